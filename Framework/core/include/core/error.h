@@ -1,0 +1,35 @@
+// The process error entry.
+//
+// A condition that a routine cannot continue from is raised as a 32-bit code
+// through one process-wide entry. The application installs a handler at start
+// that ends the program; raising never returns to the caller, and with no
+// handler installed the program ends with exit code 1 as well.
+#pragma once
+
+#include <cstdint>
+
+namespace fw {
+
+inline constexpr uint32_t kErrorNotEnoughMemory = 0xE0000001;
+inline constexpr uint32_t kErrorFile = 0xE0000002;
+inline constexpr uint32_t kErrorAppFileMissing = 0xE0000005;
+inline constexpr uint32_t kErrorData = 0xE0000006;
+
+using ErrorHandler = void (*)(uint32_t code);
+
+// Makes `handler` the current handler; null removes it. Thread-safe.
+void InstallErrorHandler(ErrorHandler handler);
+ErrorHandler CurrentErrorHandler();
+
+// Hands `code` to the current handler and ends the process with exit code 1
+// should the handler return (or when there is none).
+[[noreturn]] void RaiseError(uint32_t code);
+
+// The installer's handler: ends the program with exit code 1, showing nothing.
+[[noreturn]] void ApplicationErrorHandler(uint32_t code);
+
+// The language-file key of the message for `code` ("txtException_..."), or
+// null for a code that has none (data error).
+const char* ErrorMessageKey(uint32_t code);
+
+}  // namespace fw
