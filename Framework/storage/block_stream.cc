@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "byte_order.h"
 #include "core/block_memory.h"
 #include "storage/bit_lz.h"
 #include "storage/block_container_format.h"
@@ -32,8 +33,6 @@ T* AllocateArray(uint64_t count) {
   return static_cast<T*>(MemoryAllocate(static_cast<size_t>(count) * sizeof(T)));
 }
 
-uint32_t Le32(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
-uint64_t Le64(const uint8_t* p) { return Le32(p) | uint64_t{Le32(p + 4)} << 32; }
 
 bool Fail(std::string* why, const char* text) {
   if (why) *why = text;
