@@ -1,0 +1,306 @@
+#include "platform/host_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace platform {
+namespace {
+
+bool Report(int* error, bool ok) {
+  if (error) *error = ok ? 0 : errno;
+  return ok;
+}
+
+HostEntry EntryFrom(const std::string& name, const struct stat& st) {
+  HostEntry entry;
+  entry.name = name;
+  entry.directory = S_ISDIR(st.st_mode);
+  entry.read_only = (st.st_mode & S_IWUSR) == 0;
+  entry.size = st.st_size;
+  entry.modified = st.st_mtime;
+  return entry;
+}
+
+}  // namespace
+
+HostFile::~HostFile() { Close(); }
+
+HostFile::HostFile(HostFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), error_(other.error_) {}
+
+HostFile& HostFile::operator=(HostFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+    error_ = other.error_;
+  }
+  return *this;
+}
+
+int HostFile::Fail() {
+  error_ = errno;
+  return -1;
+}
+
+bool HostFile::Open(const std::string& path, Access access, Disposition disposition) {
+  Close();
+  int flags = O_CLOEXEC | (access == Access::kRead ? O_RDONLY : O_RDWR);
+  switch (disposition) {
+    case Disposition::kOpenExisting: break;
+    case Disposition::kCreateAlways: flags |= O_CREAT | O_TRUNC; break;
+    case Disposition::kCreateNew: flags |= O_CREAT | O_EXCL; break;
+    case Disposition::kOpenAlways: flags |= O_CREAT; break;
+  }
+  do {
+    fd_ = ::open(path.c_str(), flags, 0666);
+  } while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0) {
+    error_ = errno;
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    error_ = EISDIR;
+    return false;
+  }
+  error_ = 0;
+  return true;
+}
+
+void HostFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+int64_t HostFile::Read(void* buffer, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(fd_, static_cast<char*>(buffer) + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail();
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+int64_t HostFile::Write(const void* buffer, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(fd_, static_cast<const char*>(buffer) + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail();
+    }
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+int64_t HostFile::ReadAt(void* buffer, size_t count, int64_t offset) {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd_, static_cast<char*>(buffer) + done, count - done,
+                              static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail();
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+int64_t HostFile::WriteAt(const void* buffer, size_t count, int64_t offset) {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pwrite(fd_, static_cast<const char*>(buffer) + done, count - done,
+                               static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail();
+    }
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+bool HostFile::Seek(int64_t position) {
+  if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) return Fail(), false;
+  return true;
+}
+
+int64_t HostFile::Tell() {
+  const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+  return at < 0 ? Fail() : static_cast<int64_t>(at);
+}
+
+int64_t HostFile::Size() {
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return Fail();
+  return st.st_size;
+}
+
+bool HostFile::Truncate(int64_t size) {
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return Fail(), false;
+  return true;
+}
+
+bool HostFile::Sync() {
+  if (::fsync(fd_) != 0) return Fail(), false;
+  return true;
+}
+
+bool ListDirectory(const std::string& path, std::vector<HostEntry>* entries, int* error) {
+  entries->clear();
+  DIR* dir = opendir(path.c_str());
+  if (dir == nullptr) return Report(error, false);
+  while (dirent* d = readdir(dir)) {
+    if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+    struct stat st;
+    if (fstatat(dirfd(dir), d->d_name, &st, 0) != 0) continue;  // vanished meanwhile
+    entries->push_back(EntryFrom(d->d_name, st));
+  }
+  closedir(dir);
+  std::sort(entries->begin(), entries->end(),
+            [](const HostEntry& a, const HostEntry& b) { return a.name < b.name; });
+  if (error) *error = 0;
+  return true;
+}
+
+bool StatPath(const std::string& path, HostEntry* entry, int* error) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return Report(error, false);
+  const size_t slash = path.find_last_of('/');
+  *entry = EntryFrom(slash == std::string::npos ? path : path.substr(slash + 1), st);
+  return Report(error, true);
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool RemoveFile(const std::string& path, int* error) {
+  return Report(error, ::unlink(path.c_str()) == 0);
+}
+
+bool MakeDirectory(const std::string& path, int* error) {
+  return Report(error, ::mkdir(path.c_str(), 0777) == 0);
+}
+
+bool MakeDirectories(const std::string& path, int* error) {
+  if (path.empty() || IsDirectory(path)) return Report(error, true);
+  const size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && !MakeDirectories(path.substr(0, slash), error)) return false;
+  if (::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && IsDirectory(path))) return Report(error, true);
+  return Report(error, false);
+}
+
+bool RemoveDirectory(const std::string& path, int* error) {
+  return Report(error, ::rmdir(path.c_str()) == 0);
+}
+
+bool RemoveTree(const std::string& path, int* error) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return Report(error, errno == ENOENT);
+  if (!S_ISDIR(st.st_mode)) return RemoveFile(path, error);
+  std::vector<HostEntry> entries;
+  if (!ListDirectory(path, &entries, error)) return false;
+  for (const HostEntry& e : entries) {
+    if (!RemoveTree(path + "/" + e.name, error)) return false;
+  }
+  return RemoveDirectory(path, error);
+}
+
+bool RenamePath(const std::string& from, const std::string& to, int* error) {
+  return Report(error, ::rename(from.c_str(), to.c_str()) == 0);
+}
+
+bool SetReadOnly(const std::string& path, bool read_only, int* error) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return Report(error, false);
+  mode_t mode = st.st_mode & 07777;
+  mode = read_only ? (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+  return Report(error, ::chmod(path.c_str(), mode) == 0);
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& data, int* error) {
+  std::string temp = path + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) return Report(error, false);
+  bool ok = true;
+  {
+    size_t done = 0;
+    while (ok && done < data.size()) {
+      const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) done += static_cast<size_t>(n);
+    }
+  }
+  ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+  ::close(fd);
+  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return Report(error, true);
+  const int failure = errno;
+  ::unlink(temp.c_str());
+  errno = failure;
+  return Report(error, false);
+}
+
+bool ReadWholeFile(const std::string& path, std::string* data, int* error) {
+  HostFile file;
+  if (!file.Open(path, Access::kRead, Disposition::kOpenExisting)) {
+    if (error) *error = file.error();
+    return false;
+  }
+  data->clear();
+  char buffer[65536];
+  for (;;) {
+    const int64_t n = file.Read(buffer, sizeof buffer);
+    if (n < 0) {
+      if (error) *error = file.error();
+      return false;
+    }
+    if (n == 0) break;
+    data->append(buffer, static_cast<size_t>(n));
+  }
+  if (error) *error = 0;
+  return true;
+}
+
+bool MakeUniqueTempDirectory(const std::string& prefix, std::string* path, int* error) {
+  const char* base = getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return Report(error, false);
+  *path = pattern;
+  return Report(error, true);
+}
+
+std::string ProgramPath() {
+  char buffer[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+}  // namespace platform

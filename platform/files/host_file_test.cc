@@ -1,0 +1,58 @@
+#include "platform/host_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace platform {
+namespace {
+
+class HostFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(MakeUniqueTempDirectory("hostfile-", &dir_)); }
+  void TearDown() override { RemoveTree(dir_); }
+  std::string dir_;
+};
+
+TEST_F(HostFileTest, WritesReadsTruncatesAndReportsErrors) {
+  HostFile f;
+  EXPECT_FALSE(f.Open(dir_ + "/missing", Access::kRead, Disposition::kOpenExisting));
+  EXPECT_EQ(f.error(), ENOENT);
+  ASSERT_TRUE(f.Open(dir_ + "/a.bin", Access::kReadWrite, Disposition::kCreateNew));
+  EXPECT_EQ(f.Write("hello world", 11), 11);
+  EXPECT_EQ(f.Size(), 11);
+  char buf[16] = {};
+  EXPECT_EQ(f.ReadAt(buf, sizeof buf, 6), 5);
+  EXPECT_STREQ(buf, "world");
+  EXPECT_TRUE(f.Truncate(5));
+  EXPECT_EQ(f.Size(), 5);
+  f.Close();
+  HostFile again;
+  EXPECT_FALSE(again.Open(dir_ + "/a.bin", Access::kReadWrite, Disposition::kCreateNew));
+  EXPECT_EQ(again.error(), EEXIST);
+  EXPECT_FALSE(again.Open(dir_, Access::kRead, Disposition::kOpenExisting));
+}
+
+TEST_F(HostFileTest, ListsSortedAndRemovesTrees) {
+  ASSERT_TRUE(MakeDirectories(dir_ + "/b/c/d"));
+  ASSERT_TRUE(WriteFileAtomically(dir_ + "/b/z.txt", "z"));
+  ASSERT_TRUE(WriteFileAtomically(dir_ + "/b/a.txt", "a"));
+  ASSERT_TRUE(SetReadOnly(dir_ + "/b/a.txt", true));
+  std::vector<HostEntry> entries;
+  ASSERT_TRUE(ListDirectory(dir_ + "/b", &entries));
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].name, "a.txt");
+  EXPECT_TRUE(entries[0].read_only);
+  EXPECT_EQ(entries[1].name, "c");
+  EXPECT_TRUE(entries[1].directory);
+  EXPECT_EQ(entries[2].name, "z.txt");
+  std::string text;
+  ASSERT_TRUE(ReadWholeFile(dir_ + "/b/z.txt", &text));
+  EXPECT_EQ(text, "z");
+  EXPECT_TRUE(RemoveTree(dir_ + "/b"));
+  EXPECT_FALSE(PathExists(dir_ + "/b"));
+  EXPECT_TRUE(RemoveTree(dir_ + "/b"));
+}
+
+}  // namespace
+}  // namespace platform
