@@ -231,8 +231,7 @@ bool CPackageArchive::ExtractNamed(const CNarrowString& name, const CNarrowStrin
   return entry && ExtractEntry(entry, destination);
 }
 
-bool CPackageArchive::ExtractKeepingSubfolders(const CNarrowString& name, const CNarrowString& folder) {
-  if (!IsSafeEntryName(name)) return false;
+void CPackageArchive::MakeSubfolders(const CNarrowString& name, const CNarrowString& folder) {
   int last = name.FindLast(kFolderSeparator);
   if (last > 0) {
     // Levels in turn: the folder itself, then folder\a, folder\a\b ...
@@ -252,7 +251,18 @@ bool CPackageArchive::ExtractKeepingSubfolders(const CNarrowString& name, const 
       start = end + 1;
     }
   }
+}
+
+bool CPackageArchive::ExtractKeepingSubfolders(const CNarrowString& name, const CNarrowString& folder) {
+  if (!IsSafeEntryName(name)) return false;
+  MakeSubfolders(name, folder);
   return ExtractNamed(name, folder + name);
+}
+
+bool CPackageArchive::ExtractByIndexKeepingSubfolders(int index, const CNarrowString& folder) {
+  if (index < 0 || index >= EntryCount() || !IsSafeEntryName(EntryName(index))) return false;
+  MakeSubfolders(EntryName(index), folder);
+  return ExtractEntry(Entry(index), folder + EntryName(index));
 }
 
 bool CountArchiveEntries(const CNarrowString& archive, int* count) {

@@ -8,9 +8,9 @@
 
 #include "core/error.h"
 #include "formats/resource_db_writer.h"
+#include "platform/file_system.h"
 #include "source_files.h"
 #include "storage/data_error.h"
-#include "storage/memory_stream.h"
 #include "storage/resource_database.h"
 
 namespace {
@@ -107,15 +107,13 @@ int Build(const std::vector<std::string>& args) {
 }
 
 bool OpenDatabase(const std::string& path, fw::CResourceDatabase* db, std::string* why) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *why = "cannot open " + path;
+  fw::CWideString wide = fw::Utf8ToWide(path);
+  if (fw::NarrowToWide(fw::WideToNarrow(wide)) != wide) {
+    *why = path + ": path has characters outside code page 1252";
     return false;
   }
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  fw::CRef<fw::CStream> stream(new fw::CMemoryStream(bytes.data(), bytes.size()));
-  if (!db->OpenStream(stream, fw::CNarrowString(path.c_str()), fw::CResourceDatabase::kDefaultCacheBudget, why)) {
-    *why = path + ": not a resource database: " + *why;
+  if (!db->Open(wide, fw::CResourceDatabase::kDefaultCacheBudget, why)) {
+    *why = path + ": " + *why;
     return false;
   }
   return true;
@@ -180,6 +178,7 @@ int Read(const std::string& command, const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   fw::InstallErrorHandler(&ReportRaisedError);
+  platform::InstallFileSystem(&platform::HostFileSystem());
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return Fail(std::string("no command\n") + kUsage);
   std::string command = args[0];
