@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/error.h"
 #include "core/string.h"
 #include "formats/package_archive_writer.h"
-#include "platform/file_system.h"
+#include "formats/tool_support.h"
 #include "platform/host_file.h"
-#include "storage/data_error.h"
 #include "storage/package_archive.h"
 #include "storage/package_archive_format.h"
 
@@ -33,29 +31,7 @@ const char kUsage[] =
     "         case) into DIR, creating subfolders. Names that would leave DIR\n"
     "         are refused.\n";
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "zdb: %s\n", message.c_str());
-  return 1;
-}
-
-void ReportRaisedError(uint32_t code) {
-  if (code == fw::kErrorData) {
-    std::fprintf(stderr, "\nzdb: corrupt archive: %s\n", fw::LastDataError());
-  } else {
-    std::fprintf(stderr, "\nzdb: error 0x%08X\n", code);
-  }
-  std::fflush(nullptr);
-  std::_Exit(1);
-}
-
-// Host names are UTF-8; archive names and framework paths are code page 1252.
-bool ToNarrow(const std::string& utf8, fw::CNarrowString* out) {
-  fw::CWideString wide = fw::Utf8ToWide(utf8);
-  *out = fw::WideToNarrow(wide);
-  return fw::NarrowToWide(*out) == wide;
-}
-
-std::string ToUtf8(const fw::CNarrowString& narrow) { return fw::WideToUtf8(fw::NarrowToWide(narrow)); }
+int Fail(const std::string& message) { return formats::ToolFail(message); }
 
 // Shows how far long work has come, on one line of the error stream.
 class Progress {
@@ -122,7 +98,7 @@ int Create(const std::vector<std::string>& args) {
       return Fail(it->path().string() + ": a backslash in a name would read as a folder");
     std::replace(name.begin(), name.end(), '/', fw::package_archive::kFolderSeparator);
     fw::CNarrowString narrow;
-    if (!ToNarrow(name, &narrow)) return Fail(it->path().string() + ": name has characters outside code page 1252");
+    if (!formats::HostToNarrow(name, &narrow)) return Fail(it->path().string() + ": name has characters outside code page 1252");
     uint64_t size = it->file_size(ec);
     if (ec) break;
     files.push_back({it->path(), std::string(narrow.View()), size});
@@ -153,7 +129,7 @@ int Create(const std::vector<std::string>& args) {
 
 bool OpenArchive(const std::string& path, fw::CPackageArchive* archive, std::string* why) {
   fw::CNarrowString narrow;
-  if (!ToNarrow(path, &narrow)) {
+  if (!formats::HostToNarrow(path, &narrow)) {
     *why = path + ": path has characters outside code page 1252";
     return false;
   }
@@ -172,7 +148,7 @@ int List(const std::vector<std::string>& args) {
   for (int i = 0; i < archive->EntryCount(); ++i) {
     const fw::CArchiveEntry* e = archive->Entry(i);
     std::printf("%12llu %6u %s\n", static_cast<unsigned long long>(e->data_size), e->chunk_size,
-                ToUtf8(e->name).c_str());
+                formats::NarrowToHost(e->name).c_str());
   }
   return 0;
 }
@@ -185,13 +161,13 @@ int Extract(const std::vector<std::string>& args) {
   int error = 0;
   if (!platform::MakeDirectories(args[1], &error)) return Fail("cannot create " + args[1] + ": " + platform::ErrorText(error));
   fw::CNarrowString folder;
-  if (!ToNarrow(args[1], &folder)) return Fail(args[1] + ": path has characters outside code page 1252");
+  if (!formats::HostToNarrow(args[1], &folder)) return Fail(args[1] + ": path has characters outside code page 1252");
   folder += "\\";
 
   std::vector<int> chosen;
   if (args.size() == 3) {
     fw::CNarrowString name;
-    fw::CArchiveEntry* entry = ToNarrow(args[2], &name) ? archive->FindEntry(name) : nullptr;
+    fw::CArchiveEntry* entry = formats::HostToNarrow(args[2], &name) ? archive->FindEntry(name) : nullptr;
     if (!entry) return Fail(args[0] + ": no entry " + args[2]);
     for (int i = 0; i < archive->EntryCount(); ++i) {
       if (archive->Entry(i) == entry) chosen.push_back(i);
@@ -206,9 +182,9 @@ int Extract(const std::vector<std::string>& args) {
   for (int i : chosen) {
     const fw::CNarrowString& name = archive->EntryName(i);
     if (!fw::CPackageArchive::IsSafeEntryName(name)) {
-      status = Fail("refused entry \"" + ToUtf8(name) + "\": its name leaves the destination folder");
+      status = Fail("refused entry \"" + formats::NarrowToHost(name) + "\": its name leaves the destination folder");
     } else if (!archive->ExtractByIndexKeepingSubfolders(i, folder)) {
-      status = Fail("cannot write " + ToUtf8(folder + name));
+      status = Fail("cannot write " + formats::NarrowToHost(folder + name));
     }
     progress.Advance(archive->Entry(i)->data_size);
   }
@@ -218,8 +194,7 @@ int Extract(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  fw::InstallErrorHandler(&ReportRaisedError);
-  platform::InstallFileSystem(&platform::HostFileSystem());
+  formats::StartTool("zdb");
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return Fail(std::string("no command\n") + kUsage);
   std::string command = args[0];
