@@ -12,7 +12,7 @@
 #include "platform/file_system.h"
 #include "platform/host_file.h"
 #include "storage/file_operations.h"
-#include "error_capture.h"
+#include "storage/error_capture.h"
 #include "formats/package_archive_writer.h"
 #include "storage/data_error.h"
 #include "storage/memory_stream.h"
