@@ -44,7 +44,9 @@ std::vector<uint8_t> Build(const std::vector<Item>& items, formats::PackageArchi
   for (const Item& item : items) EXPECT_TRUE(writer.AddEntry(item.name, item.data.data(), item.data.size(), nullptr));
   std::vector<uint8_t> bytes(static_cast<size_t>(std::ftell(f)));
   std::rewind(f);
-  if (!bytes.empty()) EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
+  if (!bytes.empty()) {
+    EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
+  }
   std::fclose(f);
   return bytes;
 }
