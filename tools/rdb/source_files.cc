@@ -108,6 +108,9 @@ bool ParseLanguageXml(const std::string& text, const std::string& path, formats:
       normalised += '\n';
     }
   }
+  // The parser can step over a multi-byte lead byte without looking for the
+  // terminator; zeros past the end keep such a step inside the buffer.
+  normalised.append(8, '\0');
   TiXmlDocument doc;
   doc.Parse(normalised.c_str());
   if (doc.Error()) {
