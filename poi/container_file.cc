@@ -83,6 +83,7 @@ bool ContainerFile::Create(const std::string& path) {
   read_only_ = false;
   header_ = ContainerHeader();
   header_.writer_flag = 1;
+  DropWindowsFrom(0);
   length_ = physical_ = 0;
   return WriteHeader();
 }
@@ -99,6 +100,7 @@ bool ContainerFile::Open(const std::string& path, bool read_only) {
     return Fail("lock", 0);
   }
   read_only_ = read_only;
+  DropWindowsFrom(0);
   uint8_t bytes[16];
   const int64_t size = file_.Size();
   if (size < kContainerHeaderSize || file_.ReadAt(bytes, 16, 0) != 16) {
@@ -133,12 +135,7 @@ bool ContainerFile::FlushPending() {
   return Finish(ok, "write", start);
 }
 
-bool ContainerFile::Read(int64_t position, void* buffer, size_t count) {
-  const int64_t end = position + static_cast<int64_t>(count);
-  if (!pending_.empty() && position < pending_start_ + static_cast<int64_t>(pending_.size()) &&
-      end > pending_start_ && !FlushPending()) {
-    return false;
-  }
+bool ContainerFile::ReadDirect(int64_t position, void* buffer, size_t count) {
   const int64_t available = std::clamp<int64_t>(physical_ - position, 0, static_cast<int64_t>(count));
   if (available > 0 &&
       file_.ReadAt(buffer, static_cast<size_t>(available), position + kContainerHeaderSize) != available) {
@@ -146,6 +143,47 @@ bool ContainerFile::Read(int64_t position, void* buffer, size_t count) {
   }
   std::memset(static_cast<uint8_t*>(buffer) + available, 0, count - static_cast<size_t>(available));
   return true;
+}
+
+bool ContainerFile::Read(int64_t position, void* buffer, size_t count) {
+  const int64_t end = position + static_cast<int64_t>(count);
+  if (!pending_.empty() && position < pending_start_ + static_cast<int64_t>(pending_.size()) &&
+      end > pending_start_ && !FlushPending()) {
+    return false;
+  }
+  const int64_t start = position & ~(kWindowBytes - 1);
+  if (end > start + kWindowBytes) return ReadDirect(position, buffer, count);
+  Window* window = nullptr;
+  for (Window& w : windows_) {
+    if (w.start == start) window = &w;
+  }
+  if (!window) {
+    window = &windows_[next_window_];
+    next_window_ = (next_window_ + 1) % kWindowCount;
+    window->bytes.resize(kWindowBytes);
+    window->start = -1;
+    if (!ReadDirect(start, window->bytes.data(), kWindowBytes)) return false;
+    window->start = start;
+  }
+  std::memcpy(buffer, &window->bytes[static_cast<size_t>(position - start)], count);
+  return true;
+}
+
+void ContainerFile::UpdateWindows(int64_t position, const uint8_t* bytes, size_t count) {
+  const int64_t end = position + static_cast<int64_t>(count);
+  for (Window& w : windows_) {
+    if (w.start < 0 || end <= w.start || position >= w.start + kWindowBytes) continue;
+    const int64_t from = std::max(position, w.start);
+    const int64_t to = std::min(end, w.start + kWindowBytes);
+    std::memcpy(&w.bytes[static_cast<size_t>(from - w.start)], bytes + (from - position),
+                static_cast<size_t>(to - from));
+  }
+}
+
+void ContainerFile::DropWindowsFrom(int64_t position) {
+  for (Window& w : windows_) {
+    if (w.start >= 0 && w.start + kWindowBytes > position) w.start = -1;
+  }
 }
 
 bool ContainerFile::Write(int64_t position, const void* buffer, size_t count) {
@@ -156,6 +194,7 @@ bool ContainerFile::Write(int64_t position, const void* buffer, size_t count) {
     pending_start_ = position;
   }
   const auto* bytes = static_cast<const uint8_t*>(buffer);
+  UpdateWindows(position, bytes, count);
   pending_.insert(pending_.end(), bytes, bytes + count);
   length_ = std::max<int64_t>(length_, position + static_cast<int64_t>(count));
   if (pending_.size() >= kPendingLimit) return FlushPending();
@@ -166,6 +205,7 @@ bool ContainerFile::SetLength(int64_t length) {
   // Growth is left to the writes and the close; only shrinking must reach the
   // system at once so nothing stale lies past the new end.
   if (length < length_ && !FlushPending()) return false;
+  if (length < length_) DropWindowsFrom(length);
   if (length < physical_) {
     if (!file_.Truncate(length + kContainerHeaderSize)) return Fail("set the length of", length);
     physical_ = length;
@@ -196,6 +236,7 @@ bool ContainerFile::Close() {
 
 void ContainerFile::Abandon() {
   pending_.clear();
+  DropWindowsFrom(0);
   file_.Close();
 }
 
