@@ -1,6 +1,7 @@
 #include "poi_file.h"
 
 #include "block_store.h"
+#include "packed_store.h"
 #include "storage_error.h"
 
 namespace poi {
@@ -13,8 +14,11 @@ fw::CRef<StreamStore> OpenContainer(const std::string& path, bool read_only, std
     return nullptr;
   }
   if (header.layout == 0) return BlockStore::Open(path, read_only, error);
-  if (error) *error = path + ": packed POI files are not supported";
-  return nullptr;
+  if (!read_only) {
+    if (error) *error = path + ": a packed POI file opens read-only only";
+    return nullptr;
+  }
+  return PackedStore::Open(path, error);
 }
 
 bool CreatePoiFile(const std::string& path, std::string* error) {
