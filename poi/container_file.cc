@@ -153,29 +153,25 @@ bool ContainerFile::Read(int64_t position, void* buffer, size_t count) {
   }
   const int64_t start = position & ~(kWindowBytes - 1);
   if (end > start + kWindowBytes) return ReadDirect(position, buffer, count);
-  Window* window = nullptr;
-  for (Window& w : windows_) {
-    if (w.start == start) window = &w;
+  Window& window = windows_[static_cast<size_t>(start / kWindowBytes) % kWindowCount];
+  if (window.start != start) {
+    window.bytes.resize(kWindowBytes);
+    window.start = -1;
+    if (!ReadDirect(start, window.bytes.data(), kWindowBytes)) return false;
+    window.start = start;
   }
-  if (!window) {
-    window = &windows_[next_window_];
-    next_window_ = (next_window_ + 1) % kWindowCount;
-    window->bytes.resize(kWindowBytes);
-    window->start = -1;
-    if (!ReadDirect(start, window->bytes.data(), kWindowBytes)) return false;
-    window->start = start;
-  }
-  std::memcpy(buffer, &window->bytes[static_cast<size_t>(position - start)], count);
+  std::memcpy(buffer, &window.bytes[static_cast<size_t>(position - start)], count);
   return true;
 }
 
 void ContainerFile::UpdateWindows(int64_t position, const uint8_t* bytes, size_t count) {
   const int64_t end = position + static_cast<int64_t>(count);
-  for (Window& w : windows_) {
-    if (w.start < 0 || end <= w.start || position >= w.start + kWindowBytes) continue;
-    const int64_t from = std::max(position, w.start);
-    const int64_t to = std::min(end, w.start + kWindowBytes);
-    std::memcpy(&w.bytes[static_cast<size_t>(from - w.start)], bytes + (from - position),
+  for (int64_t start = position & ~(kWindowBytes - 1); start < end; start += kWindowBytes) {
+    Window& w = windows_[static_cast<size_t>(start / kWindowBytes) % kWindowCount];
+    if (w.start != start) continue;
+    const int64_t from = std::max(position, start);
+    const int64_t to = std::min(end, start + kWindowBytes);
+    std::memcpy(&w.bytes[static_cast<size_t>(from - start)], bytes + (from - position),
                 static_cast<size_t>(to - from));
   }
 }

@@ -94,21 +94,20 @@ class ContainerFile {
   bool FlushPending();
   bool Finish(bool ok, const char* what, int64_t position);
 
-  // Recently read stretches of the file, so the many block-sized reads of a
-  // stream scattered over a region cost one system read.
+  // Recently read stretches of the file, direct-mapped by position, so the
+  // many block-sized reads of a stretch cost one system read.
   struct Window {
     int64_t start = -1;
     std::vector<uint8_t> bytes;
   };
-  static constexpr int64_t kWindowBytes = 64 * 1024;
-  static constexpr int kWindowCount = 8;
+  static constexpr int64_t kWindowBytes = 4096;
+  static constexpr int kWindowCount = 256;
   bool ReadDirect(int64_t position, void* buffer, size_t count);
   void UpdateWindows(int64_t position, const uint8_t* bytes, size_t count);
   void DropWindowsFrom(int64_t position);
 
   platform::HostFile file_;
-  Window windows_[kWindowCount];
-  int next_window_ = 0;
+  std::vector<Window> windows_ = std::vector<Window>(kWindowCount);
   std::string path_;
   ContainerHeader header_;
   bool read_only_ = true;

@@ -222,22 +222,19 @@ uint32_t PoiDatabase::AppendAttribute(const AttributeDef& def) {
   return number;
 }
 
-uint32_t PoiDatabase::AddPoiAttribute(uint32_t t, const AttributeDef& def) {
-  std::vector<uint32_t> list = TypePoiAttributes(t);
+uint32_t PoiDatabase::AttachAttribute(uint32_t t, int column, const AttributeDef& def) {
+  std::vector<uint32_t> list = types_.GetList(column, CheckType(t));
   const uint32_t number = AppendAttribute(def);
   list.push_back(number);
-  SetList(types_, 4, t, list);
+  SetList(types_, column, t, list);
   RebuildAttributeMap();
   return number;
 }
 
+uint32_t PoiDatabase::AddPoiAttribute(uint32_t t, const AttributeDef& def) { return AttachAttribute(t, 4, def); }
+
 uint32_t PoiDatabase::AddDescriptiveAttribute(uint32_t t, const AttributeDef& def) {
-  std::vector<uint32_t> list = TypeDescriptiveAttributes(t);
-  const uint32_t number = AppendAttribute(def);
-  list.push_back(number);
-  SetList(types_, 5, t, list);
-  RebuildAttributeMap();
-  return number;
+  return AttachAttribute(t, 5, def);
 }
 
 std::optional<AttributeRef> PoiDatabase::FindAttribute(uint32_t t, const std::string& name) const {
@@ -549,8 +546,8 @@ fw::CRef<PoiValue> PoiDatabase::ReadStored(PoiTable& table, uint32_t poi, uint32
     if (!value || value->Deserialize(&fixed[e.place], fixed.size() - e.place) < 0) return nullptr;
     return value;
   }
-  const std::vector<uint8_t> item = table.ValueItem(static_cast<uint32_t>(e.place), poi);
-  return ParsePoiValue(type_code, item.data(), item.size());
+  table.ReadValueItem(static_cast<uint32_t>(e.place), poi, &item_);
+  return ParsePoiValue(type_code, item_.data(), item_.size());
 }
 
 bool PoiDatabase::EnumeratePois(uint32_t t, const Box& box, const std::vector<std::string>& names,

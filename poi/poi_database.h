@@ -193,6 +193,8 @@ class PoiDatabase {
   uint32_t CheckType(uint32_t t) const;
   void RebuildAttributeMap();
   uint32_t AppendAttribute(const AttributeDef& def);
+  // Appends an attribute and lists it in column `column` of type t.
+  uint32_t AttachAttribute(uint32_t t, int column, const AttributeDef& def);
   std::vector<uint32_t> Dimensions(uint32_t t) const;
   std::vector<uint8_t> LevelCounts(const std::vector<uint32_t>& dimensions) const;
   std::vector<Address> DirectoryTables(Address directory) const;
@@ -210,6 +212,7 @@ class PoiDatabase {
   std::vector<uint32_t> attribute_map_;
   std::vector<std::optional<InsertPlan>> plans_;
   std::unique_ptr<PoiTable> table_;  // the one table kept open
+  std::vector<uint8_t> item_;        // scratch for reading values
 };
 
 }  // namespace poi

@@ -69,6 +69,9 @@ class PoiTable {
   uint64_t Count(const Box& query);
   std::vector<uint8_t> FixedPart(uint32_t poi) const;
   std::vector<uint8_t> ValueItem(uint32_t column, uint32_t poi) const;
+  void ReadValueItem(uint32_t column, uint32_t poi, std::vector<uint8_t>* bytes) const {
+    columns_[column].ReadItem(poi, bytes);
+  }
   // Removes the POI at (x, y) from the tree and frees its number; false when
   // none is there.
   bool Delete(int32_t x, int32_t y);

@@ -81,6 +81,12 @@ std::vector<uint8_t> VarArray::ReadItem(uint32_t index) const {
   return bytes;
 }
 
+void VarArray::ReadItem(uint32_t index, std::vector<uint8_t>* bytes) const {
+  const Span span = Locate(index);
+  bytes->resize(size_t{span.length} * data_.width());
+  data_.Read(span.start, span.length, bytes->data());
+}
+
 std::string VarArray::ReadText(uint32_t index) const {
   const Span span = Locate(index);
   std::string text(size_t{span.length} * data_.width(), '\0');

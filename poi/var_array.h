@@ -37,6 +37,8 @@ class VarArray {
   uint32_t ItemLength(uint32_t index) const;
   // The item's elements, element_width() bytes each.
   std::vector<uint8_t> ReadItem(uint32_t index) const;
+  // The same into *bytes, reusing its storage.
+  void ReadItem(uint32_t index, std::vector<uint8_t>* bytes) const;
   // The item as bytes (element width 1).
   std::string ReadText(uint32_t index) const;
   // False, changing nothing, when short offsets cannot take the item.
