@@ -146,6 +146,7 @@ bool ContainerFile::ReadDirect(int64_t position, void* buffer, size_t count) {
 }
 
 bool ContainerFile::Read(int64_t position, void* buffer, size_t count) {
+  if (count == 0) return true;
   const int64_t end = position + static_cast<int64_t>(count);
   if (!pending_.empty() && position < pending_start_ + static_cast<int64_t>(pending_.size()) &&
       end > pending_start_ && !FlushPending()) {
@@ -183,6 +184,7 @@ void ContainerFile::DropWindowsFrom(int64_t position) {
 }
 
 bool ContainerFile::Write(int64_t position, const void* buffer, size_t count) {
+  if (count == 0) return true;
   if (read_only_) return Fail("write a read-only", position);
   const int64_t pending_end = pending_start_ + static_cast<int64_t>(pending_.size());
   if (pending_.empty() || position != pending_end || pending_.size() + count > kPendingLimit) {

@@ -6,7 +6,9 @@
 
 namespace poi {
 namespace {
-constexpr uint32_t kPageBytes = 4096;
+// Small pages: tree walks touch scattered elements, and a page costs its
+// blocks to load.
+constexpr uint32_t kPageBytes = 1024;
 }  // namespace
 
 PagedArray::PagedArray(FixedArray array) : array_(std::move(array)) {

@@ -109,6 +109,7 @@ std::unique_ptr<PoiTable> PoiTable::Open(ObjectStore* store, Address address) {
   const uint32_t column_count = column_list.Count();
   for (uint32_t c = 0; c < column_count; ++c) {
     t->columns_.push_back(VarArray::Open(store, column_list.GetAddress(c), 1));
+    t->columns_.back().CacheOffsets();
   }
   t->free_pois_ = FixedArray::Open(store, Address::Load(records + 44), 4);
 

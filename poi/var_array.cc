@@ -9,6 +9,7 @@ namespace poi {
 namespace {
 constexpr uint32_t kShortLimit = 65535;
 constexpr uint32_t kShiftChunk = 1024;
+constexpr uint32_t kOffsetsPerPage = 256;
 }  // namespace
 
 VarArray VarArray::Create(ObjectStore* store, uint32_t element_width) {
@@ -60,10 +61,30 @@ void VarArray::SetOffset(uint32_t index, uint32_t value) {
 VarArray::Span VarArray::Locate(uint32_t index) const {
   if (index == memo_index_) return memo_;
   if (index >= Count()) RaiseDataError("item " + std::to_string(index) + " outside a list");
-  uint8_t b[8];
-  offsets_.Read(index, 2, b);
-  const uint32_t start = short_offsets_ ? LoadU16(b) : LoadU32(b);
-  const uint32_t end = short_offsets_ ? LoadU16(b + 2) : LoadU32(b + 4);
+  uint32_t start, end;
+  if (cache_offsets_) {
+    const uint32_t page = index / kOffsetsPerPage;
+    if (page >= offset_pages_.size()) offset_pages_.resize(page + 1);
+    std::vector<uint32_t>& offsets = offset_pages_[page];
+    if (offsets.empty()) {
+      // The page holds its items' offsets and the end of its last item.
+      const uint32_t first = page * kOffsetsPerPage;
+      const uint32_t n = std::min(kOffsetsPerPage + 1, offsets_.Count() - first);
+      std::vector<uint8_t> bytes(size_t{n} * offsets_.width());
+      offsets_.Read(first, n, bytes.data());
+      offsets.resize(n);
+      for (uint32_t k = 0; k < n; ++k) {
+        offsets[k] = short_offsets_ ? LoadU16(&bytes[k * 2]) : LoadU32(&bytes[k * 4]);
+      }
+    }
+    start = offsets[index % kOffsetsPerPage];
+    end = offsets[index % kOffsetsPerPage + 1];
+  } else {
+    uint8_t b[8];
+    offsets_.Read(index, 2, b);
+    start = short_offsets_ ? LoadU16(b) : LoadU32(b);
+    end = short_offsets_ ? LoadU16(b + 2) : LoadU32(b + 4);
+  }
   if (end < start || end > data_.Count()) {
     RaiseDataError("item " + std::to_string(index) + " of a list lies outside its data");
   }
@@ -100,6 +121,7 @@ bool VarArray::AppendItem(uint32_t n, const void* data) {
   const uint32_t limit = short_offsets_ ? kShortLimit : UINT32_MAX;
   if (n > limit - total || (short_offsets_ && count >= 65536)) return false;
   memo_index_ = kNullWord;
+  ForgetOffsets();
   uint8_t b[4];
   if (short_offsets_) {
     StoreU16(b, static_cast<uint16_t>(total + n));
@@ -133,6 +155,7 @@ void VarArray::ShiftOffsets(uint32_t first, uint32_t delta) {
 void VarArray::SetItem(uint32_t index, uint32_t n, const void* data) {
   const Span span = Locate(index);
   memo_index_ = kNullWord;
+  ForgetOffsets();
   if (n > span.length) {
     data_.Insert(span.start, n - span.length);
   } else if (n < span.length) {
@@ -145,6 +168,7 @@ void VarArray::SetItem(uint32_t index, uint32_t n, const void* data) {
 void VarArray::RemoveItem(uint32_t index) {
   const Span span = Locate(index);
   memo_index_ = kNullWord;
+  ForgetOffsets();
   data_.Remove(span.start, span.length);
   offsets_.Remove(index, 1);
   ShiftOffsets(index, 0u - span.length);

@@ -46,6 +46,10 @@ class VarArray {
   void SetItem(uint32_t index, uint32_t n, const void* data);
   void RemoveItem(uint32_t index);
   void Delete();
+  // Keeps offsets read from the file in memory until the next change through
+  // this object (for lists read at random, such as the value columns of POI
+  // tables). Nothing else may change the list meanwhile.
+  void CacheOffsets() { cache_offsets_ = true; }
 
  private:
   struct Span {
@@ -62,6 +66,10 @@ class VarArray {
   FixedArray offsets_;
   FixedArray data_;
   bool short_offsets_ = false;
+  void ForgetOffsets() const { offset_pages_.clear(); }
+
+  bool cache_offsets_ = false;
+  mutable std::vector<std::vector<uint32_t>> offset_pages_;
   // The item looked up last.
   mutable uint32_t memo_index_ = kNullWord;
   mutable Span memo_{0, 0};
