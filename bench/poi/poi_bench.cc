@@ -117,6 +117,23 @@ int main(int argc, char** argv) {
                      "SELECT p.name FROM idx JOIN pois p ON p.id = idx.id"
                      " WHERE minx>=?1 AND maxx<=?3 AND miny>=?2 AND maxy<=?4",
                      -1, &walk_stmt, nullptr);
+  {
+    // The first query opens the POI table and loads its tree and coordinates.
+    const poi::Box first{0, 400000000, 1000, 400001000};
+    t0 = Clock::now();
+    const uint64_t a = db->CountPois(type, first);
+    const double poi_first = Seconds(t0);
+    t0 = Clock::now();
+    const int32_t v[4] = {first.x0, first.y0, first.x1, first.y1};
+    for (int k = 0; k < 4; ++k) sqlite3_bind_int(count_stmt, k + 1, v[k]);
+    sqlite3_step(count_stmt);
+    const uint64_t b = static_cast<uint64_t>(sqlite3_column_int64(count_stmt, 0));
+    sqlite3_reset(count_stmt);
+    const double lite_first = Seconds(t0);
+    if (a != b) return std::fprintf(stderr, "first counts differ\n"), 1;
+    std::printf("%-28s %11.4fs %11.4fs %7.2fx\n", "first query (cold)", poi_first, lite_first,
+                lite_first / poi_first);
+  }
   for (const int32_t size : {100000, 1000000, 10000000, 100000000}) {
     std::vector<poi::Box> boxes;
     const int box_count = size >= 100000000 ? 20 : 200;
