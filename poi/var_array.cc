@@ -121,6 +121,12 @@ std::string VarArray::ReadText(uint32_t index) const {
 bool VarArray::AppendItem(uint32_t n, const void* data) {
   const uint32_t count = Count();
   const uint32_t total = Offset(count);
+  // In a sound list the last offset is the end of the data; a damaged one
+  // must not make the data grow to what it claims.
+  if (total != data_.Count()) {
+    RaiseDataError(data_.store()->streams().path() + ": list offsets end at " + std::to_string(total) +
+                   " but its data holds " + std::to_string(data_.Count()));
+  }
   const uint32_t limit = short_offsets_ ? kShortLimit : UINT32_MAX;
   if (n > limit - total || (short_offsets_ && count >= 65536)) return false;
   memo_index_ = kNullWord;
