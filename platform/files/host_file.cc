@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,6 +157,16 @@ int64_t HostFile::Size() {
 
 bool HostFile::Truncate(int64_t size) {
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return Fail(), false;
+  return true;
+}
+
+bool HostFile::TryLock(Lock lock) {
+  const int op = lock == Lock::kNone ? LOCK_UN : (lock == Lock::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  int rc;
+  do {
+    rc = ::flock(fd_, op);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) return Fail(), false;
   return true;
 }
 

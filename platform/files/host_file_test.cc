@@ -33,6 +33,21 @@ TEST_F(HostFileTest, WritesReadsTruncatesAndReportsErrors) {
   EXPECT_FALSE(again.Open(dir_, Access::kRead, Disposition::kOpenExisting));
 }
 
+TEST_F(HostFileTest, LocksBelongToEachOpenFile) {
+  const std::string path = dir_ + "/locked.bin";
+  HostFile a, b, c;
+  ASSERT_TRUE(a.Open(path, Access::kReadWrite, Disposition::kCreateNew));
+  ASSERT_TRUE(b.Open(path, Access::kRead, Disposition::kOpenExisting));
+  ASSERT_TRUE(c.Open(path, Access::kRead, Disposition::kOpenExisting));
+  EXPECT_TRUE(a.TryLock(HostFile::Lock::kShared));
+  EXPECT_TRUE(b.TryLock(HostFile::Lock::kShared));
+  EXPECT_FALSE(c.TryLock(HostFile::Lock::kExclusive));
+  EXPECT_TRUE(a.TryLock(HostFile::Lock::kNone));
+  EXPECT_TRUE(b.TryLock(HostFile::Lock::kNone));
+  EXPECT_TRUE(c.TryLock(HostFile::Lock::kExclusive));
+  EXPECT_FALSE(a.TryLock(HostFile::Lock::kShared));
+}
+
 TEST_F(HostFileTest, ListsSortedAndRemovesTrees) {
   ASSERT_TRUE(MakeDirectories(dir_ + "/b/c/d"));
   ASSERT_TRUE(WriteFileAtomically(dir_ + "/b/z.txt", "z"));

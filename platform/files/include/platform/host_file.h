@@ -49,6 +49,12 @@ class HostFile {
   bool Truncate(int64_t size);
   bool Sync();
 
+  // Advisory whole-file lock held by this open file (not by the process):
+  // many shared holders or one exclusive holder. Never waits; returns false
+  // when another holder is in the way. kNone releases.
+  enum class Lock { kNone, kShared, kExclusive };
+  bool TryLock(Lock lock);
+
   int error() const { return error_; }
   int fd() const { return fd_; }
 

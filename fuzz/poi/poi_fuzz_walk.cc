@@ -1,0 +1,95 @@
+#include "poi_fuzz_walk.h"
+
+#include <cstdlib>
+
+#include "platform/host_file.h"
+#include "poi_file.h"
+#include "sample_types.h"
+#include "storage_error.h"
+
+namespace poi::fuzz {
+
+std::string WriteInput(const uint8_t header[16], const uint8_t* data, size_t size) {
+  struct Folder {
+    Folder() {
+      if (!platform::MakeUniqueTempDirectory("poi-fuzz-", &path)) std::abort();
+    }
+    ~Folder() { platform::RemoveTree(path); }
+    std::string path;
+  };
+  static const Folder folder;
+  const std::string path = folder.path + "/input.ppi";
+  platform::HostFile file;
+  if (!file.Open(path, platform::Access::kReadWrite, platform::Disposition::kCreateAlways)) std::abort();
+  file.Write(header, 16);
+  if (size > 0) file.Write(data, size);
+  return path;
+}
+
+namespace {
+
+void ReadEverything(PoiDatabase& db) {
+  for (uint32_t n = 0; n < db.AttributeCount() && n < 64; ++n) db.Attribute(n);
+  for (uint32_t t = 0; t < db.TypeCount() && t < 16; ++t) {
+    db.TypeKind(t);
+    db.TypeInternalName(t);
+    db.TypeEntityName(t);
+    db.TypeLanguages(t);
+    for (const auto& v : db.TypeValues(t)) {
+      if (v) v->AsWide();
+    }
+    db.FindAttribute(t, "TYPE_LABEL");
+    for (uint32_t layer : db.TypeLayers(t)) {
+      db.Layer(layer);
+      db.LayerText(layer, false);
+      db.LayerText(layer, true);
+    }
+    db.EnumeratePois(t, kWorldBox, {"POI_NAME", "POI_COMMENT", "POI_DATE", "TYPE_ICON"},
+                     [](const PoiVisit& v) {
+                       for (const auto& value : v.values) {
+                         if (value) value->AsWide();
+                       }
+                       return true;
+                     });
+    db.CountPois(t, {-1000, -1000, 5000000, 5000000});
+    const std::vector<uint8_t> any(8, 255);
+    for (size_t d = 0; d < 3; ++d) {
+      const std::vector<uint8_t> levels(any.begin(), any.begin() + d);
+      db.CountPois(t, kWorldBox, &levels);
+    }
+  }
+  for (uint32_t n = 0; n < db.AttributeCount() && n < 16; ++n) {
+    // Value numbers come from icon lists in real files; try the first few.
+    try {
+      db.Value(n);
+    } catch (const StorageError&) {
+    }
+  }
+}
+
+}  // namespace
+
+void OpenAndWalk(const std::string& path, bool change) {
+  std::string error;
+  std::unique_ptr<PoiDatabase> db = OpenPoiDatabase(path, true, &error);
+  if (!db) return;
+  try {
+    ReadEverything(*db);
+  } catch (const StorageError&) {
+  }
+  db->Close();
+  if (!change) return;
+  db = OpenPoiDatabase(path, false, &error);
+  if (!db) return;
+  try {
+    if (db->TypeCount() > 0) {
+      db->AddPoi(0, 12345, 67890, SampleValues("fuzz"));
+      db->RemovePoiByName(0, fw::CWideString(u"fuzz"));
+    }
+    db->Close();
+  } catch (const StorageError&) {
+    db->Abandon();
+  }
+}
+
+}  // namespace poi::fuzz

@@ -1,0 +1,89 @@
+// The block layout of a POI file, the editable one.
+//
+// The data area holds N blocks of S bytes, then the block map, then an 8-byte
+// trailer with the map's data position (always N * S):
+//
+//   u32 S, u32 N
+//   N x (u32 stream, u32 index in the stream)   0xFFFFFFFF twice: free block
+//   u32 M
+//   M x u32 stream length                       0xFFFFFFFF: free slot
+//
+// Stream s is the blocks owned by s in the order of their index; a stream of
+// length L owns exactly ceil(L / S) blocks. The map is rewritten at close only
+// when the stream layout changed; the first such change of a session cuts the
+// old map off the file. While a writer holds the file the header's writer
+// flag is 1, so a file whose writer died is refused.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "container_file.h"
+#include "store_cache.h"
+#include "stream_store.h"
+
+namespace poi {
+
+inline constexpr uint32_t kDefaultBlockSize = 128;
+inline constexpr uint32_t kLargestBlockSize = 1 << 20;
+inline constexpr uint32_t kFreeMark = 0xFFFFFFFF;
+inline constexpr uint32_t kBulkRead = 16 * 1024;
+
+class BlockStore final : public StreamStore {
+ public:
+  // A new, empty file at `path` (replacing any), open for writing. Null when
+  // the system refuses; *error says why.
+  static fw::CRef<BlockStore> Create(const std::string& path, std::string* error);
+  // Opens a block-layout file that passed CheckContainer. Null, with *error
+  // naming the file and what is wrong, when it cannot be opened or its map
+  // does not fit the file.
+  static fw::CRef<BlockStore> Open(const std::string& path, bool read_only, std::string* error);
+
+  uint32_t CreateStream() override;
+  void DeleteStream(uint32_t stream) override;
+  int64_t LastStream() const override { return static_cast<int64_t>(lengths_.size()) - 1; }
+  bool StreamExists(uint32_t stream) const override;
+  uint32_t StreamLength(uint32_t stream) const override;
+  void SetStreamLength(uint32_t stream, uint32_t length) override;
+  void Read(uint32_t stream, uint32_t offset, uint32_t count, void* buffer) override;
+  void Write(uint32_t stream, uint32_t offset, uint32_t count, const void* buffer) override;
+  bool IsPacked() const override { return false; }
+  void Close() override;
+  void Abandon() override;
+  bool read_only() const override { return file_.read_only(); }
+  const std::string& path() const override { return file_.path(); }
+
+  uint32_t block_size() const { return block_size_; }
+  uint32_t block_count() const { return static_cast<uint32_t>(owners_.size()); }
+  // The blocks of `stream` in stream order, for tests and tools.
+  const std::vector<uint32_t>& StreamBlocks(uint32_t stream) const { return blocks_[stream]; }
+  bool changed() const { return changed_; }
+
+ private:
+  struct Owner {
+    uint32_t stream;
+    uint32_t index;
+  };
+
+  BlockStore();
+  ~BlockStore() override;
+  void LoadMap();
+  void BeginChange();
+  void CheckRange(uint32_t stream, uint32_t offset, uint32_t count) const;
+  [[noreturn]] void Damaged(const std::string& what, int64_t position) const;
+
+  ContainerFile file_;
+  uint32_t block_size_ = kDefaultBlockSize;
+  std::vector<Owner> owners_;
+  std::vector<uint32_t> lengths_;
+  std::vector<std::vector<uint32_t>> blocks_;
+  std::vector<uint32_t> free_blocks_;
+  std::vector<uint32_t> free_slots_;
+  uint32_t opened_blocks_ = 0;
+  bool changed_ = false;
+  std::unique_ptr<StoreCache> cache_;
+};
+
+}  // namespace poi

@@ -1,0 +1,123 @@
+// The operating-system file under a POI file.
+//
+// A POI file starts with a 16-byte header:
+//
+//   u32  layout kind   0 = block layout (editable), anything else = packed
+//   u8   writer flag   1 while a writer holds the file, 0 after a clean close
+//   u8x3 not used
+//   u32  version word A = version XOR 0x8A3440D9
+//   u32  version word B = version XOR 0xC5D103D6
+//
+// Everything after it is the data area; ContainerFile's operations take data
+// positions (data position 0 is file offset 16).
+//
+// Every open shares the file for reading only: any number of handles may read
+// it, and a handle may open it for writing only while no other handle (of
+// this or another process) has it open.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/host_file.h"
+
+namespace poi {
+
+inline constexpr int64_t kContainerHeaderSize = 16;
+inline constexpr uint32_t kVersionMaskA = 0x8A3440D9;
+inline constexpr uint32_t kVersionMaskB = 0xC5D103D6;
+inline constexpr uint32_t kContainerVersion = 3;
+
+struct ContainerHeader {
+  uint32_t layout = 0;
+  uint8_t writer_flag = 0;
+  uint8_t unused[3] = {};
+  uint32_t word_a = kContainerVersion ^ kVersionMaskA;
+  uint32_t word_b = kContainerVersion ^ kVersionMaskB;
+
+  // The version, or -1 when the words do not form a valid one.
+  int Version() const;
+  static ContainerHeader Parse(const uint8_t bytes[16]);
+  void Serialize(uint8_t bytes[16]) const;
+};
+
+enum class ContainerCheck { kOk, kMissing, kNotAFile, kUnreadable, kBadVersion, kWriterFlag };
+
+// The check before any open: an existing regular file whose header holds
+// version 3 and a clear writer flag. Fills *header when the header was read.
+// Raises nothing.
+ContainerCheck CheckContainer(const std::string& path, ContainerHeader* header);
+const char* ContainerCheckText(ContainerCheck check);
+
+class ContainerFile {
+ public:
+  ContainerFile() = default;
+  ~ContainerFile() { Abandon(); }
+  ContainerFile(const ContainerFile&) = delete;
+  ContainerFile& operator=(const ContainerFile&) = delete;
+
+  // Creates (replacing) `path` for writing with a block-layout header whose
+  // writer flag is 1. False when the system refuses.
+  bool Create(const std::string& path);
+  // Opens an existing file. False when the system refuses it or, for
+  // writing, when another handle has it open.
+  bool Open(const std::string& path, bool read_only);
+
+  // Transfers whole ranges; a read past the end of the file fills the rest
+  // with zeros. System failures raise 0xE0000002 when raises_errors(), else
+  // set error() and return false.
+  bool Read(int64_t position, void* buffer, size_t count);
+  bool Write(int64_t position, const void* buffer, size_t count);
+  // Length of the data area.
+  int64_t Length() const { return length_; }
+  bool SetLength(int64_t length);
+  // Writes header() to the file.
+  bool WriteHeader();
+  // Makes pending writes reach the system.
+  bool Flush();
+  // Flushes and closes.
+  bool Close();
+  // Closes without writing anything still pending (used after a failure, so
+  // the file keeps its writer flag).
+  void Abandon();
+
+  bool is_open() const { return file_.IsOpen(); }
+  bool read_only() const { return read_only_; }
+  bool error() const { return error_; }
+  void set_raises_errors(bool raises) { raises_errors_ = raises; }
+  const std::string& path() const { return path_; }
+  ContainerHeader& header() { return header_; }
+
+ private:
+  bool Fail(const char* what, int64_t position);
+  bool FlushPending();
+  bool Finish(bool ok, const char* what, int64_t position);
+
+  // Recently read stretches of the file, direct-mapped by position, so the
+  // many block-sized reads of a stretch cost one system read.
+  struct Window {
+    int64_t start = -1;
+    std::vector<uint8_t> bytes;
+  };
+  static constexpr int64_t kWindowBytes = 1024;
+  static constexpr int kWindowCount = 1024;
+  bool ReadDirect(int64_t position, void* buffer, size_t count);
+  void UpdateWindows(int64_t position, const uint8_t* bytes, size_t count);
+  void DropWindowsFrom(int64_t position);
+
+  platform::HostFile file_;
+  std::vector<Window> windows_ = std::vector<Window>(kWindowCount);
+  std::string path_;
+  ContainerHeader header_;
+  bool read_only_ = true;
+  bool error_ = false;
+  bool raises_errors_ = true;
+  int64_t length_ = 0;    // logical data length
+  int64_t physical_ = 0;  // data bytes the system file holds
+  // Consecutive writes are gathered here and reach the system as one.
+  int64_t pending_start_ = 0;
+  std::vector<uint8_t> pending_;
+};
+
+}  // namespace poi

@@ -1,0 +1,50 @@
+#include "poi_file.h"
+
+#include "block_store.h"
+#include "packed_store.h"
+#include "storage_error.h"
+
+namespace poi {
+
+fw::CRef<StreamStore> OpenContainer(const std::string& path, bool read_only, std::string* error) {
+  ContainerHeader header;
+  const ContainerCheck check = CheckContainer(path, &header);
+  if (check != ContainerCheck::kOk) {
+    if (error) *error = path + ": " + ContainerCheckText(check);
+    return nullptr;
+  }
+  if (header.layout == 0) return BlockStore::Open(path, read_only, error);
+  if (!read_only) {
+    if (error) *error = path + ": a packed POI file opens read-only only";
+    return nullptr;
+  }
+  return PackedStore::Open(path, error);
+}
+
+bool CreatePoiFile(const std::string& path, std::string* error) {
+  fw::CRef<BlockStore> streams = BlockStore::Create(path, error);
+  if (!streams) return false;
+  try {
+    fw::CRef<ObjectStore> store = ObjectStore::Create(streams);
+    PoiDatabase::Create(store, path)->Close();
+    return true;
+  } catch (const StorageError& e) {
+    if (error) *error = e.what();
+    streams->Abandon();
+    return false;
+  }
+}
+
+std::unique_ptr<PoiDatabase> OpenPoiDatabase(const std::string& path, bool read_only, std::string* error) {
+  fw::CRef<StreamStore> streams = OpenContainer(path, read_only, error);
+  if (!streams) return nullptr;
+  try {
+    return PoiDatabase::Open(ObjectStore::Open(streams), path);
+  } catch (const StorageError& e) {
+    if (error) *error = e.what();
+    streams->Abandon();
+    return nullptr;
+  }
+}
+
+}  // namespace poi

@@ -1,0 +1,106 @@
+// The POIs of one layer (or one combination of levels): a point quadtree over
+// the world box and a record store of coordinates and attribute values.
+//
+// Header record, 44 bytes: record header, u32 root node number (1-based),
+// u32 -1, address of the node store, address of the record store, address of
+// the column layout.
+//   node store (28): record header, fixed(4) stack of free node numbers,
+//     fixed(24) nodes: four i32 entries, i32 count, i32 leaf flag. A leaf
+//     holds up to 4 POI numbers; an inner node holds the node numbers of its
+//     quadrant children (0 = none) and counts the POIs below it.
+//   record store (52): record header, fixed(8) coordinates (i32 x, i32 y),
+//     fixed(4) tags, fixed part (or null), fixed(8) list of value columns
+//     (one var(1) each, one item per POI), fixed(4) stack of free POI numbers.
+//   column layout, fixed(8) per attribute of the type: i32 place (-1: not
+//     stored), u8 1 when the value is fixed-size and sits in the fixed part at
+//     byte `place`, 0 when it has value column `place`; 3 bytes padding.
+//
+// Nodes and coordinates are cached in memory while the table is open; Flush
+// writes them back. Coordinates in a table are unique.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "fixed_array.h"
+#include "paged_array.h"
+#include "quadtree.h"
+#include "var_array.h"
+
+namespace poi {
+
+struct LayoutEntry {
+  int32_t place = -1;
+  bool fixed = false;
+};
+
+class PoiTable {
+ public:
+  ~PoiTable();
+  // An empty table with one empty root leaf and the given layout; the fixed
+  // part has `fixed_width` bytes (none when 0).
+  static std::unique_ptr<PoiTable> Create(ObjectStore* store, const std::vector<LayoutEntry>& layout,
+                                          uint32_t fixed_width);
+  // Raises a data error when the structures do not describe a table.
+  static std::unique_ptr<PoiTable> Open(ObjectStore* store, Address address);
+
+  Address address() const { return address_; }
+  const std::vector<LayoutEntry>& layout() const { return layout_; }
+  uint32_t fixed_width() const { return fixed_.is_open() ? fixed_.width() : 0; }
+  uint32_t value_column_count() const { return static_cast<uint32_t>(columns_.size()); }
+  // POIs in the table (the root's count).
+  uint32_t PoiCount();
+
+  // The POI at exactly (x, y), or -1.
+  int64_t Find(int32_t x, int32_t y);
+  // Stores a record under a free or new POI number and inserts it into the
+  // tree; the caller made (x, y) unique. `items` holds one serialized value
+  // per value column.
+  uint32_t Add(int32_t x, int32_t y, const std::vector<uint8_t>& fixed_part,
+               const std::vector<std::vector<uint8_t>>& items);
+  // Depth-first over the children that meet `query`, quadrants in order, the
+  // POIs of a leaf in entry order; `visit` returning false stops the walk.
+  // Returns false when stopped. `visit` must not change the table.
+  using Visitor = std::function<bool(uint32_t poi, int32_t x, int32_t y)>;
+  bool Walk(const Box& query, const Visitor& visit);
+  // The number of POIs the same walk would visit.
+  uint64_t Count(const Box& query);
+  std::vector<uint8_t> FixedPart(uint32_t poi) const;
+  std::vector<uint8_t> ValueItem(uint32_t column, uint32_t poi) const;
+  void ReadValueItem(uint32_t column, uint32_t poi, std::vector<uint8_t>* bytes) const {
+    columns_[column].ReadItem(poi, bytes);
+  }
+  // Removes the POI at (x, y) from the tree and frees its number; false when
+  // none is there.
+  bool Delete(int32_t x, int32_t y);
+  void Flush();
+
+ private:
+  struct Node {
+    uint32_t entry[4];
+    int32_t count;
+    int32_t leaf;
+  };
+  PoiTable() = default;
+  Node GetNode(uint32_t number);
+  void PutNode(uint32_t number, const Node& node);
+  uint32_t NewLeaf();
+  void GetPoint(uint32_t poi, int32_t* x, int32_t* y);
+  bool WalkNode(uint32_t number, const Box& box, const Box& query, int depth, const Visitor& visit);
+  uint64_t CountNode(uint32_t number, const Box& box, const Box& query, int depth);
+
+  ObjectStore* store_ = nullptr;
+  Address address_;
+  uint32_t root_ = 1;
+  FixedArray free_nodes_;
+  PagedArray nodes_;
+  PagedArray points_;
+  FixedArray fixed_;
+  std::vector<VarArray> columns_;
+  FixedArray free_pois_;
+  std::vector<LayoutEntry> layout_;
+};
+
+}  // namespace poi
