@@ -11,16 +11,29 @@ namespace fw {
 namespace {
 
 // The parser sees what it would see reading the file itself: the text up to
-// the first NUL, with CR LF and lone CR turned into LF.
+// the first NUL, with CR LF and lone CR turned into LF. Ill-formed UTF-8
+// becomes U+FFFD first, which the texts would convert to anyway: the parser
+// steps over multi-byte sequences by their lead byte and would run past the
+// end of a truncated one.
 std::string NormalisedDocument(std::string_view bytes) {
+  static constexpr char kReplacement[] = "\xEF\xBF\xBD";
   std::string text;
   text.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size() && bytes[i] != '\0'; ++i) {
-    if (bytes[i] == '\r') {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const unsigned char* end = p + bytes.size();
+  while (p < end && *p != 0) {
+    if (*p == '\r') {
       text += '\n';
-      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+      p += p + 1 < end && p[1] == '\n' ? 2 : 1;
+      continue;
+    }
+    const unsigned char* start = p;
+    const char32_t letter = DecodeUtf8(&p, end);
+    const std::string_view source(reinterpret_cast<const char*>(start), p - start);
+    if (letter == kReplacementCharacter && source != kReplacement) {
+      text += kReplacement;
     } else {
-      text += bytes[i];
+      text += source;
     }
   }
   return text;

@@ -33,7 +33,9 @@ class CXmlLanguage final : public CLanguageManager {
   bool LoadDocument(std::string_view bytes);
 
   int EncodingCodeOfTexts() const { return encoding_; }
+  // The entries in file order, the encoding entry first.
   size_t TextCount() const { return texts_.size(); }
+  const CNarrowString& KeyAt(size_t index) const { return texts_[index].key; }
 
  protected:
   ~CXmlLanguage() override = default;
