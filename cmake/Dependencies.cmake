@@ -12,3 +12,7 @@ pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
 if(KLB_BENCH)
   pkg_check_modules(LIBCDB REQUIRED IMPORTED_TARGET libcdb)
 endif()
+# Screens and bank sheets are written as PNG; the bank generator renders the
+# bitmap fonts with FreeType.
+find_package(PNG REQUIRED)
+find_package(Freetype REQUIRED)
