@@ -8,14 +8,10 @@
 #include "storage/file_stream.h"
 
 namespace fw {
-namespace {
 
-// The parser sees what it would see reading the file itself: the text up to
-// the first NUL, with CR LF and lone CR turned into LF. Ill-formed UTF-8
-// becomes U+FFFD first, which the texts would convert to anyway: the parser
-// steps over multi-byte sequences by their lead byte and would run past the
-// end of a truncated one.
-std::string NormalisedDocument(std::string_view bytes) {
+// Replacing ill-formed UTF-8 changes no text: each part would convert to "?"
+// all the same.
+std::string NormalisedXmlDocument(std::string_view bytes) {
   static constexpr char kReplacement[] = "\xEF\xBF\xBD";
   std::string text;
   text.reserve(bytes.size());
@@ -38,6 +34,8 @@ std::string NormalisedDocument(std::string_view bytes) {
   }
   return text;
 }
+
+namespace {
 
 bool ReadWholeFile(const CNarrowString& path, std::string* bytes) {
   CRef<CFileStream> file = MakeRef<CFileStream>(false);
@@ -72,7 +70,7 @@ void CXmlLanguage::Append(const char* key, const char* text) {
 }
 
 bool CXmlLanguage::LoadDocument(std::string_view bytes) {
-  const std::string text = NormalisedDocument(bytes);
+  const std::string text = NormalisedXmlDocument(bytes);
   TiXmlDocument document;
   document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
   if (document.Error()) return false;
