@@ -26,6 +26,9 @@ bool CResourceLoader::Load(const CNarrowString& folder, const CNarrowString& dat
                            uint64_t cache_budget, std::span<const LanguageFile> files,
                            const CNarrowString& skin_name, int32_t interface_language,
                            CNarrowString* error) {
+  // One manager and one skin at a time: the old ones go first.
+  skin_.reset();
+  languages_.reset();
   database_ = OpenDatabase(InFolder(folder, database_name), cache_budget);
   if (database_) {
     languages_ = MakeRef<CDatabaseLanguage>(database_);
