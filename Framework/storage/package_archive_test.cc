@@ -44,7 +44,9 @@ std::vector<uint8_t> Build(const std::vector<Item>& items, formats::PackageArchi
   for (const Item& item : items) EXPECT_TRUE(writer.AddEntry(item.name, item.data.data(), item.data.size(), nullptr));
   std::vector<uint8_t> bytes(static_cast<size_t>(std::ftell(f)));
   std::rewind(f);
-  EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
+  if (!bytes.empty()) {
+    EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
+  }
   std::fclose(f);
   return bytes;
 }
@@ -188,7 +190,7 @@ class PackageArchiveFiles : public ::testing::Test {
     std::vector<uint8_t> bytes = Build(items, {kChunk, false, 6});
     std::string path = root_ + "/test.zdb";
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
     return CNarrowString(path.c_str());
   }

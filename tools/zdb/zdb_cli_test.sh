@@ -19,7 +19,7 @@ echo "second" > "$src/voices/README.TXT"                            # differs on
 printf 'caf\xc3\xa9' > "$src/voices/café.txt"
 head -c 1 /dev/urandom > "$src/one"
 
-for variant in "" "--chunk 4096" "--chunk 1" "--store"; do
+for variant in "" "--chunk 4096" "--chunk 333" "--store"; do
   # shellcheck disable=SC2086
   "$zdb" create "$dir/a.zdb" "$src" $variant
   rm -rf "$dir/out"
