@@ -115,6 +115,9 @@ KLB_ALWAYS_INLINE void CBlockMemoryManager::Link(Header* block) {
   if (static_cast<int>(c) > highest_class_) highest_class_ = static_cast<int>(c);
 }
 
+// Takes a block out of its class list. The class's bits stay until
+// ClearIfEmpty: a split or merge links its result first, so a class that
+// empties beside it rarely has to clear more than one bit.
 KLB_ALWAYS_INLINE void CBlockMemoryManager::Unlink(Header* block) {
   const uint32_t c = static_cast<uint32_t>(block->size);
   const Pos next = block->Next();
@@ -127,9 +130,10 @@ KLB_ALWAYS_INLINE void CBlockMemoryManager::Unlink(Header* block) {
   if (next) At(next)->Previous() = previous;
   block->Next() = 0;
   block->Previous() = 0;
-  if (heads_[c]) return;
+}
 
-  // The class is empty now: clear its bits, and those above as words empty.
+KLB_ALWAYS_INLINE void CBlockMemoryManager::ClearIfEmpty(uint32_t c) {
+  if (heads_[c]) return;
   uint32_t& word = level2_[c >> 5];
   word &= ~(1u << (c & 31));
   if (word == 0) {
@@ -137,14 +141,16 @@ KLB_ALWAYS_INLINE void CBlockMemoryManager::Unlink(Header* block) {
     group &= ~(1u << ((c >> 5) & 31));
     if (group == 0) level0_ &= ~(1u << (c >> 10));
   }
-  if (static_cast<int>(c) == highest_class_) {
-    if (level0_ == 0) {
-      highest_class_ = -1;
-    } else {
-      const uint32_t g = HighestBit(level0_);
-      const uint32_t w = g * 32 + HighestBit(level1_[g]);
-      highest_class_ = static_cast<int>(w * 32 + HighestBit(level2_[w]));
-    }
+  if (static_cast<int>(c) != highest_class_) return;
+  // Nothing lies above c: the new highest is in c's own word, else below it.
+  if (word != 0) {
+    highest_class_ = static_cast<int>((c & ~31u) + HighestBit(word));
+  } else if (level0_ == 0) {
+    highest_class_ = -1;
+  } else {
+    const uint32_t g = HighestBit(level0_);
+    const uint32_t w = g * 32 + HighestBit(level1_[g]);
+    highest_class_ = static_cast<int>(w * 32 + HighestBit(level2_[w]));
   }
 }
 
@@ -219,6 +225,7 @@ void* CBlockMemoryManager::Allocate(size_t bytes) {
     rest->After()->previous_size = static_cast<uint16_t>(d - c - 1);
     Link(rest);
   }
+  if (found >= 0) ClearIfEmpty(static_cast<uint32_t>(found));
   // With d - c == 1 the spare unit stays in the block.
   return block->Payload();
 }
@@ -233,14 +240,17 @@ void CBlockMemoryManager::Release(void* payload) {
 
   std::lock_guard<CSpinLock> hold(lock_);
   uint32_t c = static_cast<uint32_t>(block->size);
+  uint32_t emptied[2] = {0, 0};  // classes of absorbed neighbours, checked once linked
   Header* next = block->After();
   if (next->size > 0 && next->IsFree()) {
     Unlink(next);
+    emptied[0] = static_cast<uint32_t>(next->size);
     c += static_cast<uint32_t>(next->size) + 1;
   }
   Header* previous = block - block->previous_size - 1;
   if (block->previous_size != kStartMarkerPrevious && previous->IsFree() && previous->size > 0) {
     Unlink(previous);
+    emptied[1] = static_cast<uint32_t>(previous->size);
     c += static_cast<uint32_t>(previous->size) + 1;
     block = previous;
   }
@@ -250,14 +260,14 @@ void CBlockMemoryManager::Release(void* payload) {
   block->Previous() = 0;
   block->After()->previous_size = static_cast<uint16_t>(c);
 
-  if (c == kWholeArenaClass) {
-    if (spare_arenas_ >= kMaxSpareArenas) {
-      FreeArena(block);
-      return;
-    }
-    ++spare_arenas_;
+  if (c == kWholeArenaClass && spare_arenas_ >= kMaxSpareArenas) {
+    FreeArena(block);
+  } else {
+    if (c == kWholeArenaClass) ++spare_arenas_;
+    Link(block);
   }
-  Link(block);
+  if (emptied[0]) ClearIfEmpty(emptied[0]);
+  if (emptied[1]) ClearIfEmpty(emptied[1]);
 }
 
 size_t CBlockMemoryManager::BlockSize(const void* payload) {

@@ -6,7 +6,10 @@
 // arena limit. After each run the manager must hold at most one arena.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <string>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -144,20 +147,23 @@ void BM_Large_Malloc(benchmark::State& state) {
   Replay(state, Large(), [](size_t n) { return std::malloc(n); }, [](void* p) { std::free(p); });
 }
 
-BENCHMARK(BM_Small_BlockMemory)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Small_Malloc)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Temporaries_BlockMemory)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Temporaries_Malloc)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Large_BlockMemory)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Large_Malloc)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+// The fastest repetition: the least disturbed by other work on the machine.
+double MinOf(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
-// Prints manager/malloc ratios of the medians after the usual table.
+BENCHMARK(BM_Small_BlockMemory)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)->ComputeStatistics("min", MinOf);
+BENCHMARK(BM_Small_Malloc)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)->ComputeStatistics("min", MinOf);
+BENCHMARK(BM_Temporaries_BlockMemory)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)->ComputeStatistics("min", MinOf);
+BENCHMARK(BM_Temporaries_Malloc)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)->ComputeStatistics("min", MinOf);
+BENCHMARK(BM_Large_BlockMemory)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)->ComputeStatistics("min", MinOf);
+BENCHMARK(BM_Large_Malloc)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)->ComputeStatistics("min", MinOf);
+
+// Prints manager/malloc ratios of the fastest repetitions after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.aggregate_name == "median") medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      if (run.aggregate_name == "min") medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
     }
   }
   void Finalize() override {

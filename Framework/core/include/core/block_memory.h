@@ -123,6 +123,7 @@ class CBlockMemoryManager {
   int FindClass(uint32_t wanted) const;
   void Link(Header* block);
   void Unlink(Header* block);
+  void ClearIfEmpty(uint32_t size_class);
   Header* NewArena();
   void FreeArena(Header* whole_block);
   void* AllocateSystemBlock(size_t bytes);
