@@ -39,8 +39,10 @@ class DataAreaStream final : public fw::CStream {
 // of ending the process.
 class ScopedErrorConversion {
  public:
-  ScopedErrorConversion() : previous_(fw::CurrentErrorHandler()) { fw::InstallErrorHandler(&Convert); }
-  ~ScopedErrorConversion() { fw::InstallErrorHandler(previous_); }
+  ScopedErrorConversion() : previous_(fw::CurrentThreadErrorHandler()) {
+    fw::InstallThreadErrorHandler(&Convert);
+  }
+  ~ScopedErrorConversion() { fw::InstallThreadErrorHandler(previous_); }
 
  private:
   static void Convert(uint32_t code) {

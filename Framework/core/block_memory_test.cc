@@ -222,6 +222,25 @@ TEST(ErrorEntryDeathTest, RaiseEndsWithExitCode1WithOrWithoutAHandler) {
       ::testing::ExitedWithCode(1), "^$");
 }
 
+struct Raised {
+  uint32_t code;
+};
+void ThrowRaised(uint32_t code) { throw Raised{code}; }
+
+TEST(ErrorEntry, AThreadHandlerServesOnlyItsThreadAndComesFirst) {
+  InstallThreadErrorHandler(&ThrowRaised);
+  try {
+    RaiseError(kErrorData);
+    FAIL() << "raise returned";
+  } catch (const Raised& r) {
+    EXPECT_EQ(r.code, kErrorData);
+  }
+  std::thread other([] { EXPECT_EQ(CurrentThreadErrorHandler(), nullptr); });
+  other.join();
+  InstallThreadErrorHandler(nullptr);
+  EXPECT_EQ(CurrentThreadErrorHandler(), nullptr);
+}
+
 TEST(ErrorEntry, EveryCodeHasItsMessageKey) {
   EXPECT_STREQ(ErrorMessageKey(kErrorNotEnoughMemory), "txtException_NotEnoughMemory");
   EXPECT_STREQ(ErrorMessageKey(kErrorFile), "txtException_FileError");

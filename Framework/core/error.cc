@@ -7,6 +7,7 @@
 namespace fw {
 namespace {
 std::atomic<ErrorHandler> g_handler{nullptr};
+thread_local ErrorHandler t_handler = nullptr;
 
 [[noreturn]] void EndProcess() {
   // No clean-up runs on this path: other threads may still be using what
@@ -20,7 +21,12 @@ void InstallErrorHandler(ErrorHandler handler) { g_handler.store(handler); }
 
 ErrorHandler CurrentErrorHandler() { return g_handler.load(); }
 
+void InstallThreadErrorHandler(ErrorHandler handler) { t_handler = handler; }
+
+ErrorHandler CurrentThreadErrorHandler() { return t_handler; }
+
 void RaiseError(uint32_t code) {
+  if (ErrorHandler handler = t_handler) handler(code);
   if (ErrorHandler handler = g_handler.load()) handler(code);
   EndProcess();
 }

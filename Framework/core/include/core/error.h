@@ -21,7 +21,14 @@ using ErrorHandler = void (*)(uint32_t code);
 void InstallErrorHandler(ErrorHandler handler);
 ErrorHandler CurrentErrorHandler();
 
-// Hands `code` to the current handler and ends the process with exit code 1
+// A handler for the calling thread only, tried before the process handler.
+// Code that turns raised errors into results (a library that may serve
+// several threads at once) installs it for the length of a call; such a
+// handler leaves by throwing. Null removes it.
+void InstallThreadErrorHandler(ErrorHandler handler);
+ErrorHandler CurrentThreadErrorHandler();
+
+// Hands `code` to the thread's handler, then to the current handler and ends the process with exit code 1
 // should the handler return (or when there is none).
 [[noreturn]] void RaiseError(uint32_t code);
 

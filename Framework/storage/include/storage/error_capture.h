@@ -1,6 +1,6 @@
-// For tests and fuzz targets: turns the process error entry into a C++
-// exception for as long as the object lives, so that a raised error can be
-// observed instead of ending the process.
+// Turns errors raised on the calling thread into a C++ exception for as long
+// as the object lives, so that a raised error can be observed or reported
+// instead of ending the process.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,8 @@ struct CRaisedError {
 
 class CErrorCapture {
  public:
-  CErrorCapture() : previous_(CurrentErrorHandler()) { InstallErrorHandler(&Throw); }
-  ~CErrorCapture() { InstallErrorHandler(previous_); }
+  CErrorCapture() : previous_(CurrentThreadErrorHandler()) { InstallThreadErrorHandler(&Throw); }
+  ~CErrorCapture() { InstallThreadErrorHandler(previous_); }
   CErrorCapture(const CErrorCapture&) = delete;
   CErrorCapture& operator=(const CErrorCapture&) = delete;
 
