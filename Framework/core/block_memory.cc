@@ -3,11 +3,14 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "core/error.h"
 #include "platform/system_memory.h"
 
 namespace fw {
+
+#define KLB_ALWAYS_INLINE inline __attribute__((always_inline))
 
 struct CBlockMemoryManager::Header {
   int16_t size;
@@ -54,6 +57,8 @@ inline uint32_t BitsFrom(uint32_t bit) { return bit >= 32 ? 0 : ~0u << bit; }
 
 }  // namespace
 
+void CSpinLock::YieldThread() { std::this_thread::yield(); }
+
 CBlockMemoryManager::CBlockMemoryManager() : heads_(kArenaUnits, 0) {}
 
 CBlockMemoryManager::~CBlockMemoryManager() {
@@ -66,18 +71,18 @@ CBlockMemoryManager::~CBlockMemoryManager() {
   }
 }
 
-CBlockMemoryManager::Header* CBlockMemoryManager::At(Pos pos) const {
+KLB_ALWAYS_INLINE CBlockMemoryManager::Header* CBlockMemoryManager::At(Pos pos) const {
   return reinterpret_cast<Header*>(arenas_[pos >> kUnitBits]) + (pos & (kArenaUnits - 1));
 }
 
-CBlockMemoryManager::Pos CBlockMemoryManager::PosOf(const Header* header) const {
+KLB_ALWAYS_INLINE CBlockMemoryManager::Pos CBlockMemoryManager::PosOf(const Header* header) const {
   const uintptr_t address = reinterpret_cast<uintptr_t>(header);
   const auto* start = reinterpret_cast<const Header*>(address & ~(uintptr_t{kArenaBytes} - 1));
   const uint32_t number = start->requested - 1;
   return number << kUnitBits | static_cast<uint32_t>(header - start);
 }
 
-int CBlockMemoryManager::FindClass(uint32_t wanted) const {
+KLB_ALWAYS_INLINE int CBlockMemoryManager::FindClass(uint32_t wanted) const {
   if (static_cast<int>(wanted) > highest_class_) return -1;
   const uint32_t word = wanted >> 5;
   uint32_t bits = level2_[word] & BitsFrom(wanted & 31);
@@ -96,7 +101,7 @@ int CBlockMemoryManager::FindClass(uint32_t wanted) const {
   return static_cast<int>(found_word * 32 + LowestBit(level2_[found_word]));
 }
 
-void CBlockMemoryManager::Link(Header* block) {
+KLB_ALWAYS_INLINE void CBlockMemoryManager::Link(Header* block) {
   const uint32_t c = static_cast<uint32_t>(block->size);
   const Pos pos = PosOf(block);
   const Pos head = heads_[c];
@@ -110,7 +115,7 @@ void CBlockMemoryManager::Link(Header* block) {
   if (static_cast<int>(c) > highest_class_) highest_class_ = static_cast<int>(c);
 }
 
-void CBlockMemoryManager::Unlink(Header* block) {
+KLB_ALWAYS_INLINE void CBlockMemoryManager::Unlink(Header* block) {
   const uint32_t c = static_cast<uint32_t>(block->size);
   const Pos next = block->Next();
   const Pos previous = block->Previous();
@@ -192,7 +197,7 @@ void* CBlockMemoryManager::Allocate(size_t bytes) {
   if (bytes == 0) bytes = 1;
   const uint32_t c = static_cast<uint32_t>((bytes - 1) / kUnitBytes + 1);
 
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<CSpinLock> hold(lock_);
   Header* block;
   const int found = FindClass(c);
   if (found >= 0) {
@@ -226,7 +231,7 @@ void CBlockMemoryManager::Release(void* payload) {
     return;
   }
 
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<CSpinLock> hold(lock_);
   uint32_t c = static_cast<uint32_t>(block->size);
   Header* next = block->After();
   if (next->size > 0 && next->IsFree()) {
@@ -264,22 +269,22 @@ int CBlockMemoryManager::BlockUnits(const void* payload) {
 }
 
 size_t CBlockMemoryManager::ArenaCount() const {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<CSpinLock> hold(lock_);
   return arena_count_;
 }
 
 int CBlockMemoryManager::SpareArenas() const {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<CSpinLock> hold(lock_);
   return spare_arenas_;
 }
 
 int CBlockMemoryManager::HighestClass() const {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<CSpinLock> hold(lock_);
   return highest_class_;
 }
 
 bool CBlockMemoryManager::CheckIntegrity(std::string* why) const {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<CSpinLock> hold(lock_);
   auto fail = [why](std::string text) {
     if (why) *why = std::move(text);
     return false;

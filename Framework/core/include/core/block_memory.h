@@ -29,6 +29,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <sys/single_threaded.h>
+
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -51,6 +54,38 @@ static_assert(kLargestArenaRequest == 262120);
 static_assert(kWholeArenaClass <= INT16_MAX, "a size must fit the signed 16-bit header field");
 static_assert(kLevel1Words <= 32, "the level-0 bitmap is one 32-bit word");
 static_assert((kArenaUnits & (kArenaUnits - 1)) == 0, "arenas are found by masking");
+
+// A short lock for the manager's few-instruction critical sections: one
+// atomic exchange when free, a pause-and-yield loop when taken, and nothing at
+// all while the process has a single thread (no other thread can exist until
+// this one creates it, which it does not do while holding the lock).
+class CSpinLock {
+ public:
+  void lock() {
+    if (SingleThreaded()) return;
+    while (taken_.exchange(true, std::memory_order_acquire)) {
+      for (int spins = 0; taken_.load(std::memory_order_relaxed); ++spins) {
+        if (spins < 64) {
+          __builtin_ia32_pause();
+        } else {
+          YieldThread();
+        }
+      }
+    }
+    held_ = true;
+  }
+  void unlock() {
+    if (!held_) return;
+    held_ = false;
+    taken_.store(false, std::memory_order_release);
+  }
+
+ private:
+  static bool SingleThreaded() { return __libc_single_threaded != 0; }
+  static void YieldThread();
+  std::atomic<bool> taken_{false};
+  bool held_ = false;  // written only by the holder
+};
 
 class CBlockMemoryManager {
  public:
@@ -92,7 +127,7 @@ class CBlockMemoryManager {
   void FreeArena(Header* whole_block);
   void* AllocateSystemBlock(size_t bytes);
 
-  mutable std::mutex lock_;
+  mutable CSpinLock lock_;
   uint32_t level0_ = 0;
   uint32_t level1_[kLevel1Words] = {};
   uint32_t level2_[kLevel2Words] = {};
