@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "describe_file.h"
 #include "internal_name.h"
 #include "platform/host_file.h"
 #include "test_support.h"
@@ -16,34 +17,7 @@ fw::CRef<PoiBitmap> Pattern(int side, int seed) {
   return b;
 }
 
-// Everything the exported interface reads of a file, as text.
-std::string Describe(CPOIFile& file) {
-  std::string out;
-  EXPECT_TRUE(file.Read([&](PoiDatabase& db) {
-    for (uint32_t t = 0; t < db.TypeCount(); ++t) {
-      out += "type " + std::to_string(t) + " " + std::to_string(db.TypeKind(t)) + " " + db.TypeEntityName(t) +
-             " " + db.TypeInternalName(t) + " [" + fw::WideToUtf8(TypeLabel(db, t, u"INT")) + "]";
-      for (int variant = 0; variant < 3; ++variant) {
-        fw::CRef<PoiBitmap> icon = variant < 2 ? TypeIcon(db, t, variant) : FolderIcon(db, t);
-        uint32_t sum = 0;
-        if (icon) {
-          for (uint16_t p : icon->pixels()) sum = sum * 31 + p;
-        }
-        out += icon ? " icon" + std::to_string(icon->width()) + ":" + std::to_string(sum) : " none";
-      }
-      out += "\n";
-      db.EnumeratePois(t, kWorldBox, {kPoiValueNames[0], kPoiValueNames[1], kPoiValueNames[2], kPoiValueNames[3],
-                                      kPoiValueNames[4]},
-                       [&](const PoiVisit& v) {
-                         out += "  " + std::to_string(v.x) + "," + std::to_string(v.y);
-                         for (const auto& value : v.values) out += " " + (value ? value->RawText() : "<null>");
-                         out += "\n";
-                         return true;
-                       });
-    }
-  }));
-  return out;
-}
+using testing::DescribeFile;
 
 class PoiHandleTest : public testing::TempFolderTest {
  protected:
@@ -93,7 +67,7 @@ TEST_F(PoiHandleTest, ChangesReachTheDiskAndTheFileStaysReadableByOthers) {
   std::string error;
   fw::CRef<CPOIFile> other = CPOIFile::Open(Path("f.ppi"), &error);
   ASSERT_TRUE(other) << error;
-  EXPECT_EQ(Describe(*other), Describe(*file));
+  EXPECT_EQ(DescribeFile(*other), DescribeFile(*file));
   // While `other` holds the file no one may write it; both stay usable.
   EXPECT_FALSE(file->Change([](PoiDatabase&) { return true; }));
   EXPECT_TRUE(file->is_open());
@@ -120,20 +94,20 @@ TEST_F(PoiHandleTest, CreateReplacesOnlyAFileNoOneHolds) {
   first->Close();
   fw::CRef<CPOIFile> second = CPOIFile::Create(Path("f.ppi"), &error);
   ASSERT_TRUE(second) << error;
-  EXPECT_EQ(Describe(*second), "");
+  EXPECT_EQ(DescribeFile(*second), "");
   EXPECT_EQ(Folder(), std::vector<std::string>{"f.ppi"});
 }
 
 TEST_F(PoiHandleTest, RebuildingWithNoNewValuesChangesNothingThatReadsBack) {
   for (const std::string name : {"f.ppi", "f.dat"}) {
     fw::CRef<CPOIFile> file = Populated(name);
-    const std::string before = Describe(*file);
+    const std::string before = DescribeFile(*file);
     ASSERT_TRUE(file->Rebuild({}, {2025, 1, 1})) << file->last_error();
-    EXPECT_EQ(Describe(*file), before) << name;
+    EXPECT_EQ(DescribeFile(*file), before) << name;
     std::string error;
     fw::CRef<CPOIFile> reopened = CPOIFile::Open(Path(name), &error);
     ASSERT_TRUE(reopened) << error;
-    EXPECT_EQ(Describe(*reopened), before) << name;
+    EXPECT_EQ(DescribeFile(*reopened), before) << name;
   }
   EXPECT_EQ(Folder(), (std::vector<std::string>{"f.dat", "f.ppi"}));
 }
