@@ -8,6 +8,7 @@
 #include "platform/host_file.h"
 #include "storage/package_archive.h"
 #include "tagged_text.h"
+#include "tinyxml_input.h"
 
 namespace poi {
 namespace {
@@ -99,7 +100,7 @@ const TourField* GuidedTour::FindField(const fw::CWideString& name) const {
 
 bool ParseTourDescription(const char* bytes, size_t size, GuidedTour* tour) {
   TiXmlDocument document;
-  const std::string text(bytes, size);
+  const std::string text = TinyXmlInput(std::string_view(bytes, size));
   document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
   if (document.Error() || !IsUtf8Declaration(document.FirstChild())) return false;
   const TiXmlElement* root = document.RootElement();

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/string.h"
+#include "tinyxml_input.h"
+
 namespace tarsel_tool {
 namespace {
 
@@ -98,10 +101,13 @@ std::string Degrees(double value) {
   return buffer;
 }
 
+// Malformed UTF-8 becomes U+FFFD, so that readers find where texts end.
+std::string ValidUtf8(const std::string& text) { return fw::WideToUtf8(fw::Utf8ToWide(text)); }
+
 // Characters XML 1.0 cannot hold are left out.
 std::string XmlText(const std::string& text) {
   std::string out;
-  for (unsigned char c : text) {
+  for (unsigned char c : ValidUtf8(text)) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -116,7 +122,7 @@ std::string XmlText(const std::string& text) {
 
 std::string JsonText(const std::string& text) {
   std::string out = "\"";
-  for (unsigned char c : text) {
+  for (unsigned char c : ValidUtf8(text)) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
@@ -181,7 +187,7 @@ bool ParseCsv(std::string_view text, std::vector<ListedPoi>* pois, std::string* 
 
 bool ParseGpx(std::string_view text, std::vector<ListedPoi>* pois, std::string* error) {
   TiXmlDocument document;
-  const std::string copy(text);
+  const std::string copy = poi::TinyXmlInput(text);
   document.Parse(copy.c_str(), nullptr, TIXML_ENCODING_UTF8);
   if (document.Error()) {
     *error = std::string("not well-formed XML: ") + document.ErrorDesc() + " (line " +
