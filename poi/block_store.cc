@@ -211,10 +211,28 @@ void BlockStore::Read(uint32_t stream, uint32_t offset, uint32_t count, void* bu
   CheckRange(stream, offset, count);
   const std::vector<uint32_t>& list = blocks_[stream];
   auto* out = static_cast<uint8_t*>(buffer);
+  // A long read takes whole blocks the cache does not hold straight from the
+  // file, so loading a large array neither thrashes the cache nor copies twice.
+  const bool bulk = count >= kBulkRead;
   while (count > 0) {
     const uint32_t in_block = offset % block_size_;
     const uint32_t n = std::min(count, block_size_ - in_block);
-    std::memcpy(out, cache_->Get(list[offset / block_size_], false) + in_block, n);
+    const uint32_t place = offset / block_size_;
+    const uint32_t block = list[place];
+    if (bulk && n == block_size_ && !cache_->Holds(block)) {
+      // Whole blocks that follow each other in the file go in one read.
+      uint32_t run = 1;
+      while (count - run * block_size_ >= block_size_ && place + run < list.size() &&
+             list[place + run] == block + run && !cache_->Holds(block + run)) {
+        ++run;
+      }
+      file_.Read(int64_t{block} * block_size_, out, size_t{run} * block_size_);
+      out += size_t{run} * block_size_;
+      offset += run * block_size_;
+      count -= run * block_size_;
+      continue;
+    }
+    std::memcpy(out, cache_->Get(block, false) + in_block, n);
     out += n;
     offset += n;
     count -= n;

@@ -29,6 +29,7 @@ namespace poi {
 inline constexpr uint32_t kDefaultBlockSize = 128;
 inline constexpr uint32_t kLargestBlockSize = 1 << 20;
 inline constexpr uint32_t kFreeMark = 0xFFFFFFFF;
+inline constexpr uint32_t kBulkRead = 16 * 1024;
 
 class BlockStore final : public StreamStore {
  public:

@@ -100,8 +100,8 @@ class ContainerFile {
     int64_t start = -1;
     std::vector<uint8_t> bytes;
   };
-  static constexpr int64_t kWindowBytes = 4096;
-  static constexpr int kWindowCount = 256;
+  static constexpr int64_t kWindowBytes = 1024;
+  static constexpr int kWindowCount = 1024;
   bool ReadDirect(int64_t position, void* buffer, size_t count);
   void UpdateWindows(int64_t position, const uint8_t* bytes, size_t count);
   void DropWindowsFrom(int64_t position);

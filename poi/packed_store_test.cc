@@ -104,13 +104,18 @@ TEST_F(PackedStoreTest, DamageIsAStorageErrorNotTheEndOfTheProcess) {
   std::string error;
   auto db = OpenPoiDatabase(Path("p.ppi"), true, &error);
   ASSERT_TRUE(db) << error;
+  static uint32_t hooked;
+  hooked = 0;
+  const StorageErrorHook previous = SetStorageErrorHook([](uint32_t code) { hooked = code; });
   try {
     Names(*db);
     ADD_FAILURE() << "the damaged block was not noticed";
   } catch (const StorageError& e) {
     EXPECT_EQ(e.code(), 0xE0000006u);
+    EXPECT_EQ(hooked, 0xE0000006u);
     EXPECT_NE(std::string(e.what()).find("p.ppi"), std::string::npos) << e.what();
   }
+  SetStorageErrorHook(previous);
   // The file is not used further once a read failed.
   EXPECT_THROW(db->CountPois(0, kWorldBox), StorageError);
   db->Close();

@@ -1,6 +1,7 @@
 #include "paged_array.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "storage_error.h"
 
@@ -28,6 +29,36 @@ PagedArray::Page& PagedArray::LoadPage(uint32_t page) {
     }
   }
   return *slot;
+}
+
+void PagedArray::LoadAll() {
+  if (stored_count_ == 0) return;
+  const uint32_t page_count = (stored_count_ + per_page_ - 1) / per_page_;
+  if (pages_.size() < page_count) pages_.resize(page_count);
+  const size_t page_bytes = size_t{per_page_} * array_.width();
+  // Runs of missing pages are read together, in chunks of bounded size.
+  constexpr uint32_t kChunkPages = 256;
+  std::vector<uint8_t> chunk;
+  for (uint32_t p = 0; p < page_count;) {
+    if (pages_[p]) {
+      ++p;
+      continue;
+    }
+    uint32_t q = p;
+    while (q < page_count && q - p < kChunkPages && !pages_[q]) ++q;
+    const uint32_t first = p * per_page_;
+    const uint32_t n = std::min(stored_count_, q * per_page_) - first;
+    chunk.resize(size_t{n} * array_.width());
+    array_.Read(first, n, chunk.data());
+    for (uint32_t k = p; k < q; ++k) {
+      auto page = std::make_unique<Page>();
+      page->bytes.assign(page_bytes, 0);
+      const size_t from = size_t{k - p} * page_bytes;
+      std::memcpy(page->bytes.data(), chunk.data() + from, std::min(page_bytes, chunk.size() - from));
+      pages_[k] = std::move(page);
+    }
+    p = q;
+  }
 }
 
 uint8_t* PagedArray::Locate(uint32_t i, bool dirty) {

@@ -22,6 +22,8 @@ class PagedArray {
   // Element i's bytes; i at or past Count() is a data error.
   const uint8_t* Get(uint32_t i) { return Locate(i, false); }
   uint8_t* Mutable(uint32_t i) { return Locate(i, true); }
+  // Reads every page not yet in memory, in one pass over the array.
+  void LoadAll();
   // Adds a zeroed element; returns its index.
   uint32_t Append();
   void Flush();

@@ -113,6 +113,11 @@ std::unique_ptr<PoiTable> PoiTable::Open(ObjectStore* store, Address address) {
   }
   t->free_pois_ = FixedArray::Open(store, Address::Load(records + 44), 4);
 
+  // Every walk and insert descends the tree and reads coordinates at random;
+  // one sequential pass now costs less than loading their pages one by one.
+  t->nodes_.LoadAll();
+  t->points_.LoadAll();
+
   const FixedArray layout = FixedArray::Open(store, Address::Load(header + 36), 8);
   const uint32_t n = layout.Count();
   std::vector<uint8_t> bytes(size_t{n} * 8);

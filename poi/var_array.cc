@@ -9,7 +9,9 @@ namespace poi {
 namespace {
 constexpr uint32_t kShortLimit = 65535;
 constexpr uint32_t kShiftChunk = 1024;
-constexpr uint32_t kOffsetsPerPage = 256;
+// A page is one 128-byte block of u32 offsets: a walk's items lie scattered,
+// and the blocks of a list lie far apart in the file.
+constexpr uint32_t kOffsetsPerPage = 32;
 }  // namespace
 
 VarArray VarArray::Create(ObjectStore* store, uint32_t element_width) {
@@ -58,27 +60,28 @@ void VarArray::SetOffset(uint32_t index, uint32_t value) {
   offsets_.Write(index, 1, b);
 }
 
+uint32_t VarArray::CachedOffset(uint32_t k) const {
+  const uint32_t page = k / kOffsetsPerPage;
+  if (page >= offset_pages_.size()) offset_pages_.resize(page + 1);
+  std::vector<uint32_t>& offsets = offset_pages_[page];
+  if (offsets.empty()) {
+    const uint32_t first = page * kOffsetsPerPage;
+    const uint32_t n = std::min(kOffsetsPerPage, offsets_.Count() - first);
+    uint8_t bytes[kOffsetsPerPage * 4];
+    offsets_.Read(first, n, bytes);
+    offsets.resize(n);
+    for (uint32_t i = 0; i < n; ++i) offsets[i] = short_offsets_ ? LoadU16(&bytes[i * 2]) : LoadU32(&bytes[i * 4]);
+  }
+  return offsets[k % kOffsetsPerPage];
+}
+
 VarArray::Span VarArray::Locate(uint32_t index) const {
   if (index == memo_index_) return memo_;
   if (index >= Count()) RaiseDataError("item " + std::to_string(index) + " outside a list");
   uint32_t start, end;
   if (cache_offsets_) {
-    const uint32_t page = index / kOffsetsPerPage;
-    if (page >= offset_pages_.size()) offset_pages_.resize(page + 1);
-    std::vector<uint32_t>& offsets = offset_pages_[page];
-    if (offsets.empty()) {
-      // The page holds its items' offsets and the end of its last item.
-      const uint32_t first = page * kOffsetsPerPage;
-      const uint32_t n = std::min(kOffsetsPerPage + 1, offsets_.Count() - first);
-      std::vector<uint8_t> bytes(size_t{n} * offsets_.width());
-      offsets_.Read(first, n, bytes.data());
-      offsets.resize(n);
-      for (uint32_t k = 0; k < n; ++k) {
-        offsets[k] = short_offsets_ ? LoadU16(&bytes[k * 2]) : LoadU32(&bytes[k * 4]);
-      }
-    }
-    start = offsets[index % kOffsetsPerPage];
-    end = offsets[index % kOffsetsPerPage + 1];
+    start = CachedOffset(index);
+    end = CachedOffset(index + 1);
   } else {
     uint8_t b[8];
     offsets_.Read(index, 2, b);
@@ -118,6 +121,12 @@ std::string VarArray::ReadText(uint32_t index) const {
 bool VarArray::AppendItem(uint32_t n, const void* data) {
   const uint32_t count = Count();
   const uint32_t total = Offset(count);
+  // In a sound list the last offset is the end of the data; a damaged one
+  // must not make the data grow to what it claims.
+  if (total != data_.Count()) {
+    RaiseDataError(data_.store()->streams().path() + ": list offsets end at " + std::to_string(total) +
+                   " but its data holds " + std::to_string(data_.Count()));
+  }
   const uint32_t limit = short_offsets_ ? kShortLimit : UINT32_MAX;
   if (n > limit - total || (short_offsets_ && count >= 65536)) return false;
   memo_index_ = kNullWord;

@@ -46,9 +46,10 @@ class VarArray {
   void SetItem(uint32_t index, uint32_t n, const void* data);
   void RemoveItem(uint32_t index);
   void Delete();
-  // Keeps offsets read from the file in memory until the next change through
-  // this object (for lists read at random, such as the value columns of POI
-  // tables). Nothing else may change the list meanwhile.
+  // Keeps the offsets it reads in memory, a page at a time, until the next
+  // change through this object (for lists read at random, such as
+  // the value columns of POI tables). Nothing else may change the list
+  // meanwhile.
   void CacheOffsets() { cache_offsets_ = true; }
 
  private:
@@ -67,9 +68,11 @@ class VarArray {
   FixedArray data_;
   bool short_offsets_ = false;
   void ForgetOffsets() const { offset_pages_.clear(); }
+  // Offset k through the cache (k <= Count()).
+  uint32_t CachedOffset(uint32_t k) const;
 
   bool cache_offsets_ = false;
-  mutable std::vector<std::vector<uint32_t>> offset_pages_;
+  mutable std::vector<std::vector<uint32_t>> offset_pages_;  // empty: not loaded
   // The item looked up last.
   mutable uint32_t memo_index_ = kNullWord;
   mutable Span memo_{0, 0};

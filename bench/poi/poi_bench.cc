@@ -75,6 +75,19 @@ int main(int argc, char** argv) {
   // Queries, on the files as written.
   db = poi::OpenPoiDatabase(ppi, true, &error);
   if (!db) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
+  {
+    // The first query opens the POI table and loads its tree and coordinates.
+    const poi::Box first{0, 400000000, 1000, 400001000};
+    t0 = Clock::now();
+    const uint64_t a = db->CountPois(type, first);
+    const double poi_first = Seconds(t0);
+    t0 = Clock::now();
+    const uint64_t b = lite.Count(first.x0, first.y0, first.x1, first.y1);
+    const double lite_first = Seconds(t0);
+    if (a != b) return std::fprintf(stderr, "first counts differ\n"), 1;
+    std::printf("%-28s %11.4fs %11.4fs %7.2fx\n", "first query (cold)", poi_first, lite_first,
+                lite_first / poi_first);
+  }
   for (const int32_t size : {100000, 1000000, 10000000, 100000000}) {
     std::vector<poi::Box> boxes;
     const int box_count = size >= 100000000 ? 20 : 200;
