@@ -3,8 +3,6 @@
 // and walks (reading each name) over boxes of several sizes.
 //
 //   poi_bench [POI count, default 1000000]
-#include <sqlite3.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include "platform/host_file.h"
 #include "poi_file.h"
 #include "sample_types.h"
+#include "sqlite_peer.h"
 
 namespace {
 
@@ -27,13 +26,6 @@ double Seconds(Clock::time_point since) {
 struct Point {
   int32_t x, y;
 };
-
-void Check(int rc, sqlite3* db, const char* what) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-    std::fprintf(stderr, "sqlite %s: %s\n", what, sqlite3_errmsg(db));
-    std::exit(1);
-  }
-}
 
 std::string Name(size_t i) { return "POI number " + std::to_string(i); }
 
@@ -63,38 +55,11 @@ int main(int argc, char** argv) {
   db->Close();
   const double poi_import = Seconds(t0);
 
-  sqlite3* lite = nullptr;
   t0 = Clock::now();
-  Check(sqlite3_open(sql.c_str(), &lite), lite, "open");
-  Check(sqlite3_exec(lite,
-                     "PRAGMA synchronous=OFF;"
-                     "CREATE TABLE pois(id INTEGER PRIMARY KEY, name TEXT, comment TEXT, street TEXT,"
-                     " city TEXT, date TEXT);"
-                     "CREATE VIRTUAL TABLE idx USING rtree_i32(id, minx, maxx, miny, maxy);",
-                     nullptr, nullptr, nullptr),
-        lite, "schema");
-  Check(sqlite3_exec(lite, "BEGIN", nullptr, nullptr, nullptr), lite, "begin");
-  sqlite3_stmt *row, *box;
-  sqlite3_prepare_v2(lite, "INSERT INTO pois VALUES(?, ?, ?, NULL, NULL, '20240501')", -1, &row, nullptr);
-  sqlite3_prepare_v2(lite, "INSERT INTO idx VALUES(?, ?, ?, ?, ?)", -1, &box, nullptr);
-  for (size_t i = 0; i < count; ++i) {
-    const std::string name = Name(i);
-    sqlite3_bind_int64(row, 1, static_cast<int64_t>(i));
-    sqlite3_bind_text(row, 2, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(row, 3, "comment", 7, SQLITE_STATIC);
-    Check(sqlite3_step(row), lite, "insert");
-    sqlite3_reset(row);
-    sqlite3_bind_int64(box, 1, static_cast<int64_t>(i));
-    sqlite3_bind_int(box, 2, points[i].x);
-    sqlite3_bind_int(box, 3, points[i].x);
-    sqlite3_bind_int(box, 4, points[i].y);
-    sqlite3_bind_int(box, 5, points[i].y);
-    Check(sqlite3_step(box), lite, "insert");
-    sqlite3_reset(box);
-  }
-  Check(sqlite3_exec(lite, "COMMIT", nullptr, nullptr, nullptr), lite, "commit");
-  sqlite3_finalize(row);
-  sqlite3_finalize(box);
+  poi_bench::SqlitePeer lite(sql);
+  lite.Begin();
+  for (size_t i = 0; i < count; ++i) lite.Insert(static_cast<int64_t>(i), Name(i), "comment", points[i].x, points[i].y);
+  lite.Commit();
   const double lite_import = Seconds(t0);
 
   platform::HostEntry ppi_entry, sql_entry;
@@ -110,13 +75,6 @@ int main(int argc, char** argv) {
   // Queries, on the files as written.
   db = poi::OpenPoiDatabase(ppi, true, &error);
   if (!db) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
-  sqlite3_stmt *count_stmt, *walk_stmt;
-  sqlite3_prepare_v2(lite, "SELECT count(*) FROM idx WHERE minx>=?1 AND maxx<=?3 AND miny>=?2 AND maxy<=?4", -1,
-                     &count_stmt, nullptr);
-  sqlite3_prepare_v2(lite,
-                     "SELECT p.name FROM idx JOIN pois p ON p.id = idx.id"
-                     " WHERE minx>=?1 AND maxx<=?3 AND miny>=?2 AND maxy<=?4",
-                     -1, &walk_stmt, nullptr);
   {
     // The first query opens the POI table and loads its tree and coordinates.
     const poi::Box first{0, 400000000, 1000, 400001000};
@@ -124,11 +82,7 @@ int main(int argc, char** argv) {
     const uint64_t a = db->CountPois(type, first);
     const double poi_first = Seconds(t0);
     t0 = Clock::now();
-    const int32_t v[4] = {first.x0, first.y0, first.x1, first.y1};
-    for (int k = 0; k < 4; ++k) sqlite3_bind_int(count_stmt, k + 1, v[k]);
-    sqlite3_step(count_stmt);
-    const uint64_t b = static_cast<uint64_t>(sqlite3_column_int64(count_stmt, 0));
-    sqlite3_reset(count_stmt);
+    const uint64_t b = lite.Count(first.x0, first.y0, first.x1, first.y1);
     const double lite_first = Seconds(t0);
     if (a != b) return std::fprintf(stderr, "first counts differ\n"), 1;
     std::printf("%-28s %11.4fs %11.4fs %7.2fx\n", "first query (cold)", poi_first, lite_first,
@@ -146,13 +100,7 @@ int main(int argc, char** argv) {
     for (const poi::Box& b : boxes) poi_found += db->CountPois(type, b);
     const double poi_count = Seconds(t0);
     t0 = Clock::now();
-    for (const poi::Box& b : boxes) {
-      const int32_t v[4] = {b.x0, b.y0, b.x1, b.y1};
-      for (int k = 0; k < 4; ++k) sqlite3_bind_int(count_stmt, k + 1, v[k]);
-      sqlite3_step(count_stmt);
-      lite_found += static_cast<uint64_t>(sqlite3_column_int64(count_stmt, 0));
-      sqlite3_reset(count_stmt);
-    }
+    for (const poi::Box& b : boxes) lite_found += lite.Count(b.x0, b.y0, b.x1, b.y1);
     const double lite_count = Seconds(t0);
     t0 = Clock::now();
     for (const poi::Box& b : boxes) {
@@ -163,12 +111,7 @@ int main(int argc, char** argv) {
     }
     const double poi_walk = Seconds(t0);
     t0 = Clock::now();
-    for (const poi::Box& b : boxes) {
-      const int32_t v[4] = {b.x0, b.y0, b.x1, b.y1};
-      for (int k = 0; k < 4; ++k) sqlite3_bind_int(walk_stmt, k + 1, v[k]);
-      while (sqlite3_step(walk_stmt) == SQLITE_ROW) lite_bytes += static_cast<uint64_t>(sqlite3_column_bytes(walk_stmt, 0));
-      sqlite3_reset(walk_stmt);
-    }
+    for (const poi::Box& b : boxes) lite.Walk(b.x0, b.y0, b.x1, b.y1, &lite_bytes);
     const double lite_walk = Seconds(t0);
     if (poi_found != lite_found || poi_bytes != lite_bytes) {
       std::fprintf(stderr, "results differ: %llu/%llu POIs, %llu/%llu name bytes\n",
@@ -183,9 +126,6 @@ int main(int argc, char** argv) {
     std::snprintf(label, sizeof label, "walk, %g deg boxes", size / 1e7);
     std::printf("%-28s %11.4fs %11.4fs %7.2fx\n", label, poi_walk, lite_walk, lite_walk / poi_walk);
   }
-  sqlite3_finalize(count_stmt);
-  sqlite3_finalize(walk_stmt);
-  sqlite3_close(lite);
   db->Close();
   platform::RemoveTree(dir);
   return 0;

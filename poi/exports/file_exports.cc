@@ -1,0 +1,336 @@
+// The handle family: opening, describing, types and POIs.
+#include <cstring>
+#include <optional>
+
+#include "coordinates.h"
+#include "export_support.h"
+#include "gzip_download.h"
+#include "internal_name.h"
+#include "type_store.h"
+
+using poi::PoiDatabase;
+using tarsel::Guarded;
+using tarsel::NewBstr;
+using tarsel::WideOf;
+
+namespace {
+
+// Runs `body` over the database of a live handle; false when there is none
+// or reading failed.
+template <typename F>
+bool ReadFile(::CPOIFile* handle, F&& body) {
+  poi::CPOIFile* file = tarsel::FileOf(handle);
+  return file && file->Read(body);
+}
+
+bool ValidType(const PoiDatabase& db, int type) {
+  return type >= 0 && static_cast<uint32_t>(type) < db.TypeCount();
+}
+
+// True when the handle is live and `type` names one of its types.
+bool HasType(::CPOIFile* handle, int type) {
+  bool valid = false;
+  ReadFile(handle, [&](PoiDatabase& db) { valid = ValidType(db, type); });
+  return valid;
+}
+
+std::optional<uint32_t> FirstLayerOfType0(const PoiDatabase& db) {
+  if (db.TypeCount() == 0) return std::nullopt;
+  const std::vector<uint32_t> layers = db.TypeLayers(0);
+  if (layers.empty()) return std::nullopt;
+  return layers[0];
+}
+
+// Reads a text of a live handle's database; null when `read` gives nothing.
+template <typename F>
+BSTR ReadText(::CPOIFile* handle, F&& read) {
+  return Guarded<BSTR>(nullptr, [&]() -> BSTR {
+    std::optional<fw::CWideString> text;
+    if (!ReadFile(handle, [&](PoiDatabase& db) { text = read(db); })) return nullptr;
+    return text ? NewBstr(*text) : nullptr;
+  });
+}
+
+BSTR LayerText(::CPOIFile* handle, bool copyright) {
+  return ReadText(handle, [&](PoiDatabase& db) -> std::optional<fw::CWideString> {
+    const std::optional<uint32_t> layer = FirstLayerOfType0(db);
+    if (!layer) return std::nullopt;
+    return fw::Utf8ToWide(db.LayerText(*layer, copyright));
+  });
+}
+
+int CreateType(::CPOIFile* handle, uint32_t kind, const char* entity, const char16_t* part1,
+               const char16_t* part2, const char16_t* label, HBITMAP icon16, HBITMAP icon23, HBITMAP folder16) {
+  return Guarded(-1, [&] {
+    poi::CPOIFile* file = tarsel::FileOf(handle);
+    if (!file) return -1;
+    poi::TypeSpec spec;
+    spec.kind = kind;
+    spec.entity_name = entity;
+    spec.internal_name = poi::ComposeInternalName(WideOf(part1), WideOf(part2));
+    spec.label = WideOf(label);
+    spec.icon = tarsel::IconOf(icon16, poi::kIconSide);
+    spec.large_icon = tarsel::IconOf(icon23, poi::kLargeIconSide);
+    spec.folder_icon = tarsel::IconOf(folder16, poi::kIconSide);
+    int type = -1;
+    file->Change([&](PoiDatabase& db) {
+      type = static_cast<int>(poi::CreateType(db, spec, poi::LocalDate()));
+      return true;
+    });
+    return type;
+  });
+}
+
+HBITMAP ReadIcon(::CPOIFile* handle, int type, bool folder) {
+  return Guarded<HBITMAP>(nullptr, [&]() -> HBITMAP {
+    fw::CRef<poi::PoiBitmap> icon;
+    ReadFile(handle, [&](PoiDatabase& db) {
+      if (ValidType(db, type)) icon = folder ? poi::FolderIcon(db, type) : poi::TypeIcon(db, type, 0);
+    });
+    return icon ? tarsel::NewBitmap(*icon) : nullptr;
+  });
+}
+
+void Put(BSTR* out, const fw::CWideString& text) {
+  if (out) *out = NewBstr(text);
+}
+
+char16_t* TaskText(const fw::CWideString& text) {
+  auto* out = static_cast<char16_t*>(CoTaskMemAlloc((static_cast<size_t>(text.Length()) + 1) * 2));
+  if (!out) throw std::bad_alloc();
+  std::memcpy(out, text.Text(), (static_cast<size_t>(text.Length()) + 1) * 2);
+  return out;
+}
+
+using OpenFunction = fw::CRef<poi::CPOIFile> (*)(const std::string& path, std::string* error);
+
+CPOIFile* NewHandle(const char16_t* path, OpenFunction open) {
+  return Guarded<CPOIFile*>(nullptr, [&]() -> CPOIFile* {
+    if (!path || !*path) return nullptr;
+    fw::CRef<poi::CPOIFile> file = open(poi::HostPath(WideOf(path)), nullptr);
+    if (!file) return nullptr;
+    auto* handle = new CPOIFile{file, WideOf(path)};
+    tarsel::LiveFiles().Add(handle);
+    return handle;
+  });
+}
+
+}  // namespace
+
+extern "C" {
+
+CPOIFile* CPOIFile_Open(const char16_t* path) { return NewHandle(path, &poi::CPOIFile::Open); }
+
+CPOIFile* CPOIFile_Create(const char16_t* path) { return NewHandle(path, &poi::CPOIFile::Create); }
+
+void CPOIFile_Close(CPOIFile* file) {
+  if (!file || !tarsel::LiveFiles().Remove(file)) return;
+  Guarded(0, [&] {
+    file->file->Close();
+    delete file;
+    return 0;
+  });
+}
+
+BSTR CPOIFile_GetFilePath(CPOIFile* file) {
+  return Guarded<BSTR>(nullptr, [&]() -> BSTR {
+    return tarsel::FileOf(file) ? NewBstr(file->given_path) : nullptr;
+  });
+}
+
+BSTR CPOIFile_GetCountry(CPOIFile* file) {
+  return ReadText(file, [](PoiDatabase& db) -> std::optional<fw::CWideString> {
+    const std::optional<uint32_t> layer = FirstLayerOfType0(db);
+    if (!layer) return std::nullopt;
+    return fw::Utf8ToWide(db.Layer(*layer).name);
+  });
+}
+
+int CPOIFile_GetTimeStamp(CPOIFile* file, uint16_t* year, uint16_t* month, uint16_t* day) {
+  return Guarded(0, [&] {
+    std::optional<poi::LayerInfo> info;
+    ReadFile(file, [&](PoiDatabase& db) {
+      if (const std::optional<uint32_t> layer = FirstLayerOfType0(db)) info = db.Layer(*layer);
+    });
+    if (!info) return 0;
+    if (year) *year = static_cast<uint16_t>(info->year);
+    if (month) *month = static_cast<uint16_t>(info->month);
+    if (day) *day = static_cast<uint16_t>(info->day);
+    return 1;
+  });
+}
+
+BSTR CPOIFile_GetVintage(CPOIFile* file) { return LayerText(file, false); }
+
+BSTR CPOIFile_GetCopyright(CPOIFile* file) { return LayerText(file, true); }
+
+int CPOIFile_GetTypeCount(CPOIFile* file) {
+  return Guarded(0, [&] {
+    int count = 0;
+    ReadFile(file, [&](PoiDatabase& db) { count = static_cast<int>(db.TypeCount()); });
+    return count;
+  });
+}
+
+BSTR CPOIFile_GetTypeInternalName(CPOIFile* file, int type) {
+  return ReadText(file, [&](PoiDatabase& db) -> std::optional<fw::CWideString> {
+    if (!ValidType(db, type)) return std::nullopt;
+    return poi::WidenBytes(db.TypeInternalName(type));
+  });
+}
+
+BSTR CPOIFile_GetTypeEntityName(CPOIFile* file, int type) {
+  return ReadText(file, [&](PoiDatabase& db) -> std::optional<fw::CWideString> {
+    if (!ValidType(db, type)) return std::nullopt;
+    return poi::WidenBytes(db.TypeEntityName(type));
+  });
+}
+
+BSTR CPOIFile_GetTypeName(CPOIFile* file, int type, const char16_t* language) {
+  return ReadText(file, [&](PoiDatabase& db) -> std::optional<fw::CWideString> {
+    if (!ValidType(db, type)) return std::nullopt;
+    return poi::TypeLabel(db, type, WideOf(language));
+  });
+}
+
+HBITMAP CPOIFile_GetTypeIcon(CPOIFile* file, int type) { return ReadIcon(file, type, false); }
+
+HBITMAP CPOIFile_GetFolderIcon(CPOIFile* file, int type) { return ReadIcon(file, type, true); }
+
+int CPOIFile_CreateSaveType(CPOIFile* file, const char16_t* part1, const char16_t* part2, const char16_t* label,
+                            HBITMAP icon16, HBITMAP icon23, HBITMAP folder_icon16) {
+  return CreateType(file, poi::kSaveTypeKind, poi::kSaveTypeEntity, part1, part2, label, icon16, icon23,
+                    folder_icon16);
+}
+
+int CPOIFile_CreateUserType(CPOIFile* file, const char16_t* part1, const char16_t* part2, const char16_t* label,
+                            HBITMAP icon16, HBITMAP icon23, HBITMAP folder_icon16) {
+  return CreateType(file, poi::kUserTypeKind, poi::kUserTypeEntity, part1, part2, label, icon16, icon23,
+                    folder_icon16);
+}
+
+int CPOIFile_ModifyType(CPOIFile* file, int type, const char16_t* part1, const char16_t* part2,
+                        const char16_t* label, HBITMAP icon16, HBITMAP icon23, HBITMAP folder_icon16) {
+  return Guarded(0, [&] {
+    if (!HasType(file, type)) return 0;
+    poi::TypeOverride change;
+    change.type = static_cast<uint32_t>(type);
+    if (part1) change.part1 = WideOf(part1);
+    if (part2) change.part2 = WideOf(part2);
+    if (label) change.label = WideOf(label);
+    change.icon = tarsel::IconOf(icon16, poi::kIconSide);
+    change.large_icon = tarsel::IconOf(icon23, poi::kLargeIconSide);
+    change.folder_icon = tarsel::IconOf(folder_icon16, poi::kIconSide);
+    return tarsel::FileOf(file)->Rebuild(change, poi::LocalDate()) ? 1 : 0;
+  });
+}
+
+int DecodeInternalName(const char16_t* internal_name, BSTR* part1, BSTR* part2) {
+  return Guarded(0, [&] {
+    fw::CWideString first, second;
+    if (!poi::SplitInternalName(poi::NarrowToBytes(WideOf(internal_name)), &first, &second)) return 0;
+    Put(part1, first);
+    Put(part2, second);
+    return 1;
+  });
+}
+
+int CPOIFile_CountPOIs(CPOIFile* file, int type) {
+  return Guarded(0, [&] {
+    uint64_t count = 0;
+    ReadFile(file, [&](PoiDatabase& db) {
+      if (ValidType(db, type)) count = db.CountPois(type, poi::kWorldBox);
+    });
+    return static_cast<int>(count);
+  });
+}
+
+int CPOIFile_GetPOINamesAndComments(CPOIFile* file, int type, TarselNameAndComment** names) {
+  return Guarded(0, [&] {
+    std::vector<std::pair<fw::CWideString, fw::CWideString>> found;
+    const bool read = ReadFile(file, [&](PoiDatabase& db) {
+      if (!ValidType(db, type)) return;
+      db.EnumeratePois(type, poi::kWorldBox, {"POI_NAME", "POI_COMMENT"}, [&](const poi::PoiVisit& v) {
+        found.emplace_back(v.values[0] ? v.values[0]->AsWide() : fw::CWideString(),
+                           v.values[1] ? v.values[1]->AsWide() : fw::CWideString());
+        return true;
+      });
+    });
+    if (!read || found.empty()) return 0;
+    if (names) {
+      auto* array = static_cast<TarselNameAndComment*>(CoTaskMemAlloc(found.size() * sizeof(TarselNameAndComment)));
+      if (!array) return 0;
+      std::memset(array, 0, found.size() * sizeof(TarselNameAndComment));
+      try {
+        for (size_t i = 0; i < found.size(); ++i) {
+          array[i].name = TaskText(found[i].first);
+          array[i].comment = TaskText(found[i].second);
+        }
+      } catch (...) {
+        for (size_t i = 0; i < found.size(); ++i) {
+          CoTaskMemFree(array[i].name);
+          CoTaskMemFree(array[i].comment);
+        }
+        CoTaskMemFree(array);
+        return 0;
+      }
+      *names = array;
+    }
+    return static_cast<int>(found.size());
+  });
+}
+
+int CPOIFile_GetPOIData(CPOIFile* file, int type, const char16_t* name, double* latitude, double* longitude,
+                        BSTR* comment, BSTR* street, BSTR* city, BSTR* date) {
+  const int found = Guarded(0, [&] {
+    const fw::CWideString wanted = WideOf(name);
+    std::optional<poi::PoiVisit> match;
+    ReadFile(file, [&](PoiDatabase& db) {
+      if (!ValidType(db, type)) return;
+      db.EnumeratePois(type, poi::kWorldBox,
+                       {"POI_NAME", "POI_COMMENT", "POI_STREET", "POI_CITY", "POI_DATE"},
+                       [&](const poi::PoiVisit& v) {
+                         if (v.values[0] && v.values[0]->IsText() && v.values[0]->AsWide() == wanted) match = v;
+                         return !match;
+                       });
+    });
+    if (!match) return 0;
+    if (latitude) *latitude = poi::UnitsToDegrees(match->y);
+    if (longitude) *longitude = poi::UnitsToDegrees(match->x);
+    BSTR* outs[4] = {comment, street, city, date};
+    for (int i = 0; i < 4; ++i) {
+      const fw::CRef<poi::PoiValue>& v = match->values[i + 1];
+      Put(outs[i], v && v->IsText() ? v->AsWide() : fw::CWideString());
+    }
+    return 1;
+  });
+  if (!found) {
+    if (latitude) *latitude = 0;
+    if (longitude) *longitude = 0;
+    for (BSTR* out : {comment, street, city, date}) Put(out, fw::CWideString());
+  }
+  return found;
+}
+
+int CPOIFile_AddPOI(CPOIFile* file, int type, const char16_t* name, double latitude, double longitude,
+                    const char16_t* comment, const char16_t* street, const char16_t* city, const char16_t* date) {
+  return Guarded(0, [&] {
+    int32_t x, y;
+    if (!poi::DegreesToUnits(longitude, &x) || !poi::DegreesToUnits(latitude, &y) || !HasType(file, type)) {
+      return 0;
+    }
+    const std::vector<fw::CRef<poi::PoiValue>> values =
+        poi::PoiValuesOf({WideOf(name), WideOf(comment), WideOf(street), WideOf(city), WideOf(date)});
+    return tarsel::FileOf(file)->Change([&](PoiDatabase& db) { return db.AddPoi(type, x, y, values); }) ? 1 : 0;
+  });
+}
+
+int CPOIFile_RemovePOI(CPOIFile* file, int type, const char16_t* name) {
+  return Guarded(0, [&] {
+    if (!HasType(file, type)) return 0;
+    const fw::CWideString wanted = WideOf(name);
+    return tarsel::FileOf(file)->Change([&](PoiDatabase& db) { return db.RemovePoiByName(type, wanted); }) ? 1 : 0;
+  });
+}
+
+}  // extern "C"

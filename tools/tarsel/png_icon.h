@@ -1,0 +1,15 @@
+// PNG files as icons: read with libpng, any colour type, composited onto
+// white where the image has transparency.
+#pragma once
+
+#include <string>
+
+#include "poi_bitmap.h"
+
+namespace tarsel_tool {
+
+// The image at `path` as a bitmap of its own size; null, with *error, when
+// it cannot be read or is larger than a bitmap may be.
+fw::CRef<poi::PoiBitmap> ReadPngIcon(const std::string& path, std::string* error);
+
+}  // namespace tarsel_tool

@@ -1,0 +1,140 @@
+// info, types, list and export: reading a file.
+#include <cstdio>
+#include <optional>
+
+#include "commands.h"
+#include "container_file.h"
+#include "coordinates.h"
+#include "internal_name.h"
+#include "platform/host_file.h"
+#include "poi_list.h"
+#include "type_store.h"
+
+namespace tarsel_tool {
+namespace {
+
+std::string KindName(uint32_t kind) {
+  if (kind == poi::kSaveTypeKind) return "save";
+  if (kind == poi::kUserTypeKind) return "user";
+  return "kind " + std::to_string(kind);
+}
+
+std::string TypeName(const poi::PoiDatabase& db, uint32_t t) {
+  fw::CWideString part1, part2;
+  if (poi::SplitInternalName(db.TypeInternalName(t), &part1, &part2)) {
+    return fw::WideToUtf8(part1) + " / " + fw::WideToUtf8(part2);
+  }
+  return db.TypeInternalName(t);
+}
+
+std::string Text(const fw::CRef<poi::PoiValue>& value) {
+  return value && value->IsText() ? fw::WideToUtf8(value->AsWide()) : std::string();
+}
+
+// The POIs of the type named by args[1] of the file args[0].
+bool ReadPois(const Arguments& args, Context& context, const char* command, std::vector<ListedPoi>* pois) {
+  fw::CRef<poi::CPOIFile> file = OpenFile(args.positional[0], context, command);
+  if (!file) return false;
+  std::string error;
+  const std::vector<std::string> names(std::begin(poi::kPoiValueNames), std::end(poi::kPoiValueNames));
+  const bool read = file->Read([&](poi::PoiDatabase& db) {
+    uint32_t t;
+    if (!ResolveType(db, args.positional[1], &t, &error)) return;
+    db.EnumeratePois(t, poi::kWorldBox, names, [&](const poi::PoiVisit& v) {
+      pois->push_back({Text(v.values[0]), poi::UnitsToDegrees(v.y), poi::UnitsToDegrees(v.x), Text(v.values[1]),
+                       Text(v.values[2]), Text(v.values[3]), Text(v.values[4])});
+      return true;
+    });
+  });
+  if (!read) error = file->last_error();
+  if (!error.empty()) Fail(context, command, error);
+  return error.empty();
+}
+
+}  // namespace
+
+int RunInfo(const Arguments& args, Context& context) {
+  const std::string& path = args.positional[0];
+  poi::ContainerHeader header;
+  poi::CheckContainer(path, &header);
+  fw::CRef<poi::CPOIFile> file = OpenFile(path, context, "info");
+  if (!file) return kFailed;
+  const bool read = file->Read([&](poi::PoiDatabase& db) {
+    context.out << "file       " << path << "\n";
+    context.out << "layout     " << (header.layout == 0 ? "block (editable)" : "packed (read-only)") << "\n";
+    std::optional<uint32_t> layer;
+    if (db.TypeCount() > 0 && !db.TypeLayers(0).empty()) layer = db.TypeLayers(0)[0];
+    if (layer) {
+      const poi::LayerInfo info = db.Layer(*layer);
+      char date[40];
+      std::snprintf(date, sizeof date, "%04d-%02d-%02d", info.year & 0xFFFF, info.month & 0xFFFF, info.day & 0xFFFF);
+      context.out << "country    " << info.name << "\n";
+      context.out << "date       " << date << "\n";
+      context.out << "vintage    " << (db.HasTextStore() ? db.LayerText(*layer, false) : "(none)") << "\n";
+      context.out << "copyright  " << (db.HasTextStore() ? db.LayerText(*layer, true) : "(none)") << "\n";
+    } else {
+      context.out << "country    (none: type 0 has no layer)\n";
+    }
+    context.out << "types      " << db.TypeCount() << "\n";
+    for (uint32_t t = 0; t < db.TypeCount(); ++t) {
+      context.out << "  " << t << "  " << KindName(db.TypeKind(t)) << "  " << TypeName(db, t) << "  \""
+                  << fw::WideToUtf8(poi::StoredLabel(db, t, "INT")) << "\"  ";
+      const uint64_t count = db.CountPois(t, poi::kWorldBox);
+      context.out << count << (count == 1 ? " POI\n" : " POIs\n");
+    }
+  });
+  return read ? kDone : Fail(context, "info", file->last_error());
+}
+
+int RunTypes(const Arguments& args, Context& context) {
+  fw::CRef<poi::CPOIFile> file = OpenFile(args.positional[0], context, "types");
+  if (!file) return kFailed;
+  const bool read = file->Read([&](poi::PoiDatabase& db) {
+    context.out << "#\tkind\tentity\tname\tlabel\ticons\tPOIs\n";
+    for (uint32_t t = 0; t < db.TypeCount(); ++t) {
+      std::string icons;
+      if (poi::TypeIcon(db, t, 0)) icons += "16x16 ";
+      if (poi::TypeIcon(db, t, 1)) icons += "23x23 ";
+      if (poi::FolderIcon(db, t)) icons += "folder ";
+      icons = icons.empty() ? "-" : icons.substr(0, icons.size() - 1);
+      context.out << t << "\t" << KindName(db.TypeKind(t)) << "\t" << db.TypeEntityName(t) << "\t"
+                  << TypeName(db, t) << "\t" << fw::WideToUtf8(poi::StoredLabel(db, t, "INT")) << "\t" << icons
+                  << "\t" << db.CountPois(t, poi::kWorldBox) << "\n";
+    }
+  });
+  return read ? kDone : Fail(context, "types", file->last_error());
+}
+
+int RunList(const Arguments& args, Context& context) {
+  std::vector<ListedPoi> pois;
+  if (!ReadPois(args, context, "list", &pois)) return kFailed;
+  for (const ListedPoi& p : pois) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%.7f\t%.7f\t", p.latitude, p.longitude);
+    context.out << line << p.name << "\t" << p.comment << "\n";
+  }
+  return kDone;
+}
+
+int RunExport(const Arguments& args, Context& context) {
+  const std::string& output = args.positional[2];
+  const std::string format = FormatOf(args, output, "csv");
+  if (format != "csv" && format != "gpx" && format != "geojson" && format != "json") {
+    return Fail(context, "export", "unknown format \"" + format + "\" (csv, gpx or geojson)");
+  }
+  std::vector<ListedPoi> pois;
+  if (!ReadPois(args, context, "export", &pois)) return kFailed;
+  const std::string text = format == "csv" ? WriteCsv(pois) : format == "gpx" ? WriteGpx(pois) : WriteGeoJson(pois);
+  if (output == "-") {
+    context.out << text;
+    return kDone;
+  }
+  int code = 0;
+  if (!platform::WriteFileAtomically(output, text, &code)) {
+    return Fail(context, "export", output + ": " + platform::ErrorText(code));
+  }
+  context.out << "exported " << pois.size() << " POIs to " << output << "\n";
+  return kDone;
+}
+
+}  // namespace tarsel_tool

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <sstream>
+
+#include "commands.h"
+#include "describe_file.h"
+#include "raised_errors.h"
+#include "test_support.h"
+
+namespace tarsel_tool {
+namespace {
+
+class TarselCommandTest : public poi::testing::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    poi::ConvertRaisedErrors();
+  }
+  // Runs tarsel with the arguments; {DIR} in them stands for the test folder.
+  int Run(std::vector<std::string> args) {
+    for (std::string& a : args) {
+      const size_t at = a.find("{DIR}");
+      if (at != std::string::npos) a.replace(at, 5, dir_);
+    }
+    out_.str("");
+    err_.str("");
+    Context context{out_, err_, false};
+    return RunTarsel(args, context);
+  }
+  void WritePng(const std::string& name, int width, int height, uint32_t rgb, uint8_t alpha = 255) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < width * height; ++i) {
+      pixels.insert(pixels.end(), {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                                   static_cast<uint8_t>(rgb), alpha});
+    }
+    ASSERT_TRUE(png_image_write_to_file(&image, Path(name).c_str(), 0, pixels.data(), 0, nullptr));
+  }
+  std::string Out() const { return out_.str(); }
+  std::string Err() const { return err_.str(); }
+  std::ostringstream out_, err_;
+};
+
+TEST_F(TarselCommandTest, EverySubcommandHasHelpAndRefusesWrongArguments) {
+  for (const char* command : {"info", "types", "list", "create", "add", "remove", "create-type", "import", "export",
+                              "pack"}) {
+    EXPECT_EQ(Run({command, "--help"}), kDone) << command;
+    EXPECT_EQ(Out().rfind(std::string("tarsel ") + command + ": ", 0), 0u) << Out();
+    EXPECT_NE(Out().find("Usage: tarsel " + std::string(command)), std::string::npos) << Out();
+    EXPECT_EQ(Run({command, "a", "b", "c", "d", "e", "f"}), kUsage) << command;
+    EXPECT_NE(Err().find("expected"), std::string::npos) << Err();
+  }
+  EXPECT_EQ(Run({}), kUsage);
+  EXPECT_EQ(Run({"--help"}), kDone);
+  EXPECT_NE(Out().find("create-type"), std::string::npos);
+  EXPECT_EQ(Run({"frobnicate"}), kUsage);
+  EXPECT_EQ(Run({"add", "f", "0", "n", "1", "2", "--colour", "red"}), kUsage);
+  EXPECT_EQ(Err(), "tarsel add: unknown option --colour\nUsage: tarsel add FILE TYPE NAME LATITUDE LONGITUDE "
+                   "[--comment TEXT] [--street TEXT] [--city TEXT] [--date TEXT] (tarsel add --help)\n");
+  EXPECT_EQ(Run({"create-type", "f", "--name", "only-one"}), kUsage);
+  EXPECT_EQ(Run({"info", "{DIR}/missing.ppi"}), kFailed);
+  EXPECT_NE(Err().find("missing.ppi"), std::string::npos) << Err();
+}
+
+TEST_F(TarselCommandTest, TypesAndPoisFromTheShell) {
+  WritePng("icon.png", 32, 32, 0xFF0000);
+  WritePng("clear.png", 16, 16, 0x000000, 0);  // transparent: white
+  ASSERT_EQ(Run({"create", "{DIR}/f.ppi"}), kDone) << Err();
+  ASSERT_EQ(Run({"create-type", "{DIR}/f.ppi", "--name", "Home", "Paris", "--label", "Maison", "--icon",
+                 "{DIR}/icon.png", "--folder-icon", "{DIR}/clear.png"}),
+            kDone)
+      << Err();
+  EXPECT_EQ(Out(), "type 0\n");
+  ASSERT_EQ(Run({"create-type", "{DIR}/f.ppi", "--save", "--name", "Saved", "Places"}), kDone) << Err();
+  ASSERT_EQ(Run({"types", "{DIR}/f.ppi"}), kDone);
+  EXPECT_EQ(Out(),
+            "#\tkind\tentity\tname\tlabel\ticons\tPOIs\n"
+            "0\tuser\tUSER\tHome / Paris\tMaison\t16x16 23x23 folder\t0\n"
+            "1\tsave\tAPPLICATION_PRESETS\tSaved / Places\tPlaces\t-\t0\n");
+  ASSERT_EQ(Run({"add", "{DIR}/f.ppi", "Maison", "Tour Eiffel", "48.8584", "2.2945", "--comment", "iron"}), kDone)
+      << Err();
+  ASSERT_EQ(Run({"add", "{DIR}/f.ppi", "Paris", "Louvre", "48.8606", "2.3376"}), kDone);
+  EXPECT_EQ(Run({"add", "{DIR}/f.ppi", "0", "Nowhere", "north", "2"}), kFailed);
+  EXPECT_EQ(Run({"add", "{DIR}/f.ppi", "Nobody", "x", "1", "2"}), kFailed);
+  EXPECT_EQ(Err(), "tarsel add: no type named \"Nobody\" (see tarsel types)\n");
+  ASSERT_EQ(Run({"list", "{DIR}/f.ppi", "0"}), kDone);
+  EXPECT_EQ(Out(), "48.8584000\t2.2945000\tTour Eiffel\tiron\n48.8606000\t2.3376000\tLouvre\t\n");
+  EXPECT_EQ(Run({"remove", "{DIR}/f.ppi", "0", "Louvre"}), kDone);
+  EXPECT_EQ(Run({"remove", "{DIR}/f.ppi", "0", "Louvre"}), kFailed);
+  ASSERT_EQ(Run({"info", "{DIR}/f.ppi"}), kDone);
+  EXPECT_NE(Out().find("country    INT\n"), std::string::npos) << Out();
+  EXPECT_NE(Out().find("  0  user  Home / Paris  \"Maison\"  1 POI\n"), std::string::npos) << Out();
+
+  std::string error;
+  fw::CRef<poi::CPOIFile> file = poi::CPOIFile::Open(Path("f.ppi"), &error);
+  ASSERT_TRUE(file);
+  file->Read([](poi::PoiDatabase& db) {
+    EXPECT_EQ(poi::TypeIcon(db, 0, 0)->pixels(), std::vector<uint16_t>(256, 0xF800));
+    EXPECT_EQ(poi::TypeIcon(db, 0, 1)->width(), 23);
+    EXPECT_EQ(poi::FolderIcon(db, 0)->pixels(), std::vector<uint16_t>(256, 0xFFDF));
+  });
+}
+
+TEST_F(TarselCommandTest, ImportAndExportRoundTripWithProgressOnLongImports) {
+  ASSERT_EQ(Run({"create", "{DIR}/f.ppi"}), kDone);
+  ASSERT_EQ(Run({"create-type", "{DIR}/f.ppi", "--name", "a", "first"}), kDone);
+  ASSERT_EQ(Run({"create-type", "{DIR}/f.ppi", "--name", "b", "second"}), kDone);
+  std::string csv = "name,latitude,longitude\n";
+  for (int i = 0; i < 12000; ++i) {
+    csv += "\"P, " + std::to_string(i) + "\"," + std::to_string(40 + i % 97 * 0.01) + "," +
+           std::to_string(-3 + i / 97 * 0.001) + "\n";
+  }
+  Put(Path("in.csv"), csv);
+  ASSERT_EQ(Run({"import", "{DIR}/f.ppi", "first", "{DIR}/in.csv"}), kDone) << Err();
+  EXPECT_EQ(Out(), "imported 12000 POIs\n");
+  EXPECT_NE(Err().find("importing: 10% (1200 of 12000)\n"), std::string::npos) << Err();
+  EXPECT_NE(Err().find("importing: 100% (12000 of 12000)\n"), std::string::npos) << Err();
+  for (const char* format : {"csv", "gpx"}) {
+    const std::string out = std::string("{DIR}/out.") + format;
+    ASSERT_EQ(Run({"export", "{DIR}/f.ppi", "first", out}), kDone) << Err();
+    ASSERT_EQ(Run({"import", "{DIR}/f.ppi", "second", out}), kDone) << Err();
+  }
+  ASSERT_EQ(Run({"list", "{DIR}/f.ppi", "first"}), kDone);
+  const std::string first = Out();
+  ASSERT_EQ(Run({"list", "{DIR}/f.ppi", "second"}), kDone);
+  // Imported twice at the same places: the second copy of each moved east.
+  EXPECT_EQ(Out().size(), 2 * first.size()) << Out().substr(0, 200);
+  EXPECT_EQ(Out().substr(0, 30), first.substr(0, 30));
+  ASSERT_EQ(Run({"export", "{DIR}/f.ppi", "1", "-", "--format", "geojson"}), kDone);
+  EXPECT_EQ(Out().rfind("{\"type\": \"FeatureCollection\"", 0), 0u);
+  EXPECT_EQ(Run({"export", "{DIR}/f.ppi", "1", "{DIR}/out.kml"}), kFailed);
+  EXPECT_EQ(Run({"import", "{DIR}/f.ppi", "1", "{DIR}/in.txt"}), kFailed);
+  Put(Path("bad.csv"), "a,1,2\nb,1,x\n");
+  EXPECT_EQ(Run({"import", "{DIR}/f.ppi", "1", "{DIR}/bad.csv"}), kFailed);
+  EXPECT_EQ(Err(), "tarsel import: " + Path("bad.csv") + ": line 2: latitude and longitude must be numbers\n");
+}
+
+TEST_F(TarselCommandTest, APackedFileReadsLikeItsSource) {
+  WritePng("a.png", 16, 16, 0x3366CC);
+  WritePng("b.png", 23, 23, 0x808080);
+  ASSERT_EQ(Run({"create", "{DIR}/src.ppi"}), kDone);
+  ASSERT_EQ(Run({"create-type", "{DIR}/src.ppi", "--name", "Home", "Zürich", "--icon", "{DIR}/a.png",
+                 "--large-icon", "{DIR}/b.png"}),
+            kDone);
+  ASSERT_EQ(Run({"create-type", "{DIR}/src.ppi", "--save", "--name", "S", "T", "--icon", "{DIR}/b.png"}), kDone);
+  std::string csv;
+  for (int i = 0; i < 3000; ++i) csv += "n" + std::to_string(i) + "," + std::to_string(i % 180 - 89.5) + "," +
+                                        std::to_string(i * 0.1 - 150) + "\n";
+  Put(Path("in.csv"), csv);
+  ASSERT_EQ(Run({"import", "{DIR}/src.ppi", "0", "{DIR}/in.csv"}), kDone);
+  ASSERT_EQ(Run({"add", "{DIR}/src.ppi", "1", "only", "1", "1", "--date", "2024"}), kDone);
+  std::string error;
+  fw::CRef<poi::CPOIFile> source = poi::CPOIFile::Open(Path("src.ppi"), &error);
+  const std::string expected = poi::testing::DescribeFile(*source);
+  source->Close();
+  const std::vector<std::vector<std::string>> variants = {{}, {"--codec", "zlib", "--block-size", "512"},
+                                                          {"--codec", "bitlz", "--block-size", "65536"}};
+  for (const auto& options : variants) {
+    std::vector<std::string> args = {"pack", "{DIR}/src.ppi", "{DIR}/packed.ppi"};
+    args.insert(args.end(), options.begin(), options.end());
+    ASSERT_EQ(Run(args), kDone) << Err();
+    fw::CRef<poi::CPOIFile> packed = poi::CPOIFile::Open(Path("packed.ppi"), &error);
+    ASSERT_TRUE(packed) << error;
+    EXPECT_EQ(poi::testing::DescribeFile(*packed), expected);
+    // A packed file is read-only.
+    EXPECT_FALSE(packed->Change([](poi::PoiDatabase&) { return true; }));
+    packed->Close();
+  }
+  EXPECT_LT(Bytes(Path("packed.ppi")).size(), Bytes(Path("src.ppi")).size());
+  EXPECT_EQ(Run({"add", "{DIR}/packed.ppi", "1", "more", "1", "1"}), kFailed);
+  EXPECT_NE(Err().find("packed"), std::string::npos) << Err();
+  EXPECT_EQ(Run({"pack", "{DIR}/packed.ppi", "{DIR}/again.ppi"}), kFailed);
+  EXPECT_EQ(Run({"pack", "{DIR}/src.ppi", "{DIR}/packed.dat"}), kFailed);
+  EXPECT_EQ(Run({"pack", "{DIR}/src.ppi", "{DIR}/p2.ppi", "--block-size", "1000"}), kFailed);
+}
+
+}  // namespace
+}  // namespace tarsel_tool
