@@ -234,6 +234,10 @@ TEST_F(BlockStoreTest, OnlyOneWriterAndNoWriterBesideReaders) {
   auto reader = Open(true);
   std::string error;
   EXPECT_FALSE(BlockStore::Open(Path("a.ppi"), false, &error));
+  // Creating over a file someone holds fails and leaves it whole.
+  const std::string before = Bytes(Path("a.ppi"));
+  EXPECT_FALSE(BlockStore::Create(Path("a.ppi"), &error));
+  EXPECT_EQ(Bytes(Path("a.ppi")), before);
   auto second_reader = Open(true);
   reader->Close();
   second_reader->Close();

@@ -75,8 +75,9 @@ const char* ContainerCheckText(ContainerCheck check) {
 bool ContainerFile::Create(const std::string& path) {
   Abandon();
   path_ = path;
-  if (!file_.Open(path, platform::Access::kReadWrite, platform::Disposition::kCreateAlways) ||
-      !LockForWriting(&file_)) {
+  // Empty the file only once it is ours: another holder keeps its content.
+  if (!file_.Open(path, platform::Access::kReadWrite, platform::Disposition::kOpenAlways) ||
+      !LockForWriting(&file_) || !file_.Truncate(0)) {
     file_.Close();
     return Fail("create", 0);
   }
