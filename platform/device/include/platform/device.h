@@ -1,0 +1,131 @@
+// An emulated device: a folder on the host.
+//
+//   device.ini    what the device is (DeviceConfig)
+//   registry.reg  its registry (Registry)
+//   device.log    one tab-separated line for each event without another trace
+//   root/         the device's "\"
+//   run/          live state of running programs: locks of program files,
+//                 the table of top-level windows
+//
+// Device paths are absolute and backslash-separated ("/" separates too, since
+// the host could not hold it in a name). "\" is root/; a first component that
+// names a present card maps to the card's host folder, which reports the
+// directory and temporary attributes; "Vol:" inside a card is its volume
+// device. A path holding "." or ".." does not resolve, so nothing reaches
+// outside the device. Names are looked up exactly first, else without regard
+// to case; a new name keeps the case it was given.
+//
+// A Device is a FileSystem over device paths. All operations are thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/device_config.h"
+#include "platform/file_system.h"
+
+namespace platform {
+
+// Where a device path leads.
+struct ResolvedPath {
+  enum Kind { kRoot, kCardRoot, kEntry, kVolume };
+  Kind kind = kEntry;
+  std::string host;            // host path; for kVolume the card's folder
+  std::u16string card;         // the card's name when on a card
+  bool exists = false;         // the host path exists
+  bool directory = false;      // ... and is a folder
+  bool trailing_separator = false;
+};
+
+struct SystemInformation {
+  uint32_t platform_id = 3;  // Windows CE
+  uint32_t version_major = 0;
+  uint32_t version_minor = 0;
+  std::u16string platform_type;  // "WinCE"
+  std::u16string oem;
+  uint32_t lcid = 0;
+};
+
+// Shell folder numbers the programs ask for.
+inline constexpr int kFolderPrograms = 2;
+inline constexpr int kFolderStartMenu = 11;
+inline constexpr int kFolderWindows = 36;
+inline constexpr int kFolderProgramFiles = 38;
+
+class Device final : public FileSystem {
+ public:
+  // Opens the device in `folder`. Returns null with a message in *error when
+  // the folder is not a device (no device.ini or no root/) or its device.ini
+  // does not read.
+  static std::unique_ptr<Device> Open(const std::string& folder, std::string* error);
+  ~Device() override;
+
+  // Absolute host folder of the device.
+  const std::string& folder() const { return folder_; }
+  std::string HostPath(std::string_view relative) const { return folder_ + "/" + std::string(relative); }
+  // The current configuration; device.ini is read again when it changed
+  // (a card inserted or ejected by another process). A device.ini that no
+  // longer reads leaves the last good configuration in force.
+  std::shared_ptr<const DeviceConfig> config();
+
+  // Resolves a device path. kPathNotFound for a relative path, "." or "..",
+  // a name the device cannot hold, or a missing folder on the way.
+  FsStatus Resolve(std::u16string_view path, ResolvedPath* out);
+
+  // FileSystem over device paths. Opening a running program's file for
+  // writing, deleting or moving it fails with kSharingViolation.
+  std::unique_ptr<File> Open(std::u16string_view path, const OpenOptions& options,
+                             FsStatus* status) override;
+  FsStatus GetAttributes(std::u16string_view path, uint32_t* attributes) override;
+  FsStatus Find(std::u16string_view pattern, std::vector<FindEntry>* entries) override;
+  FsStatus DeleteFile(std::u16string_view path) override;
+  FsStatus CreateDirectory(std::u16string_view path) override;
+  FsStatus RemoveDirectory(std::u16string_view path) override;
+  FsStatus MoveFile(std::u16string_view from, std::u16string_view to) override;
+  FsStatus CopyFile(std::u16string_view from, std::u16string_view to,
+                    bool fail_if_exists) override;
+  // The device path of the running program (SetProgramPath), or empty.
+  std::u16string ProgramPath() override;
+  void SetProgramPath(std::u16string path);
+
+  // Whether a running program holds the file at `host_path`.
+  bool IsProgramFileLocked(const std::string& host_path);
+  // The lock file that stands for a program file while it runs.
+  std::string ProgramLockPath(const std::string& host_path);
+
+  SystemInformation SystemInfo();
+  // A shell folder by number; false for a number the device does not know.
+  bool SpecialFolder(int number, std::u16string* path);
+  // Shortcut files are text: the target's length in UTF-16 units, "#", the
+  // target. Creating fails when the file exists.
+  FsStatus CreateShortcut(std::u16string_view shortcut, std::u16string_view target);
+  FsStatus ReadShortcut(std::u16string_view shortcut, std::u16string* target);
+
+  // Appends one line to device.log: the fields joined by tabs. Tabs and line
+  // breaks inside a field become blanks. One write per line, so lines of
+  // several processes never mix.
+  void Log(std::initializer_list<std::string_view> fields);
+
+ private:
+  explicit Device(std::string folder);
+  bool ReloadConfig(std::string* error);
+  FsStatus CheckNotLocked(const ResolvedPath& path);
+
+  const std::string folder_;
+  std::mutex lock_;
+  std::shared_ptr<const DeviceConfig> config_;
+  int64_t ini_mtime_ns_ = 0;
+  int64_t ini_size_ = 0;
+  uint64_t ini_inode_ = 0;
+  std::u16string program_path_;
+};
+
+// The device this process runs on, or null (host tools).
+Device* CurrentDevice();
+// Makes `device` (borrowed) the process's device; returns the previous one.
+Device* InstallDevice(Device* device);
+
+}  // namespace platform

@@ -1,0 +1,279 @@
+#include "platform/file_system.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cassert>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/unicode.h"
+
+namespace platform {
+namespace {
+
+std::atomic<FileSystem*> g_current{nullptr};
+
+// A host file opened through OpenHostFile.
+class HostOpenedFile final : public File {
+ public:
+  explicit HostOpenedFile(HostFile file) : file_(std::move(file)) {}
+
+  int64_t ReadAt(void* buffer, size_t count, int64_t offset) override {
+    const int64_t n = file_.ReadAt(buffer, count, offset);
+    if (n < 0) status_ = StatusFromErrno(file_.error());
+    return n;
+  }
+  bool WriteAt(const void* buffer, size_t count, int64_t offset) override {
+    if (file_.WriteAt(buffer, count, offset) == static_cast<int64_t>(count)) return true;
+    status_ = StatusFromErrno(file_.error());
+    return false;
+  }
+  int64_t Size() override {
+    const int64_t n = file_.Size();
+    if (n < 0) status_ = StatusFromErrno(file_.error());
+    return n;
+  }
+  bool SetSize(int64_t size) override {
+    if (size >= 0 && file_.Truncate(size)) return true;
+    status_ = size < 0 ? FsStatus::kIoError : StatusFromErrno(file_.error());
+    return false;
+  }
+
+ private:
+  HostFile file_;
+};
+
+// ENOENT says nothing about which component was missing; the device's
+// callers tell a missing file from a missing folder.
+FsStatus MissingStatus(const std::string& host_path) {
+  const size_t slash = host_path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return FsStatus::kFileNotFound;
+  return IsDirectory(host_path.substr(0, slash)) ? FsStatus::kFileNotFound
+                                                 : FsStatus::kPathNotFound;
+}
+
+FsStatus ErrnoStatus(int error, const std::string& host_path) {
+  return error == ENOENT ? MissingStatus(host_path) : StatusFromErrno(error);
+}
+
+uint32_t HostAttributes(const HostEntry& entry) {
+  if (entry.directory) return kAttributeDirectory | (entry.read_only ? kAttributeReadOnly : 0);
+  return entry.read_only ? kAttributeReadOnly : kAttributeNormal;
+}
+
+class HostFs final : public FileSystem {
+ public:
+  std::unique_ptr<File> Open(std::u16string_view path, const OpenOptions& options,
+                             FsStatus* status) override {
+    std::string host;
+    if (!ToHost(path, &host, status)) return nullptr;
+    return OpenHostFile(host, options, status);
+  }
+
+  FsStatus GetAttributes(std::u16string_view path, uint32_t* attributes) override {
+    std::string host;
+    FsStatus status;
+    if (!ToHost(path, &host, &status)) return status;
+    HostEntry entry;
+    int error = 0;
+    if (!StatPath(host, &entry, &error)) return ErrnoStatus(error, host);
+    *attributes = HostAttributes(entry);
+    return FsStatus::kOk;
+  }
+
+  FsStatus Find(std::u16string_view pattern, std::vector<FindEntry>* entries) override {
+    entries->clear();
+    std::string host;
+    FsStatus status;
+    if (!ToHost(pattern, &host, &status)) return status;
+    const size_t slash = host.find_last_of('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : host.substr(0, slash));
+    const std::u16string wanted = Utf8ToUtf16(slash == std::string::npos ? host : host.substr(slash + 1));
+    std::vector<HostEntry> listing;
+    if (!IsDirectory(folder) || !ListDirectory(folder, &listing)) return FsStatus::kPathNotFound;
+    for (const HostEntry& e : listing) {
+      std::u16string name = Utf8ToUtf16(e.name);
+      if (!MatchWildcard(wanted, name)) continue;
+      entries->push_back({std::move(name), HostAttributes(e), e.size});
+    }
+    return FsStatus::kOk;
+  }
+
+  FsStatus DeleteFile(std::u16string_view path) override {
+    std::string host;
+    FsStatus status;
+    if (!ToHost(path, &host, &status)) return status;
+    HostEntry entry;
+    int error = 0;
+    if (!StatPath(host, &entry, &error)) return ErrnoStatus(error, host);
+    if (entry.directory || entry.read_only) return FsStatus::kAccessDenied;
+    return RemoveFile(host, &error) ? FsStatus::kOk : ErrnoStatus(error, host);
+  }
+
+  FsStatus CreateDirectory(std::u16string_view path) override {
+    std::string host;
+    FsStatus status;
+    if (!ToHost(path, &host, &status)) return status;
+    int error = 0;
+    if (MakeDirectory(host, &error)) return FsStatus::kOk;
+    return error == ENOENT ? FsStatus::kPathNotFound : StatusFromErrno(error);
+  }
+
+  FsStatus RemoveDirectory(std::u16string_view path) override {
+    std::string host;
+    FsStatus status;
+    if (!ToHost(path, &host, &status)) return status;
+    int error = 0;
+    if (platform::RemoveDirectory(host, &error)) return FsStatus::kOk;
+    return ErrnoStatus(error, host);
+  }
+
+  FsStatus MoveFile(std::u16string_view from, std::u16string_view to) override {
+    std::string a, b;
+    FsStatus status;
+    if (!ToHost(from, &a, &status) || !ToHost(to, &b, &status)) return status;
+    struct stat st;
+    if (::lstat(a.c_str(), &st) != 0) return ErrnoStatus(errno, a);
+    if (::lstat(b.c_str(), &st) == 0) return FsStatus::kAlreadyExists;
+    int error = 0;
+    return RenamePath(a, b, &error) ? FsStatus::kOk : ErrnoStatus(error, b);
+  }
+
+  FsStatus CopyFile(std::u16string_view from, std::u16string_view to,
+                    bool fail_if_exists) override {
+    std::string a, b;
+    FsStatus status;
+    if (!ToHost(from, &a, &status) || !ToHost(to, &b, &status)) return status;
+    return CopyHostFile(a, b, fail_if_exists);
+  }
+
+  std::u16string ProgramPath() override { return Utf8ToUtf16(platform::ProgramPath()); }
+
+ private:
+  static bool ToHost(std::u16string_view path, std::string* host, FsStatus* status) {
+    if (path.empty() || path.find(u'\0') != std::u16string_view::npos) {
+      *status = FsStatus::kPathNotFound;
+      return false;
+    }
+    *host = Utf16ToUtf8(path);
+    for (char& c : *host) {
+      if (c == '\\') c = '/';
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+const char* FsStatusText(FsStatus status) {
+  switch (status) {
+    case FsStatus::kOk: return "success";
+    case FsStatus::kFileNotFound: return "file not found";
+    case FsStatus::kPathNotFound: return "path not found";
+    case FsStatus::kAccessDenied: return "access denied";
+    case FsStatus::kSharingViolation: return "in use";
+    case FsStatus::kAlreadyExists: return "already exists";
+    case FsStatus::kNotEmpty: return "folder not empty";
+    case FsStatus::kDiskFull: return "disk full";
+    case FsStatus::kIoError: return "input/output error";
+  }
+  return "unknown status";
+}
+
+FsStatus StatusFromErrno(int error) {
+  switch (error) {
+    case 0: return FsStatus::kOk;
+    case ENOENT: return FsStatus::kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EINVAL: return FsStatus::kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return FsStatus::kAccessDenied;
+    case EEXIST: return FsStatus::kAlreadyExists;
+    case ENOTEMPTY: return FsStatus::kNotEmpty;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return FsStatus::kDiskFull;
+    case EWOULDBLOCK:
+    case EBUSY:
+    case ETXTBSY: return FsStatus::kSharingViolation;
+    default: return FsStatus::kIoError;
+  }
+}
+
+FileSystem& CurrentFileSystem() {
+  FileSystem* fs = g_current.load();
+  if (fs == nullptr) {
+    std::fputs("no file system installed: a program installs one at start "
+               "(platform::InstallFileSystem)\n", stderr);
+    assert(false && "no file system installed");
+    std::abort();
+  }
+  return *fs;
+}
+
+FileSystem* InstallFileSystem(FileSystem* fs) { return g_current.exchange(fs); }
+
+FileSystem& HostFileSystem() {
+  static HostFs host;
+  return host;
+}
+
+std::unique_ptr<File> OpenHostFile(const std::string& host_path, const OpenOptions& options,
+                                   FsStatus* status) {
+  HostEntry entry;
+  if (options.write && StatPath(host_path, &entry) && (entry.directory || entry.read_only)) {
+    *status = FsStatus::kAccessDenied;
+    return nullptr;
+  }
+  // Truncation waits for the writer lock, so a refused writer destroys nothing.
+  const bool truncate = options.disposition == Disposition::kCreateAlways;
+  const Disposition disposition = truncate ? Disposition::kOpenAlways : options.disposition;
+  HostFile file;
+  if (!file.Open(host_path, options.write ? Access::kReadWrite : Access::kRead, disposition)) {
+    *status = ErrnoStatus(file.error(), host_path);
+    return nullptr;
+  }
+  if (options.write) {
+    if (::flock(file.fd(), LOCK_EX | LOCK_NB) != 0) {
+      *status = StatusFromErrno(errno);
+      return nullptr;
+    }
+    if (truncate && !file.Truncate(0)) {
+      *status = StatusFromErrno(file.error());
+      return nullptr;
+    }
+  }
+  ::posix_fadvise(file.fd(), 0, 0, options.sequential ? POSIX_FADV_SEQUENTIAL : POSIX_FADV_RANDOM);
+  *status = FsStatus::kOk;
+  return std::make_unique<HostOpenedFile>(std::move(file));
+}
+
+FsStatus CopyHostFile(const std::string& from, const std::string& to, bool fail_if_exists) {
+  FsStatus status;
+  std::unique_ptr<File> in = OpenHostFile(from, {false, Disposition::kOpenExisting, true}, &status);
+  if (!in) return status;
+  std::unique_ptr<File> out = OpenHostFile(
+      to, {true, fail_if_exists ? Disposition::kCreateNew : Disposition::kCreateAlways, true},
+      &status);
+  if (!out) return status;
+  std::vector<char> buffer(1 << 16);
+  for (int64_t offset = 0;;) {
+    const int64_t n = in->ReadAt(buffer.data(), buffer.size(), offset);
+    if (n < 0) return in->status();
+    if (n == 0) return FsStatus::kOk;
+    if (!out->WriteAt(buffer.data(), static_cast<size_t>(n), offset)) return out->status();
+    offset += n;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,132 @@
+#include "platform/file_system.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/faulty_file_system.h"
+#include "platform/unicode.h"
+
+namespace platform {
+namespace {
+
+class HostFileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(MakeUniqueTempDirectory("fs-", &dir_));
+    root_ = U16(dir_);
+  }
+  void TearDown() override {
+    SetReadOnly(dir_ + "/ro.txt", false);
+    RemoveTree(dir_);
+  }
+  std::u16string P(const char* tail) { return root_ + U16(tail); }
+  std::unique_ptr<File> Create(const char* tail, FsStatus* status) {
+    return fs_.Open(P(tail), {true, Disposition::kCreateAlways, false}, status);
+  }
+
+  FileSystem& fs_ = HostFileSystem();
+  std::string dir_;
+  std::u16string root_;
+};
+
+TEST_F(HostFileSystemTest, BackslashesSeparateFoldersAndAttributesTellKinds) {
+  ASSERT_EQ(fs_.CreateDirectory(P("\\sub")), FsStatus::kOk);
+  FsStatus status;
+  auto file = Create("\\sub\\a.bin", &status);
+  ASSERT_TRUE(file) << FsStatusText(status);
+  ASSERT_TRUE(file->WriteAt("hello", 5, 0));
+  file.reset();
+
+  uint32_t attributes = 0;
+  EXPECT_EQ(fs_.GetAttributes(P("/sub/a.bin"), &attributes), FsStatus::kOk);
+  EXPECT_EQ(attributes, kAttributeNormal);
+  EXPECT_EQ(fs_.GetAttributes(P("\\sub\\"), &attributes), FsStatus::kOk);
+  EXPECT_EQ(attributes, kAttributeDirectory);
+  EXPECT_EQ(fs_.GetAttributes(P("/sub/none"), &attributes), FsStatus::kFileNotFound);
+  EXPECT_EQ(fs_.GetAttributes(P("/none/a.bin"), &attributes), FsStatus::kPathNotFound);
+  EXPECT_EQ(fs_.CreateDirectory(P("/x/y")), FsStatus::kPathNotFound);
+  EXPECT_EQ(fs_.CreateDirectory(P("/sub")), FsStatus::kAlreadyExists);
+  EXPECT_EQ(fs_.RemoveDirectory(P("/sub")), FsStatus::kNotEmpty);
+}
+
+TEST_F(HostFileSystemTest, FindFiltersSortsAndTellsMissingFolders) {
+  for (const char* name : {"/b.zdb", "/a.ZDB", "/c.txt"}) {
+    FsStatus status;
+    ASSERT_TRUE(Create(name, &status));
+  }
+  std::vector<FindEntry> entries;
+  ASSERT_EQ(fs_.Find(P("/*.zdb"), &entries), FsStatus::kOk);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, u"a.ZDB");
+  EXPECT_EQ(entries[1].name, u"b.zdb");
+  EXPECT_EQ(fs_.Find(P("/*.none"), &entries), FsStatus::kOk);
+  EXPECT_TRUE(entries.empty());
+  EXPECT_EQ(fs_.Find(P("/missing/*"), &entries), FsStatus::kPathNotFound);
+}
+
+TEST_F(HostFileSystemTest, ReadOnlyFilesRefuseWritingAndDeletion) {
+  FsStatus status;
+  ASSERT_TRUE(Create("/ro.txt", &status));
+  ASSERT_TRUE(SetReadOnly(dir_ + "/ro.txt", true));
+  uint32_t attributes = 0;
+  EXPECT_EQ(fs_.GetAttributes(P("/ro.txt"), &attributes), FsStatus::kOk);
+  EXPECT_EQ(attributes, kAttributeReadOnly);
+  EXPECT_FALSE(fs_.Open(P("/ro.txt"), {true, Disposition::kOpenExisting, false}, &status));
+  EXPECT_EQ(status, FsStatus::kAccessDenied);
+  EXPECT_EQ(fs_.DeleteFile(P("/ro.txt")), FsStatus::kAccessDenied);
+  EXPECT_TRUE(fs_.Open(P("/ro.txt"), {false, Disposition::kOpenExisting, false}, &status));
+}
+
+TEST_F(HostFileSystemTest, ASecondWriterIsRefusedWithoutTruncatingTheFile) {
+  FsStatus status;
+  auto writer = Create("/w.bin", &status);
+  ASSERT_TRUE(writer);
+  ASSERT_TRUE(writer->WriteAt("data", 4, 0));
+  EXPECT_FALSE(Create("/w.bin", &status));
+  EXPECT_EQ(status, FsStatus::kSharingViolation);
+  auto reader = fs_.Open(P("/w.bin"), {false, Disposition::kOpenExisting, true}, &status);
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->Size(), 4);
+  writer.reset();
+  EXPECT_TRUE(Create("/w.bin", &status));
+}
+
+TEST_F(HostFileSystemTest, MoveRefusesAnExistingTargetAndCopyHonoursFailIfExists) {
+  FsStatus status;
+  auto a = Create("/a", &status);
+  ASSERT_TRUE(a && a->WriteAt("abc", 3, 0));
+  a.reset();
+  ASSERT_TRUE(Create("/b", &status));
+  EXPECT_EQ(fs_.MoveFile(P("/a"), P("/b")), FsStatus::kAlreadyExists);
+  EXPECT_EQ(fs_.CopyFile(P("/a"), P("/b"), true), FsStatus::kAlreadyExists);
+  EXPECT_EQ(fs_.CopyFile(P("/a"), P("/b"), false), FsStatus::kOk);
+  std::string copied;
+  ASSERT_TRUE(ReadWholeFile(dir_ + "/b", &copied));
+  EXPECT_EQ(copied, "abc");
+  EXPECT_EQ(fs_.MoveFile(P("/a"), P("/c")), FsStatus::kOk);
+  EXPECT_FALSE(PathExists(dir_ + "/a"));
+}
+
+TEST_F(HostFileSystemTest, FaultyFileSystemFailsAfterACountAndWhenTheDiskFills) {
+  FaultyFileSystem faulty(fs_);
+  FsStatus status;
+  auto file = faulty.Open(P("/f"), {true, Disposition::kCreateAlways, false}, &status);
+  ASSERT_TRUE(file);
+  faulty.SetWriteLimit(6);
+  EXPECT_TRUE(file->WriteAt("1234", 4, 0));
+  EXPECT_FALSE(file->WriteAt("5678", 4, 4));
+  EXPECT_EQ(file->status(), FsStatus::kDiskFull);
+  EXPECT_EQ(file->Size(), 4);
+
+  faulty.FailAfter(1);
+  uint32_t attributes;
+  EXPECT_EQ(faulty.GetAttributes(P("/f"), &attributes), FsStatus::kOk);
+  EXPECT_EQ(faulty.GetAttributes(P("/f"), &attributes), FsStatus::kPathNotFound);
+  EXPECT_EQ(file->Size(), -1);
+
+  faulty.FailAfter(-1);
+  faulty.FailPathsContaining(u"/f");
+  EXPECT_EQ(faulty.DeleteFile(P("/f")), FsStatus::kAccessDenied);
+}
+
+}  // namespace
+}  // namespace platform

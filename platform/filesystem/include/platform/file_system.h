@@ -1,0 +1,144 @@
+// The process-wide file system that the framework's streams and file
+// operations go through.
+//
+// A program chooses its file system first thing: programs that run on an
+// emulated device install the device's (device paths such as
+// "\Storage Card\Kelbrin\Kelbrin.rdb"), host tools install HostFileSystem()
+// (host paths, where both "/" and "\" separate folders). Tests install either,
+// or a FaultyFileSystem around one, through ScopedFileSystem.
+//
+// Paths and names cross this interface as UTF-16, as they do on the device;
+// implementations convert to the host's UTF-8 names at their boundary. Every
+// operation reports an FsStatus; kOk is success.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host_file.h"
+
+namespace platform {
+
+// Attribute bits as the device reports them.
+inline constexpr uint32_t kAttributeReadOnly = 0x01;
+inline constexpr uint32_t kAttributeVolume = 0x08;
+inline constexpr uint32_t kAttributeDirectory = 0x10;
+inline constexpr uint32_t kAttributeNormal = 0x80;
+inline constexpr uint32_t kAttributeTemporary = 0x100;
+// A storage card's folder reports both.
+inline constexpr uint32_t kAttributeCard = kAttributeDirectory | kAttributeTemporary;
+
+enum class FsStatus {
+  kOk,
+  kFileNotFound,      // the last component is missing
+  kPathNotFound,      // a folder on the way is missing, or the path cannot name anything
+  kAccessDenied,      // read-only, a folder where a file was expected, no permission
+  kSharingViolation,  // open for writing elsewhere, or a running program's file
+  kAlreadyExists,
+  kNotEmpty,
+  kDiskFull,
+  kIoError,
+};
+
+// A short English text for messages ("file not found").
+const char* FsStatusText(FsStatus status);
+// The status for a system error number (one place converts errno).
+FsStatus StatusFromErrno(int error);
+
+// An open file. Positions are explicit; the file keeps none. Not thread-safe.
+class File {
+ public:
+  virtual ~File() = default;
+  // Bytes read at `offset`: fewer only at the end of the file; -1 on failure.
+  virtual int64_t ReadAt(void* buffer, size_t count, int64_t offset) = 0;
+  // True iff all `count` bytes were written at `offset`.
+  virtual bool WriteAt(const void* buffer, size_t count, int64_t offset) = 0;
+  // -1 on failure.
+  virtual int64_t Size() = 0;
+  // Truncates or extends (with zeros).
+  virtual bool SetSize(int64_t size) = 0;
+  // What the last failing call of this file met.
+  FsStatus status() const { return status_; }
+
+ protected:
+  FsStatus status_ = FsStatus::kOk;
+};
+
+struct OpenOptions {
+  bool write = false;  // read and write access; otherwise read only
+  Disposition disposition = Disposition::kOpenExisting;
+  bool sequential = false;  // an access-pattern hint
+};
+
+struct FindEntry {
+  std::u16string name;
+  uint32_t attributes = 0;
+  int64_t size = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens or creates a file. Others may read a file while it is open; a file
+  // open for writing cannot be opened for writing again (kSharingViolation)
+  // until it is closed. A read-only file cannot be opened for writing.
+  // Returns null with *status set on failure.
+  virtual std::unique_ptr<File> Open(std::u16string_view path, const OpenOptions& options,
+                                     FsStatus* status) = 0;
+  // The attributes of a file or folder. A trailing separator is allowed only
+  // on a folder.
+  virtual FsStatus GetAttributes(std::u16string_view path, uint32_t* attributes) = 0;
+  // The entries of a folder whose names match the pattern's last component
+  // (wildcards * and ?, case-insensitive, "*.*" matches every name), sorted by
+  // name, never "." or "..". A missing folder gives kPathNotFound; an existing
+  // folder without matches gives kOk and no entries.
+  virtual FsStatus Find(std::u16string_view pattern, std::vector<FindEntry>* entries) = 0;
+  // One file; a read-only file is not deleted (kAccessDenied).
+  virtual FsStatus DeleteFile(std::u16string_view path) = 0;
+  // One folder; the parent must exist.
+  virtual FsStatus CreateDirectory(std::u16string_view path) = 0;
+  // One empty folder.
+  virtual FsStatus RemoveDirectory(std::u16string_view path) = 0;
+  // Renames a file or folder; fails with kAlreadyExists when `to` exists.
+  virtual FsStatus MoveFile(std::u16string_view from, std::u16string_view to) = 0;
+  // Copies a file's bytes; replaces `to` unless `fail_if_exists`.
+  virtual FsStatus CopyFile(std::u16string_view from, std::u16string_view to,
+                            bool fail_if_exists) = 0;
+  // The running program's own file, in this file system's paths.
+  virtual std::u16string ProgramPath() = 0;
+};
+
+// The installed file system. Asserts that a program has installed one.
+FileSystem& CurrentFileSystem();
+// Installs `fs` (borrowed; it must outlive its use) and returns the previous
+// one, or null. Thread-safe, but meant for program start and tests.
+FileSystem* InstallFileSystem(FileSystem* fs);
+
+// Host paths: "/" and "\" both separate folders; names are UTF-8 on disk.
+FileSystem& HostFileSystem();
+
+// Installs a file system for a scope (a test) and restores the previous one.
+class ScopedFileSystem {
+ public:
+  explicit ScopedFileSystem(FileSystem& fs) : previous_(InstallFileSystem(&fs)) {}
+  ~ScopedFileSystem() { InstallFileSystem(previous_); }
+  ScopedFileSystem(const ScopedFileSystem&) = delete;
+  ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+
+ private:
+  FileSystem* previous_;
+};
+
+// Opens a host file for a FileSystem implementation: applies the read-only
+// rule, the single-writer lock and the sequential hint.
+std::unique_ptr<File> OpenHostFile(const std::string& host_path, const OpenOptions& options,
+                                   FsStatus* status);
+// Copies host file `from` to `to` through OpenHostFile.
+FsStatus CopyHostFile(const std::string& from, const std::string& to, bool fail_if_exists);
+
+}  // namespace platform
