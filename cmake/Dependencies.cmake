@@ -6,3 +6,7 @@ endif()
 if(KLB_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+# Screens and bank sheets are written as PNG; the bank generator renders the
+# bitmap fonts with FreeType.
+find_package(PNG REQUIRED)
+find_package(Freetype REQUIRED)

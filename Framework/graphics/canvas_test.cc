@@ -95,6 +95,25 @@ TEST(Fill, EveryRunMatchesAPixelByPixelFill) {
   }
 }
 
+// Long runs take the repeated-store path: one row of thousands of pixels
+// from an unaligned start with an odd remainder, and a whole even-width
+// surface as one run; an odd width keeps its padding column untouched.
+TEST(Fill, LongRunsMatchAPixelByPixelFill) {
+  struct Case { int32_t width, height, x0, y0, x1, y1; } cases[] = {
+      {4200, 2, 1, 1, 4101, 1}, {480, 272, 0, 0, 479, 271}, {481, 9, 0, 0, 480, 8}, {3000, 1, 2, 0, 2999, 0}};
+  for (const Case& c : cases) {
+    CRef<CCanvas> fast = PatternCanvas(c.width, c.height), slow = PatternCanvas(c.width, c.height);
+    fast->FillRect(c.x0, c.y0, c.x1, c.y1, 0xABCD);
+    for (int32_t y = c.y0; y <= c.y1; ++y) {
+      for (int32_t x = c.x0; x <= c.x1; ++x) slow->SetPixel(x, y, 0xABCD);
+    }
+    EXPECT_EQ(Pixels(*fast), Pixels(*slow)) << c.width << "x" << c.height;
+    if (c.width % 2) {
+      for (int32_t y = 0; y < c.height; ++y) EXPECT_EQ(fast->Surface()->Row(y)[c.width], 0) << y;
+    }
+  }
+}
+
 TEST(Fill, ThirteenUnalignedPixelsUnderAClip) {
   CRef<CCanvas> canvas = PatternCanvas(20, 3);
   canvas->SetClip({1, 0, 13, 2});  // pixel 1 sits at byte 2: not 4-byte aligned

@@ -32,51 +32,50 @@ struct Target {
   CSurface* surface;
   int64_t x, y;  // surface position of the image's top-left pixel
   Visible visible;
-  Mode mode;
   Colour key;
   const CColourMap* map;
-
-  // Writes `count` pixels of `colour` from image (column, row), cut to the
-  // visible columns; `row` is visible.
-  void Span(int64_t column, int64_t row, int64_t count, Colour colour) const {
-    int64_t first = std::max(column, visible.left);
-    int64_t last = std::min(column + count - 1, visible.right);
-    if (last < first) return;
-    if (mode == Mode::kKeyed) {
-      if (colour == key) return;
-    } else if (mode == Mode::kMapped) {
-      int32_t mapped = (*map)(colour);
-      if (mapped < 0) return;
-      colour = static_cast<Colour>(mapped);
-    }
-    uint16_t* p = surface->Row(static_cast<int32_t>(y + row)) + (x + first);
-    FillSpan(p, static_cast<size_t>(last - first + 1), colour);
-  }
 };
 
+// The colour `mode` writes for `colour`, or -1 to leave the pixels out.
+template <Mode mode>
+int32_t Output(const Target& t, Colour colour) {
+  if constexpr (mode == Mode::kKeyed) return colour == t.key ? -1 : colour;
+  if constexpr (mode == Mode::kMapped) return (*t.map)(colour);
+  return colour;
+}
+
+template <Mode mode>
 void DrawRaw(const CBankItem* image, const Target& t) {
   const auto* pixels = reinterpret_cast<const uint16_t*>(image->Content());
   const int64_t w = image->width;
-  if (t.mode == Mode::kCopy) {
-    const size_t bytes = static_cast<size_t>(t.visible.right - t.visible.left + 1) * 2;
-    for (int64_t row = t.visible.top; row <= t.visible.bottom; ++row) {
-      std::memcpy(t.surface->Row(static_cast<int32_t>(t.y + row)) + t.x + t.visible.left,
-                  pixels + row * w + t.visible.left, bytes);
-    }
-    return;
-  }
   for (int64_t row = t.visible.top; row <= t.visible.bottom; ++row) {
-    for (int64_t column = t.visible.left; column <= t.visible.right; ++column) {
-      t.Span(column, row, 1, pixels[row * w + column]);
+    uint16_t* out = t.surface->Row(static_cast<int32_t>(t.y + row)) + t.x;
+    const uint16_t* in = pixels + row * w;
+    if constexpr (mode == Mode::kCopy) {
+      std::memcpy(out + t.visible.left, in + t.visible.left,
+                  static_cast<size_t>(t.visible.right - t.visible.left + 1) * 2);
+    } else {
+      for (int64_t column = t.visible.left; column <= t.visible.right; ++column) {
+        const int32_t c = Output<mode>(t, in[column]);
+        if (c >= 0) out[column] = static_cast<uint16_t>(c);
+      }
     }
   }
 }
 
+template <Mode mode>
 void DrawRunLength(const CBankItem* image, const Target& t) {
   const uint8_t* p = image->Content();
   const int64_t w = image->width;
+  const bool whole_rows = t.visible.left == 0 && t.visible.right == w - 1;
   int64_t column = 0, row = 0;
-  while (row <= t.visible.bottom) {
+  // The surface row of image row `row`, while that row is visible.
+  uint16_t* out = nullptr;
+  auto enter_row = [&] {
+    out = row >= t.visible.top ? t.surface->Row(static_cast<int32_t>(t.y + row)) + t.x : nullptr;
+  };
+  enter_row();
+  for (;;) {
     const uint16_t word = static_cast<uint16_t>(p[0] | p[1] << 8);
     int64_t length = 1;
     if (word & 1) {
@@ -85,31 +84,47 @@ void DrawRunLength(const CBankItem* image, const Target& t) {
     } else {
       p += 2;
     }
-    const Colour colour = RunColour(word);
+    const int32_t c = out || length > w - column ? Output<mode>(t, RunColour(word)) : -1;
     while (length > 0) {
       const int64_t part = std::min(length, w - column);
-      if (row >= t.visible.top) t.Span(column, row, part, colour);
+      if (out && c >= 0) {
+        const int64_t first = whole_rows ? column : std::max(column, t.visible.left);
+        const int64_t last = whole_rows ? column + part - 1 : std::min(column + part - 1, t.visible.right);
+        if (first == last) {
+          out[first] = static_cast<uint16_t>(c);
+        } else if (first < last) {
+          FillSpan(out + first, static_cast<size_t>(last - first + 1), static_cast<uint16_t>(c));
+        }
+      }
       length -= part;
       column += part;
       if (column == w) {
         column = 0;
         if (++row > t.visible.bottom) return;
+        enter_row();
       }
     }
   }
 }
 
+template <Mode mode>
+void Draw(const CBankItem* image, const Target& t) {
+  if (image->kind < 0x100) {
+    DrawRaw<mode>(image, t);
+  } else {
+    DrawRunLength<mode>(image, t);
+  }
+}
+
 void DrawItem(CSurface* surface, const CBankItem* image, int64_t x, int64_t y, Mode mode,
               Colour key, const CColourMap* map) {
-  const uint32_t kind = image->kind;
-  if (kind >= 0x200 || image->width == 0 || image->height == 0) return;
-  const Target t{surface, x, y, VisiblePart(surface->Clip(), x, y, image->width, image->height),
-                 mode, key, map};
+  if (image->kind >= 0x200 || image->width == 0 || image->height == 0) return;
+  const Target t{surface, x, y, VisiblePart(surface->Clip(), x, y, image->width, image->height), key, map};
   if (t.visible.IsEmpty()) return;
-  if (kind < 0x100) {
-    DrawRaw(image, t);
-  } else {
-    DrawRunLength(image, t);
+  switch (mode) {
+    case Mode::kCopy: return Draw<Mode::kCopy>(image, t);
+    case Mode::kKeyed: return Draw<Mode::kKeyed>(image, t);
+    case Mode::kMapped: return Draw<Mode::kMapped>(image, t);
   }
 }
 

@@ -120,14 +120,24 @@ std::vector<uint8_t> CBankWriter::Finish() const {
 }
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* why) {
-  FILE* f = std::fopen(path.c_str(), "wb");
+  // Written aside and renamed, so a failed build never leaves half a file.
+  const std::string temporary = path + ".part";
+  FILE* f = std::fopen(temporary.c_str(), "wb");
   if (!f) {
-    *why = path + ": " + std::strerror(errno);
+    *why = temporary + ": " + std::strerror(errno);
     return false;
   }
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = (std::fclose(f) == 0) && ok;
-  if (!ok) *why = path + ": write failed";
+  if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
+    *why = path + ": " + std::strerror(errno);
+    std::remove(temporary.c_str());
+    return false;
+  }
+  if (!ok) {
+    *why = temporary + ": write failed";
+    std::remove(temporary.c_str());
+  }
   return ok;
 }
 

@@ -1,0 +1,31 @@
+// Surfaces as PNG files: 8-bit RGB, each 5- or 6-bit component widened by
+// repeating its top bits (so 0xFFFF is white 255, 255, 255). Reading packs
+// the components back to 5-6-5, so a written surface reads back unchanged.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "graphics/surface.h"
+
+namespace fw {
+
+// Writes the whole surface (not only its clip) to `path`. False with a
+// reason in `why` when the file cannot be written.
+bool WritePng(const CSurface& surface, const std::string& path, std::string* why);
+
+// A picture read back: width x height colours, rows top to bottom.
+struct CPngPicture {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint16_t> pixels;
+};
+
+// Reads a PNG of any colour type (alpha is blended onto black) of at most
+// 32767 x 32767 pixels. False with a reason in `why` for anything else.
+bool ReadPng(const std::string& path, CPngPicture* picture, std::string* why);
+bool ReadPngBytes(const uint8_t* bytes, size_t size, CPngPicture* picture, std::string* why);
+
+}  // namespace fw
