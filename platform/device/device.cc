@@ -93,7 +93,7 @@ std::string Sanitize(std::string_view field) {
 
 }  // namespace
 
-Device::Device(std::string folder) : folder_(std::move(folder)) {}
+Device::Device(std::string folder) : folder_(std::move(folder)), registry_(folder_) {}
 Device::~Device() = default;
 
 std::unique_ptr<Device> Device::Open(const std::string& folder, std::string* error) {

@@ -3,6 +3,8 @@
 //   device.ini    what the device is (DeviceConfig)
 //   registry.reg  its registry (Registry)
 //   device.log    one tab-separated line for each event without another trace
+//   state.ini     what the device keeps between programs: the offset of its
+//                 clock and the wave-output volume
 //   root/         the device's "\"
 //   run/          live state of running programs: locks of program files,
 //                 the table of top-level windows
@@ -18,14 +20,17 @@
 // A Device is a FileSystem over device paths. All operations are thread-safe.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 
+#include "platform/device_clock.h"
 #include "platform/device_config.h"
 #include "platform/file_system.h"
+#include "platform/registry.h"
 
 namespace platform {
 
@@ -54,6 +59,48 @@ inline constexpr int kFolderPrograms = 2;
 inline constexpr int kFolderStartMenu = 11;
 inline constexpr int kFolderWindows = 36;
 inline constexpr int kFolderProgramFiles = 38;
+
+// The kernel's reboot request.
+inline constexpr uint32_t kKernelReboot = 0x0101003C;
+
+class Device;
+
+// An open storage-card volume ("\Storage Card\Vol:"), which takes device
+// control requests.
+class VolumeDevice {
+ public:
+  // True iff the card's driver accepts `code`: the [volume] line of
+  // device.ini, every request when there is none. An ejected card refuses.
+  // Each request is logged: "ioctl", the volume path, the code, 1 or 0.
+  bool Control(uint32_t code);
+
+ private:
+  friend class Device;
+  VolumeDevice(Device& device, std::u16string card) : device_(device), card_(std::move(card)) {}
+  Device& device_;
+  std::u16string card_;
+};
+
+// A named event of the process's device. Setting a named event is logged.
+class DeviceEvent {
+ public:
+  DeviceEvent(Device* device, std::u16string name, bool manual_reset, bool signalled)
+      : device_(device), name_(std::move(name)), manual_reset_(manual_reset), signalled_(signalled) {}
+  void Set();
+  void Reset();
+  // Waits up to `timeout_ms` (negative: for ever); true iff signalled. An
+  // auto-reset event is reset by the wait that sees it.
+  bool Wait(int64_t timeout_ms);
+  const std::u16string& name() const { return name_; }
+
+ private:
+  Device* device_;
+  const std::u16string name_;
+  const bool manual_reset_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool signalled_;
+};
 
 class Device final : public FileSystem {
  public:
@@ -104,6 +151,26 @@ class Device final : public FileSystem {
   FsStatus CreateShortcut(std::u16string_view shortcut, std::u16string_view target);
   FsStatus ReadShortcut(std::u16string_view shortcut, std::u16string* target);
 
+  Registry& registry() { return registry_; }
+
+  // The device's local clock. Setting it keeps the new offset in state.ini
+  // and logs "clock" with the time set; false for a record that names no
+  // real moment.
+  LocalTime GetLocalTime();
+  bool SetLocalTime(const LocalTime& time);
+  // The wave-output volume (two 16-bit channels); setting logs "volume".
+  uint32_t WaveVolume();
+  void SetWaveVolume(uint32_t volume);
+  // A request to the kernel: logged ("reboot", or "kernel" and the code);
+  // true for the reboot request, false for any other.
+  bool KernelIoControl(uint32_t code);
+  // Opens "\<card>\Vol:"; null (kPathNotFound) when there is no such card.
+  std::unique_ptr<VolumeDevice> OpenVolume(std::u16string_view path, FsStatus* status);
+  // Opens the named event, creating it when this process has none of that
+  // name (the flags apply only then). An empty name makes a private event.
+  std::shared_ptr<DeviceEvent> OpenEvent(std::u16string_view name, bool manual_reset,
+                                         bool initially_signalled);
+
   // Appends one line to device.log: the fields joined by tabs. Tabs and line
   // breaks inside a field become blanks. One write per line, so lines of
   // several processes never mix.
@@ -112,6 +179,8 @@ class Device final : public FileSystem {
  private:
   explicit Device(std::string folder);
   bool ReloadConfig(std::string* error);
+  std::string ReadState(const char* section, const char* key);
+  void WriteState(const char* section, const char* key, const std::string& value);
   FsStatus CheckNotLocked(const ResolvedPath& path);
 
   const std::string folder_;
@@ -121,6 +190,7 @@ class Device final : public FileSystem {
   int64_t ini_size_ = 0;
   uint64_t ini_inode_ = 0;
   std::u16string program_path_;
+  Registry registry_;
 };
 
 // The device this process runs on, or null (host tools).

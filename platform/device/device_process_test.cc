@@ -1,0 +1,107 @@
+#include "platform/device_process.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/test_device.h"
+#include "platform/unicode.h"
+
+namespace platform {
+namespace {
+
+class DeviceProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("CEDEV_BIN", KLB_TEST_BIN_DIR, 1); }
+  int32_t Run(const char16_t* program, const char16_t* line) {
+    std::unique_ptr<DeviceProcess> process;
+    std::string why;
+    EXPECT_EQ(StartDeviceProgram(td_.device(), program, line, &process, &why), FsStatus::kOk) << why;
+    return process ? process->Wait() : -12345;
+  }
+  TestDevice td_{"[cards]\nStorage Card = cards/Storage Card\n[programs]\nprobe.exe = @device_probe\n"};
+};
+
+TEST_F(DeviceProcessTest, AProgramSeesItsPathTheDeviceFilesAndRegistry) {
+  td_.Write("root/Windows/probe.exe", "");
+  td_.Write("cards/Storage Card/data.txt", "card data");
+  ASSERT_TRUE(td_.device().registry().CreateKey(RegistryRoot::kLocalMachine, u"Software\\Probe"));
+  ASSERT_TRUE(td_.device().registry().SetValue(RegistryRoot::kLocalMachine, u"Software\\Probe",
+                                               u"Value", RegistryValue::String(u"from the host")));
+  EXPECT_EQ(Run(u"\\Windows\\PROBE.EXE", u"458754 \"\\Storage Card\\data.txt\""), 458754);
+  EXPECT_EQ(td_.Read("root/probe.out"),
+            "program=\\Windows\\PROBE.EXE\n"
+            "line=458754 \"\\Storage Card\\data.txt\"\n"
+            "arg=458754\narg=\\Storage Card\\data.txt\n"
+            "file=card data\n"
+            "registry=from the host\n");
+  EXPECT_EQ(td_.Log(),
+            "start\t\\Windows\\PROBE.EXE\t458754 \"\\Storage Card\\data.txt\"\n"
+            "exit\t\\Windows\\PROBE.EXE\t458754\n");
+}
+
+TEST_F(DeviceProcessTest, NegativeCodesKeepAllTheirBitsInTheLog) {
+  td_.Write("root/probe.exe", "");
+  EXPECT_EQ(Run(u"\\probe.exe", u"-1"), -1);
+  EXPECT_NE(td_.Log().find("exit\t\\probe.exe\t-1\n"), std::string::npos) << td_.Log();
+}
+
+TEST_F(DeviceProcessTest, ExecutableHostFilesRunAndOthersEndAtOnce) {
+  td_.Write("root/script.exe", "#!/bin/sh\necho \"$CEDEV_PROGRAM|$1|$2\" > \"$CEDEV_DEVICE/root/out.txt\"\nexit 7\n");
+  ASSERT_EQ(::chmod(td_.Host("root/script.exe").c_str(), 0755), 0);
+  td_.Write("root/Windows/wceload.exe", "not a host program");
+  EXPECT_EQ(Run(u"\\script.exe", u"a \"b c\""), 7);
+  EXPECT_EQ(td_.Read("root/out.txt"), "\\script.exe|a|b c\n");
+  EXPECT_EQ(Run(u"\\Windows\\wceload.exe", u"/noui \"x.cab\""), 0);
+  EXPECT_EQ(td_.Log(),
+            "start\t\\script.exe\ta \"b c\"\n"
+            "exit\t\\script.exe\t7\n"
+            "start\t\\Windows\\wceload.exe\t/noui \"x.cab\"\n"
+            "exit\t\\Windows\\wceload.exe\t0\n");
+}
+
+TEST_F(DeviceProcessTest, AMissingProgramDoesNotStart) {
+  std::unique_ptr<DeviceProcess> process;
+  std::string why;
+  EXPECT_EQ(StartDeviceProgram(td_.device(), u"\\none.exe", u"", &process, &why),
+            FsStatus::kFileNotFound);
+  EXPECT_NE(why.find("no such program"), std::string::npos);
+  EXPECT_EQ(process, nullptr);
+  EXPECT_EQ(td_.Log(), "");
+}
+
+TEST_F(DeviceProcessTest, TheProgramFileIsLockedWhileItRuns) {
+  td_.Write("root/wait.exe", "#!/bin/sh\nwhile [ ! -e \"$CEDEV_DEVICE/root/go\" ]; do sleep 0.01; done\n");
+  ASSERT_EQ(::chmod(td_.Host("root/wait.exe").c_str(), 0755), 0);
+  std::unique_ptr<DeviceProcess> process;
+  std::string why;
+  ASSERT_EQ(StartDeviceProgram(td_.device(), u"\\wait.exe", u"", &process, &why), FsStatus::kOk);
+  FsStatus status;
+  EXPECT_FALSE(td_.device().Open(u"\\WAIT.EXE", {true, Disposition::kOpenExisting, false}, &status));
+  EXPECT_EQ(status, FsStatus::kSharingViolation);
+  int32_t code;
+  EXPECT_FALSE(process->Poll(&code));
+  td_.Write("root/go", "");
+  EXPECT_EQ(process->Wait(), 0);
+  EXPECT_TRUE(td_.device().Open(u"\\wait.exe", {true, Disposition::kOpenExisting, false}, &status));
+}
+
+TEST(SplitCommandLine, FollowsTheQuoteAndBackslashRules) {
+  const struct {
+    const char* line;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"", {}},
+      {"  /PATCH  ", {"/PATCH"}},
+      {"a \"b c\" d", {"a", "b c", "d"}},
+      {"\"\"", {""}},
+      {"x\\\"y", {"x\"y"}},
+      {"\"a\\\\\" b", {"a\\", "b"}},
+      {"\\Storage Card\\x", {"\\Storage", "Card\\x"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.words) << c.line;
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/device.h"
+#include "platform/device_library.h"
+#include "platform/test_device.h"
+#include "platform/window_table.h"
+
+namespace platform {
+namespace {
+
+int64_t FixedClock() { return 1700000000000;  /* 2023-11-14 22:13:20 */ }
+
+class DeviceServicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetHostClockForTesting(&FixedClock); }
+  void TearDown() override { SetHostClockForTesting(nullptr); }
+  Device& dev() { return td_.device(); }
+  TestDevice td_{"[cards]\nStorage Card = cards/Storage Card\nSD = cards/SD\n[volume]\nSD = refuse\n"};
+};
+
+TEST_F(DeviceServicesTest, TheClockIsAnOffsetFromTheHostClock) {
+  LocalTime t = dev().GetLocalTime();
+  EXPECT_EQ(t.year, 2023);
+  EXPECT_EQ(t.month, 11);
+  EXPECT_EQ(t.day, 14);
+  EXPECT_EQ(t.day_of_week, 2);  // a Tuesday
+  EXPECT_EQ(t.hour, 22);
+  LocalTime set = {2024, 2, 0, 29, 8, 30, 0, 0};
+  ASSERT_TRUE(dev().SetLocalTime(set));
+  t = dev().GetLocalTime();
+  EXPECT_EQ(t.year, 2024);
+  EXPECT_EQ(t.day, 29);
+  EXPECT_EQ(t.day_of_week, 4);
+  EXPECT_EQ(t.minute, 30);
+  EXPECT_FALSE(dev().SetLocalTime({2023, 2, 0, 29, 0, 0, 0, 0}));
+  EXPECT_FALSE(dev().SetLocalTime({2023, 13, 0, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(td_.Log(), "clock\t2024-02-29 08:30:00\n");
+}
+
+TEST_F(DeviceServicesTest, VolumesAnswerByTheDriverAndCardsThatAreGoneRefuse) {
+  FsStatus status;
+  auto card = dev().OpenVolume(u"\\storage card\\VOL:", &status);
+  ASSERT_TRUE(card);
+  EXPECT_TRUE(card->Control(0x00070220));
+  EXPECT_FALSE(dev().OpenVolume(u"\\SD\\Vol:", &status));  // SD's folder does not exist
+  EXPECT_EQ(status, FsStatus::kPathNotFound);
+  td_.Write("cards/SD/x", "");
+  auto sd = dev().OpenVolume(u"\\SD\\Vol:", &status);
+  ASSERT_TRUE(sd);
+  EXPECT_FALSE(sd->Control(0x00070220));
+  EXPECT_FALSE(dev().OpenVolume(u"\\Storage Card\\x", &status));
+  EXPECT_EQ(td_.Log(), "ioctl\t\\Storage Card\\Vol:\t0x00070220\t1\nioctl\t\\SD\\Vol:\t0x00070220\t0\n");
+}
+
+TEST_F(DeviceServicesTest, KernelRequestsAndVolumeChangesAreLogged) {
+  EXPECT_TRUE(dev().KernelIoControl(kKernelReboot));
+  EXPECT_FALSE(dev().KernelIoControl(0x01010001));
+  EXPECT_EQ(dev().WaveVolume(), 0xFFFFFFFFu);
+  dev().SetWaveVolume(0x80008000);
+  EXPECT_EQ(dev().WaveVolume(), 0x80008000u);
+  EXPECT_EQ(td_.Log(), "reboot\nkernel\t0x01010001\nvolume\t0x80008000\n");
+}
+
+TEST_F(DeviceServicesTest, NamedEventsAreSharedByNameAndAutoResetOnWait) {
+  auto a = dev().OpenEvent(u"BackLightChangeEvent", false, false);
+  auto b = dev().OpenEvent(u"backlightchangeevent", true, true);  // flags of the first stay
+  EXPECT_EQ(a, b);
+  EXPECT_FALSE(a->Wait(0));
+  std::thread setter([&] { b->Set(); });
+  EXPECT_TRUE(a->Wait(-1));
+  setter.join();
+  EXPECT_FALSE(a->Wait(0));
+  auto manual = dev().OpenEvent(u"", true, true);
+  EXPECT_TRUE(manual->Wait(0));
+  EXPECT_TRUE(manual->Wait(0));
+  EXPECT_EQ(td_.Log(), "event\tBackLightChangeEvent\tset\n");
+}
+
+TEST_F(DeviceServicesTest, TheSampleLibraryLoadsByBareNameAndLogsItsCalls) {
+  FsStatus status;
+  EXPECT_FALSE(LoadDeviceLibrary(dev(), u"EXTERNAPI.DLL", &status));
+  EXPECT_EQ(status, FsStatus::kFileNotFound);
+  td_.Write("root/Windows/EXTERNAPI.DLL", "MZ not for this host");
+  EXPECT_FALSE(LoadDeviceLibrary(dev(), u"EXTERNAPI.DLL", &status));
+  EXPECT_EQ(status, FsStatus::kAccessDenied);
+  ASSERT_EQ(CopyHostFile(KLB_EXTERNAPI_PATH, td_.Host("root/Windows/EXTERNAPI.DLL"), false),
+            FsStatus::kOk);
+  td_.Write("device.ini", "[externapi]\nreceiver = 0x101\n");
+  auto library = LoadDeviceLibrary(dev(), u"ExternAPI.dll", &status);
+  ASSERT_TRUE(library) << FsStatusText(status);
+  auto connect = reinterpret_cast<uint32_t (*)()>(library->Find("ConnectRdsDevice"));
+  ASSERT_NE(connect, nullptr);
+  EXPECT_EQ(connect(), 0x101u);
+  EXPECT_EQ(library->Find("NoSuchFunction"), nullptr);
+  auto splash = reinterpret_cast<int32_t (*)(const char16_t*, int32_t)>(library->Find("UpdateSplashScreen"));
+  ASSERT_NE(splash, nullptr);
+  splash(u"\\Storage Card\\Kelbrin\\PNDUserSplashScreen.bmp", 0);
+  EXPECT_EQ(td_.Log(),
+            "externapi\tConnectRdsDevice\t257\n"
+            "externapi\tUpdateSplashScreen\t\\Storage Card\\Kelbrin\\PNDUserSplashScreen.bmp\t0\n");
+}
+
+TEST_F(DeviceServicesTest, WindowsAreFoundByClassWhileTheirOwnerLives) {
+  TopLevelWindow found;
+  EXPECT_FALSE(FindTopLevelWindow(dev(), u"SWApplicationWindow", &found));
+  auto nav = RegisterTopLevelWindow(dev(), u"SWApplicationWindow", u"Nuvexa");
+  auto other = RegisterTopLevelWindow(dev(), u"Other", u"");
+  ASSERT_TRUE(nav && other);
+  ASSERT_TRUE(FindTopLevelWindow(dev(), u"swapplicationwindow", &found));
+  EXPECT_EQ(found.title, u"Nuvexa");
+  EXPECT_EQ(found.id, nav->window().id);
+  EXPECT_FALSE(nav->TakeForegroundRequest());
+  EXPECT_TRUE(RequestForeground(dev(), found));
+  EXPECT_TRUE(nav->TakeForegroundRequest());
+  EXPECT_FALSE(nav->TakeForegroundRequest());
+  nav.reset();
+  EXPECT_FALSE(FindTopLevelWindow(dev(), u"SWApplicationWindow", &found));
+  EXPECT_EQ(td_.Log(), "foreground\tSWApplicationWindow\tNuvexa\n");
+}
+
+TEST_F(DeviceServicesTest, AnEntryWhoseOwnerDiedIsDropped) {
+  // An entry file that nobody holds: its process ended without unregistering.
+  td_.Write("run/windows/0000000001-000001.window", "1 SWApplicationWindow\nold\n");
+  TopLevelWindow found;
+  EXPECT_FALSE(FindTopLevelWindow(dev(), u"SWApplicationWindow", &found));
+  EXPECT_FALSE(PathExists(td_.Host("run/windows/0000000001-000001.window")));
+}
+
+}  // namespace
+}  // namespace platform

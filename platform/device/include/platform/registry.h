@@ -1,0 +1,128 @@
+// The device's registry, kept as REGEDIT4 text in registry.reg:
+//
+//   REGEDIT4
+//
+//   [HKEY_LOCAL_MACHINE\Software\Orvanta\Navigation]
+//   "SDMountingFolder"="Storage Card"
+//   "VersionOrvN"=dword:0000001c
+//   @="the key's default value"
+//   "Raw"=hex:01,02,03
+//   "Typed"=hex(7):41,00,00,00,00,00
+//
+// Strings escape "\" and the double quote with a backslash. Key paths and
+// value names compare without regard to case and keep the case they were
+// created with. Keys are written in order of their folded paths, values in
+// the order they were first set. The file is UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+enum class RegistryRoot { kClassesRoot, kCurrentUser, kLocalMachine, kUsers };
+
+inline constexpr uint32_t kRegString = 1;
+inline constexpr uint32_t kRegExpandString = 2;
+inline constexpr uint32_t kRegBinary = 3;
+inline constexpr uint32_t kRegDword = 4;
+inline constexpr uint32_t kRegMultiString = 7;
+
+// A value as the system stores it: a type and raw bytes (strings are UTF-16LE
+// with their terminator).
+struct RegistryValue {
+  uint32_t type = kRegBinary;
+  std::vector<uint8_t> data;
+
+  static RegistryValue String(std::u16string_view text);
+  static RegistryValue Dword(uint32_t value);
+  // True iff the value is a string (its text without the terminator) or a
+  // 4-byte number.
+  bool AsString(std::u16string* text) const;
+  bool AsDword(uint32_t* value) const;
+  friend bool operator==(const RegistryValue&, const RegistryValue&) = default;
+};
+
+// The registry's content in memory: parsing, editing, writing the text.
+class RegistryData {
+ public:
+  // Returns false with "line N: why" for text that is not REGEDIT4. Never
+  // crashes on any input.
+  bool Parse(std::string_view text, std::string* error);
+  std::string Text() const;
+
+  // Key paths start with the root's name ("HKEY_LOCAL_MACHINE\Software").
+  bool KeyExists(std::u16string_view key) const;
+  // Creates the key and its missing parents; false for a path without a
+  // known root.
+  bool CreateKey(std::u16string_view key);
+  // Removes the key with everything below it; false when missing.
+  bool DeleteKey(std::u16string_view key);
+  // Null when the key or the value is missing. "" is the default value.
+  const RegistryValue* GetValue(std::u16string_view key, std::u16string_view name) const;
+  // False when the key is missing.
+  bool SetValue(std::u16string_view key, std::u16string_view name, RegistryValue value);
+  bool DeleteValue(std::u16string_view key, std::u16string_view name);
+  // The names of the direct subkeys, and of the values, of a key.
+  std::vector<std::u16string> SubKeys(std::u16string_view key) const;
+  std::vector<std::u16string> ValueNames(std::u16string_view key) const;
+
+ private:
+  struct Key {
+    std::u16string path;  // as created
+    std::vector<std::pair<std::u16string, RegistryValue>> values;
+  };
+  Key* Find(std::u16string_view key);
+  const Key* Find(std::u16string_view key) const;
+
+  std::map<std::u16string, Key> keys_;  // by folded, normalised path
+};
+
+// The full key path of a root and a subkey; the subkey's leading, trailing and
+// doubled backslashes are dropped.
+std::u16string RegistryPath(RegistryRoot root, std::u16string_view subkey);
+
+// The registry of one device folder. Every operation reads registry.reg again
+// when another process changed it; every change rewrites the file atomically
+// under a lock that other processes of the device honour. A registry.reg that
+// does not read fails every operation (LastError says why) and is never
+// overwritten. Thread-safe.
+class Registry {
+ public:
+  explicit Registry(std::string device_folder);
+
+  // Opens the key, creating it and its parents when missing.
+  bool CreateKey(RegistryRoot root, std::u16string_view subkey);
+  bool KeyExists(RegistryRoot root, std::u16string_view subkey);
+  bool DeleteKey(RegistryRoot root, std::u16string_view subkey);
+  // False when the key is missing.
+  bool SetValue(RegistryRoot root, std::u16string_view subkey, std::u16string_view name,
+                const RegistryValue& value);
+  bool GetValue(RegistryRoot root, std::u16string_view subkey, std::u16string_view name,
+                RegistryValue* value);
+  bool DeleteValue(RegistryRoot root, std::u16string_view subkey, std::u16string_view name);
+  // The whole text, as cedev reg shows it; false when the file does not read.
+  bool Snapshot(std::string* text);
+  std::string LastError();
+
+ private:
+  template <typename Change>
+  bool Modify(Change change);
+  bool LoadLocked();
+
+  const std::string path_;
+  const std::string lock_path_;
+  std::mutex mutex_;
+  RegistryData data_;
+  bool loaded_ = false;
+  int64_t mtime_ns_ = -1;
+  int64_t size_ = -1;
+  uint64_t inode_ = 0;
+  std::string error_;
+};
+
+}  // namespace platform

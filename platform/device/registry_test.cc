@@ -1,0 +1,139 @@
+#include "platform/registry.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/test_device.h"
+#include "platform/unicode.h"
+
+namespace platform {
+namespace {
+
+TEST(RegistryData, ReadsAndWritesRegedit4Text) {
+  const std::string text =
+      "REGEDIT4\n"
+      "\n"
+      "[HKEY_CURRENT_USER\\ControlPanel\\Backlight]\n"
+      "\"BacklightLuminanceLevel\"=dword:00000009\n"
+      "\n"
+      "[HKEY_LOCAL_MACHINE\\Software\\Orvanta\\Navigation]\n"
+      "\"SDMountingFolder\"=\"Storage Card\"\n"
+      "@=\"quote \\\" and \\\\ backslash\"\n"
+      "\"Bin\"=hex:01,ff,00\n"
+      "\"Multi\"=hex(7):41,00,00,00,00,00\n";
+  RegistryData data;
+  std::string error;
+  ASSERT_TRUE(data.Parse(text, &error)) << error;
+  // Parents exist implicitly and are written as keys of their own.
+  EXPECT_TRUE(data.KeyExists(u"hkey_local_machine\\SOFTWARE"));
+  std::u16string s;
+  ASSERT_TRUE(data.GetValue(u"HKEY_LOCAL_MACHINE\\software\\orvanta\\navigation",
+                            u"sdmountingfolder")->AsString(&s));
+  EXPECT_EQ(s, u"Storage Card");
+  ASSERT_TRUE(data.GetValue(u"HKEY_LOCAL_MACHINE\\Software\\Orvanta\\Navigation", u"")->AsString(&s));
+  EXPECT_EQ(s, u"quote \" and \\ backslash");
+  uint32_t level = 0;
+  ASSERT_TRUE(data.GetValue(u"HKEY_CURRENT_USER\\ControlPanel\\Backlight",
+                            u"BacklightLuminanceLevel")->AsDword(&level));
+  EXPECT_EQ(level, 9u);
+  EXPECT_EQ(data.GetValue(u"HKEY_LOCAL_MACHINE\\Software\\Orvanta\\Navigation", u"Multi")->type, 7u);
+
+  RegistryData again;
+  ASSERT_TRUE(again.Parse(data.Text(), &error)) << error;
+  EXPECT_EQ(again.Text(), data.Text());
+  EXPECT_NE(data.Text().find("[HKEY_LOCAL_MACHINE\\Software]\n"), std::string::npos);
+}
+
+TEST(RegistryData, KeepsTheCaseOfFirstCreationAndCompareKeysWithoutIt) {
+  RegistryData data;
+  ASSERT_TRUE(data.CreateKey(u"HKEY_LOCAL_MACHINE\\SYSTEM\\Pravex\\"));
+  ASSERT_TRUE(data.CreateKey(u"hkey_local_machine\\system\\pravex"));
+  ASSERT_TRUE(data.SetValue(u"HKEY_LOCAL_MACHINE\\System\\PRAVEX",
+                            u"\\Windows\\new_gwes.dll", RegistryValue::String(u"\\Windows\\gwes.dll")));
+  EXPECT_EQ(data.SubKeys(u"HKEY_LOCAL_MACHINE\\system"), std::vector<std::u16string>{u"Pravex"});
+  // A string value's data holds its terminator: (characters + 1) * 2 bytes.
+  EXPECT_EQ(data.GetValue(u"HKEY_LOCAL_MACHINE\\SYSTEM\\Pravex", u"\\WINDOWS\\NEW_GWES.DLL")->data.size(),
+            (17u + 1) * 2);
+  EXPECT_FALSE(data.SetValue(u"HKEY_LOCAL_MACHINE\\Missing", u"x", RegistryValue::Dword(1)));
+  EXPECT_FALSE(data.CreateKey(u"HKEY_NOWHERE\\x"));
+  EXPECT_TRUE(data.DeleteKey(u"HKEY_LOCAL_MACHINE\\system"));
+  EXPECT_FALSE(data.KeyExists(u"HKEY_LOCAL_MACHINE\\SYSTEM\\Pravex"));
+}
+
+TEST(RegistryData, ValuesThatTextCannotHoldRoundTripAsHex) {
+  RegistryData data;
+  ASSERT_TRUE(data.CreateKey(u"HKEY_USERS\\k"));
+  RegistryValue odd = RegistryValue::String(u"two\nlines");
+  RegistryValue lone = RegistryValue::String(std::u16string(1, char16_t{0xD800}));
+  RegistryValue short_dword{kRegDword, {1, 2}};
+  data.SetValue(u"HKEY_USERS\\k", u"odd", odd);
+  data.SetValue(u"HKEY_USERS\\k", u"lone", lone);
+  data.SetValue(u"HKEY_USERS\\k", u"short", short_dword);
+  RegistryData again;
+  std::string error;
+  ASSERT_TRUE(again.Parse(data.Text(), &error)) << error << data.Text();
+  EXPECT_EQ(*again.GetValue(u"HKEY_USERS\\k", u"odd"), odd);
+  EXPECT_EQ(*again.GetValue(u"HKEY_USERS\\k", u"lone"), lone);
+  EXPECT_EQ(*again.GetValue(u"HKEY_USERS\\k", u"short"), short_dword);
+}
+
+TEST(RegistryData, RejectsMalformedTextWithTheLine) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"REGEDIT5\n", "line 1: not a REGEDIT4 file"},
+      {"REGEDIT4\n\"a\"=\"b\"\n", "line 2: value outside a key"},
+      {"REGEDIT4\n[HKEY_X\\a]\n", "line 2: unknown root key"},
+      {"REGEDIT4\n[HKEY_USERS\\a\n", "line 2: bad key line"},
+      {"REGEDIT4\n[-HKEY_USERS\\a]\n", "line 2: bad key line"},
+      {"REGEDIT4\n[HKEY_USERS\\a]\n\"x\"=dword:123456789\n", "line 3: bad dword"},
+      {"REGEDIT4\n[HKEY_USERS\\a]\n\"x\"=\"unterminated\n", "line 3: bad string"},
+      {"REGEDIT4\n[HKEY_USERS\\a]\n\"x\"=hex:1g\n", "line 3: bad hex bytes"},
+      {"REGEDIT4\n[HKEY_USERS\\a]\n\"x\"=hex(zz):00\n", "line 3: bad value type"},
+      {"REGEDIT4\n[HKEY_USERS\\a]\n\"x\"=-\n", "line 3: unknown value data"},
+      {"REGEDIT4\n[HKEY_USERS\\a]\n\"x\\n\"=\"y\"\n", "line 3: bad value name"},
+  };
+  for (const auto& c : cases) {
+    RegistryData data;
+    std::string error;
+    EXPECT_FALSE(data.Parse(c.text, &error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+  RegistryData data;
+  std::string error;
+  ASSERT_TRUE(data.Parse("REGEDIT4\n[HKEY_USERS\\a]\n\"x\"=hex:01,\\\n  02\n", &error)) << error;
+  EXPECT_EQ(data.GetValue(u"HKEY_USERS\\a", u"x")->data, (std::vector<uint8_t>{1, 2}));
+}
+
+TEST(Registry, ChangesReachTheFileAndOtherInstancesSeeThem) {
+  TestDevice td;
+  Registry a(td.folder()), b(td.folder());
+  EXPECT_FALSE(a.KeyExists(RegistryRoot::kLocalMachine, u"Software\\Orvanta"));
+  ASSERT_TRUE(a.CreateKey(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation"));
+  ASSERT_TRUE(a.SetValue(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation",
+                         u"SDMountingFolder", RegistryValue::String(u"Storage Card")));
+  EXPECT_NE(td.Read("registry.reg").find("\"SDMountingFolder\"=\"Storage Card\""), std::string::npos);
+  RegistryValue value;
+  ASSERT_TRUE(b.GetValue(RegistryRoot::kLocalMachine, u"SOFTWARE\\orvanta\\NAVIGATION",
+                         u"sdmountingfolder", &value));
+  ASSERT_TRUE(b.SetValue(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation", u"N",
+                         RegistryValue::Dword(28)));
+  ASSERT_TRUE(a.GetValue(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation", u"N", &value));
+  uint32_t n = 0;
+  EXPECT_TRUE(value.AsDword(&n));
+  EXPECT_EQ(n, 28u);
+  EXPECT_TRUE(a.DeleteValue(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation", u"N"));
+  EXPECT_FALSE(b.GetValue(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation", u"N", &value));
+}
+
+TEST(Registry, AFileThatDoesNotReadFailsEveryOperationAndIsKept) {
+  TestDevice td;
+  td.Write("registry.reg", "REGEDIT4\n[HKEY_USERS\\a]\ngarbage\n");
+  Registry r(td.folder());
+  EXPECT_FALSE(r.CreateKey(RegistryRoot::kUsers, u"b"));
+  EXPECT_NE(r.LastError().find("line 3: expected a key or a value"), std::string::npos) << r.LastError();
+  EXPECT_EQ(td.Read("registry.reg"), "REGEDIT4\n[HKEY_USERS\\a]\ngarbage\n");
+}
+
+}  // namespace
+}  // namespace platform
