@@ -10,3 +10,11 @@ endif()
 # bitmap fonts with FreeType.
 find_package(PNG REQUIRED)
 find_package(Freetype REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
+if(KLB_BENCH)
+  pkg_check_modules(LIBCDB REQUIRED IMPORTED_TARGET libcdb)
+endif()
+# The device screen in a window; without SDL2 only the headless display is built.
+find_package(SDL2 QUIET)

@@ -1,0 +1,56 @@
+// Language files as loose UTF-8 XML files in one folder:
+//
+//   <?xml version="1.0" encoding="UTF-8"?>
+//   <root>
+//     <any/>                         first child: an element, not read
+//     <language name="english">      its first attribute names the language
+//       <t key="KLB_TEXT_1">Text</t> key = first attribute, text = first child
+//     </language>
+//   </root>
+//
+// A file whose declaration does not name the encoding "UTF-8" exactly is
+// refused and the texts stay as they were. A file with a wrong structure is
+// refused too, but leaves only the entry ("encoding", name) behind. Text
+// elements without an attribute or a child node are passed over.
+#pragma once
+
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "localisation/language_manager.h"
+
+namespace fw {
+
+class CXmlLanguage final : public CLanguageManager {
+ public:
+  // Files are read from `folder` + "\" + file name.
+  explicit CXmlLanguage(const CNarrowString& folder);
+
+  CNarrowString RawLookup(const CNarrowString& key, bool* missing) override;
+
+  // Parses a whole file held in memory; what Load does after reading it.
+  bool LoadDocument(std::string_view bytes);
+
+  int EncodingCodeOfTexts() const { return encoding_; }
+  size_t TextCount() const { return texts_.size(); }
+
+ protected:
+  ~CXmlLanguage() override = default;
+  bool Load(const CNarrowString& file_name) override;
+
+ private:
+  struct Entry {
+    CNarrowString key;
+    CNarrowString text;  // as stored: UTF-8
+  };
+  void Append(const char* key, const char* text);
+
+  CNarrowString folder_;
+  int encoding_ = kEncodingOther;
+  std::vector<Entry> texts_;
+  // First entry of each key; views of the entries' keys.
+  std::unordered_map<std::string_view, size_t> first_;
+};
+
+}  // namespace fw

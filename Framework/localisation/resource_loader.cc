@@ -1,0 +1,58 @@
+#include "localisation/resource_loader.h"
+
+#include "localisation/database_language.h"
+#include "localisation/xml_language.h"
+#include "storage/file_operations.h"
+#include "storage/file_stream.h"
+
+namespace fw {
+namespace {
+
+CNarrowString InFolder(const CNarrowString& folder, const CNarrowString& name) {
+  CNarrowString path = folder;
+  path += '\\';
+  path += name;
+  return path;
+}
+
+CRef<CResourceDatabase> OpenDatabase(const CNarrowString& path, uint64_t cache_budget) {
+  CRef<CFileStream> file = MakeRef<CFileStream>(false);
+  file->Open(path, false, true);
+  if (!file->IsOpen()) return nullptr;
+  CRef<CResourceDatabase> database = MakeRef<CResourceDatabase>();
+  if (!database->OpenStream(file, path, cache_budget)) return nullptr;
+  return database;
+}
+
+}  // namespace
+
+bool CResourceLoader::Load(const CNarrowString& folder, const CNarrowString& database_name,
+                           uint64_t cache_budget, std::span<const LanguageFile> files,
+                           const CNarrowString& skin_name, int32_t interface_language,
+                           CNarrowString* error) {
+  database_ = OpenDatabase(InFolder(folder, database_name), cache_budget);
+  if (database_) {
+    languages_ = MakeRef<CDatabaseLanguage>(database_);
+  } else {
+    languages_ = MakeRef<CXmlLanguage>(folder);
+  }
+  bool any = false;
+  for (const LanguageFile& f : files) {
+    const CNarrowString name(f.file_name);
+    const bool present =
+        database_ ? database_->ContainsEntry(name) : IsFile(InFolder(folder, name));
+    if (!present) continue;
+    languages_->AddLanguageFile(name, f.id);
+    any = true;
+  }
+  if (!any) {
+    *error = "Can not find any language file. Please reinstall application.";
+    languages_.reset();
+    return false;
+  }
+  if (!languages_->SelectLanguage(interface_language)) return false;
+  skin_ = MakeRef<CSkin>();
+  return skin_->Load(skin_name, folder, database_.get(), error);
+}
+
+}  // namespace fw

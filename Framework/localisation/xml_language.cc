@@ -1,0 +1,103 @@
+#include "localisation/xml_language.h"
+
+#include <tinyxml.h>
+
+#include <string>
+
+#include "localisation/text_conversion.h"
+#include "storage/file_stream.h"
+
+namespace fw {
+namespace {
+
+// The parser sees what it would see reading the file itself: the text up to
+// the first NUL, with CR LF and lone CR turned into LF.
+std::string NormalisedDocument(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size() && bytes[i] != '\0'; ++i) {
+    if (bytes[i] == '\r') {
+      text += '\n';
+      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else {
+      text += bytes[i];
+    }
+  }
+  return text;
+}
+
+bool ReadWholeFile(const CNarrowString& path, std::string* bytes) {
+  CRef<CFileStream> file = MakeRef<CFileStream>(false);
+  file->Open(path, true, true);
+  if (!file->IsOpen() || file->Failed()) return false;
+  bytes->clear();
+  char chunk[16384];
+  for (;;) {
+    const int32_t n = file->Read(chunk, sizeof chunk);
+    if (file->Failed()) return false;
+    if (n <= 0) break;
+    bytes->append(chunk, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+CXmlLanguage::CXmlLanguage(const CNarrowString& folder) : folder_(folder) {}
+
+bool CXmlLanguage::Load(const CNarrowString& file_name) {
+  std::string bytes;
+  CNarrowString path = folder_;
+  path += '\\';
+  path += file_name;
+  return ReadWholeFile(path, &bytes) && LoadDocument(bytes);
+}
+
+void CXmlLanguage::Append(const char* key, const char* text) {
+  texts_.push_back({CNarrowString(key), CNarrowString(text)});
+  first_.emplace(texts_.back().key.View(), texts_.size() - 1);
+}
+
+bool CXmlLanguage::LoadDocument(std::string_view bytes) {
+  const std::string text = NormalisedDocument(bytes);
+  TiXmlDocument document;
+  document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+  if (document.Error()) return false;
+
+  const TiXmlNode* first = document.FirstChild();
+  const TiXmlDeclaration* declaration = first ? first->ToDeclaration() : nullptr;
+  const char* encoding = declaration ? declaration->Encoding() : "";
+  // A refused file leaves the texts and their encoding as they were: the
+  // texts of the current language must still convert as before.
+  if (EncodingCode(encoding) != kEncodingUtf8) return false;
+
+  encoding_ = kEncodingUtf8;
+  texts_.clear();
+  first_.clear();
+  Append("encoding", encoding);
+
+  const TiXmlElement* root = document.RootElement();
+  const TiXmlNode* head = root ? root->FirstChild() : nullptr;
+  if (!head || !head->ToElement()) return false;
+  const TiXmlElement* language = head->NextSiblingElement();
+  if (!language || std::string_view(language->Value()) != "language") return false;
+  const TiXmlAttribute* name = language->FirstAttribute();
+  if (!name || *name->Value() == '\0') return false;
+
+  for (const TiXmlElement* e = language->FirstChildElement(); e; e = e->NextSiblingElement()) {
+    const TiXmlAttribute* key = e->FirstAttribute();
+    const TiXmlNode* value = e->FirstChild();
+    if (key && value) Append(key->Value(), value->Value());
+  }
+  return true;
+}
+
+CNarrowString CXmlLanguage::RawLookup(const CNarrowString& key, bool* missing) {
+  auto it = first_.find(key.View());
+  *missing = it == first_.end();
+  if (*missing) return {};
+  const CNarrowString& text = texts_[it->second].text;
+  return encoding_ == kEncodingUtf8 ? Utf8ToInstallerText(text.View()) : text;
+}
+
+}  // namespace fw

@@ -1,0 +1,66 @@
+// Fixed-size pages of decompressed content, one page per block.
+//
+// All pages live in one region of C * P bytes taken from the system's
+// virtual memory (not from the block memory manager). Pages are found by
+// hashing (owning stream, page number) into 2^k buckets and are recycled
+// least recently used first. One cache may serve several streams of the same
+// block size; each page records its owner. Not thread-safe.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/ref_object.h"
+#include "storage/stream.h"
+
+namespace fw {
+
+class CPageCache final : public CRefObject {
+ public:
+  // A cache of budget / page_size pages of `page_size` bytes (a power of two).
+  // Null when that is no page at all or the system refuses the memory.
+  static CRef<CPageCache> Create(uint32_t page_size, uint64_t budget);
+
+  // Copies `length` bytes at content position `position` of `stream`,
+  // loading pages through the stream (seek to the page, read one page).
+  // Raises kErrorData when the stream delivers fewer bytes than the range
+  // needs; callers keep ranges inside the content.
+  void Read(CStream* stream, int64_t position, size_t length, void* buffer);
+
+  // Drops the pages of `stream`, so that a stream created later at the same
+  // address cannot see them. Call before a stream that shares the cache goes.
+  void Forget(const CStream* stream);
+
+  uint32_t PageSize() const { return page_size_; }
+  uint32_t PageShift() const { return page_shift_; }
+  uint32_t PageCount() const { return page_count_; }
+  uint32_t BucketCount() const { return bucket_mask_ + 1; }
+  uint32_t UsedCount() const { return used_; }
+  // Page loads so far, for tests and benchmarks.
+  uint64_t Loads() const { return loads_; }
+
+ private:
+  struct Page;
+  CPageCache() = default;
+  ~CPageCache() override;
+  const uint8_t* FindOrLoad(CStream* stream, uint64_t page, uint32_t* valid);
+  void Unchain(int32_t index);
+  void UnlinkLru(int32_t index);
+  void PushFront(int32_t index);
+  uint32_t BucketOf(const CStream* stream, uint64_t page) const;
+
+  uint32_t page_size_ = 0;
+  uint32_t page_shift_ = 0;
+  uint32_t page_count_ = 0;
+  uint32_t bucket_mask_ = 0;
+  Page* pages_ = nullptr;
+  int32_t* buckets_ = nullptr;
+  uint8_t* memory_ = nullptr;
+  size_t memory_bytes_ = 0;
+  uint32_t used_ = 0;
+  int32_t head_ = -1;
+  int32_t tail_ = -1;
+  uint64_t loads_ = 0;
+};
+
+}  // namespace fw

@@ -1,0 +1,40 @@
+// A table that maps key strings to text strings: a data table whose column 0
+// is the text, and a case-sensitive index of the keys.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/ref_object.h"
+#include "core/string.h"
+#include "storage/record_table.h"
+#include "storage/resource_db_format.h"
+#include "storage/table_index.h"
+
+namespace fw {
+
+class CStringTable final : public CRefObject {
+ public:
+  // Loads the table descriptor at `at`. Null, with the reason in `why`, when
+  // its data table has no text column or either part cannot be loaded.
+  // `store` must outlive the table (the database keeps both).
+  static CRef<CStringTable> Load(CSegmentStore* store, const CLocation& at, std::string* why = nullptr);
+
+  // The text stored under `key` (case-sensitive); empty with *found false
+  // when the key is absent.
+  CNarrowString Lookup(const CNarrowString& key, bool* found);
+
+  // Keys in index order, for listings.
+  uint64_t KeyCount() const { return index_->KeyCount(); }
+  CNarrowString Key(uint64_t k) { return index_->Key(k); }
+  CNarrowString TextOfKey(uint64_t k) { return data_->String(index_->Record(k), resource_db::kTextColumn); }
+  CTableIndex* Index() const { return index_.get(); }
+
+ private:
+  CStringTable() = default;
+  ~CStringTable() override = default;
+  CRef<CRecordTable> data_;
+  CRef<CTableIndex> index_;
+};
+
+}  // namespace fw

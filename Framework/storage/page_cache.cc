@@ -1,0 +1,176 @@
+#include "storage/page_cache.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/block_memory.h"
+#include "platform/system_memory.h"
+#include "storage/block_stream.h"
+#include "storage/data_error.h"
+
+namespace fw {
+
+struct CPageCache::Page {
+  uint64_t number;
+  const CStream* owner;  // null while the page holds nothing
+  int32_t next_in_bucket;
+  int32_t prev;
+  int32_t next;
+  uint32_t valid;  // bytes the stream delivered
+  uint8_t* bytes;
+};
+
+namespace {
+
+// ⌊log2⌋ of a byte, looked up a byte at a time.
+constexpr struct Log2Table {
+  uint8_t v[256];
+  constexpr Log2Table() : v() {
+    for (int i = 2; i < 256; ++i) v[i] = static_cast<uint8_t>(v[i / 2] + 1);
+  }
+} kLog2;
+
+uint32_t FloorLog2(uint32_t x) {
+  if (x >> 24) return 24 + kLog2.v[x >> 24];
+  if (x >> 16) return 16 + kLog2.v[x >> 16];
+  if (x >> 8) return 8 + kLog2.v[x >> 8];
+  return kLog2.v[x];
+}
+
+}  // namespace
+
+CRef<CPageCache> CPageCache::Create(uint32_t page_size, uint64_t budget) {
+  if (page_size == 0 || (page_size & (page_size - 1)) != 0) return nullptr;
+  uint64_t count = budget / page_size;
+  if (count == 0 || count > (1u << 24)) return nullptr;
+  CRef<CPageCache> cache(new CPageCache);
+  cache->page_size_ = page_size;
+  cache->page_shift_ = FloorLog2(page_size);
+  cache->page_count_ = static_cast<uint32_t>(count);
+  cache->bucket_mask_ = (1u << FloorLog2(cache->page_count_)) - 1;
+  cache->memory_bytes_ = static_cast<size_t>(count) * page_size;
+  cache->memory_ = static_cast<uint8_t*>(platform::AcquireSystemPages(cache->memory_bytes_));
+  if (!cache->memory_) return nullptr;
+  cache->pages_ = static_cast<Page*>(MemoryAllocate(sizeof(Page) * count));
+  for (uint32_t i = 0; i < count; ++i)
+    cache->pages_[i] = {0, nullptr, -1, -1, -1, 0, cache->memory_ + size_t{i} * page_size};
+  cache->buckets_ = static_cast<int32_t*>(MemoryAllocate(sizeof(int32_t) * (cache->bucket_mask_ + 1)));
+  std::fill(cache->buckets_, cache->buckets_ + cache->bucket_mask_ + 1, -1);
+  return cache;
+}
+
+CPageCache::~CPageCache() {
+  if (memory_) platform::ReleaseSystemPages(memory_, memory_bytes_);
+  MemoryRelease(pages_);
+  MemoryRelease(buckets_);
+}
+
+uint32_t CPageCache::BucketOf(const CStream* stream, uint64_t page) const {
+  return static_cast<uint32_t>((reinterpret_cast<uintptr_t>(stream) ^ page) & bucket_mask_);
+}
+
+void CPageCache::Unchain(int32_t index) {
+  Page& p = pages_[index];
+  if (!p.owner) return;
+  int32_t* link = &buckets_[BucketOf(p.owner, p.number)];
+  while (*link != index) link = &pages_[*link].next_in_bucket;
+  *link = p.next_in_bucket;
+  p.owner = nullptr;
+}
+
+void CPageCache::UnlinkLru(int32_t index) {
+  Page& p = pages_[index];
+  (p.prev >= 0 ? pages_[p.prev].next : head_) = p.next;
+  (p.next >= 0 ? pages_[p.next].prev : tail_) = p.prev;
+  p.prev = p.next = -1;
+}
+
+void CPageCache::PushFront(int32_t index) {
+  Page& p = pages_[index];
+  p.prev = -1;
+  p.next = head_;
+  if (head_ >= 0) pages_[head_].prev = index;
+  head_ = index;
+  if (tail_ < 0) tail_ = index;
+}
+
+const uint8_t* CPageCache::FindOrLoad(CStream* stream, uint64_t page, uint32_t* valid) {
+  uint32_t bucket = BucketOf(stream, page);
+  for (int32_t i = buckets_[bucket]; i >= 0; i = pages_[i].next_in_bucket) {
+    Page& p = pages_[i];
+    if (p.number == page && p.owner == stream) {
+      if (i != head_) {
+        UnlinkLru(i);
+        PushFront(i);
+      }
+      *valid = p.valid;
+      return p.bytes;
+    }
+  }
+
+  int32_t index;
+  if (used_ == page_count_) {
+    index = tail_;
+    Unchain(index);
+    UnlinkLru(index);
+  } else {
+    index = static_cast<int32_t>(used_++);
+  }
+  // Linked into the LRU before loading so that a load that raises leaves an
+  // empty page behind, never a lost one.
+  PushFront(index);
+  Page& p = pages_[index];
+  stream->Seek(static_cast<int64_t>(page << page_shift_));
+  int32_t n = stream->Read(p.bytes, static_cast<int32_t>(page_size_));
+  ++loads_;
+  p.valid = n > 0 ? static_cast<uint32_t>(n) : 0;
+  p.number = page;
+  p.owner = stream;
+  p.next_in_bucket = buckets_[bucket];
+  buckets_[bucket] = index;
+  *valid = p.valid;
+  return p.bytes;
+}
+
+void CPageCache::Read(CStream* stream, int64_t position, size_t length, void* buffer) {
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  uint64_t page = static_cast<uint64_t>(position) >> page_shift_;
+  uint32_t offset = static_cast<uint32_t>(position) & (page_size_ - 1);
+  while (length > 0) {
+    uint32_t valid = 0;
+    const uint8_t* bytes = FindOrLoad(stream, page, &valid);
+    size_t k = std::min<size_t>(length, page_size_ - offset);
+    if (offset + k > valid) {
+      auto* blocks = dynamic_cast<CBlockStream*>(stream);
+      RaiseDataError(blocks ? blocks->Name() : CNarrowString("content"),
+                     static_cast<int64_t>(page << page_shift_) + valid, "content ends early");
+    }
+    if (k > 32) {
+      std::memcpy(out, bytes + offset, k);
+    } else {
+      for (size_t i = 0; i < k; ++i) out[i] = bytes[offset + i];
+    }
+    out += k;
+    length -= k;
+    offset = 0;
+    ++page;
+  }
+}
+
+void CPageCache::Forget(const CStream* stream) {
+  for (uint32_t i = 0; i < used_; ++i) {
+    if (pages_[i].owner == stream) {
+      Unchain(static_cast<int32_t>(i));
+      UnlinkLru(static_cast<int32_t>(i));
+      // Least recently used: taken again first.
+      Page& p = pages_[i];
+      p.prev = tail_;
+      p.next = -1;
+      if (tail_ >= 0) pages_[tail_].next = static_cast<int32_t>(i);
+      tail_ = static_cast<int32_t>(i);
+      if (head_ < 0) head_ = static_cast<int32_t>(i);
+    }
+  }
+}
+
+}  // namespace fw

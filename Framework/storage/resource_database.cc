@@ -1,0 +1,102 @@
+#include "storage/resource_database.h"
+
+#include "byte_order.h"
+#include "storage/data_error.h"
+#include "storage/resource_db_format.h"
+
+namespace fw {
+
+using namespace resource_db;
+
+bool CResourceDatabase::OpenStream(CRef<CStream> file, const CNarrowString& name, uint64_t cache_budget,
+                                   std::string* why) {
+  Close();
+  auto fail = [&](const char* text) {
+    if (why && text) *why = text;
+    Close();
+    return false;
+  };
+  blocks_ = CBlockStream::Open(std::move(file), name, 0, why);
+  if (!blocks_) return fail(nullptr);
+  cache_ = CPageCache::Create(blocks_->BlockSize(), cache_budget);
+  if (!cache_) return fail("the cache budget holds no block");
+  store_ = CSegmentStore::Open(blocks_, cache_, why);
+  if (!store_) return fail(nullptr);
+
+  uint8_t unused[kUnusedBlockSize];
+  if (!store_->Read(0, 0, kDatabaseHeaderSize, header_) || !store_->Read(0, kUnusedBlockOffset, kUnusedBlockSize, unused))
+    return fail("database header unreadable");
+  uint8_t table[kTableSize];
+  if (!store_->Read({Le32(header_ + 12), Le32(header_ + 16)}, kTableSize, table))
+    return fail("catalog descriptor unreadable");
+  catalog_ = CRecordTable::Load(store_.get(), {Le32(table + 12), Le32(table + 16)}, why);
+  if (!catalog_) return fail(nullptr);
+  if (catalog_->ColumnCount() < 2 || !IsIntegerColumn(catalog_->ColumnType(0)) ||
+      !IsIntegerColumn(catalog_->ColumnType(1)))
+    return fail("catalog records are not locations");
+  catalog_index_ = CTableIndex::Load(store_.get(), {Le32(table + 20), Le32(table + 24)}, IndexKind::kCatalog, why);
+  if (!catalog_index_) return fail(nullptr);
+  if (!CheckEntries(why)) return fail(nullptr);
+  read_only_ = true;
+  return true;
+}
+
+bool CResourceDatabase::CheckEntries(std::string* why) {
+  // Every entry must be a sound string table, so that a later open of one
+  // cannot fail on structure.
+  for (uint64_t k = 0; k < catalog_index_->KeyCount(); ++k) {
+    uint32_t record = catalog_index_->Record(k);
+    if (record >= catalog_->RecordCount()) {
+      if (why) *why = "catalog index names a missing record";
+      return false;
+    }
+    CLocation at = EntryLocationOfRecord(record);
+    if (at.IsNone() || !CStringTable::Load(store_.get(), at, why)) {
+      if (why && why->empty()) *why = "catalog entry unreadable";
+      return false;
+    }
+  }
+  return true;
+}
+
+CLocation CResourceDatabase::EntryLocationOfRecord(uint32_t record) {
+  CLocation header{catalog_->Integer(record, 0), catalog_->Integer(record, 1)};
+  uint8_t d[kEntryHeaderSize];
+  if (!store_->Read(header, kEntryHeaderSize, d)) return {};
+  return {Le32(d + 12), Le32(d + 16)};
+}
+
+bool CResourceDatabase::ContainsEntry(const CNarrowString& name) {
+  return IsOpen() && catalog_index_->Find(name) >= 0;
+}
+
+CLocation CResourceDatabase::EntryTableLocation(const CNarrowString& name) {
+  if (!IsOpen()) return {};
+  int64_t record = catalog_index_->Find(name);
+  if (record < 0) return {};
+  CLocation at = EntryLocationOfRecord(static_cast<uint32_t>(record));
+  if (at.IsNone()) RaiseDataError(store_->Name(), 0, "catalog entry header unreadable");
+  return at;
+}
+
+CRef<CStringTable> CResourceDatabase::OpenStringTable(const CNarrowString& name) {
+  CLocation at = EntryTableLocation(name);
+  if (at.IsNone()) return nullptr;
+  return CStringTable::Load(store_.get(), at);
+}
+
+uint64_t CResourceDatabase::EntryCount() const { return IsOpen() ? catalog_index_->KeyCount() : 0; }
+
+CNarrowString CResourceDatabase::EntryName(uint64_t k) { return catalog_index_->Key(k); }
+
+void CResourceDatabase::Close() {
+  catalog_index_.reset();
+  catalog_.reset();
+  if (store_) store_->Close();
+  store_.reset();
+  cache_.reset();
+  blocks_.reset();
+  read_only_ = false;
+}
+
+}  // namespace fw

@@ -1,0 +1,237 @@
+#include "storage/resource_database.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "byte_order.h"
+#include "error_capture.h"
+#include "formats/resource_db_writer.h"
+#include "storage/data_error.h"
+#include "storage/memory_stream.h"
+
+namespace fw {
+namespace {
+
+using formats::BlockCodec;
+using formats::KeyValues;
+using formats::ResourceDbWriter;
+
+KeyValues LanguagePairs(int count) {
+  KeyValues pairs{{"encoding", "UTF-8"}};
+  for (int i = 0; i < count; ++i) {
+    pairs.emplace_back("KLB_TEXT_" + std::to_string(i * 7919 % count),
+                       "Texte num\xc3\xa9ro " + std::to_string(i) + std::string(i % 13, '!'));
+  }
+  return pairs;
+}
+
+const KeyValues kSkin = {{"BLACK", "(0, 0, 0)"}, {"KLB_NEXT_BUTTON_X", "400"}, {"Black", "lower"}, {"", "empty key"}};
+
+CRef<CResourceDatabase> OpenBytes(const std::vector<uint8_t>& file, std::string* why = nullptr) {
+  CRef<CResourceDatabase> db(new CResourceDatabase);
+  CRef<CStream> stream(new CMemoryStream(file.data(), file.size()));
+  if (!db->OpenStream(stream, "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget, why)) return nullptr;
+  return db;
+}
+
+void ExpectAllKeys(CResourceDatabase* db, const std::string& name, const KeyValues& pairs) {
+  CRef<CStringTable> table = db->OpenStringTable(CNarrowString(name.c_str()));
+  ASSERT_TRUE(table) << name;
+  EXPECT_EQ(table->KeyCount(), pairs.size());
+  for (const auto& [key, text] : pairs) {
+    bool found = false;
+    CNarrowString value = table->Lookup(CNarrowString(key), &found);
+    EXPECT_TRUE(found) << name << " " << key;
+    EXPECT_EQ(std::string(value.View()), text) << name << " " << key;
+  }
+}
+
+TEST(ResourceDatabase, RoundTripsEveryCodecAndBlockSize) {
+  ResourceDbWriter writer;
+  ASSERT_TRUE(writer.AddStringTable("klb_english.xml", LanguagePairs(300), nullptr));
+  ASSERT_TRUE(writer.AddStringTable("klb_PND.skn", kSkin, nullptr));
+  ASSERT_TRUE(writer.AddStringTable("empty.xml", {}, nullptr));
+  for (BlockCodec codec : {BlockCodec::kZlib, BlockCodec::kBitLz, BlockCodec::kMixed}) {
+    for (uint32_t block : {512u, 4096u, 65536u}) {
+      std::string why;
+      CRef<CResourceDatabase> db = OpenBytes(writer.Write({block, codec, 0}), &why);
+      ASSERT_TRUE(db) << why;
+      EXPECT_TRUE(db->ReadOnly());
+      EXPECT_EQ(db->EntryCount(), 3u);
+      ExpectAllKeys(db.get(), "klb_english.xml", LanguagePairs(300));
+      ExpectAllKeys(db.get(), "klb_PND.skn", kSkin);
+      ExpectAllKeys(db.get(), "empty.xml", {});
+    }
+  }
+}
+
+TEST(ResourceDatabase, CatalogIgnoresCaseButKeysDoNot) {
+  ResourceDbWriter writer;
+  ASSERT_TRUE(writer.AddStringTable("klb_english.xml", LanguagePairs(20), nullptr));
+  ASSERT_TRUE(writer.AddStringTable("klb_PND.skn", kSkin, nullptr));
+  CRef<CResourceDatabase> db = OpenBytes(writer.Write({4096, BlockCodec::kMixed, 0}));
+  ASSERT_TRUE(db);
+  EXPECT_TRUE(db->ContainsEntry("KLB_ENGLISH.XML"));
+  EXPECT_TRUE(db->ContainsEntry("Klb_Pnd.Skn"));
+  EXPECT_FALSE(db->ContainsEntry("klb_french.xml"));
+  EXPECT_TRUE(db->EntryTableLocation("klb_german.xml").IsNone());
+  EXPECT_FALSE(db->EntryTableLocation("klb_english.xml").IsNone());
+  EXPECT_FALSE(db->OpenStringTable("klb_german.xml"));
+
+  CRef<CStringTable> skin = db->OpenStringTable("KLB_PND.SKN");
+  ASSERT_TRUE(skin);
+  bool found = true;
+  EXPECT_TRUE(skin->Lookup("black", &found).IsEmpty());
+  EXPECT_FALSE(found);
+  EXPECT_EQ(std::string(skin->Lookup("Black", &found).View()), "lower");
+  EXPECT_TRUE(found);
+  EXPECT_EQ(std::string(skin->Lookup("BLACK", &found).View()), "(0, 0, 0)");
+}
+
+TEST(ResourceDatabase, WideOffsetsAndLargeTables) {
+  // More than 65 535 keys: 32-bit string numbers, 32-bit record numbers and
+  // 32-bit pool offsets, besides a small table forced to 32-bit offsets.
+  KeyValues big;
+  for (int i = 0; i < 70000; ++i) big.emplace_back("k" + std::to_string(i), std::to_string(i * 3));
+  for (bool force : {false, true}) {
+    ResourceDbWriter writer;
+    writer.ForceWideOffsets(force);
+    ASSERT_TRUE(writer.AddStringTable("skin.skn", kSkin, nullptr));
+    if (!force) {
+      ASSERT_TRUE(writer.AddStringTable("big.xml", big, nullptr));
+    }
+    CRef<CResourceDatabase> db = OpenBytes(writer.Write({65536, BlockCodec::kZlib, 0}));
+    ASSERT_TRUE(db);
+    ExpectAllKeys(db.get(), "skin.skn", kSkin);
+    if (!force) {
+      CRef<CStringTable> table = db->OpenStringTable("big.xml");
+      ASSERT_TRUE(table);
+      for (int i : {0, 1, 9999, 65535, 65536, 69999}) {
+        bool found = false;
+        EXPECT_EQ(std::string(table->Lookup(CNarrowString(("k" + std::to_string(i)).c_str()), &found).View()),
+                  std::to_string(i * 3));
+        EXPECT_TRUE(found);
+      }
+    }
+  }
+}
+
+TEST(ResourceDatabase, SmallIndexesDecideWithoutBisection) {
+  ResourceDbWriter writer;
+  ASSERT_TRUE(writer.AddStringTable("one", {{"m", "1"}}, nullptr));
+  ASSERT_TRUE(writer.AddStringTable("two", {{"b", "B"}, {"a", "A"}}, nullptr));
+  CRef<CResourceDatabase> db = OpenBytes(writer.Write({512, BlockCodec::kMixed, 0}));
+  ASSERT_TRUE(db);
+  struct Case {
+    const char* table;
+    const char* key;
+    bool found;
+    uint64_t comparisons;
+  } cases[] = {
+      {"one", "m", true, 1}, {"one", "a", false, 1}, {"one", "z", false, 1},
+      {"two", "a", true, 1}, {"two", "b", true, 2},  {"two", "ab", false, 2},
+  };
+  for (const Case& c : cases) {
+    CRef<CStringTable> table = db->OpenStringTable(c.table);
+    ASSERT_TRUE(table);
+    bool found = false;
+    table->Lookup(c.key, &found);
+    EXPECT_EQ(found, c.found) << c.table << " " << c.key;
+    EXPECT_EQ(table->Index()->Comparisons(), c.comparisons) << c.table << " " << c.key;
+  }
+}
+
+TEST(ResourceDatabase, LookupsReadOnlyTheBlocksOnTheirPath) {
+  KeyValues pairs = LanguagePairs(4000);
+  ResourceDbWriter writer;
+  ASSERT_TRUE(writer.AddStringTable("klb_english.xml", pairs, nullptr));
+  CRef<CResourceDatabase> db = OpenBytes(writer.Write({512, BlockCodec::kMixed, 0}));
+  ASSERT_TRUE(db);
+  CRef<CStringTable> table = db->OpenStringTable("klb_english.xml");
+  uint64_t before = db->Cache()->Loads();
+  bool found = false;
+  table->Lookup("KLB_TEXT_1234", &found);
+  EXPECT_TRUE(found);
+  uint64_t cost = db->Cache()->Loads() - before;
+  EXPECT_LE(cost, 20u) << "of " << db->Blocks()->BlockCount() << " blocks";
+}
+
+// Mutations of the content, addressed through the descriptors our writer
+// puts in segment 0 (which starts at content offset 0).
+struct Mutation {
+  const char* what;
+  std::function<void(std::vector<uint8_t>&)> apply;
+};
+
+void Put32(std::vector<uint8_t>& c, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) c[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint32_t CatalogTable(const std::vector<uint8_t>& c) { return Le32(c.data() + 16); }
+uint32_t CatalogData(const std::vector<uint8_t>& c) { return Le32(c.data() + CatalogTable(c) + 16); }
+uint32_t CatalogIndex(const std::vector<uint8_t>& c) { return Le32(c.data() + CatalogTable(c) + 24); }
+size_t SegmentTable(const std::vector<uint8_t>& c) { return static_cast<size_t>(Le64(c.data() + c.size() - 8)); }
+
+TEST(ResourceDatabase, RejectsMalformedFiles) {
+  ResourceDbWriter writer;
+  ASSERT_TRUE(writer.AddStringTable("klb_english.xml", LanguagePairs(50), nullptr));
+  const std::vector<uint8_t> good = writer.Content();
+  Mutation mutations[] = {
+      {"pool with a search tree",
+       [](auto& c) { Put32(c, Le32(c.data() + CatalogIndex(c) + 24) + 12, 1); }},
+      {"column type above 5", [](auto& c) { Put32(c, CatalogData(c) + 44, 1); Put32(c, CatalogData(c) + 40, 0xF); }},
+      {"type 0 before further columns", [](auto& c) { Put32(c, CatalogData(c) + 40, 0xC); }},
+      {"more than 32 columns", [](auto& c) { c[CatalogData(c) + 30] = 33; }},
+      {"array element size 0", [](auto& c) { Put32(c, Le32(c.data() + CatalogData(c) + 16) + 16, 0); }},
+      {"segment ends before it starts",
+       [](auto& c) { Put32(c, SegmentTable(c) + 16 + 8, Le32(c.data() + SegmentTable(c) + 16) - 1); }},
+      {"segment past the table", [](auto& c) { Put32(c, SegmentTable(c) + 16 + 8, static_cast<uint32_t>(c.size())); }},
+      {"segment table outside the content", [](auto& c) { Put32(c, c.size() - 8, static_cast<uint32_t>(c.size())); }},
+      {"catalog location nowhere", [](auto& c) { Put32(c, 12, 999); }},
+      {"content too short", [](auto& c) { c.resize(7); }},
+  };
+  {
+    std::vector<uint8_t> file = formats::WriteBlockContainer(good.data(), good.size(), {512, BlockCodec::kZlib, 0});
+    ASSERT_TRUE(OpenBytes(file));
+  }
+  for (const Mutation& m : mutations) {
+    std::vector<uint8_t> content = good;
+    m.apply(content);
+    std::vector<uint8_t> file = formats::WriteBlockContainer(content.data(), content.size(), {512, BlockCodec::kZlib, 0});
+    std::string why;
+    EXPECT_FALSE(OpenBytes(file, &why)) << m.what;
+    EXPECT_FALSE(why.empty()) << m.what;
+  }
+}
+
+TEST(ResourceDatabase, DamagedStringOffsetsRaiseDataError) {
+  ResourceDbWriter writer;
+  ASSERT_TRUE(writer.AddStringTable("t", {{"a", "x"}, {"b", "y"}}, nullptr));
+  std::vector<uint8_t> content = writer.Content();
+  CRef<CResourceDatabase> db =
+      OpenBytes(formats::WriteBlockContainer(content.data(), content.size(), {512, BlockCodec::kZlib, 0}));
+  ASSERT_TRUE(db);
+  // The text pool's offsets: table -> data record table -> pool header -> pool -> array.
+  CLocation at = db->EntryTableLocation("t");
+  uint32_t data_rt = Le32(content.data() + at.offset + 16);
+  uint32_t pool_header = Le32(content.data() + data_rt + 24);
+  uint32_t pool = Le32(content.data() + pool_header + 28);
+  uint32_t offsets_array = Le32(content.data() + pool + 16);
+  uint32_t segment = Le32(content.data() + offsets_array + 12);
+  size_t start = static_cast<size_t>(Le64(content.data() + SegmentTable(content) + 16 * segment));
+  content[start + 2] = 0xFF;  // string 0 ends far past the characters
+  db = OpenBytes(formats::WriteBlockContainer(content.data(), content.size(), {512, BlockCodec::kZlib, 0}));
+  ASSERT_TRUE(db) << "string offsets are checked when used, not at open";
+  CRef<CStringTable> t = db->OpenStringTable("t");
+  ASSERT_TRUE(t);
+  CErrorCapture capture;
+  bool found = false;
+  EXPECT_THROW(t->Lookup("a", &found), CRaisedError);
+  EXPECT_EQ(std::string(LastDataError()).find("Kelbrin.rdb: "), 0u);
+}
+
+}  // namespace
+}  // namespace fw

@@ -1,0 +1,76 @@
+#include "storage/string_pool.h"
+
+#include "byte_order.h"
+#include "storage/data_error.h"
+#include "storage/resource_db_format.h"
+
+namespace fw {
+
+using namespace resource_db;
+
+namespace {
+
+CLocation LocationAt(const uint8_t* p) { return {Le32(p), Le32(p + 4)}; }
+
+}  // namespace
+
+bool CArrayView::Load(CSegmentStore* store, const CLocation& at) {
+  uint8_t d[kArraySize];
+  if (!store->Read(at, kArraySize, d)) return false;
+  uint32_t length;
+  element_size = Le32(d + 16);
+  if (element_size == 0 || !store->Segment(Le32(d + 12), &start, &length)) return false;
+  count = length / element_size;
+  return true;
+}
+
+CRef<CStringPool> CStringPool::Load(CSegmentStore* store, const CLocation& header, std::string* why) {
+  auto fail = [why](const char* text) {
+    if (why) *why = text;
+    return CRef<CStringPool>();
+  };
+  uint8_t h[kPoolHeaderSize];
+  if (!store->Read(header, kPoolHeaderSize, h)) return fail("string pool header unreadable");
+  if (Le32(h + 12) != 0) return fail("string pool with a search tree");
+  uint8_t d[kPoolSize];
+  if (!store->Read(LocationAt(h + 24), kPoolSize, d)) return fail("string pool descriptor unreadable");
+  CRef<CStringPool> pool(new CStringPool);
+  pool->store_ = store;
+  if (!pool->offsets_.Load(store, LocationAt(d + 12)) || !pool->chars_.Load(store, LocationAt(d + 20)))
+    return fail("string pool arrays unreadable");
+  uint32_t width = Le32(d + 28) != 0 ? 2 : 4;
+  if (pool->offsets_.element_size != width) return fail("string pool offset width does not match its array");
+  if (pool->chars_.element_size != 1) return fail("string pool characters are not bytes");
+  return pool;
+}
+
+uint32_t CStringPool::Offset(uint64_t k) {
+  uint8_t v[4];
+  store_->ReadAt(offsets_.start + static_cast<int64_t>(k * offsets_.element_size), offsets_.element_size, v);
+  return offsets_.element_size == 2 ? Le16(v) : Le32(v);
+}
+
+uint32_t CStringPool::Fetch(uint64_t k, std::string& buffer) {
+  if (k != last_number_) {
+    if (k + 1 >= offsets_.count) RaiseDataError(store_->Name(), offsets_.start, "string number beyond its pool");
+    uint32_t begin = Offset(k);
+    uint32_t end = Offset(k + 1);
+    if (begin > end || end > chars_.count)
+      RaiseDataError(store_->Name(), offsets_.start + static_cast<int64_t>(k * offsets_.element_size),
+                     "string offsets outside the characters");
+    last_number_ = k;
+    last_start_ = begin;
+    last_length_ = end - begin;
+  }
+  buffer.resize(last_length_);
+  if (last_length_) store_->ReadAt(chars_.start + last_start_, last_length_, buffer.data());
+  return last_length_;
+}
+
+CNarrowString CStringPool::String(uint64_t k) {
+  std::string buffer;
+  uint32_t n = Fetch(k, buffer);
+  return CNarrowString(buffer.data(), static_cast<int>(n));
+}
+
+}  // namespace fw
