@@ -9,6 +9,8 @@ namespace platform {
 namespace internal {
 namespace {
 
+constexpr int32_t kForegroundPollMs = 250;
+
 // Shuts the thread's queue down when the thread ends.
 struct QueueHolder {
   std::shared_ptr<MessageQueue> queue;
@@ -207,6 +209,13 @@ bool GetMessage(Message* message) {
     uint64_t serial = 0;
     auto taken = internal::Take(queue, message, kNoWindow, 0, 0, true, &serial);
     if (taken.found) return message->id != kMsgQuit;
+    // Windows listed for other programs look for their foreground requests
+    // whenever the thread would wait, and at least every kForegroundPollMs.
+    if (internal::ServeForegroundRequests(queue.get())) {
+      if (taken.wait_hint < 0 || taken.wait_hint > internal::kForegroundPollMs) {
+        taken.wait_hint = internal::kForegroundPollMs;
+      }
+    }
     Display* display = internal::OwnedDisplay(queue);
     if (display && display->WaitForInput(taken.wait_hint)) continue;
     std::unique_lock lock(queue->mutex);

@@ -224,6 +224,24 @@ WindowHandle InvalidWindowOf(const MessageQueue* queue, WindowHandle filter) {
   return kNoWindow;
 }
 
+bool ServeForegroundRequests(const MessageQueue* queue) {
+  std::vector<std::pair<WindowHandle, std::shared_ptr<WindowRegistration>>> listed;
+  {
+    auto& layer = Layer();
+    std::lock_guard lock(layer.mutex);
+    for (const auto& [handle, record] : layer.windows) {
+      if (record.registration && record.queue.get() == queue) listed.emplace_back(handle, record.registration);
+    }
+  }
+  for (auto& [handle, registration] : listed) {
+    if (registration->TakeForegroundRequest()) {
+      ShowWindow(handle, true, false);
+      SetForegroundWindow(handle);
+    }
+  }
+  return !listed.empty();
+}
+
 }  // namespace internal
 
 using internal::Layer;
@@ -326,6 +344,9 @@ WindowHandle CreateWindow(const WindowSpec& spec) {
     record.rect = {spec.x, spec.y, spec.width, spec.height};
     record.queue = internal::ThisQueue();
     internal::Raise(layer, record);
+    if (Device* device = CurrentDevice()) {
+      record.registration = RegisterTopLevelWindow(*device, record.class_name, record.title);
+    }
   }
   if (spec.style & kStyleVisible) ShowWindow(handle, true, true);
   return handle;

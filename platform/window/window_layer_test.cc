@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/test_device.h"
+#include "platform/window_table.h"
 #include "window_test_support.h"
 
 namespace platform {
@@ -171,6 +173,43 @@ TEST(WindowLayer, ClassNamesAreDeclaredOnceWhateverTheirCase) {
   WindowSpec spec;
   spec.class_name = u"NoSuchClass";
   EXPECT_EQ(CreateWindow(spec), kNoWindow);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(WindowLayer, OnADeviceTopLevelWindowsAreListedAndAnswerForegroundRequests) {
+  TestDevice device;
+  Device* previous = InstallDevice(&device.device());
+  test::UseHeadless(50, 50);
+  DeclareWindowClass({u"ListedWindow", [](WindowHandle w, uint32_t id, uintptr_t wp, intptr_t lp) -> intptr_t {
+                        if (id == kMsgActivate && wp == 1) PostQuitMessage(0);
+                        return DefaultWindowProcedure(w, id, wp, lp);
+                      }});
+  WindowSpec spec;
+  spec.class_name = u"ListedWindow";
+  spec.title = u"Listed";
+  const WindowHandle listed = CreateWindow(spec);
+  const WindowHandle other = MakeWindow(0, 0, 10, 10);
+  EXPECT_EQ(GetForegroundWindow(), other);
+
+  TopLevelWindow found;
+  ASSERT_TRUE(FindTopLevelWindow(device.device(), u"listedwindow", &found));
+  EXPECT_EQ(found.title, u"Listed");
+  ASSERT_TRUE(RequestForeground(device.device(), found));
+  test::PumpAll();  // the paints of the new windows
+  Message m;
+  EXPECT_FALSE(GetMessage(&m));  // served while waiting; the activation quits
+  EXPECT_EQ(GetForegroundWindow(), listed);
+  EXPECT_TRUE(IsWindowVisible(listed));
+
+  DestroyWindow(listed);
+  DestroyWindow(other);
+  EXPECT_FALSE(FindTopLevelWindow(device.device(), u"ListedWindow", &found));
+  InstallDevice(previous);
 }
 
 }  // namespace

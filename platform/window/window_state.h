@@ -9,6 +9,7 @@
 
 #include "message_queue.h"
 #include "platform/window.h"
+#include "platform/window_table.h"
 
 namespace platform::internal {
 
@@ -25,6 +26,8 @@ struct WindowRecord {
   bool top_most = false;
   bool invalid = false;
   std::shared_ptr<MessageQueue> queue;  // of the owner thread
+  // The listing in the emulated device's window table, if any.
+  std::shared_ptr<WindowRegistration> registration;
 };
 
 struct LayerState {
@@ -62,5 +65,9 @@ Display* OwnedDisplay(const std::shared_ptr<MessageQueue>& queue);
 InputSink& InputRouter();
 // An invalid window of `queue` matching the filter, or kNoWindow.
 WindowHandle InvalidWindowOf(const MessageQueue* queue, WindowHandle filter);
+// Brings the windows of `queue` that other programs asked for to the
+// foreground; returns whether `queue` has listed windows at all (their
+// requests are then worth looking for again later).
+bool ServeForegroundRequests(const MessageQueue* queue);
 
 }  // namespace platform::internal
