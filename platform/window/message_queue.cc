@@ -234,6 +234,12 @@ bool PeekMessage(Message* message, WindowHandle window, uint32_t first, uint32_t
   return internal::Take(ThisQueue(), message, window, first, last, remove, &serial).found;
 }
 
+void ServeSentMessages() {
+  std::shared_ptr<MessageQueue> queue = ThisQueue();
+  std::unique_lock lock(queue->mutex);
+  internal::ServeSent(*queue, lock);
+}
+
 intptr_t DispatchMessage(const Message& message) {
   if (message.window == kNoWindow) return 0;
   return internal::CallProcedure(message);

@@ -203,6 +203,9 @@ bool GetMessage(Message* message);
 // (0, 0: any) if there is one, without waiting; removed when `remove`.
 bool PeekMessage(Message* message, WindowHandle window, uint32_t first, uint32_t last,
                  bool remove);
+// Handles the messages other threads sent to the calling thread, and
+// nothing else.
+void ServeSentMessages();
 // Calls the procedure of the message's window; 0 when there is none.
 intptr_t DispatchMessage(const Message& message);
 // Removes the queued messages for `window` with ids in first..last from its
