@@ -34,24 +34,24 @@ uint32_t VirtualKey(SDL_Keycode key) {
   }
 }
 
-// Characters of a UTF-8 text that the installer charset holds as the same
-// code (the Latin-1 range); others are dropped.
+// The code points of a UTF-8 text; ill-formed bytes are skipped.
 void Characters(const char* text, InputSink& sink) {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   while (*p) {
-    uint32_t c = *p++;
-    if (c >= 0xC0 && c < 0xE0 && (*p & 0xC0) == 0x80) {
-      c = (c & 0x1F) << 6 | (*p++ & 0x3F);
-    } else if (c >= 0x80) {
-      while ((*p & 0xC0) == 0x80) ++p;
-      continue;
-    }
-    if (c < 256) {
-      InputEvent event;
-      event.kind = InputEvent::kCharacter;
-      event.code = static_cast<int32_t>(c);
-      sink.Input(event);
-    }
+    const unsigned char lead = *p++;
+    int more = lead < 0x80              ? 0
+               : (lead & 0xE0) == 0xC0 ? 1
+               : (lead & 0xF0) == 0xE0 ? 2
+               : (lead & 0xF8) == 0xF0 ? 3
+                                       : -1;
+    if (more < 0) continue;
+    uint32_t c = more == 0 ? lead : lead & (0x3F >> more);
+    for (; more > 0 && (*p & 0xC0) == 0x80; --more) c = c << 6 | (*p++ & 0x3F);
+    if (more > 0) continue;
+    InputEvent event;
+    event.kind = InputEvent::kCharacter;
+    event.code = static_cast<int32_t>(c);
+    sink.Input(event);
   }
 }
 

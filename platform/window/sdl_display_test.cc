@@ -56,7 +56,7 @@ TEST_F(SdlDisplayTest, TranslatesPointerKeysTextAndCloseIntoInput) {
   Push(e);
   e = {};
   e.type = SDL_TEXTINPUT;
-  std::strcpy(e.text.text, "a\xC3\xA9\xE2\x82\xAC");  // a, e acute, euro (dropped)
+  std::strcpy(e.text.text, "a\xC3\xA9\xE2\x82\xAC");  // a, e acute, euro
   Push(e);
   e = {};
   e.type = SDL_QUIT;
@@ -64,7 +64,7 @@ TEST_F(SdlDisplayTest, TranslatesPointerKeysTextAndCloseIntoInput) {
 
   Recorder sink;
   EXPECT_EQ(display_->PumpInput(sink, true), -1);
-  ASSERT_EQ(sink.seen.size(), 6u);
+  ASSERT_EQ(sink.seen.size(), 7u);
   EXPECT_EQ(sink.seen[0].kind, InputEvent::kPointerDown);
   EXPECT_EQ(sink.seen[0].button, InputEvent::kRight);
   EXPECT_EQ(sink.seen[0].x, 10);
@@ -75,7 +75,8 @@ TEST_F(SdlDisplayTest, TranslatesPointerKeysTextAndCloseIntoInput) {
   EXPECT_EQ(sink.seen[3].kind, InputEvent::kCharacter);
   EXPECT_EQ(sink.seen[3].code, 'a');
   EXPECT_EQ(sink.seen[4].code, 0xE9);
-  EXPECT_EQ(sink.seen[5].kind, InputEvent::kClose);
+  EXPECT_EQ(sink.seen[5].code, 0x20AC);
+  EXPECT_EQ(sink.seen[6].kind, InputEvent::kClose);
 }
 
 TEST_F(SdlDisplayTest, WakeEndsAWaitFromAnotherThread) {

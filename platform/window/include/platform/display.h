@@ -22,7 +22,7 @@ struct InputEvent {
     kWheel,        // code: the delta, kWheelNotch a notch away from the user
     kKeyDown,      // code: virtual key
     kKeyUp,        // code: virtual key
-    kCharacter,    // code: character of the installer charset
+    kCharacter,    // code: Unicode code point of a typed character
     kClose,        // the system close command
   };
   enum Button { kLeft, kMiddle, kRight };

@@ -21,7 +21,7 @@ inline constexpr uint32_t kMsgQuit = 0x0012;
 // lparam: a const WindowPosition* (window.h), valid during the call.
 inline constexpr uint32_t kMsgWindowPosChanged = 0x0047;
 
-// wparam: the virtual key code (kMsgChar: the character, installer charset).
+// wparam: the virtual key code (kMsgChar: the character's Unicode code point).
 inline constexpr uint32_t kMsgKeyDown = 0x0100;
 inline constexpr uint32_t kMsgKeyUp = 0x0101;
 inline constexpr uint32_t kMsgChar = 0x0102;
