@@ -120,3 +120,37 @@ TEST_F(LayoutViewTest, PlacesItsElementsByLayoutWhenPlacedAndPaintsThemInOrder) 
 
 }  // namespace
 }  // namespace fw
+
+namespace fw {
+namespace {
+
+TEST_F(LayoutViewTest, WidgetsAreFoundByNameOnTheCurrentScreen) {
+  auto back = MakeRef<CRecordingLayout>();
+  auto front = MakeRef<CRecordingLayout>();
+  CElementLayout at;
+  at.size_x = 20;
+  at.size_y = 10;
+  at.owner_offset_x = 30;
+  at.owner_offset_y = 40;
+  back->AddWidget(MakeRef<CButton>(false).get(), at, "OK");
+  front->AddWidget(MakeRef<CButton>(false).get(), at, "NEXT");
+  back->Place(nullptr, 0, 0, 200, 100, kPlaceMove | kPlaceSize);
+  front->Place(nullptr, 5, 5, 200, 100, kPlaceMove | kPlaceSize);
+  int32_t x = 0, y = 0;
+  EXPECT_FALSE(FindWidgetCentre("OK", &x, &y));  // nothing shown yet
+  back->Show(true);
+  front->Show(true);
+  EXPECT_TRUE(FindWidgetCentre("NEXT", &x, &y));  // the later screen
+  EXPECT_EQ(x, 5 + 30 + 9);
+  EXPECT_EQ(y, 5 + 40 + 4);
+  EXPECT_FALSE(FindWidgetCentre("OK", &x, &y));
+  host_.dispatch_one = [&] {
+    EXPECT_TRUE(FindWidgetCentre("OK", &x, &y));  // the running screen wins
+    EXPECT_EQ(x, 39);
+    return false;
+  };
+  back->RunModal();
+}
+
+}  // namespace
+}  // namespace fw

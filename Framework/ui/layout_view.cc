@@ -57,4 +57,29 @@ void CLayoutView::OnOwnedNotify(CFramedView* sender, int32_t code, intptr_t para
 
 void CLayoutView::OnWidgetNotify(const CNarrowString&, int32_t, intptr_t) {}
 
+namespace {
+
+CLayoutView* CurrentScreen() {
+  const std::vector<CModalView*> views = CModalView::Registry();
+  for (bool running : {true, false}) {
+    for (auto it = views.rbegin(); it != views.rend(); ++it) {
+      auto* layout = dynamic_cast<CLayoutView*>(*it);
+      if (layout && layout->Frame()->Showing() && (!running || layout->Running())) return layout;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool FindWidgetCentre(std::string_view name, int32_t* x, int32_t* y) {
+  CLayoutView* screen = CurrentScreen();
+  CFramedView* widget = screen ? screen->Directory().Find(CNarrowString(name)) : nullptr;
+  if (!widget || !widget->Frame()->Showing()) return false;
+  const CRect r = widget->Frame()->AbsoluteRect();
+  *x = r.left + (r.right - r.left) / 2;
+  *y = r.top + (r.bottom - r.top) / 2;
+  return true;
+}
+
 }  // namespace fw

@@ -48,4 +48,9 @@ class CLayoutView : public CModalView {
   CWidgetDirectory directory_;
 };
 
+// The screen centre of the widget named `name` on the current screen: the
+// most recent running layout view, else the most recent visible one; false
+// when it has no showing widget of that name.
+bool FindWidgetCentre(std::string_view name, int32_t* x, int32_t* y);
+
 }  // namespace fw

@@ -7,6 +7,8 @@
 // itself).
 #pragma once
 
+#include <vector>
+
 #include "ui/framed_view.h"
 
 namespace fw {
@@ -26,7 +28,8 @@ class CModalView : public CFramedView {
   // A running modal view takes the system close command.
   bool AcceptsClose() override;
 
-  // The number of modal views listed (tests).
+  // The modal views listed, oldest first.
+  static std::vector<CModalView*> Registry();
   static int32_t RegistryCount();
 
  protected:
