@@ -19,14 +19,22 @@ std::u16string WideOf(const CNarrowString& text) {
 
 int32_t PointerEvent(uint32_t message) {
   switch (message) {
-    case kMsgPointerMove: return kEventPointerMove;
-    case kMsgLeftDown: return kEventLeftDown;
-    case kMsgLeftUp: return kEventLeftUp;
-    case kMsgRightDown: return kEventRightDown;
-    case kMsgRightUp: return kEventRightUp;
-    case kMsgMiddleDown: return kEventMiddleDown;
-    case kMsgMiddleUp: return kEventMiddleUp;
-    default: return -1;
+    case kMsgPointerMove:
+      return kEventPointerMove;
+    case kMsgLeftDown:
+      return kEventLeftDown;
+    case kMsgLeftUp:
+      return kEventLeftUp;
+    case kMsgRightDown:
+      return kEventRightDown;
+    case kMsgRightUp:
+      return kEventRightUp;
+    case kMsgMiddleDown:
+      return kEventMiddleDown;
+    case kMsgMiddleUp:
+      return kEventMiddleUp;
+    default:
+      return -1;
   }
 }
 
@@ -48,7 +56,9 @@ CMainWindow::~CMainWindow() {
   if (worker_) worker_->Stop();
 }
 
-CWindowClassInfo CMainWindow::ClassInformation() { return {0, kStylePopup, 0, u"KelbrinApplicationWindow"}; }
+CWindowClassInfo CMainWindow::ClassInformation() {
+  return {0, kStylePopup, 0, u"KelbrinApplicationWindow"};
+}
 
 void CMainWindow::ReadClientSize() {
   const CRect client = GetClientRect();
@@ -90,11 +100,12 @@ void CMainWindow::OnPaint(PaintContext& context) {
   partial_redraw_ = false;
   // A failed copy (a hidden window) changes nothing; there is nothing to do
   // about it.
-  context.CopyPixels(area.left, area.top, area.Width(), area.Height(), back->Pixels(), back->Stride(),
-                     area.left, area.top);
+  context.CopyPixels(area.left, area.top, area.Width(), area.Height(), back->Pixels(),
+                     back->Stride(), area.left, area.top);
 }
 
-bool CMainWindow::WindowProcedure(uint32_t message, uintptr_t wparam, intptr_t lparam, intptr_t* result) {
+bool CMainWindow::WindowProcedure(uint32_t message, uintptr_t wparam, intptr_t lparam,
+                                  intptr_t* result) {
   const bool handled = CWindow::WindowProcedure(message, wparam, lparam, result);
   switch (message) {
     case kMsgDestroy:
@@ -105,7 +116,8 @@ bool CMainWindow::WindowProcedure(uint32_t message, uintptr_t wparam, intptr_t l
     case kMsgKeyDown:
     case kMsgKeyUp:
       if (manager_) {
-        manager_->Deliver(message == kMsgKeyDown ? kEventKeyDown : kEventKeyUp, static_cast<intptr_t>(wparam));
+        manager_->Deliver(message == kMsgKeyDown ? kEventKeyDown : kEventKeyUp,
+                          static_cast<intptr_t>(wparam));
       }
       return handled;
     case kMsgChar:
@@ -163,24 +175,30 @@ void CMainWindow::SetWorkerPeriod(int32_t milliseconds) {
 
 CHostAnswer CMainWindow::Query(int32_t code, intptr_t value) {
   switch (code) {
-    case kQueryFirstFlag: return {flags_[0], {}};
+    case kQueryFirstFlag:
+      return {flags_[0], {}};
     case 1:
     case 4:
-    case 8: return {};
-    case kQuerySecondFlag: return {flags_[1], {}};
+    case 8:
+      return {};
+    case kQuerySecondFlag:
+      return {flags_[1], {}};
     case kQueryShowCompanion:
       if (companion_) {
         ShowWindow(companion_->Handle(), value != 0, false);
         flags_[1] = static_cast<uint8_t>(value);
       }
       return {};
-    case kQueryMapFolder: return {0, "OrvNav_Maps"};
-    case kQueryZero: return {};
+    case kQueryMapFolder:
+      return {0, "OrvNav_Maps"};
+    case kQueryZero:
+      return {};
     case kQueryToggleVisible:
       ShowWindow(Handle(), !IsWindowVisible(Handle()), false);
       SetForegroundWindow(Handle());
       return {};
-    case kQueryPoiFolder: return {0, "OrvNav_POIs"};
+    case kQueryPoiFolder:
+      return {0, "OrvNav_POIs"};
     default:
       PostMessage(Handle(), kMsgUnknownQuery, 0, 0);
       return {};

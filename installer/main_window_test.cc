@@ -17,11 +17,14 @@ class CRecordingItem : public CScreenItem {
     std::string text = std::to_string(code);
     if (code >= kEventLeftDown && code <= kEventRightUp) {
       const auto* r = reinterpret_cast<const CPointerRecord*>(parameter);
-      text += " " + std::to_string(r->x) + "," + std::to_string(r->y) + " b" + std::to_string(r->buttons);
-    } else if (code == kEventKeyDown || code == kEventKeyUp || code == kEventCharacter || code == kEventWheel) {
+      text += " " + std::to_string(r->x) + "," + std::to_string(r->y) + " b" +
+              std::to_string(r->buttons);
+    } else if (code == kEventKeyDown || code == kEventKeyUp || code == kEventCharacter ||
+               code == kEventWheel) {
       text += " " + std::to_string(parameter);
     }
-    if (code != kEventPlaced && code != kEventShown && code != kEventFrontGained && code != kEventFocusGained) {
+    if (code != kEventPlaced && code != kEventShown && code != kEventFrontGained &&
+        code != kEventFocusGained) {
       log.push_back(text);
     }
   }
@@ -103,13 +106,14 @@ TEST_F(MainWindowTest, CoversTheScreenAndPaintsTheBackBufferOntoIt) {
 TEST_F(MainWindowTest, TranslatesPointerKeysWheelCharactersAndTheSystemClose) {
   Start("down 10 20\nmove 11 21\nup 12 22\nkey 65\nquit");
   PostMessage(window_->Handle(), kMsgChar, 0xE9, 0);
-  PostMessage(window_->Handle(), kMsgWheel, static_cast<uintptr_t>(static_cast<uint16_t>(-120)) << 16, 0);
+  PostMessage(window_->Handle(), kMsgWheel,
+              static_cast<uintptr_t>(static_cast<uint16_t>(-120)) << 16, 0);
   PostMessage(window_->Handle(), kMsgPointerMove, kKeyStateShift | kKeyStateLeft, PackPoint(3, 4));
   Run();
   const std::vector<std::string> expected = {
-      "13 233", "14 -120", "7 3,4 b18",             // posted first
+      "13 233",     "14 -120",    "7 3,4 b18",   // posted first
       "4 10,20 b2", "7 11,21 b2", "8 12,22 b0",  // then the script
-      "12 65", "11 65", "25",
+      "12 65",      "11 65",      "25",
   };
   EXPECT_EQ(item_->log, expected);
   EXPECT_TRUE(IsWindow(window_->Handle()));  // the close went to the screen item only

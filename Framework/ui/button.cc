@@ -34,7 +34,8 @@ CCaptionLines SplitCaption(std::string_view caption) {
 
 CButton::CButton(bool two_state) : CFramedView(0, 0, 0), two_state_(two_state) {}
 
-void CButton::SetState(int32_t index, const CBankItem* image, Colour background, Colour border, Colour text) {
+void CButton::SetState(int32_t index, const CBankItem* image, Colour background, Colour border,
+                       Colour text) {
   if (index < 0 || index > 3) return;
   states_[index] = {image, background, border, text};
 }
@@ -146,7 +147,9 @@ void CButton::PaintClient(CCanvas& canvas) {
   int32_t gap = shown ? (r.Height() - image_height - caption_height_ * line_count_) / 3
                       : (r.Height() - image_height) / 2;
   gap = std::max(gap, 0);
-  if (look.image) canvas.DrawImageKeyed(look.image, r.left + (r.Width() - image_width) / 2, r.top + gap, transparent_);
+  if (look.image)
+    canvas.DrawImageKeyed(look.image, r.left + (r.Width() - image_width) / 2, r.top + gap,
+                          transparent_);
   if (!shown) return;
 
   const CBitmapFont font = UiFont(font_);

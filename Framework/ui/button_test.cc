@@ -16,10 +16,9 @@ TEST(CaptionSplit, CutsAtTheBlankNearestTheMiddleTheLaterOnATie) {
     const char* first;
     const char* second;
   } cases[] = {
-      {"aaa b ccc", "aaa b", "ccc"},        // blanks 1 either side of the middle: the later
-      {"ab cd ef", "ab cd", "ef"},          // the nearer
-      {"Hello world", "Hello", "world"},
-      {"Nospacesatall", "Nospacesatall", ""},
+      {"aaa b ccc", "aaa b", "ccc"},  // blanks 1 either side of the middle: the later
+      {"ab cd ef", "ab cd", "ef"},    // the nearer
+      {"Hello world", "Hello", "world"},     {"Nospacesatall", "Nospacesatall", ""},
       {"  spaced   out  ", "spaced", "out"},  // trimmed
   };
   for (const Case& c : cases) {

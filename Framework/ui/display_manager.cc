@@ -127,13 +127,15 @@ void CDisplayManager::Place(CScreenItem* item, CScreenItem* relative, int32_t x,
     if (z == kPlaceFrontChild) {
       LinkBefore(item, relative, relative ? relative->first_child_ : first_top_);
     } else {
-      assert(relative && relative != item && "a relative item is needed to place behind or in front");
+      assert(relative && relative != item &&
+             "a relative item is needed to place behind or in front");
       LinkBefore(item, relative->parent_, z == kPlaceInFront ? relative : relative->next_);
     }
   }
   item->rect_ = next;
   if (changes && item->Showing()) Invalidate(item, item->AbsoluteRect());
-  item->OnEvent(kEventPlaced, static_cast<intptr_t>(z + (moved ? kPlaceMove : 0) + (resized ? kPlaceSize : 0)));
+  item->OnEvent(kEventPlaced,
+                static_cast<intptr_t>(z + (moved ? kPlaceMove : 0) + (resized ? kPlaceSize : 0)));
   AnnounceFront(old_front);
 }
 
@@ -207,7 +209,8 @@ CScreenItem* CDisplayManager::HitIn(CScreenItem* first, int32_t x, int32_t y, in
                                     int32_t oy) const {
   for (CScreenItem* it = first; it; it = it->next_) {
     if (!it->visible_) continue;
-    const CRect r{it->rect_.left + ox, it->rect_.top + oy, it->rect_.right + ox, it->rect_.bottom + oy};
+    const CRect r{it->rect_.left + ox, it->rect_.top + oy, it->rect_.right + ox,
+                  it->rect_.bottom + oy};
     if (!r.Contains(x, y) || !it->HitTest(x - r.left, y - r.top)) continue;
     if (it->accepts_input_) {
       if (CScreenItem* child = HitIn(it->first_child_, x, y, r.left, r.top)) return child;
@@ -217,7 +220,9 @@ CScreenItem* CDisplayManager::HitIn(CScreenItem* first, int32_t x, int32_t y, in
   return nullptr;
 }
 
-CScreenItem* CDisplayManager::HitTest(int32_t x, int32_t y) const { return HitIn(first_top_, x, y, 0, 0); }
+CScreenItem* CDisplayManager::HitTest(int32_t x, int32_t y) const {
+  return HitIn(first_top_, x, y, 0, 0);
+}
 
 bool CDisplayManager::OfferClose() {
   for (CScreenItem* it = first_top_; it; it = it->next_) {

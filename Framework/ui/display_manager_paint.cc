@@ -24,7 +24,8 @@ void CDisplayManager::Invalidate(CScreenItem* item, const CRect& rect) {
   for (CScreenItem* current = item; current && !pieces.empty(); current = current->parent_) {
     const CRect origin = current->parent_ ? current->parent_->AbsoluteRect() : CRect{0, 0, 0, 0};
     for (CScreenItem* s = current->previous_; s && !pieces.empty(); s = s->previous_) {
-      if (s->visible_ && !s->transparent_) SubtractFromAll(&pieces, Shifted(s->rect_, origin.left, origin.top));
+      if (s->visible_ && !s->transparent_)
+        SubtractFromAll(&pieces, Shifted(s->rect_, origin.left, origin.top));
     }
   }
   for (const CRect& p : pieces) AddToRegion(&invalid_, p);

@@ -22,8 +22,8 @@ class DisplayManagerTest : public ::testing::Test {
 
   // A shown item at (x, y) of w x h, in front of the items made before it:
   // top-level, or the front-most child of `parent`.
-  CTestItem* Item(const std::string& name, Colour colour, int32_t x, int32_t y, int32_t w, int32_t h,
-                  CScreenItem* parent = nullptr, bool show = true) {
+  CTestItem* Item(const std::string& name, Colour colour, int32_t x, int32_t y, int32_t w,
+                  int32_t h, CScreenItem* parent = nullptr, bool show = true) {
     items_.push_back(MakeRef<CTestItem>(name, colour, &log_));
     CTestItem* item = items_.back().get();
     manager_->AddTopLevel(item);
@@ -66,7 +66,8 @@ TEST_F(DisplayManagerTest, PaintsBackToFrontOnlyWhatNothingInFrontCoversAndFills
   EXPECT_EQ(host_.redraws, 1);
   EXPECT_EQ(manager_->TakeUpdateRect(), (CRect{0, 0, 39, 29}));
   EXPECT_TRUE(manager_->InvalidRegion().empty());
-  for (CScreenItem* item : {static_cast<CScreenItem*>(back), static_cast<CScreenItem*>(front), static_cast<CScreenItem*>(child)}) {
+  for (CScreenItem* item : {static_cast<CScreenItem*>(back), static_cast<CScreenItem*>(front),
+                            static_cast<CScreenItem*>(child)}) {
     EXPECT_TRUE(item->PendingPaint().empty());
     EXPECT_FALSE(item->NeedsPaint());
   }
@@ -114,7 +115,8 @@ TEST_F(DisplayManagerTest, ShowingAnItemWhoseParentIsHiddenPaintsNothing) {
 TEST_F(DisplayManagerTest, InvalidationIsCutToTheUsableRectangle) {
   host_.SetUsableTop(26);
   Item("item", 0x1111, 0, 20, 10, 10);
-  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"item 3 15", "item paint 0,26-9,29", "item 0 0", "item 20 0"}));
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"item 3 15", "item paint 0,26-9,29", "item 0 0",
+                                                 "item 20 0"}));
   EXPECT_EQ(Pixel(0, 25), 0);
 }
 
@@ -142,7 +144,8 @@ TEST_F(DisplayManagerTest, PointerGoesToTheDeepestHitItemInItsOwnCoordinates) {
   glass->hit = false;
   manager_->Show(glass, true);
   TakeLog();
-  Press(kEventLeftDown, 16, 17, kButtonLeft | kButtonShift);  // under the glass, which lets it through
+  Press(kEventLeftDown, 16, 17,
+        kButtonLeft | kButtonShift);  // under the glass, which lets it through
   Press(kEventLeftDown, 12, 12);
   EXPECT_EQ(TakeLog(), (std::vector<std::string>{"button 4 1,2 b18", "panel 4 2,2 b2"}));
   glass->hit = true;

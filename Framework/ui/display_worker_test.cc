@@ -24,7 +24,8 @@ class CLoadWindow : public CWindow {
  public:
   CWindowClassInfo ClassInformation() override { return {0, kStylePopup, 0, u"LoadTestWindow"}; }
 
-  bool WindowProcedure(uint32_t message, uintptr_t wparam, intptr_t lparam, intptr_t* result) override {
+  bool WindowProcedure(uint32_t message, uintptr_t wparam, intptr_t lparam,
+                       intptr_t* result) override {
     switch (message) {
       case kMsgTick: {
         auto* w = reinterpret_cast<CDisplayWorker*>(wparam);
@@ -60,7 +61,8 @@ class CLoadWindow : public CWindow {
 };
 
 void UseHeadless() {
-  InstallDisplay(std::make_unique<HeadlessDisplay>(32, 32, std::vector<ScriptCommand>{}, "", false));
+  InstallDisplay(
+      std::make_unique<HeadlessDisplay>(32, 32, std::vector<ScriptCommand>{}, "", false));
 }
 
 TEST(DisplayWorker, PostsAndSendsFromManyThreadsArriveOnceEachWhileTicksRun) {
@@ -80,14 +82,15 @@ TEST(DisplayWorker, PostsAndSendsFromManyThreadsArriveOnceEachWhileTicksRun) {
         PostMessage(target, kPosted, static_cast<uintptr_t>(t) << 20 | i, 0);
         if (i % kSendEvery == 0) {
           const uintptr_t value = static_cast<uintptr_t>(t * kPerThread + i);
-          if (SendMessage(target, kSent, value, 0) != static_cast<intptr_t>(value * 2 + 1)) ++wrong_results;
+          if (SendMessage(target, kSent, value, 0) != static_cast<intptr_t>(value * 2 + 1))
+            ++wrong_results;
         }
       }
     });
   }
   Message m;
-  while (window->posts < kThreads * kPerThread || window->sends < kThreads * kPerThread / kSendEvery ||
-         window->ticks < 20) {
+  while (window->posts < kThreads * kPerThread ||
+         window->sends < kThreads * kPerThread / kSendEvery || window->ticks < 20) {
     ASSERT_TRUE(GetMessage(&m));
     DispatchMessage(m);
   }

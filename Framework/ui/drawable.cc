@@ -11,7 +11,8 @@ namespace fw {
 void CDrawable::Paint(CCanvas&, int32_t, int32_t) {}
 
 CRect CDrawable::Painted(int32_t origin_x, int32_t origin_y) const {
-  return {rect_.left + origin_x, rect_.top + origin_y, rect_.right + origin_x, rect_.bottom + origin_y};
+  return {rect_.left + origin_x, rect_.top + origin_y, rect_.right + origin_x,
+          rect_.bottom + origin_y};
 }
 
 CPanel::CPanel(Colour fill, bool border, Colour border_colour)
@@ -27,8 +28,11 @@ void CPanel::Paint(CCanvas& canvas, int32_t origin_x, int32_t origin_y) {
   Outline(canvas, r);
 }
 
-CGauge::CGauge(Colour fill, bool border, Colour border_colour, bool background, Colour background_colour)
-    : CPanel(fill, border, border_colour), background_(background), background_colour_(background_colour) {}
+CGauge::CGauge(Colour fill, bool border, Colour border_colour, bool background,
+               Colour background_colour)
+    : CPanel(fill, border, border_colour),
+      background_(background),
+      background_colour_(background_colour) {}
 
 int32_t CGauge::FilledWidth(int32_t width) const {
   if (total_ == 0) return 0;

@@ -9,7 +9,9 @@
 namespace fw {
 namespace {
 
-CRect Inset(const CRect& r, int32_t by) { return {r.left + by, r.top + by, r.right - by, r.bottom - by}; }
+CRect Inset(const CRect& r, int32_t by) {
+  return {r.left + by, r.top + by, r.right - by, r.bottom - by};
+}
 
 }  // namespace
 

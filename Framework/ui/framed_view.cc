@@ -10,11 +10,15 @@ namespace fw {
 
 int32_t BorderWidthOf(uint32_t style) {
   switch (style & kBorderMask) {
-    case kBorderBevel: return 4;
-    case kBorderLine: return 1;
+    case kBorderBevel:
+      return 4;
+    case kBorderLine:
+      return 1;
     case kBorderDouble:
-    case kBorderSunken: return 2;
-    default: return 0;
+    case kBorderSunken:
+      return 2;
+    default:
+      return 0;
   }
 }
 
@@ -28,7 +32,8 @@ CFramedView::CFramedView(uint32_t flags, int32_t min_width, int32_t min_height)
   assert(manager_ && "a framed view needs the display manager");
   frame_ = MakeRef<CFrameItem>(this, flags & kBorderMask);
   if (flags & kViewTitleBar) {
-    title_bar_ = MakeRef<CTitleBarItem>(this, (flags & kViewDraggable) != 0, (flags & kViewCloseButton) != 0);
+    title_bar_ = MakeRef<CTitleBarItem>(this, (flags & kViewDraggable) != 0,
+                                        (flags & kViewCloseButton) != 0);
   }
   client_ = MakeRef<CClientItem>(this);
 
@@ -51,8 +56,9 @@ CFramedView::CFramedView(uint32_t flags, int32_t min_width, int32_t min_height)
 CFramedView::~CFramedView() {
   manager_->Show(frame_.get(), false);
   CScreenItem* close = title_bar_ ? title_bar_->CloseButton() : nullptr;
-  for (CScreenItem* item : {close, static_cast<CScreenItem*>(client_.get()),
-                            static_cast<CScreenItem*>(title_bar_.get()), static_cast<CScreenItem*>(frame_.get())}) {
+  for (CScreenItem* item :
+       {close, static_cast<CScreenItem*>(client_.get()),
+        static_cast<CScreenItem*>(title_bar_.get()), static_cast<CScreenItem*>(frame_.get())}) {
     if (item) manager_->Remove(item);
   }
 }
@@ -70,8 +76,8 @@ void CFramedView::LayOut() {
 void CFramedView::Place(CScreenItem* relative, int32_t x, int32_t y, int32_t width, int32_t height,
                         uint32_t flags) {
   manager_->LockPaint();
-  manager_->Place(frame_.get(), relative, x, y, std::max(width, min_width_), std::max(height, min_height_),
-                  flags);
+  manager_->Place(frame_.get(), relative, x, y, std::max(width, min_width_),
+                  std::max(height, min_height_), flags);
   LayOut();
   manager_->UnlockPaint();
 }

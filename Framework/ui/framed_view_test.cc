@@ -20,7 +20,8 @@ class CRecordingView : public CModalView {
     if (code == keep_code) *pass_on = 0;
   }
   void OnOwnedNotify(CFramedView* sender, int32_t code, intptr_t) override {
-    log_->push_back(name_ + " from " + static_cast<CRecordingView*>(sender)->name_ + " " + std::to_string(code));
+    log_->push_back(name_ + " from " + static_cast<CRecordingView*>(sender)->name_ + " " +
+                    std::to_string(code));
   }
   int32_t keep_code = -1;
 
@@ -131,7 +132,8 @@ TEST_F(FramedViewTest, TheCloseButtonClosesOnlyWhenReleasedOverIt) {
   Pointer(kEventLeftDown, close.left + 3, close.top + 3);
   Pointer(kEventLeftUp, close.left + 3, close.top + 3);
   EXPECT_FALSE(view->Visible());
-  const std::vector<std::string> expected = {"v own 24", "owner from v 24", "v own 25", "owner from v 25"};
+  const std::vector<std::string> expected = {"v own 24", "owner from v 24", "v own 25",
+                                             "owner from v 25"};
   EXPECT_EQ(TakeLog(), expected);
   EXPECT_EQ(manager_->CaptureHolder(), nullptr);
 }
@@ -165,7 +167,8 @@ TEST_F(FramedViewTest, TheOwnHandlerMayKeepANotificationFromTheOwner) {
   view->Notify(28, 0, true);
   view->Notify(29, 0, true);
   view->Notify(29, 0, false);
-  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"v own 28", "v own 29", "owner from v 29", "v own 29"}));
+  EXPECT_EQ(TakeLog(),
+            (std::vector<std::string>{"v own 28", "v own 29", "owner from v 29", "v own 29"}));
 }
 
 TEST_F(FramedViewTest, TheModalLoopEndsWhenTheViewClosesAndDisablesTheOthersMeanwhile) {

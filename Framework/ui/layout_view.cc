@@ -37,7 +37,8 @@ CWidgetHolder* CLayoutView::AddWidget(CFramedView* widget, const CElementLayout&
 void CLayoutView::LayOutElements() {
   Manager()->LockPaint();
   const CRect client = ClientRect();
-  for (size_t i = 0; i < drawables_.size(); ++i) drawables_[i]->SetRect(PlaceElement(layouts_[i], client));
+  for (size_t i = 0; i < drawables_.size(); ++i)
+    drawables_[i]->SetRect(PlaceElement(layouts_[i], client));
   Repaint();
   Manager()->UnlockPaint();
 }

@@ -29,7 +29,9 @@ std::vector<CModalView*> CModalView::Registry() {
   return g_registry ? *g_registry : std::vector<CModalView*>();
 }
 
-int32_t CModalView::RegistryCount() { return g_registry ? static_cast<int32_t>(g_registry->size()) : 0; }
+int32_t CModalView::RegistryCount() {
+  return g_registry ? static_cast<int32_t>(g_registry->size()) : 0;
+}
 
 void CModalView::Disable() {
   if (disable_count_++ == 0) {

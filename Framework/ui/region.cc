@@ -12,7 +12,8 @@ void SubtractRect(const CRect& from, const CRect& cut, CRectList* out) {
     return;
   }
   if (from.top < meet.top) out->push_back({from.left, from.top, from.right, meet.top - 1});
-  if (meet.bottom < from.bottom) out->push_back({from.left, meet.bottom + 1, from.right, from.bottom});
+  if (meet.bottom < from.bottom)
+    out->push_back({from.left, meet.bottom + 1, from.right, from.bottom});
   if (from.left < meet.left) out->push_back({from.left, meet.top, meet.left - 1, meet.bottom});
   if (meet.right < from.right) out->push_back({meet.right + 1, meet.top, from.right, meet.bottom});
 }

@@ -38,7 +38,8 @@ TEST(Region, AddingKeepsTheRegionFreeOfOverlaps) {
   AddToRegion(&region, {20, 20, 19, 19});
   EXPECT_EQ(Area(region), 100 + 100 - 25);
   for (size_t i = 0; i < region.size(); ++i) {
-    for (size_t j = i + 1; j < region.size(); ++j) EXPECT_TRUE(region[i].Intersect(region[j]).IsEmpty());
+    for (size_t j = i + 1; j < region.size(); ++j)
+      EXPECT_TRUE(region[i].Intersect(region[j]).IsEmpty());
   }
   EXPECT_EQ(BoundingBox(region), (CRect{0, 0, 14, 14}));
   EXPECT_TRUE(BoundingBox({}).IsEmpty());

@@ -7,8 +7,8 @@ namespace {
 
 const CBankItem* Image(int32_t number) { return number < 0 ? nullptr : UiImage(number); }
 
-void SetLooks(CButton& button, const CButtonStyle& style, const CBankItem* first, const CBankItem* second,
-              bool two_state) {
+void SetLooks(CButton& button, const CButtonStyle& style, const CBankItem* first,
+              const CBankItem* second, bool two_state) {
   button.SetTransparentColour(style.transparent_colour);
   button.SetFont(style.font);
   const CButtonColours* colours[4] = {&style.normal, &style.pushed, &style.selected_normal,
@@ -69,8 +69,12 @@ CRef<CSlider> MakeSlider(const CSliderStyle& style, int32_t thumb_image, int32_t
   return slider;
 }
 
-CRef<CPanel> LoadPanel(CSkin& skin, std::string_view style) { return MakePanel(ReadPanelStyle(skin, style)); }
-CRef<CGauge> LoadGauge(CSkin& skin, std::string_view style) { return MakeGauge(ReadGaugeStyle(skin, style)); }
+CRef<CPanel> LoadPanel(CSkin& skin, std::string_view style) {
+  return MakePanel(ReadPanelStyle(skin, style));
+}
+CRef<CGauge> LoadGauge(CSkin& skin, std::string_view style) {
+  return MakeGauge(ReadGaugeStyle(skin, style));
+}
 
 CRef<CTextDrawable> LoadText(CSkin& skin, std::string_view style, const CNarrowString& text) {
   return MakeText(ReadTextStyle(skin, style), text);
@@ -82,11 +86,14 @@ CRef<CButton> LoadButton(CSkin& skin, std::string_view style, int32_t image, int
 }
 
 CRef<CButton> LoadTwoStateButton(CSkin& skin, std::string_view style, std::string_view element,
-                                 int32_t image, int32_t selected_image, const CNarrowString& caption) {
-  return MakeTwoStateButton(ReadTwoStateButtonStyle(skin, style, element), image, selected_image, caption);
+                                 int32_t image, int32_t selected_image,
+                                 const CNarrowString& caption) {
+  return MakeTwoStateButton(ReadTwoStateButtonStyle(skin, style, element), image, selected_image,
+                            caption);
 }
 
-CRef<CSlider> LoadSlider(CSkin& skin, std::string_view style, int32_t thumb_image, int32_t positions) {
+CRef<CSlider> LoadSlider(CSkin& skin, std::string_view style, int32_t thumb_image,
+                         int32_t positions) {
   return MakeSlider(ReadSliderStyle(skin, style), thumb_image, positions);
 }
 

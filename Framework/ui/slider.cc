@@ -17,7 +17,9 @@ constexpr int32_t kGrab = 5;
 Colour RampColour(Colour start, Colour end, int32_t i, int32_t n) {
   const int32_t p = n > 0 ? i * 100 / n : 0;
   const CRgb a = UnpackColour(start), b = UnpackColour(end);
-  auto mix = [p](int32_t s, int32_t e) { return static_cast<uint8_t>(s * (100 - p) / 100 + e * p / 100); };
+  auto mix = [p](int32_t s, int32_t e) {
+    return static_cast<uint8_t>(s * (100 - p) / 100 + e * p / 100);
+  };
   return PackColour(mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b));
 }
 
@@ -150,7 +152,8 @@ void CSlider::PaintClient(CCanvas& canvas) {
   } else if (!bar.IsEmpty()) {
     const int32_t n = bar.Width();
     for (int32_t i = 0; i < n; ++i) {
-      canvas.FillRect(bar.left + i, bar.top, bar.left + i, bar.bottom, RampColour(bar_start_, bar_end_, i, n));
+      canvas.FillRect(bar.left + i, bar.top, bar.left + i, bar.bottom,
+                      RampColour(bar_start_, bar_end_, i, n));
     }
   }
   canvas.Outline({bar.left - 1, bar.top - 1, bar.right + 1, bar.bottom + 1}, border_);

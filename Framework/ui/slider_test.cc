@@ -43,7 +43,8 @@ TEST_F(SliderTest, ATapOnTheTrackStepsAtThePressAndMovesTowardItAtTheRelease) {
   EXPECT_EQ(slider_->Position(), 1);
   At(kEventLeftUp, 120);
   EXPECT_EQ(slider_->Position(), 4);  // x 105, the last one left of 120
-  EXPECT_EQ(owner_->TakeCodes(), (std::vector<int32_t>{kEventValueChanged, kEventValueChanged, kEventClicked}));
+  EXPECT_EQ(owner_->TakeCodes(),
+            (std::vector<int32_t>{kEventValueChanged, kEventValueChanged, kEventClicked}));
   EXPECT_FALSE(slider_->HoldsCapture());
 
   // 50 pixels right of the thumb: one step, and the release stays there.
@@ -61,7 +62,8 @@ TEST_F(SliderTest, DraggingTheThumbFollowsThePointer) {
   At(kEventPointerMove, 100);
   EXPECT_EQ(slider_->Position(), 3);  // the highest whose x (78) is left of 100
   At(kEventPointerMove, 30);
-  EXPECT_EQ(slider_->Position(), 2);  // going left: stop where the left neighbour (26) is at or left of 30
+  EXPECT_EQ(slider_->Position(),
+            2);  // going left: stop where the left neighbour (26) is at or left of 30
   At(kEventPointerMove, -40);
   EXPECT_EQ(slider_->Position(), 0);
   At(kEventLeftUp, -40);
@@ -109,7 +111,7 @@ TEST_F(SliderTest, PaintsTheRampTheOutlineAndTheThumb) {
   EXPECT_EQ(Pixel(10 + 0, y), 0x001F);         // the outline at the track's left
   EXPECT_EQ(Pixel(10 + 1, y), start);          // the first column of the bar
   EXPECT_EQ(Pixel(10 + 198, y), RampColour(start, end, 197, 198));
-  EXPECT_EQ(Pixel(10 + 52 + 8, y), kThumb);    // the thumb at position 2
+  EXPECT_EQ(Pixel(10 + 52 + 8, y), kThumb);                               // the thumb at position 2
   EXPECT_EQ(RampColour(start, end, 99, 198), PackColour(120, 124, 120));  // p = 50
 }
 

@@ -24,7 +24,8 @@ class CTestItem : public CScreenItem {
     std::string text = name_ + " " + std::to_string(code);
     if (code >= kEventLeftDown && code <= kEventRightUp) {
       const auto* r = reinterpret_cast<const CPointerRecord*>(parameter);
-      text += " " + std::to_string(r->x) + "," + std::to_string(r->y) + " b" + std::to_string(r->buttons);
+      text += " " + std::to_string(r->x) + "," + std::to_string(r->y) + " b" +
+              std::to_string(r->buttons);
     } else if (code == kEventCaptureLost) {
       *reinterpret_cast<uint8_t*>(parameter) = keep_capture;
     } else if (code != kEventFocusLost && code != kEventFocusGained) {

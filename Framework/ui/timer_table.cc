@@ -18,7 +18,8 @@ bool CTimerTable::Remove(CScreenItem* item) {
 }
 
 bool CTimerTable::Has(const CScreenItem* item) const {
-  return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.item == item; });
+  return std::any_of(entries_.begin(), entries_.end(),
+                     [&](const Entry& e) { return e.item == item; });
 }
 
 int32_t CTimerTable::WorkerPeriod() const {

@@ -6,7 +6,9 @@ namespace fw {
 
 using namespace platform;
 
-CWindowClassInfo CWindow::ClassInformation() { return {0, kStyleCaption | kStyleSystemMenu, 0, u"CWindow"}; }
+CWindowClassInfo CWindow::ClassInformation() {
+  return {0, kStyleCaption | kStyleSystemMenu, 0, u"CWindow"};
+}
 
 int32_t CWindow::Cursor() { return kArrowCursor; }
 
@@ -59,7 +61,8 @@ intptr_t CWindow::FrameworkProcedure(WindowHandle window, uint32_t message, uint
   return DefaultWindowProcedure(window, message, wparam, lparam);
 }
 
-bool CWindow::WindowProcedure(uint32_t message, uintptr_t wparam, intptr_t lparam, intptr_t* result) {
+bool CWindow::WindowProcedure(uint32_t message, uintptr_t wparam, intptr_t lparam,
+                              intptr_t* result) {
   bool handled = false;
   if (previous_procedure_) {
     *result = previous_procedure_(handle_, message, wparam, lparam);

@@ -19,8 +19,8 @@ class CTestWindow : public CWindow {
   }
   void OnCreate() override { log.push_back("create"); }
   void OnSizeOrMove() override {
-    log.push_back("size " + std::to_string(X()) + "," + std::to_string(Y()) + " " + std::to_string(Width()) +
-                  "x" + std::to_string(Height()));
+    log.push_back("size " + std::to_string(X()) + "," + std::to_string(Y()) + " " +
+                  std::to_string(Width()) + "x" + std::to_string(Height()));
   }
   void OnPaint(PaintContext& context) override {
     log.push_back("paint");
@@ -34,7 +34,8 @@ class CTestWindow : public CWindow {
 };
 
 void UseHeadless() {
-  InstallDisplay(std::make_unique<HeadlessDisplay>(64, 48, std::vector<ScriptCommand>{}, "", false));
+  InstallDisplay(
+      std::make_unique<HeadlessDisplay>(64, 48, std::vector<ScriptCommand>{}, "", false));
 }
 
 TEST(Window, CreationDeclaresTheClassAndTellsTheObjectInOrder) {
@@ -80,7 +81,8 @@ TEST(Window, AWindowOfAForeignClassPassesEveryMessageToItsOriginalProcedureFirst
   window->Create(kNoWindow);
   g_seen_by_original.clear();
   EXPECT_EQ(SendMessage(window->Handle(), kMsgPrivate + 50, 0, 0), 77);
-  EXPECT_EQ(SendMessage(window->Handle(), kMsgFrameworkQuery, 0, 0), 1);  // the object has the last word
+  EXPECT_EQ(SendMessage(window->Handle(), kMsgFrameworkQuery, 0, 0),
+            1);  // the object has the last word
   EXPECT_EQ(g_seen_by_original, (std::vector<uint32_t>{kMsgPrivate + 50, kMsgFrameworkQuery}));
   window.reset();  // destroys the window too
 }

@@ -1,10 +1,11 @@
 // The display base and the choice of backend from the environment.
+#include "platform/display.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "platform/display.h"
 #include "platform/headless_display.h"
 
 namespace platform {
@@ -32,7 +33,8 @@ std::unique_ptr<Display> CreateHeadless(int32_t width, int32_t height) {
     if (!file.is_open() || file.bad()) {
       std::fprintf(stderr, "input script %s: cannot be read\n", input.c_str());
     } else if (!ParseInputScript(text.str(), &script, &error)) {
-      std::fprintf(stderr, "input script %s: %s; no input is given\n", input.c_str(), error.c_str());
+      std::fprintf(stderr, "input script %s: %s; no input is given\n", input.c_str(),
+                   error.c_str());
     }
   }
   return std::make_unique<HeadlessDisplay>(width, height, std::move(script),
@@ -45,7 +47,8 @@ std::unique_ptr<Display> CreateDisplayFromEnvironment(int32_t width, int32_t hei
   const std::string wanted = Environment("CEDEV_DISPLAY");
   if (wanted == "headless") return CreateHeadless(width, height);
   if (wanted.empty() || wanted == "sdl") {
-    const bool have_screen = !Environment("DISPLAY").empty() || !Environment("WAYLAND_DISPLAY").empty();
+    const bool have_screen =
+        !Environment("DISPLAY").empty() || !Environment("WAYLAND_DISPLAY").empty();
     if (wanted == "sdl" || have_screen) {
       std::string why;
       if (auto display = CreateSdlDisplay(width, height, &why)) return display;

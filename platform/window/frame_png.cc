@@ -11,8 +11,8 @@
 
 namespace platform {
 
-bool WriteFramePng(const std::string& path, const uint16_t* pixels, int32_t width,
-                   int32_t height, int32_t stride, std::string* why) {
+bool WriteFramePng(const std::string& path, const uint16_t* pixels, int32_t width, int32_t height,
+                   int32_t stride, std::string* why) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) {
     *why = path + ": " + std::strerror(errno);

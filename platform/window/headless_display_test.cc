@@ -12,10 +12,13 @@ namespace {
 struct Recorder : InputSink {
   std::vector<std::string> seen;
   void Input(const InputEvent& e) override {
-    static const char* kNames[] = {"down", "up", "move", "wheel", "keydown", "keyup", "char", "close"};
+    static const char* kNames[] = {"down",    "up",    "move", "wheel",
+                                   "keydown", "keyup", "char", "close"};
     std::string text = kNames[e.kind];
-    if (e.kind <= InputEvent::kPointerMove) text += " " + std::to_string(e.x) + "," + std::to_string(e.y);
-    if (e.kind >= InputEvent::kWheel && e.kind <= InputEvent::kCharacter) text += " " + std::to_string(e.code);
+    if (e.kind <= InputEvent::kPointerMove)
+      text += " " + std::to_string(e.x) + "," + std::to_string(e.y);
+    if (e.kind >= InputEvent::kWheel && e.kind <= InputEvent::kCharacter)
+      text += " " + std::to_string(e.code);
     seen.push_back(text);
   }
 };
@@ -72,7 +75,8 @@ TEST(HeadlessDisplay, WaitHoldsTheScriptBack) {
 }
 
 TEST(HeadlessDisplay, ShotWritesTheFrameAsPng) {
-  const auto folder = std::filesystem::temp_directory_path() / ("shots-" + std::to_string(getpid()));
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("shots-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   HeadlessDisplay display(3, 2, Script("shot screen"), folder.string());
   const uint16_t colours[] = {0xFFFF, 0xF800, 0x07E0, 0x001F, 0x0000, 0x8410};
@@ -90,7 +94,7 @@ TEST(HeadlessDisplay, ShotWritesTheFrameAsPng) {
   ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
   EXPECT_EQ(image.width, 3u);
   EXPECT_EQ(image.height, 2u);
-  const std::vector<uint8_t> expected = {255, 255, 255, 255, 0, 0, 0, 255, 0,
+  const std::vector<uint8_t> expected = {255, 255, 255, 255, 0, 0, 0,   255, 0,
                                          0,   0,   255, 0,   0, 0, 132, 130, 132};
   EXPECT_EQ(rgb, expected);
   std::filesystem::remove_all(folder);

@@ -12,10 +12,14 @@ struct Kind {
 };
 
 constexpr Kind kKinds[] = {
-    {"tap", ScriptCommand::kTap, Kind::kPoint},     {"down", ScriptCommand::kDown, Kind::kPoint},
-    {"move", ScriptCommand::kMove, Kind::kPoint},   {"up", ScriptCommand::kUp, Kind::kPoint},
-    {"key", ScriptCommand::kKey, Kind::kCode},      {"wait", ScriptCommand::kWait, Kind::kMilliseconds},
-    {"shot", ScriptCommand::kShot, Kind::kName},    {"press", ScriptCommand::kPress, Kind::kName},
+    {"tap", ScriptCommand::kTap, Kind::kPoint},
+    {"down", ScriptCommand::kDown, Kind::kPoint},
+    {"move", ScriptCommand::kMove, Kind::kPoint},
+    {"up", ScriptCommand::kUp, Kind::kPoint},
+    {"key", ScriptCommand::kKey, Kind::kCode},
+    {"wait", ScriptCommand::kWait, Kind::kMilliseconds},
+    {"shot", ScriptCommand::kShot, Kind::kName},
+    {"press", ScriptCommand::kPress, Kind::kName},
     {"quit", ScriptCommand::kQuit, Kind::kNone},
 };
 

@@ -256,7 +256,8 @@ int32_t RemoveMessages(WindowHandle window, uint32_t first, uint32_t last) {
   }
   std::lock_guard lock(queue->mutex);
   const size_t before = queue->posted.size();
-  std::erase_if(queue->posted, [&](const Message& m) { return internal::Matches(m, window, first, last); });
+  std::erase_if(queue->posted,
+                [&](const Message& m) { return internal::Matches(m, window, first, last); });
   return static_cast<int32_t>(before - queue->posted.size());
 }
 

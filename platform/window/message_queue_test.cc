@@ -41,8 +41,9 @@ TEST_F(MessageQueueTest, PeekFiltersByWindowAndRangeAndKeepsUnlessAskedToRemove)
 }
 
 TEST_F(MessageQueueTest, FlushingInputDropsKeysAndPointerMessagesOnly) {
-  const uint32_t ids[] = {kMsgKeyDown, kMsgPrivate + 4, kMsgLeftDown, kMsgChar, kMsgWheel,
-                          kMsgFirstKey - 1, kMsgLastPointer + 1, kMsgLastKey, kMsgPointerMove};
+  const uint32_t ids[] = {kMsgKeyDown,    kMsgPrivate + 4,  kMsgLeftDown,        kMsgChar,
+                          kMsgWheel,      kMsgFirstKey - 1, kMsgLastPointer + 1, kMsgLastKey,
+                          kMsgPointerMove};
   for (uint32_t id : ids) PostMessage(window_, id, 0, 0);
   FlushPendingInput();
   std::vector<uint32_t> left;

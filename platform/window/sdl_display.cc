@@ -12,26 +12,23 @@ uint32_t VirtualKey(SDL_Keycode key) {
   if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
   if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
   if (key >= SDLK_F1 && key <= SDLK_F12) return kKeyF1 + (key - SDLK_F1);
-  switch (key) {
-    case SDLK_BACKSPACE: return kKeyBack;
-    case SDLK_TAB: return kKeyTab;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return kKeyReturn;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return kKeyShift;
-    case SDLK_LCTRL: case SDLK_RCTRL: return kKeyControl;
-    case SDLK_LALT: case SDLK_RALT: return kKeyMenu;
-    case SDLK_ESCAPE: return kKeyEscape;
-    case SDLK_SPACE: return kKeySpace;
-    case SDLK_PAGEUP: return kKeyPageUp;
-    case SDLK_PAGEDOWN: return kKeyPageDown;
-    case SDLK_END: return kKeyEnd;
-    case SDLK_HOME: return kKeyHome;
-    case SDLK_LEFT: return kKeyLeft;
-    case SDLK_UP: return kKeyUp;
-    case SDLK_RIGHT: return kKeyRight;
-    case SDLK_DOWN: return kKeyDown;
-    case SDLK_DELETE: return kKeyDelete;
-    default: return 0;
+  struct Pair {
+    SDL_Keycode key;
+    uint32_t code;
+  };
+  static constexpr Pair kKeys[] = {
+      {SDLK_BACKSPACE, kKeyBack},  {SDLK_TAB, kKeyTab},           {SDLK_RETURN, kKeyReturn},
+      {SDLK_KP_ENTER, kKeyReturn}, {SDLK_LSHIFT, kKeyShift},      {SDLK_RSHIFT, kKeyShift},
+      {SDLK_LCTRL, kKeyControl},   {SDLK_RCTRL, kKeyControl},     {SDLK_LALT, kKeyMenu},
+      {SDLK_RALT, kKeyMenu},       {SDLK_ESCAPE, kKeyEscape},     {SDLK_SPACE, kKeySpace},
+      {SDLK_PAGEUP, kKeyPageUp},   {SDLK_PAGEDOWN, kKeyPageDown}, {SDLK_END, kKeyEnd},
+      {SDLK_HOME, kKeyHome},       {SDLK_LEFT, kKeyLeft},         {SDLK_UP, kKeyUp},
+      {SDLK_RIGHT, kKeyRight},     {SDLK_DOWN, kKeyDown},         {SDLK_DELETE, kKeyDelete},
+  };
+  for (const Pair& p : kKeys) {
+    if (p.key == key) return p.code;
   }
+  return 0;
 }
 
 // The code points of a UTF-8 text; ill-formed bytes are skipped.
@@ -39,7 +36,7 @@ void Characters(const char* text, InputSink& sink) {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   while (*p) {
     const unsigned char lead = *p++;
-    int more = lead < 0x80              ? 0
+    int more = lead < 0x80             ? 0
                : (lead & 0xE0) == 0xC0 ? 1
                : (lead & 0xF0) == 0xE0 ? 2
                : (lead & 0xF8) == 0xF0 ? 3
@@ -111,7 +108,9 @@ class SdlDisplay final : public Display {
     SDL_PushEvent(&e);
   }
 
-  void SetPointerCapture(bool captured) override { SDL_CaptureMouse(captured ? SDL_TRUE : SDL_FALSE); }
+  void SetPointerCapture(bool captured) override {
+    SDL_CaptureMouse(captured ? SDL_TRUE : SDL_FALSE);
+  }
   void SetVisible(bool visible) override {
     if (visible) {
       SDL_ShowWindow(window_);
@@ -149,7 +148,8 @@ class SdlDisplay final : public Display {
     switch (e.type) {
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
-        event.kind = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::kPointerDown : InputEvent::kPointerUp;
+        event.kind =
+            e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::kPointerDown : InputEvent::kPointerUp;
         event.button = Button(e.button.button);
         event.x = e.button.x;
         event.y = e.button.y;
@@ -176,7 +176,9 @@ class SdlDisplay final : public Display {
         event.kind = InputEvent::kClose;
         break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Show();
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          Show();
         return;
       default:
         return;

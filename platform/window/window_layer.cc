@@ -14,9 +14,9 @@ namespace {
 char16_t Fold(char16_t c) { return c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c; }
 
 bool SameClassName(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
-           return Fold(x) == Fold(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](char16_t x, char16_t y) { return Fold(x) == Fold(y); });
 }
 
 bool Contains(const WindowRect& r, int32_t x, int32_t y) {
@@ -97,9 +97,12 @@ class Router final : public InputSink {
  private:
   static uintptr_t ButtonFlag(InputEvent::Button button) {
     switch (button) {
-      case InputEvent::kLeft: return kKeyStateLeft;
-      case InputEvent::kMiddle: return kKeyStateMiddle;
-      case InputEvent::kRight: return kKeyStateRight;
+      case InputEvent::kLeft:
+        return kKeyStateLeft;
+      case InputEvent::kMiddle:
+        return kKeyStateMiddle;
+      case InputEvent::kRight:
+        return kKeyStateRight;
     }
     return 0;
   }
@@ -217,7 +220,8 @@ WindowHandle InvalidWindowOf(const MessageQueue* queue, WindowHandle filter) {
   auto& layer = Layer();
   std::lock_guard lock(layer.mutex);
   for (const auto& [handle, record] : layer.windows) {
-    if (record.invalid && record.queue.get() == queue && (filter == kNoWindow || filter == handle)) {
+    if (record.invalid && record.queue.get() == queue &&
+        (filter == kNoWindow || filter == handle)) {
       return handle;
     }
   }
@@ -230,7 +234,8 @@ bool ServeForegroundRequests(const MessageQueue* queue) {
     auto& layer = Layer();
     std::lock_guard lock(layer.mutex);
     for (const auto& [handle, record] : layer.windows) {
-      if (record.registration && record.queue.get() == queue) listed.emplace_back(handle, record.registration);
+      if (record.registration && record.queue.get() == queue)
+        listed.emplace_back(handle, record.registration);
     }
   }
   for (auto& [handle, registration] : listed) {
@@ -283,7 +288,8 @@ std::unique_ptr<Display> InstallDisplay(std::unique_ptr<Display> display) {
   auto& layer = Layer();
   std::lock_guard lock(layer.mutex);
   if (display && layer.resolver) {
-    if (auto* headless = dynamic_cast<HeadlessDisplay*>(display.get())) headless->SetResolver(layer.resolver);
+    if (auto* headless = dynamic_cast<HeadlessDisplay*>(display.get()))
+      headless->SetResolver(layer.resolver);
   }
   std::swap(display, layer.display);
   layer.display_owner = internal::ThisQueue();

@@ -185,10 +185,11 @@ TEST(WindowLayer, OnADeviceTopLevelWindowsAreListedAndAnswerForegroundRequests) 
   TestDevice device;
   Device* previous = InstallDevice(&device.device());
   test::UseHeadless(50, 50);
-  DeclareWindowClass({u"ListedWindow", [](WindowHandle w, uint32_t id, uintptr_t wp, intptr_t lp) -> intptr_t {
-                        if (id == kMsgActivate && wp == 1) PostQuitMessage(0);
-                        return DefaultWindowProcedure(w, id, wp, lp);
-                      }});
+  DeclareWindowClass(
+      {u"ListedWindow", [](WindowHandle w, uint32_t id, uintptr_t wp, intptr_t lp) -> intptr_t {
+         if (id == kMsgActivate && wp == 1) PostQuitMessage(0);
+         return DefaultWindowProcedure(w, id, wp, lp);
+       }});
   WindowSpec spec;
   spec.class_name = u"ListedWindow";
   spec.title = u"Listed";

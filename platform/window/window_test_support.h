@@ -29,8 +29,10 @@ inline std::vector<Received> TakeReceived() {
 
 // Records every message except paints (validated by the default) and
 // destruction; a system close ends the message loop.
-inline intptr_t RecordingProcedure(WindowHandle window, uint32_t id, uintptr_t wparam, intptr_t lparam) {
-  if (id == kMsgPaint || id == kMsgDestroy) return DefaultWindowProcedure(window, id, wparam, lparam);
+inline intptr_t RecordingProcedure(WindowHandle window, uint32_t id, uintptr_t wparam,
+                                   intptr_t lparam) {
+  if (id == kMsgPaint || id == kMsgDestroy)
+    return DefaultWindowProcedure(window, id, wparam, lparam);
   {
     std::lock_guard lock(g_received_mutex);
     g_received.push_back({window, id, wparam, lparam});

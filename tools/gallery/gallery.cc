@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
   std::string skin = argc == 2 ? argv[1] : "";
   if (skin.empty()) {
     const bool small = platform::ScreenWidth() < 480;
-    skin = std::string(KLB_ASSETS_DIR) + (small ? "/skins/320x240" : "/skins/480x272") + "/klb_PND.skn";
+    skin = std::string(KLB_ASSETS_DIR) + (small ? "/skins/320x240" : "/skins/480x272") +
+           "/klb_PND.skn";
   }
   return fw::gallery::RunGallery(skin);
 }

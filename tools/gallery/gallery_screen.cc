@@ -48,7 +48,9 @@ CElementLayout At(int16_t x, int16_t y, int16_t w, int16_t h) {
 // client shows the window background and a line of text.
 class CFrameDemo : public CFramedView {
  public:
-  CFrameDemo() : CFramedView(kBorderBevel | kViewTitleBar | kViewCloseButton, 0, 0) { SetTitle("Frame"); }
+  CFrameDemo() : CFramedView(kBorderBevel | kViewTitleBar | kViewCloseButton, 0, 0) {
+    SetTitle("Frame");
+  }
   void PaintClient(CCanvas& canvas) override {
     const CRect r = ClientRect();
     canvas.FillRect(r, SystemColour(kWindowBackground));
@@ -79,16 +81,20 @@ class CGalleryScreen : public CLayoutView {
     add(LoadPanel(skin, "KLB_LANG_BACKG").get(), At(8, 52, 140, 64));
     language_ = LoadText(skin, "KLB_LANG", Utf8ToInstallerText(kLanguages[0]));
     add(language_.get(), At(8, 52, 140, 64));
-    AddWidget(LoadButton(skin, "KLB_LANG_BUTTON", skin.IconSlot(kSlotUp), skin.IconSlot(kSlotUpPushed), {}).get(),
+    AddWidget(LoadButton(skin, "KLB_LANG_BUTTON", skin.IconSlot(kSlotUp),
+                         skin.IconSlot(kSlotUpPushed), {})
+                  .get(),
               At(8, 122, 68, 44), "UP_BUTTON");
-    AddWidget(LoadButton(skin, "KLB_LANG_BUTTON", skin.IconSlot(kSlotDown), skin.IconSlot(kSlotDownPushed), {})
+    AddWidget(LoadButton(skin, "KLB_LANG_BUTTON", skin.IconSlot(kSlotDown),
+                         skin.IconSlot(kSlotDownPushed), {})
                   .get(),
               At(80, 122, 68, 44), "DOWN_BUTTON");
 
     // A radio pair: two-state buttons whose captions may take two lines.
     CButtonStyle radio = ReadTwoStateButtonStyle(skin, "KLB_RADIO_BUTTON", "KLB_RADIO_BUTTON1");
     radio.line_count = 2;
-    radio1_ = MakeTwoStateButton(radio, skin.IconSlot(kSlotVoiceOn), skin.IconSlot(kSlotVoiceOn), "Voice on");
+    radio1_ = MakeTwoStateButton(radio, skin.IconSlot(kSlotVoiceOn), skin.IconSlot(kSlotVoiceOn),
+                                 "Voice on");
     radio2_ = MakeTwoStateButton(radio, skin.IconSlot(kSlotVoiceOff), skin.IconSlot(kSlotVoiceOff),
                                  "Voice guidance switched off");
     radio1_->SetSelected(true);
@@ -103,18 +109,22 @@ class CGalleryScreen : public CLayoutView {
     AddWidget(volume_.get(), At(160, 146, 260, 36), "VOLUME");
     value_ = LoadText(skin, "KLB_TEXT_1", "");
     add(value_.get(), At(160, 182, 260, 20));
-    AddWidget(LoadButton(skin, "KLB_VOLUME_BUTTON", skin.IconSlot(kSlotTest), skin.IconSlot(kSlotTestPushed), {})
+    AddWidget(LoadButton(skin, "KLB_VOLUME_BUTTON", skin.IconSlot(kSlotTest),
+                         skin.IconSlot(kSlotTestPushed), {})
                   .get(),
               At(426, 142, 44, 44), "VOLUME_BUTTON");
     progress_ = LoadGauge(skin, "KLB_PROGRESS");
     add(progress_.get(), At(100, 226, 280, 16));
 
     // The navigation buttons of the wizard.
-    AddWidget(LoadButton(skin, "KLB_DOWN_BUTTON", skin.IconSlot(kSlotPrevious), skin.IconSlot(kSlotPrevious), {})
+    AddWidget(LoadButton(skin, "KLB_DOWN_BUTTON", skin.IconSlot(kSlotPrevious),
+                         skin.IconSlot(kSlotPrevious), {})
                   .get(),
               layout("KLB_PREVIOUS_BUTTON"), "PREVIOUS_BUTTON");
-    AddWidget(LoadButton(skin, "KLB_DOWN_BUTTON", skin.IconSlot(kSlotNext), skin.IconSlot(kSlotNext), {}).get(),
-              layout("KLB_NEXT_BUTTON"), "NEXT_BUTTON");
+    AddWidget(
+        LoadButton(skin, "KLB_DOWN_BUTTON", skin.IconSlot(kSlotNext), skin.IconSlot(kSlotNext), {})
+            .get(),
+        layout("KLB_NEXT_BUTTON"), "NEXT_BUTTON");
     ShowValue();
   }
 
@@ -143,7 +153,8 @@ class CGalleryScreen : public CLayoutView {
 
  private:
   void ShowValue() {
-    std::string text = "Volume " + std::to_string(volume_->Position()) + " of " + std::to_string(kPositions - 1);
+    std::string text =
+        "Volume " + std::to_string(volume_->Position()) + " of " + std::to_string(kPositions - 1);
     if (tests_ > 0) text += ", tested " + std::to_string(tests_) + "x";
     value_->SetText(CNarrowString(std::string_view(text)));
     progress_->SetTotal(kPositions - 1);
@@ -173,7 +184,8 @@ CRef<CSkin> LoadSkinFile(const std::string& path, std::string* why) {
   text << file.rdbuf();
   const std::string bytes = text.str();
   auto skin = MakeRef<CSkin>();
-  skin->UseEntries(ParseSkinFile(MakeRef<CMemorySource>(bytes.data(), static_cast<int32_t>(bytes.size()))));
+  skin->UseEntries(
+      ParseSkinFile(MakeRef<CMemorySource>(bytes.data(), static_cast<int32_t>(bytes.size()))));
   return skin;
 }
 

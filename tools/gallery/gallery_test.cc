@@ -30,7 +30,8 @@ std::string ReadFile(const fs::path& path) {
 }
 
 // Writes pixels (rows of `width`) as a PNG through a canvas.
-void WritePicture(const std::vector<uint16_t>& pixels, int32_t width, int32_t height, const fs::path& path) {
+void WritePicture(const std::vector<uint16_t>& pixels, int32_t width, int32_t height,
+                  const fs::path& path) {
   CRef<CCanvas> canvas = CCanvas::Create(width, height);
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) canvas->SetPixel(x, y, pixels[y * width + x]);
@@ -86,7 +87,8 @@ TEST(Gallery, EveryWidgetDrawsAsItsReferenceInEachState) {
 
   const fs::path shots = fs::temp_directory_path() / ("gallery-shots-" + std::to_string(getpid()));
   fs::create_directories(shots);
-  auto display = std::make_unique<platform::HeadlessDisplay>(480, 272, std::move(script), shots.string());
+  auto display =
+      std::make_unique<platform::HeadlessDisplay>(480, 272, std::move(script), shots.string());
   platform::HeadlessDisplay* headless = display.get();
   platform::InstallDisplay(std::move(display));
   ASSERT_EQ(gallery::RunGallery(kSkin), 0);

@@ -43,7 +43,8 @@ class CMainWindow : public CWindow, public CWindowHost {
   CMainWindow() = default;
 
   CWindowClassInfo ClassInformation() override;
-  bool WindowProcedure(uint32_t message, uintptr_t wparam, intptr_t lparam, intptr_t* result) override;
+  bool WindowProcedure(uint32_t message, uintptr_t wparam, intptr_t lparam,
+                       intptr_t* result) override;
   void OnCreate() override;
   void OnSizeOrMove() override;
   void OnPaint(platform::PaintContext& context) override;

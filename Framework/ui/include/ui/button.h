@@ -24,7 +24,8 @@ class CButton : public CFramedView {
 
   explicit CButton(bool two_state);
 
-  void SetState(int32_t index, const CBankItem* image, Colour background, Colour border, Colour text);
+  void SetState(int32_t index, const CBankItem* image, Colour background, Colour border,
+                Colour text);
   void SetCaption(const CNarrowString& caption);
   void SetFont(int32_t font);
   void SetLineCount(int32_t count);

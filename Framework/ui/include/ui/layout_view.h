@@ -25,7 +25,8 @@ class CLayoutView : public CModalView {
   void AddElement(CDrawable* drawable, const CElementLayout& layout);
   // Adds a holder of `widget` (owned by this view from now on) and, when
   // `name` is not empty, lists it in the directory.
-  CWidgetHolder* AddWidget(CFramedView* widget, const CElementLayout& layout, const CNarrowString& name);
+  CWidgetHolder* AddWidget(CFramedView* widget, const CElementLayout& layout,
+                           const CNarrowString& name);
   // Places every drawable again and repaints.
   void LayOutElements();
 

@@ -33,7 +33,9 @@ CRef<CTextDrawable> LoadText(CSkin& skin, std::string_view style, const CNarrowS
 CRef<CButton> LoadButton(CSkin& skin, std::string_view style, int32_t image, int32_t pushed_image,
                          const CNarrowString& caption);
 CRef<CButton> LoadTwoStateButton(CSkin& skin, std::string_view style, std::string_view element,
-                                 int32_t image, int32_t selected_image, const CNarrowString& caption);
-CRef<CSlider> LoadSlider(CSkin& skin, std::string_view style, int32_t thumb_image, int32_t positions);
+                                 int32_t image, int32_t selected_image,
+                                 const CNarrowString& caption);
+CRef<CSlider> LoadSlider(CSkin& skin, std::string_view style, int32_t thumb_image,
+                         int32_t positions);
 
 }  // namespace fw

@@ -40,7 +40,8 @@ class CWindow : public CRefObject {
   // then tracks destruction, activation (repaints), enabling, painting
   // (BeginPaint, OnPaint, EndPaint), position changes and answers
   // kMsgFrameworkQuery.
-  virtual bool WindowProcedure(uint32_t message, uintptr_t wparam, intptr_t lparam, intptr_t* result);
+  virtual bool WindowProcedure(uint32_t message, uintptr_t wparam, intptr_t lparam,
+                               intptr_t* result);
   // Slot 4: after creation.
   virtual void OnCreate();
   // Slot 5: the position or size changed (and once after creation).
@@ -68,8 +69,8 @@ class CWindow : public CRefObject {
   ~CWindow() override;
 
  private:
-  static intptr_t FrameworkProcedure(platform::WindowHandle window, uint32_t message, uintptr_t wparam,
-                                     intptr_t lparam);
+  static intptr_t FrameworkProcedure(platform::WindowHandle window, uint32_t message,
+                                     uintptr_t wparam, intptr_t lparam);
   void DeclareClass();
 
   platform::WindowHandle handle_ = platform::kNoWindow;

@@ -68,7 +68,10 @@ class Display {
   // or a Wake comes, at most `timeout_ms` (-1: no limit), and return true.
   // Backends without such events return false at once; the window layer then
   // waits on its own.
-  virtual bool WaitForInput(int32_t timeout_ms) { (void)timeout_ms; return false; }
+  virtual bool WaitForInput(int32_t timeout_ms) {
+    (void)timeout_ms;
+    return false;
+  }
   // Ends a WaitForInput early. Thread-safe.
   virtual void Wake() {}
 

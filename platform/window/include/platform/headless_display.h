@@ -64,7 +64,7 @@ class HeadlessDisplay final : public Display {
 
 // Writes a width x height 5-6-5 frame (`stride` pixels a row) as an 8-bit RGB
 // PNG, each component widened by repeating its top bits. False with `why`.
-bool WriteFramePng(const std::string& path, const uint16_t* pixels, int32_t width,
-                   int32_t height, int32_t stride, std::string* why);
+bool WriteFramePng(const std::string& path, const uint16_t* pixels, int32_t width, int32_t height,
+                   int32_t stride, std::string* why);
 
 }  // namespace platform

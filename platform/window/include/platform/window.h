@@ -201,8 +201,7 @@ void PostQuitMessage(int32_t code);
 bool GetMessage(Message* message);
 // The first message for `window` (kNoWindow: any) with an id in first..last
 // (0, 0: any) if there is one, without waiting; removed when `remove`.
-bool PeekMessage(Message* message, WindowHandle window, uint32_t first, uint32_t last,
-                 bool remove);
+bool PeekMessage(Message* message, WindowHandle window, uint32_t first, uint32_t last, bool remove);
 // Handles the messages other threads sent to the calling thread, and
 // nothing else.
 void ServeSentMessages();
