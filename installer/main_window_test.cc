@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/headless_display.h"
+#include "ui/button.h"
+#include "ui/layout_view.h"
 
 namespace fw {
 namespace {
@@ -176,6 +178,31 @@ TEST_F(MainWindowTest, TicksRunTheTimersAndBringingToFrontReachesTheFocus) {
   SendMessage(window_->Handle(), kMsgBringToFront, 0, 0);
   SendMessage(window_->Handle(), kMsgBringToFront, 1, 0);
   EXPECT_EQ(item_->log, std::vector<std::string>{"51"});
+}
+
+// A screen that notes the clicks of its named widgets.
+class CClickScreen : public CLayoutView {
+ public:
+  void OnWidgetNotify(const CNarrowString& name, int32_t code, intptr_t) override {
+    if (code == kEventClicked) clicked.push_back(std::string(name.View()));
+  }
+  std::vector<std::string> clicked;
+};
+
+TEST_F(MainWindowTest, ScriptedPressesTapTheNamedWidgetOfTheRunningScreen) {
+  Start("press OK\npress MISSING\nquit");
+  auto screen = MakeRef<CClickScreen>();
+  CElementLayout at;
+  at.size_x = 30;
+  at.size_y = 20;
+  at.owner_offset_x = 70;
+  at.owner_offset_y = 50;
+  screen->AddWidget(MakeRef<CButton>(false).get(), at, "OK");
+  screen->Place(nullptr, 0, 0, 120, 80, kPlaceFrontChild | kPlaceMove | kPlaceSize);
+  screen->RunModal();  // the quit closes it
+  EXPECT_EQ(screen->clicked, std::vector<std::string>{"OK"});
+  ASSERT_EQ(display_->problems().size(), 1u);
+  EXPECT_EQ(display_->problems()[0], "line 2: press: no widget named \"MISSING\" on the screen");
 }
 
 TEST_F(MainWindowTest, DestroyingTheWindowQuitsEveryLoop) {

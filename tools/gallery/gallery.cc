@@ -2,8 +2,8 @@
 //
 //   gallery [SKIN]
 //
-// SKIN is a loose skin file (default: the sample skin for the screen's
-// size). The screen shows in an SDL window, or headless with CEDEV_DISPLAY,
+// SKIN is a loose skin file (default: the sample skin for 480 x 272, the size
+// the gallery is laid out for). The screen shows in an SDL window, or headless with CEDEV_DISPLAY,
 // CEDEV_INPUT and CEDEV_SCREENSHOTS (see the window layer); the system close
 // ends it.
 #include <cstdio>
@@ -11,7 +11,6 @@
 
 #include "core/block_memory.h"
 #include "gallery_screen.h"
-#include "platform/window.h"
 
 int main(int argc, char** argv) {
   fw::MemoryStart();
@@ -19,11 +18,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: gallery [SKIN]\n");
     return 2;
   }
-  std::string skin = argc == 2 ? argv[1] : "";
-  if (skin.empty()) {
-    const bool small = platform::ScreenWidth() < 480;
-    skin = std::string(KLB_ASSETS_DIR) + (small ? "/skins/320x240" : "/skins/480x272") +
-           "/klb_PND.skn";
-  }
+  const std::string skin = argc == 2 ? argv[1] : KLB_ASSETS_DIR "/skins/480x272/klb_PND.skn";
   return fw::gallery::RunGallery(skin);
 }
