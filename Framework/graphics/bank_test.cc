@@ -15,8 +15,8 @@ namespace {
 struct Bytes {
   std::vector<uint32_t> words;
   size_t size;
-  explicit Bytes(const std::vector<uint8_t>& bytes) : words((bytes.size() + 3) / 4), size(bytes.size()) {
-    std::memcpy(words.data(), bytes.data(), bytes.size());
+  explicit Bytes(const std::vector<uint8_t>& bytes) : words((bytes.size() + 3) / 4 + 1), size(bytes.size()) {
+    if (!bytes.empty()) std::memcpy(words.data(), bytes.data(), bytes.size());
   }
   const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(words.data()); }
   uint8_t* data() { return reinterpret_cast<uint8_t*>(words.data()); }

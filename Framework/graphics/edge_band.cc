@@ -16,4 +16,10 @@ void CCanvas::EdgeBand(CRect r, Colour top_left, Colour bottom_right, int32_t co
   }
 }
 
+void CCanvas::Band(const CRect& r, bool sunken, bool dark, const CBandGreys& greys, int32_t count) {
+  const Colour light = dark ? greys.light_gray : greys.white;
+  const Colour shade = dark ? greys.black : greys.dark_gray;
+  EdgeBand(r, sunken ? shade : light, sunken ? light : shade, count);
+}
+
 }  // namespace fw

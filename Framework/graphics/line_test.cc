@@ -131,5 +131,20 @@ TEST(EdgeBand, OneLineGivesTheCornersOfTheSecondColour) {
   ExpectPicture(*canvas, {"111112", "1....2", "1....2", "222222", "......"});
 }
 
+TEST(EdgeBand, RaisedAndSunkenBandsTakeTheirGreysFromTheDarkFlag) {
+  const CBandGreys greys{4, 3, 2, 1};  // white, light grey, dark grey, black
+  struct Case { bool sunken, dark; const char* rows[3]; } cases[] = {
+      {false, false, {"442", "4.2", "222"}},
+      {true, false, {"224", "2.4", "444"}},
+      {false, true, {"331", "3.1", "111"}},
+      {true, true, {"113", "1.3", "333"}},
+  };
+  for (const Case& c : cases) {
+    CRef<CCanvas> canvas = CCanvas::Create(3, 3);
+    canvas->Band({0, 0, 2, 2}, c.sunken, c.dark, greys, 1);
+    ExpectPicture(*canvas, {c.rows[0], c.rows[1], c.rows[2]});
+  }
+}
+
 }  // namespace
 }  // namespace fw

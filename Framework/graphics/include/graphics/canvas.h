@@ -24,6 +24,11 @@ struct CColourMap {
   int32_t operator()(Colour colour) const { return map(colour, context); }
 };
 
+// The skin's system greys that raised and sunken bands are drawn with.
+struct CBandGreys {
+  Colour white, light_gray, dark_gray, black;
+};
+
 class CCanvas : public CRefObject {
  public:
   // A canvas over a new zero-filled surface of `width` x `height` (both not
@@ -63,6 +68,10 @@ class CCanvas : public CRefObject {
   // and bottom edges in `bottom_right` (which also takes the top-right and
   // bottom-left corners).
   void EdgeBand(CRect r, Colour top_left, Colour bottom_right, int32_t count);
+  // An edge band in the system greys: light over dark when raised, dark over
+  // light when sunken; `dark` takes LIGHTGRAY and BLACK as light and dark,
+  // otherwise WHITE and DARKGRAY.
+  void Band(const CRect& r, bool sunken, bool dark, const CBandGreys& greys, int32_t count);
 
   // Draws image item `image` (a bank item, not null) with its top-left pixel
   // at (x, y). With a map, every pixel goes through it and only non-negative
