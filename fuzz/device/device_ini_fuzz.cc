@@ -1,0 +1,25 @@
+// device.ini: the INI reader and the typed configuration on any text, and the
+// editor's output read back.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "platform/device_config.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  platform::DeviceConfig config;
+  std::string error;
+  platform::ParseDeviceConfig(text, "/device", &config, &error);
+  platform::IniFile ini;
+  if (!ini.Parse(text, &error)) return 0;
+  for (const platform::IniFile::Entry& e : ini.entries()) ini.Get(e.section, e.key);
+  ini.Set("cards", "Fuzz Card", "cards/Fuzz Card");
+  ini.Remove("cards", "Storage Card");
+  platform::IniFile again;
+  if (!again.Parse(ini.Text(), &error)) abort();
+  const std::string* value = again.Get("cards", "Fuzz Card");
+  if (value == nullptr || *value != "cards/Fuzz Card") abort();
+  return 0;
+}
