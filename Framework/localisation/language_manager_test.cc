@@ -118,6 +118,20 @@ TEST_F(XmlLanguageTest, UnreadableOrMalformedFilesAreRefused) {
   EXPECT_EQ(languages_->CurrentLanguage(), kLanguageNone);
 }
 
+TEST_F(XmlLanguageTest, IllFormedUtf8ReadsAsReplacementCharacters) {
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r><v/><language n=\"x\">";
+  CRef<CXmlLanguage> xml = std::move(languages_);
+  EXPECT_TRUE(xml->LoadDocument(
+      head + "<t k=\"A\">caf\xC3</t><t k=\"B\">\xED\xA0\x80!</t></language></r>"));
+  bool missing = true;
+  EXPECT_EQ(xml->RawLookup("A", &missing), CNarrowString("caf?"));
+  EXPECT_EQ(xml->RawLookup("B", &missing), CNarrowString("???" "!"));
+  // A lead byte right before the end of the text (here a NUL) must not
+  // carry the parser past it.
+  EXPECT_FALSE(xml->LoadDocument(head + std::string("<t k=\"C\">x\xC5\0</t></language></r>", 21)));
+  EXPECT_FALSE(xml->LoadDocument(head + "<t k=\"C\">x\xF0"));
+}
+
 TEST_F(XmlLanguageTest, CarriageReturnsReadAsLineFeeds) {
   std::string xml = LanguageXml({{"KLB_TEXT_1", "one\r\ntwo\rthree"}});
   WriteFile("klb_english.xml", xml);

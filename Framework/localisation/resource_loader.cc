@@ -3,7 +3,6 @@
 #include "localisation/database_language.h"
 #include "localisation/xml_language.h"
 #include "storage/file_operations.h"
-#include "storage/file_stream.h"
 
 namespace fw {
 namespace {
@@ -16,11 +15,8 @@ CNarrowString InFolder(const CNarrowString& folder, const CNarrowString& name) {
 }
 
 CRef<CResourceDatabase> OpenDatabase(const CNarrowString& path, uint64_t cache_budget) {
-  CRef<CFileStream> file = MakeRef<CFileStream>(false);
-  file->Open(path, false, true);
-  if (!file->IsOpen()) return nullptr;
   CRef<CResourceDatabase> database = MakeRef<CResourceDatabase>();
-  if (!database->OpenStream(file, path, cache_budget)) return nullptr;
+  if (!database->Open(NarrowToWide(path), cache_budget)) return nullptr;
   return database;
 }
 
@@ -30,6 +26,9 @@ bool CResourceLoader::Load(const CNarrowString& folder, const CNarrowString& dat
                            uint64_t cache_budget, std::span<const LanguageFile> files,
                            const CNarrowString& skin_name, int32_t interface_language,
                            CNarrowString* error) {
+  // One manager and one skin at a time: the old ones go first.
+  skin_.reset();
+  languages_.reset();
   database_ = OpenDatabase(InFolder(folder, database_name), cache_budget);
   if (database_) {
     languages_ = MakeRef<CDatabaseLanguage>(database_);

@@ -58,6 +58,11 @@ TEST_F(ResourceLoaderTest, TheDatabaseWinsOverLooseFiles) {
                            {"klb_english.xml", {{"encoding", "UTF-8"}, {"K", "packed"}}},
                            {"klb_PND.skn", {{"A", "2"}}}}));
   ASSERT_TRUE(Load()) << error_.Text();
+  ASSERT_TRUE(loader_->Load(kFolder, "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget,
+                            ShippedLanguageFiles(), "klb_PND.skn", kLanguageFrench, &error_));
+  EXPECT_EQ(loader_->Languages()->CurrentLanguage(), kLanguageFrench);
+  ASSERT_TRUE(loader_->Load(kFolder, "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget,
+                            ShippedLanguageFiles(), "klb_PND.skn", kLanguageEnglish, &error_));
   ASSERT_NE(loader_->Database(), nullptr);
   ASSERT_NE(dynamic_cast<CDatabaseLanguage*>(loader_->Languages()), nullptr);
   EXPECT_EQ(loader_->Languages()->AvailableIds(),

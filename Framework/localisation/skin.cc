@@ -56,6 +56,7 @@ CSkin::~CSkin() {
 
 bool CSkin::Load(const CNarrowString& file_name, const CNarrowString& folder,
                  CResourceDatabase* database, CNarrowString* error) {
+  UseEntries({});
   if (database) {
     table_ = database->ContainsEntry(file_name) ? database->OpenStringTable(file_name) : nullptr;
   } else {

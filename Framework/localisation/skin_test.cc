@@ -269,6 +269,9 @@ TEST_F(SkinLoadTest, LooseFileOrDatabaseTable) {
   ASSERT_TRUE(skin->Load("klb_PND.skn", "\\Kelbrin\\", db.get(), &error));
   EXPECT_EQ(skin->Integer("A", 0), 3);
   EXPECT_EQ(skin->Integer("a", 0), 4);
+  // Loading again starts from an empty table.
+  EXPECT_FALSE(skin->Load("klb_PND.skn", "\\Nowhere\\", nullptr, &error));
+  EXPECT_EQ(skin->Integer("A", 0), 0);
 }
 
 }  // namespace

@@ -8,23 +8,34 @@
 #include "storage/file_stream.h"
 
 namespace fw {
-namespace {
 
-// The parser sees what it would see reading the file itself: the text up to
-// the first NUL, with CR LF and lone CR turned into LF.
-std::string NormalisedDocument(std::string_view bytes) {
+// Replacing ill-formed UTF-8 changes no text: each part would convert to "?"
+// all the same.
+std::string NormalisedXmlDocument(std::string_view bytes) {
+  static constexpr char kReplacement[] = "\xEF\xBF\xBD";
   std::string text;
   text.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size() && bytes[i] != '\0'; ++i) {
-    if (bytes[i] == '\r') {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const unsigned char* end = p + bytes.size();
+  while (p < end && *p != 0) {
+    if (*p == '\r') {
       text += '\n';
-      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+      p += p + 1 < end && p[1] == '\n' ? 2 : 1;
+      continue;
+    }
+    const unsigned char* start = p;
+    const char32_t letter = DecodeUtf8(&p, end);
+    const std::string_view source(reinterpret_cast<const char*>(start), p - start);
+    if (letter == kReplacementCharacter && source != kReplacement) {
+      text += kReplacement;
     } else {
-      text += bytes[i];
+      text += source;
     }
   }
   return text;
 }
+
+namespace {
 
 bool ReadWholeFile(const CNarrowString& path, std::string* bytes) {
   CRef<CFileStream> file = MakeRef<CFileStream>(false);
@@ -59,7 +70,7 @@ void CXmlLanguage::Append(const char* key, const char* text) {
 }
 
 bool CXmlLanguage::LoadDocument(std::string_view bytes) {
-  const std::string text = NormalisedDocument(bytes);
+  const std::string text = NormalisedXmlDocument(bytes);
   TiXmlDocument document;
   document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
   if (document.Error()) return false;

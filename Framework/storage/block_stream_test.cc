@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "error_capture.h"
+#include "storage/error_capture.h"
 #include "formats/block_container_writer.h"
 #include "storage/block_container_format.h"
 #include "storage/memory_stream.h"

@@ -5,6 +5,8 @@
 #include "byte_order.h"
 #include "core/block_memory.h"
 #include "storage/data_error.h"
+#include "storage/file_operations.h"
+#include "storage/file_stream.h"
 #include "storage/package_archive_format.h"
 
 namespace fw {
@@ -187,6 +189,104 @@ void CPackageArchive::Close() {
   }
   entries_.clear();
   index_.clear();
+}
+
+}  // namespace fw
+
+// Operations on paths.
+
+namespace fw {
+
+bool CPackageArchive::Open(const CNarrowString& path, std::string* why) {
+  Close();
+  CRef<CFileStream> file(new CFileStream(false));
+  file->Open(path, false, true);
+  if (file->Failed()) {
+    if (why) *why = "cannot open the archive";
+    return false;
+  }
+  return OpenStream(file, path, why);
+}
+
+bool CPackageArchive::ExtractEntry(CArchiveEntry* entry, const CNarrowString& destination) {
+  CRef<CFileStream> out(new CFileStream(false));
+  if (!out->Create(destination, true)) return false;
+  bool ok = ExtractEntryTo(entry, out.get());
+  out->Close();
+  return ok;
+}
+
+bool CPackageArchive::ExtractByIndex(int index, const CNarrowString& destination) {
+  if (index < 0 || index >= EntryCount()) return false;
+  return ExtractEntry(Entry(index), destination);
+}
+
+bool CPackageArchive::ExtractByIndexIntoFolder(int index, const CNarrowString& folder) {
+  if (index < 0 || index >= EntryCount() || !IsSafeEntryName(EntryName(index))) return false;
+  return ExtractEntry(Entry(index), folder + EntryName(index));
+}
+
+bool CPackageArchive::ExtractNamed(const CNarrowString& name, const CNarrowString& destination) {
+  CArchiveEntry* entry = FindEntry(name);
+  return entry && ExtractEntry(entry, destination);
+}
+
+void CPackageArchive::MakeSubfolders(const CNarrowString& name, const CNarrowString& folder) {
+  int last = name.FindLast(kFolderSeparator);
+  if (last > 0) {
+    // Levels in turn: the folder itself, then folder\a, folder\a\b ...
+    CNarrowString path = folder;
+    while (path.Length() > 0 && path[path.Length() - 1] == kFolderSeparator) path.Resize(path.Length() - 1);
+    // A level that already exists is fine; a real failure shows when the
+    // file cannot be created.
+    CreateFolder(path);
+    int start = 0;
+    while (start < last) {
+      int end = name.Find(kFolderSeparator, start);
+      if (end > start) {
+        path += kFolderSeparator;
+        path += name.Substring(start, end - start);
+        CreateFolder(path);
+      }
+      start = end + 1;
+    }
+  }
+}
+
+bool CPackageArchive::ExtractKeepingSubfolders(const CNarrowString& name, const CNarrowString& folder) {
+  if (!IsSafeEntryName(name)) return false;
+  MakeSubfolders(name, folder);
+  return ExtractNamed(name, folder + name);
+}
+
+bool CPackageArchive::ExtractByIndexKeepingSubfolders(int index, const CNarrowString& folder) {
+  if (index < 0 || index >= EntryCount() || !IsSafeEntryName(EntryName(index))) return false;
+  MakeSubfolders(EntryName(index), folder);
+  return ExtractEntry(Entry(index), folder + EntryName(index));
+}
+
+bool CountArchiveEntries(const CNarrowString& archive, int* count) {
+  CRef<CPackageArchive> a(new CPackageArchive);
+  *count = 0;
+  if (!a->Open(archive)) return false;
+  *count = a->EntryCount();
+  return true;
+}
+
+void ExtractAllEntries(const CNarrowString& archive, const CNarrowString& folder, CProgressSink* progress) {
+  CRef<CPackageArchive> a(new CPackageArchive);
+  if (!a->Open(archive)) return;
+  for (int i = 0; i < a->EntryCount(); ++i) {
+    a->ExtractKeepingSubfolders(a->EntryName(i), folder);
+    if (progress) progress->Step();
+  }
+}
+
+bool ExtractOneEntry(const CNarrowString& archive, const CNarrowString& folder, const CNarrowString& name) {
+  CRef<CPackageArchive> a(new CPackageArchive);
+  if (!a->Open(archive) || !CPackageArchive::IsSafeEntryName(name)) return false;
+  CArchiveEntry* entry = a->FindEntry(name);
+  return entry && a->ExtractEntry(entry, folder + "\\" + name);
 }
 
 }  // namespace fw

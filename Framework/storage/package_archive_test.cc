@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "byte_order.h"
-#include "error_capture.h"
+#include "platform/file_system.h"
+#include "platform/host_file.h"
+#include "storage/file_operations.h"
+#include "storage/error_capture.h"
 #include "formats/package_archive_writer.h"
 #include "storage/data_error.h"
 #include "storage/memory_stream.h"
@@ -41,7 +44,9 @@ std::vector<uint8_t> Build(const std::vector<Item>& items, formats::PackageArchi
   for (const Item& item : items) EXPECT_TRUE(writer.AddEntry(item.name, item.data.data(), item.data.size(), nullptr));
   std::vector<uint8_t> bytes(static_cast<size_t>(std::ftell(f)));
   std::rewind(f);
-  EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
+  if (!bytes.empty()) {
+    EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
+  }
   std::fclose(f);
   return bytes;
 }
@@ -170,6 +175,84 @@ TEST(PackageArchive, UnsafeNamesAreRecognised) {
       {"/etc/passwd", false},  {"dir\\", false},          {"a\\..", false},
   };
   for (const Case& c : cases) EXPECT_EQ(CPackageArchive::IsSafeEntryName(c.name), c.safe) << c.name;
+}
+
+// Archives on host files, extracted into a private temporary folder.
+class PackageArchiveFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(platform::MakeUniqueTempDirectory("zdb_test_", &root_));
+    dir_ = CNarrowString(root_.c_str()) + "\\";
+  }
+  void TearDown() override { platform::RemoveTree(root_); }
+
+  CNarrowString WriteArchive(const std::vector<Item>& items) {
+    std::vector<uint8_t> bytes = Build(items, {kChunk, false, 6});
+    std::string path = root_ + "/test.zdb";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return CNarrowString(path.c_str());
+  }
+  std::string Read(const std::string& relative) {
+    std::string data;
+    if (!platform::ReadWholeFile(root_ + "/" + relative, &data)) return "<missing>";
+    return data;
+  }
+
+  platform::ScopedFileSystem host_{platform::HostFileSystem()};
+  std::string root_;
+  CNarrowString dir_;
+};
+
+struct Steps : CProgressSink {
+  void Step() override { ++count; }
+  int count = 0;
+};
+
+TEST_F(PackageArchiveFiles, ExtractAllRecreatesSubfoldersAndSkipsUnsafeNames) {
+  CNarrowString archive = WriteArchive({
+      {"a\\b\\c.txt", {'a', 'b', 'c'}},
+      {"top.txt", {'t'}},
+      {"..\\escaped.txt", {'x'}},
+      {"\\rooted.txt", {'x'}},
+      {"C:drive.txt", {'x'}},
+      {"a\\\\double.txt", {'d'}},
+  });
+  int count = 0;
+  EXPECT_TRUE(CountArchiveEntries(archive, &count));
+  EXPECT_EQ(count, 6);
+  Steps steps;
+  ExtractAllEntries(archive, dir_ + "out\\", &steps);  // "out" is the first level an entry with folders makes
+  EXPECT_EQ(steps.count, 6);
+  EXPECT_EQ(Read("out/a/b/c.txt"), "abc");
+  EXPECT_EQ(Read("out/top.txt"), "t");
+  EXPECT_EQ(Read("escaped.txt"), "<missing>");
+  EXPECT_EQ(Read("out/rooted.txt"), "<missing>");
+
+  ASSERT_TRUE(CreateFolder(dir_ + "flat"));
+  ExtractAllEntries(archive, dir_ + "flat\\");
+  EXPECT_EQ(Read("flat/top.txt"), "t");
+  EXPECT_EQ(Read("flat/a/double.txt"), "d");
+  EXPECT_EQ(Read("escaped.txt"), "<missing>");
+
+  EXPECT_TRUE(ExtractOneEntry(archive, dir_ + "flat", "TOP.TXT"));
+  EXPECT_FALSE(ExtractOneEntry(archive, dir_ + "flat", "..\\escaped.txt"));
+  EXPECT_FALSE(ExtractOneEntry(archive, dir_ + "flat", "absent.txt"));
+  EXPECT_FALSE(ExtractOneEntry(archive, dir_ + "no such folder", "top.txt")) << "the file cannot be created";
+}
+
+TEST_F(PackageArchiveFiles, MissingOrEmptyArchivesFailToOpenWithoutRaising) {
+  CRef<CPackageArchive> archive(new CPackageArchive);
+  EXPECT_FALSE(archive->Open(dir_ + "missing.zdb"));
+  CNarrowString empty = WriteArchive({});
+  EXPECT_FALSE(archive->Open(empty));
+  int count = 5;
+  EXPECT_FALSE(CountArchiveEntries(empty, &count));
+  EXPECT_EQ(count, 0);
+  Steps steps;
+  ExtractAllEntries(dir_ + "missing.zdb", dir_, &steps);
+  EXPECT_EQ(steps.count, 0);
 }
 
 }  // namespace

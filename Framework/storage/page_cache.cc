@@ -95,6 +95,11 @@ void CPageCache::PushFront(int32_t index) {
 }
 
 const uint8_t* CPageCache::FindOrLoad(CStream* stream, uint64_t page, uint32_t* valid) {
+  Memo& memo = memo_[page % kMemoSlots];
+  if (memo.generation == generation_ && memo.page == page && memo.owner == stream) {
+    *valid = memo.valid;
+    return memo.bytes;
+  }
   uint32_t bucket = BucketOf(stream, page);
   for (int32_t i = buckets_[bucket]; i >= 0; i = pages_[i].next_in_bucket) {
     Page& p = pages_[i];
@@ -104,9 +109,12 @@ const uint8_t* CPageCache::FindOrLoad(CStream* stream, uint64_t page, uint32_t* 
         PushFront(i);
       }
       *valid = p.valid;
+      memo = {stream, page, generation_, p.bytes, p.valid};
       return p.bytes;
     }
   }
+  // Any load may recycle a page some memo entry points at.
+  ++generation_;
 
   int32_t index;
   if (used_ == page_count_) {
@@ -129,6 +137,7 @@ const uint8_t* CPageCache::FindOrLoad(CStream* stream, uint64_t page, uint32_t* 
   p.next_in_bucket = buckets_[bucket];
   buckets_[bucket] = index;
   *valid = p.valid;
+  memo = {stream, page, generation_, p.bytes, p.valid};
   return p.bytes;
 }
 
@@ -157,7 +166,20 @@ void CPageCache::Read(CStream* stream, int64_t position, size_t length, void* bu
   }
 }
 
+const uint8_t* CPageCache::SpanSlow(CStream* stream, int64_t position, size_t length) {
+  uint32_t offset = static_cast<uint32_t>(position) & (page_size_ - 1);
+  if (offset + length > page_size_) return nullptr;
+  uint32_t valid = 0;
+  const uint8_t* bytes = FindOrLoad(stream, static_cast<uint64_t>(position) >> page_shift_, &valid);
+  if (offset + length > valid) {
+    auto* blocks = dynamic_cast<CBlockStream*>(stream);
+    RaiseDataError(blocks ? blocks->Name() : CNarrowString("content"), position, "content ends early");
+  }
+  return bytes + offset;
+}
+
 void CPageCache::Forget(const CStream* stream) {
+  ++generation_;
   for (uint32_t i = 0; i < used_; ++i) {
     if (pages_[i].owner == stream) {
       Unchain(static_cast<int32_t>(i));

@@ -57,10 +57,11 @@ uint32_t CRecordTable::Integer(uint64_t record, int column) {
   assert(column >= 0 && column < columns_ && "column beyond the table");
   if (record >= records_.count)
     RaiseDataError(store_->Name(), records_.start, "record number beyond its table");
-  uint8_t v[4];
+  uint8_t scratch[4];
   uint32_t width = ColumnWidth(types_[column]);
   if (width == 0) return 0;
-  store_->ReadAt(records_.start + static_cast<int64_t>(record * records_.element_size) + offsets_[column], width, v);
+  const uint8_t* v =
+      store_->View(records_.start + static_cast<int64_t>(record * records_.element_size) + offsets_[column], width, scratch);
   return width == 1 ? v[0] : width == 2 ? Le16(v) : Le32(v);
 }
 

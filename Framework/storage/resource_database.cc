@@ -2,11 +2,24 @@
 
 #include "byte_order.h"
 #include "storage/data_error.h"
+#include "storage/file_stream.h"
 #include "storage/resource_db_format.h"
 
 namespace fw {
 
 using namespace resource_db;
+
+bool CResourceDatabase::Open(const CWideString& path, uint64_t cache_budget, std::string* why) {
+  Close();
+  CNarrowString narrow = WideToNarrow(path);
+  CRef<CFileStream> file(new CFileStream(false));
+  file->Open(narrow, false, true);
+  if (file->Failed()) {
+    if (why) *why = "cannot open the file";
+    return false;
+  }
+  return OpenStream(file, narrow, cache_budget, why);
+}
 
 bool CResourceDatabase::OpenStream(CRef<CStream> file, const CNarrowString& name, uint64_t cache_budget,
                                    std::string* why) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "byte_order.h"
-#include "error_capture.h"
+#include "storage/error_capture.h"
 #include "formats/resource_db_writer.h"
 #include "storage/data_error.h"
 #include "storage/memory_stream.h"
@@ -143,6 +143,33 @@ TEST(ResourceDatabase, SmallIndexesDecideWithoutBisection) {
     EXPECT_EQ(found, c.found) << c.table << " " << c.key;
     EXPECT_EQ(table->Index()->Comparisons(), c.comparisons) << c.table << " " << c.key;
   }
+}
+
+TEST(ResourceDatabase, RepeatedLookupsComeFromTheTableCache) {
+  ResourceDbWriter writer;
+  ASSERT_TRUE(writer.AddStringTable("t", LanguagePairs(1500), nullptr));
+  CRef<CResourceDatabase> db = OpenBytes(writer.Write({4096, BlockCodec::kMixed, 0}));
+  ASSERT_TRUE(db);
+  CRef<CStringTable> table = db->OpenStringTable("t");
+  KeyValues pairs = LanguagePairs(1500);
+  // Every key twice (some sets get more keys than their two ways, so a few
+  // are evicted), and an absent key, which is cached as absent.
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& [key, text] : pairs) {
+      bool found = false;
+      EXPECT_EQ(std::string(table->Lookup(CNarrowString(key), &found).View()), text);
+      EXPECT_TRUE(found);
+    }
+    bool found = true;
+    EXPECT_TRUE(table->Lookup("KLB_ABSENT", &found).IsEmpty());
+    EXPECT_FALSE(found);
+  }
+  EXPECT_GT(table->CacheHits(), 1000u);
+  uint64_t comparisons = table->Index()->Comparisons();
+  bool found = false;
+  table->Lookup(CNarrowString(pairs.back().first), &found);
+  table->Lookup(CNarrowString(pairs.back().first), &found);
+  EXPECT_EQ(table->Index()->Comparisons(), comparisons) << "the latest result is always cached";
 }
 
 TEST(ResourceDatabase, LookupsReadOnlyTheBlocksOnTheirPath) {

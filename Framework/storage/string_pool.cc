@@ -44,33 +44,42 @@ CRef<CStringPool> CStringPool::Load(CSegmentStore* store, const CLocation& heade
   return pool;
 }
 
-uint32_t CStringPool::Offset(uint64_t k) {
-  uint8_t v[4];
-  store_->ReadAt(offsets_.start + static_cast<int64_t>(k * offsets_.element_size), offsets_.element_size, v);
-  return offsets_.element_size == 2 ? Le16(v) : Le32(v);
+void CStringPool::Locate(uint64_t k) {
+  if (k == last_number_) return;
+  if (k + 1 >= offsets_.count) RaiseDataError(store_->Name(), offsets_.start, "string number beyond its pool");
+  // Offsets k and k + 1 side by side.
+  const uint32_t width = offsets_.element_size;
+  const int64_t at = offsets_.start + static_cast<int64_t>(k * width);
+  uint8_t scratch[8];
+  const uint8_t* pair = store_->View(at, 2 * width, scratch);
+  uint32_t begin = width == 2 ? Le16(pair) : Le32(pair);
+  uint32_t end = width == 2 ? Le16(pair + 2) : Le32(pair + 4);
+  if (begin > end || end > chars_.count) RaiseDataError(store_->Name(), at, "string offsets outside the characters");
+  last_number_ = k;
+  last_start_ = begin;
+  last_length_ = end - begin;
 }
 
 uint32_t CStringPool::Fetch(uint64_t k, std::string& buffer) {
-  if (k != last_number_) {
-    if (k + 1 >= offsets_.count) RaiseDataError(store_->Name(), offsets_.start, "string number beyond its pool");
-    uint32_t begin = Offset(k);
-    uint32_t end = Offset(k + 1);
-    if (begin > end || end > chars_.count)
-      RaiseDataError(store_->Name(), offsets_.start + static_cast<int64_t>(k * offsets_.element_size),
-                     "string offsets outside the characters");
-    last_number_ = k;
-    last_start_ = begin;
-    last_length_ = end - begin;
-  }
+  Locate(k);
   buffer.resize(last_length_);
   if (last_length_) store_->ReadAt(chars_.start + last_start_, last_length_, buffer.data());
   return last_length_;
 }
 
+std::string_view CStringPool::View(uint64_t k, std::string& buffer) {
+  Locate(k);
+  if (last_length_ == 0) return {};
+  const uint8_t* p = store_->SpanAt(chars_.start + last_start_, last_length_);
+  if (p) return {reinterpret_cast<const char*>(p), last_length_};
+  buffer.resize(last_length_);
+  store_->ReadAt(chars_.start + last_start_, last_length_, buffer.data());
+  return buffer;
+}
+
 CNarrowString CStringPool::String(uint64_t k) {
-  std::string buffer;
-  uint32_t n = Fetch(k, buffer);
-  return CNarrowString(buffer.data(), static_cast<int>(n));
+  std::string_view v = View(k, buffer_);
+  return CNarrowString(v.data(), static_cast<int>(v.size()));
 }
 
 }  // namespace fw

@@ -25,11 +25,34 @@ CRef<CStringTable> CStringTable::Load(CSegmentStore* store, const CLocation& at,
   return table;
 }
 
+namespace {
+
+uint32_t HashOf(std::string_view key) {
+  uint32_t h = 2166136261u;
+  for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h;
+}
+
+}  // namespace
+
 CNarrowString CStringTable::Lookup(const CNarrowString& key, bool* found) {
+  // Two ways per set: the newest result in way 0, the one before in way 1.
+  if (cache_.empty()) cache_.resize(2 * kCacheSets);
+  CachedLookup* set = &cache_[2 * (HashOf(key.View()) % kCacheSets)];
+  for (int way = 0; way < 2; ++way) {
+    if (set[way].key.Length() == key.Length() && !set[way].key.IsEmpty() && set[way].key.View() == key.View()) {
+      ++cache_hits_;
+      *found = set[way].found;
+      return set[way].text;
+    }
+  }
   int64_t record = index_->Find(key);
+  CNarrowString text;
+  if (record >= 0) text = data_->String(static_cast<uint64_t>(record), kTextColumn);
   *found = record >= 0;
-  if (record < 0) return {};
-  return data_->String(static_cast<uint64_t>(record), kTextColumn);
+  set[1] = std::move(set[0]);
+  set[0] = {key, text, *found};
+  return text;
 }
 
 }  // namespace fw

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/builtin_banks.h"
 #include "localisation/element_style.h"
 #include "localisation/installer_charset.h"
 #include "localisation/language_ids.h"
@@ -31,19 +32,6 @@ struct Screen {
   int32_t width, height;
 };
 const Screen kScreens[] = {{"480x272", 480, 272}, {"320x240", 320, 240}};
-
-// Image sizes of the image bank and heights of the eight fonts.
-const struct {
-  int32_t width, height;
-} kImageSizes[48] = {
-    {186, 101}, {103, 56},  {46, 46},   {34, 34}, {61, 61}, {40, 40},   {61, 61},  {40, 40},
-    {61, 61},   {40, 40},   {61, 61},   {40, 40}, {35, 35}, {23, 23},   {35, 35},  {23, 23},
-    {61, 61},   {40, 40},   {61, 61},   {40, 40}, {46, 46}, {34, 34},   {34, 34},  {23, 23},
-    {34, 34},   {23, 23},   {480, 272}, {46, 46}, {34, 34}, {34, 34},   {23, 23},  {34, 34},
-    {23, 23},   {41, 41},   {28, 28},   {41, 41}, {28, 28}, {238, 129}, {158, 87}, {320, 170},
-    {320, 240}, {320, 240}, {480, 272}, {81, 23}, {46, 46}, {34, 34},   {13, 35},  {9, 23},
-};
-const int32_t kFontHeights[8] = {13, 13, 19, 25, 33, 10, 11, 11};
 
 class HostFiles : public ::testing::Test {
  protected:
@@ -190,19 +178,25 @@ class SampleSkin : public HostFiles, public ::testing::WithParamInterface<Screen
     skin_->Value(key.c_str(), &missing);
     return !missing;
   }
-  int32_t FontHeight(int16_t font) {
-    const int n = font + (skin_->SmallFonts() ? 5 : 0);
-    EXPECT_TRUE(n >= 0 && n < 8) << "font " << font;
-    return n >= 0 && n < 8 ? kFontHeights[n] : 0;
+  CBitmapFont Font(int16_t font) {
+    const int n = font + (skin_->SmallFonts() ? kSmallFontOffset : 0);
+    EXPECT_TRUE(font >= 0 && n < kFontCount) << "font " << font;
+    return font >= 0 && n < kFontCount ? FontByNumber(font, skin_->SmallFonts()) : CBitmapFont();
   }
+  int32_t FontHeight(int16_t font) { return Font(font).Height(); }
   struct Size {
     int32_t width = 0, height = 0;
   };
   Size ImageOfSlot(int slot) {
     if (slot < 0) return {};
-    const int32_t image = skin_->IconSlot(slot) + (skin_->SmallIcons() ? 26 : 0);
-    EXPECT_LT(image, 48);
-    return {kImageSizes[image].width, kImageSizes[image].height};
+    const int32_t image = skin_->IconSlot(slot);
+    EXPECT_LT(image + (skin_->SmallIcons() ? kSmallIconOffset : 0), kImageCount);
+    const CBankItem* item = ImageByNumber(image, skin_->SmallIcons());
+    return {static_cast<int32_t>(item->width), static_cast<int32_t>(item->height)};
+  }
+  Box Place(const std::string& key) {
+    const Box screen{0, 0, GetParam().width - 1, GetParam().height - 1};
+    return PlaceElement(ReadElementLayout(*skin_, key), screen);
   }
   CRef<CSkin> skin_;
 };
@@ -250,13 +244,12 @@ TEST_P(SampleSkin, HoldsEveryKeyOfEveryElement) {
 
 TEST_P(SampleSkin, PlacesEveryPageOnTheScreenWithoutOverlaps) {
   const Screen screen = GetParam();
-  const Box owner{0, 0, screen.width - 1, screen.height - 1};
   for (const WizardPage& page : WizardPages()) {
     SCOPED_TRACE(page.name);
     std::vector<Placed> placed;
     auto place = [&](const std::string& key, ElementKind kind, const char* style, int slot,
                      const char* text_key) {
-      Placed p{key, kind, PlaceElement(ReadElementLayout(*skin_, key), owner)};
+      Placed p{key, kind, Place(key)};
       const int32_t width = p.r.right - p.r.left + 1, height = p.r.bottom - p.r.top + 1;
       const Size image = ImageOfSlot(slot);
       if (kind == ElementKind::kPicture) {
@@ -308,6 +301,78 @@ TEST_P(SampleSkin, PlacesEveryPageOnTheScreenWithoutOverlaps) {
       for (size_t j = i + 1; j < placed.size(); ++j) {
         if (IsForeground(placed[i].kind) && IsForeground(placed[j].kind)) {
           EXPECT_FALSE(Overlap(placed[i], placed[j])) << placed[i].key << " / " << placed[j].key;
+        }
+      }
+    }
+  }
+}
+
+// The texts a list label of a page may show, in the current language.
+std::vector<CNarrowString> ListTexts(CLanguageManager& languages, const WizardPage& page,
+                                     const std::string& name) {
+  std::vector<CNarrowString> texts;
+  auto add_items = [&](std::span<const ListItem> items) {
+    for (const ListItem& item : items) texts.push_back(languages.Text(item.text_key));
+  };
+  if (name == "LANG_LIST" && page.id == PageId::kLanguage) {
+    for (const LanguageFile& f : ShippedLanguageFiles()) texts.push_back(LanguageDisplayName(f.id));
+  } else if (name == "LANG_LIST") {
+    for (const VoiceCandidate& v : VoiceCandidates(true)) {
+      texts.push_back(
+          languages.Text((kVoiceLanguageKeyPrefix + std::to_string(v.presence_key)).c_str()));
+    }
+  } else if (name == "KEYB_LIST") {
+    add_items(KeyboardItems());
+  } else if (name == "TIME_FORMAT_LIST") {
+    add_items(TimeFormatItems());
+  } else if (name == "HOUR_LIST") {
+    for (int h = 0; h < 24; ++h) {
+      const int twelve = h % 12 == 0 ? 12 : h % 12;
+      texts.push_back(CNarrowString((h < 10 ? "0" : "") + std::to_string(h)));
+      texts.push_back(CNarrowString((twelve < 10 ? "0" : "") + std::to_string(twelve) +
+                                    (h < 12 ? " AM" : " PM")));
+    }
+  } else if (name == "MINUTE_LIST") {
+    for (int m = 0; m < 60; ++m)
+      texts.push_back(CNarrowString((m < 10 ? "0" : "") + std::to_string(m)));
+  } else {
+    ADD_FAILURE() << "a list label without items: " << name;
+  }
+  return texts;
+}
+
+TEST_P(SampleSkin, EveryTextFitsItsElementInEveryLanguage) {
+  CSkin* skin = skin_.get();
+  CRef<CXmlLanguage> languages = MakeRef<CXmlLanguage>((kAssets + "/languages").c_str());
+  for (const LanguageFile& f : ShippedLanguageFiles())
+    languages->AddLanguageFile(f.file_name, f.id);
+  auto fits = [&](const std::string& key, int16_t font, int32_t width, const CNarrowString& text) {
+    const int32_t measured = MeasureText(Font(font), text.View()).width;
+    EXPECT_LE(measured, width) << key << ": \"" << text.Text() << "\" (" << measured << " > "
+                               << width << ")";
+  };
+  auto text_element = [&](const std::string& key, const CNarrowString& text) {
+    const Box r = Place(key);
+    fits(key, ReadTextStyle(*skin, key).font, r.right - r.left + 1, text);
+  };
+  for (const LanguageFile& f : ShippedLanguageFiles()) {
+    SCOPED_TRACE(f.file_name);
+    ASSERT_TRUE(languages->SelectLanguage(f.id));
+    for (const PageElement& e : FrameElements()) {
+      if (e.text_key) text_element(e.skin_key, languages->Text(e.text_key));
+    }
+    for (const WizardPage& page : WizardPages()) {
+      for (const TextLine& line : page.lines)
+        text_element(line.skin_key, languages->Text(line.text_key));
+      for (const PageElement& e : page.elements) {
+        if (e.kind == ElementKind::kText && e.name) {
+          for (const CNarrowString& text : ListTexts(*languages, page, e.name)) {
+            text_element(e.skin_key, text);
+          }
+        } else if (e.kind == ElementKind::kTwoStateButton && e.text_key) {
+          const Box r = Place(e.skin_key);
+          fits(e.skin_key, ReadTwoStateButtonStyle(*skin, e.Style(), e.skin_key).font,
+               r.right - r.left + 1, languages->Text(e.text_key));
         }
       }
     }

@@ -6,11 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/error.h"
 #include "formats/resource_db_writer.h"
+#include "formats/tool_support.h"
 #include "source_files.h"
-#include "storage/data_error.h"
-#include "storage/memory_stream.h"
 #include "storage/resource_database.h"
 
 namespace {
@@ -29,20 +27,7 @@ const char kUsage[] =
     "get     prints the text stored under KEY in ENTRY\n"
     "dump    prints the container layout and every key=text of every entry\n";
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "rdb: %s\n", message.c_str());
-  return 1;
-}
-
-void ReportRaisedError(uint32_t code) {
-  if (code == fw::kErrorData) {
-    std::fprintf(stderr, "rdb: corrupt data: %s\n", fw::LastDataError());
-  } else {
-    std::fprintf(stderr, "rdb: error 0x%08X\n", code);
-  }
-  std::fflush(nullptr);
-  std::_Exit(1);
-}
+int Fail(const std::string& message) { return formats::ToolFail(message); }
 
 std::string BaseName(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -107,15 +92,13 @@ int Build(const std::vector<std::string>& args) {
 }
 
 bool OpenDatabase(const std::string& path, fw::CResourceDatabase* db, std::string* why) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *why = "cannot open " + path;
+  fw::CNarrowString narrow;
+  if (!formats::HostToNarrow(path, &narrow)) {
+    *why = path + ": path has characters outside code page 1252";
     return false;
   }
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  fw::CRef<fw::CStream> stream(new fw::CMemoryStream(bytes.data(), bytes.size()));
-  if (!db->OpenStream(stream, fw::CNarrowString(path.c_str()), fw::CResourceDatabase::kDefaultCacheBudget, why)) {
-    *why = path + ": not a resource database: " + *why;
+  if (!db->Open(fw::NarrowToWide(narrow), fw::CResourceDatabase::kDefaultCacheBudget, why)) {
+    *why = path + ": " + *why;
     return false;
   }
   return true;
@@ -179,7 +162,7 @@ int Read(const std::string& command, const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  fw::InstallErrorHandler(&ReportRaisedError);
+  formats::StartTool("rdb");
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return Fail(std::string("no command\n") + kUsage);
   std::string command = args[0];

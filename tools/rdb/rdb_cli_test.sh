@@ -22,18 +22,20 @@ trap 'rm -rf "$dir"' EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+{
+  echo "encoding=UTF-8"
+  for i in $(seq 1 400); do echo "KLB_TEXT_$i=Text number $i & café $((i * 7919 % 1000))"; done
+  for i in $(seq 1 300); do echo "KLB_ELEMENT_${i}_X=$((i * 3))"; done
+  echo 'BLACK=(0, 0, 0)'
+} | sort > "$dir/expected"
+
 for codec in zlib bitlz mixed; do
   for block in 512 1024 4096 16384 65536; do
     db="$dir/k.rdb"
     "$rdb" build "$db" "$dir/klb_english.xml" "$dir/klb_PND.skn" --codec "$codec" --block-size "$block" >/dev/null
-    # One process for all keys: dump, then spot checks through get.
-    "$rdb" dump "$db" > "$dir/dump"
-    for i in $(seq 1 400); do
-      grep -qxF "KLB_TEXT_$i=Text number $i & café $((i * 7919 % 1000))" "$dir/dump" || fail "$codec $block text $i"
-    done
-    for i in $(seq 1 300); do
-      grep -qxF "KLB_ELEMENT_${i}_X=$((i * 3))" "$dir/dump" || fail "$codec $block skin $i"
-    done
+    # Every key through one dump, then spot checks through get.
+    "$rdb" dump "$db" | grep -v '^\[' | tail -n +2 | sort > "$dir/dump"
+    diff "$dir/expected" "$dir/dump" > /dev/null || fail "$codec $block: dump differs"
     [[ $("$rdb" get "$db" klb_english.xml encoding) == UTF-8 ]] || fail "$codec $block encoding"
     [[ $("$rdb" get "$db" KLB_ENGLISH.XML KLB_TEXT_17) == "Text number 17 & café $((17 * 7919 % 1000))" ]] ||
       fail "$codec $block get"

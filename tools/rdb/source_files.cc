@@ -58,6 +58,15 @@ bool Fail(std::string* why, std::string text) {
   return false;
 }
 
+bool ReadText(const std::string& path, std::string* text, std::string* why) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Fail(why, "cannot read " + path);
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  *text = buffer.str();
+  return true;
+}
+
 }  // namespace
 
 formats::KeyValues ParseSkin(const std::string& text) {
@@ -77,17 +86,31 @@ formats::KeyValues ParseSkin(const std::string& text) {
 }
 
 bool ReadSkin(const std::string& path, formats::KeyValues* pairs, std::string* why) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Fail(why, "cannot read " + path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  *pairs = ParseSkin(text.str());
+  std::string text;
+  if (!ReadText(path, &text, why)) return false;
+  *pairs = ParseSkin(text);
   return true;
 }
 
 bool ReadLanguageXml(const std::string& path, formats::KeyValues* pairs, std::string* why) {
+  std::string text;
+  return ReadText(path, &text, why) && ParseLanguageXml(text, path, pairs, why);
+}
+
+bool ParseLanguageXml(const std::string& text, const std::string& path, formats::KeyValues* pairs, std::string* why) {
+  // Line ends as loading from a file gives them: CR LF and lone CR become LF.
+  std::string normalised;
+  normalised.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      normalised += text[i];
+    } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+      normalised += '\n';
+    }
+  }
   TiXmlDocument doc;
-  if (!doc.LoadFile(path.c_str())) {
+  doc.Parse(normalised.c_str());
+  if (doc.Error()) {
     return Fail(why, path + ": " + doc.ErrorDesc() + " (line " + std::to_string(doc.ErrorRow()) + ")");
   }
   const TiXmlNode* first = doc.FirstChild();

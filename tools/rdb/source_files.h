@@ -13,6 +13,8 @@ namespace rdb {
 // then every text of the language element (key = first attribute, text =
 // first child node), first occurrence of a key kept. False with `why`.
 bool ReadLanguageXml(const std::string& path, formats::KeyValues* pairs, std::string* why);
+// The same on the file's text; `label` names it in messages.
+bool ParseLanguageXml(const std::string& text, const std::string& label, formats::KeyValues* pairs, std::string* why);
 
 // A skin file's (key, value) pairs, as the installer reads loose skins:
 // lines split at line feeds (a line starting with a double quote runs to the

@@ -14,6 +14,7 @@
 // elements without an attribute or a child node are passed over.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +22,12 @@
 #include "localisation/language_manager.h"
 
 namespace fw {
+
+// A document as the XML parser must see it: the bytes up to the first NUL,
+// CR LF and lone CR turned into LF (as the parser's own file reading does),
+// and every ill-formed part of UTF-8 replaced by U+FFFD, on which the parser
+// would read past its buffer.
+std::string NormalisedXmlDocument(std::string_view bytes);
 
 class CXmlLanguage final : public CLanguageManager {
  public:
@@ -33,7 +40,9 @@ class CXmlLanguage final : public CLanguageManager {
   bool LoadDocument(std::string_view bytes);
 
   int EncodingCodeOfTexts() const { return encoding_; }
+  // The entries in file order, the encoding entry first.
   size_t TextCount() const { return texts_.size(); }
+  const CNarrowString& KeyAt(size_t index) const { return texts_[index].key; }
 
  protected:
   ~CXmlLanguage() override = default;

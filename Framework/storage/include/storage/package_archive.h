@@ -74,6 +74,9 @@ class CPackageArchive final : public CRefObject {
   // Creates the subfolders the name holds under `folder` (which ends with a
   // separator), then extracts the named entry to folder + name.
   bool ExtractKeepingSubfolders(const CNarrowString& name, const CNarrowString& folder);
+  // The same for the entry at `index`, so that entries whose names differ
+  // only in case each reach their own file.
+  bool ExtractByIndexKeepingSubfolders(int index, const CNarrowString& folder);
 
   void Close();
 
@@ -88,6 +91,7 @@ class CPackageArchive final : public CRefObject {
   ~CPackageArchive() override;
   bool ReadDirectory(std::string* why);
   bool CheckChunks(CArchiveEntry* entry, std::string* why);
+  static void MakeSubfolders(const CNarrowString& name, const CNarrowString& folder);
 
   CRef<CStream> file_;
   CNarrowString name_;

@@ -5,6 +5,12 @@
 // hashing (owning stream, page number) into 2^k buckets and are recycled
 // least recently used first. One cache may serve several streams of the same
 // block size; each page records its owner. Not thread-safe.
+//
+// A small direct-mapped memo of recent (stream, page) hits sits in front of
+// the buckets and is cleared whenever a page is loaded or forgotten. A memo
+// hit does not move its page in the LRU list, so between two loads pages
+// keep the order of their first use since the last load, which is the order
+// that decides the next eviction unless every page has been used since.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +33,18 @@ class CPageCache final : public CRefObject {
   // needs; callers keep ranges inside the content.
   void Read(CStream* stream, int64_t position, size_t length, void* buffer);
 
+  // The bytes at `position` in place when all `length` bytes lie in one
+  // page, else null (the caller then uses Read). Valid until the next call
+  // that may load a page. Raises as Read does.
+  const uint8_t* Span(CStream* stream, int64_t position, size_t length) {
+    const uint64_t page = static_cast<uint64_t>(position) >> page_shift_;
+    const uint32_t offset = static_cast<uint32_t>(position) & (page_size_ - 1);
+    const Memo& memo = memo_[page % kMemoSlots];
+    if (memo.generation == generation_ && memo.page == page && memo.owner == stream && offset + length <= memo.valid)
+      return memo.bytes + offset;
+    return SpanSlow(stream, position, length);
+  }
+
   // Drops the pages of `stream`, so that a stream created later at the same
   // address cannot see them. Call before a stream that shares the cache goes.
   void Forget(const CStream* stream);
@@ -44,10 +62,22 @@ class CPageCache final : public CRefObject {
   CPageCache() = default;
   ~CPageCache() override;
   const uint8_t* FindOrLoad(CStream* stream, uint64_t page, uint32_t* valid);
+  const uint8_t* SpanSlow(CStream* stream, int64_t position, size_t length);
   void Unchain(int32_t index);
   void UnlinkLru(int32_t index);
   void PushFront(int32_t index);
   uint32_t BucketOf(const CStream* stream, uint64_t page) const;
+
+  struct Memo {
+    const CStream* owner;
+    uint64_t page;
+    uint64_t generation;
+    const uint8_t* bytes;
+    uint32_t valid;
+  };
+  static constexpr uint32_t kMemoSlots = 64;
+  Memo memo_[kMemoSlots] = {};
+  uint64_t generation_ = 1;
 
   uint32_t page_size_ = 0;
   uint32_t page_shift_ = 0;

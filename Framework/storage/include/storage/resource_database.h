@@ -34,6 +34,9 @@ class CResourceDatabase final : public CRefObject {
 
   CResourceDatabase() = default;
 
+  // Opens the database file at `path` for reading with `cache_budget` bytes
+  // of pages. False when the file cannot be opened or is not sound.
+  bool Open(const CWideString& path, uint64_t cache_budget, std::string* why = nullptr);
   // Opens the database held by `file` (owned from now on) with
   // `cache_budget` bytes of pages; `name` labels errors.
   bool OpenStream(CRef<CStream> file, const CNarrowString& name, uint64_t cache_budget, std::string* why = nullptr);

@@ -41,6 +41,18 @@ class CSegmentStore final : public CRefObject {
     cache_->Read(content_.get(), position, length, buffer);
   }
 
+  // In place when the range lies in one page, else null (see CPageCache::Span).
+  const uint8_t* SpanAt(int64_t position, uint32_t length) {
+    return cache_->Span(content_.get(), position, length);
+  }
+  // Copies through `scratch` when the range crosses pages.
+  const uint8_t* View(int64_t position, uint32_t length, uint8_t* scratch) {
+    const uint8_t* p = SpanAt(position, length);
+    if (p) return p;
+    ReadAt(position, length, scratch);
+    return scratch;
+  }
+
   CStream* Content() const { return content_.get(); }
   // The file's name, for data errors.
   const CNarrowString& Name() const { return name_; }

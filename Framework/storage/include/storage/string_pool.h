@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/ref_object.h"
 #include "core/string.h"
@@ -38,12 +39,16 @@ class CStringPool final : public CRefObject {
   // returns its length. Raises kErrorData for a string number beyond the
   // pool or offsets that leave the characters array.
   uint32_t Fetch(uint64_t k, std::string& buffer);
+  // String k in place when it lies in one page; otherwise copied into
+  // `buffer`. Valid until the pool or its cache is used again.
+  std::string_view View(uint64_t k, std::string& buffer);
   CNarrowString String(uint64_t k);
 
  private:
   CStringPool() = default;
   ~CStringPool() override = default;
-  uint32_t Offset(uint64_t k);
+  // Checks string k and remembers its start and length.
+  void Locate(uint64_t k);
 
   CSegmentStore* store_ = nullptr;  // borrowed: the table's owner keeps it
   CArrayView offsets_;
@@ -52,6 +57,7 @@ class CStringPool final : public CRefObject {
   uint64_t last_number_ = UINT64_MAX;
   uint32_t last_start_ = 0;
   uint32_t last_length_ = 0;
+  std::string buffer_;  // strings that cross pages
 };
 
 }  // namespace fw

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/ref_object.h"
 #include "core/string.h"
@@ -21,8 +22,13 @@ class CStringTable final : public CRefObject {
   static CRef<CStringTable> Load(CSegmentStore* store, const CLocation& at, std::string* why = nullptr);
 
   // The text stored under `key` (case-sensitive); empty with *found false
-  // when the key is absent.
+  // when the key is absent. Results, found or not, are kept in a two-way
+  // cache of 2048 results, so a key asked again costs a hash and a compare
+  // instead of the index search (screens ask for the same keys each time
+  // they are built).
   CNarrowString Lookup(const CNarrowString& key, bool* found);
+  // Lookups answered from that cache, for tests and benchmarks.
+  uint64_t CacheHits() const { return cache_hits_; }
 
   // Keys in index order, for listings.
   uint64_t KeyCount() const { return index_->KeyCount(); }
@@ -33,8 +39,17 @@ class CStringTable final : public CRefObject {
  private:
   CStringTable() = default;
   ~CStringTable() override = default;
+  struct CachedLookup {
+    CNarrowString key;
+    CNarrowString text;
+    bool found = false;
+  };
+  static constexpr uint32_t kCacheSets = 1024;
+
   CRef<CRecordTable> data_;
   CRef<CTableIndex> index_;
+  std::vector<CachedLookup> cache_;
+  uint64_t cache_hits_ = 0;
 };
 
 }  // namespace fw

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/ref_object.h"
 #include "core/string.h"
@@ -21,6 +22,8 @@ enum class IndexKind {
 // texts as unsigned bytes, through the narrow upper-case map for the
 // catalog. Negative, 0 or positive.
 int CompareIndexKeys(IndexKind kind, const char* a, const char* b);
+// The same on bytes: each text ends at its end or at its first zero.
+int CompareIndexKeys(IndexKind kind, std::string_view a, std::string_view b);
 
 class CTableIndex final : public CRefObject {
  public:
@@ -43,7 +46,7 @@ class CTableIndex final : public CRefObject {
  private:
   CTableIndex() = default;
   ~CTableIndex() override = default;
-  int Compare(uint64_t k, const char* key);
+  int Compare(uint64_t k, std::string_view key);
 
   CRef<CRecordTable> table_;
   CStringPool* keys_ = nullptr;
