@@ -86,29 +86,38 @@ TEST_F(FramedViewTest, TheTitleBarAndClientFillTheFrameInsideItsBorder) {
 }
 
 TEST_F(FramedViewTest, BordersAreDrawnByStyle) {
-  auto bevel = View(kBorderBevel, "b");
-  bevel->Place(nullptr, 0, 0, 20, 20, kPlaceMove | kPlaceSize);
-  bevel->Show(true);
-  EXPECT_EQ(Pixel(0, 0), SystemColour(kLightGray));
-  EXPECT_EQ(Pixel(19, 0), SystemColour(kBlack));  // the top-right corner takes the second colour
-  EXPECT_EQ(Pixel(1, 1), SystemColour(kWhite));
-  EXPECT_EQ(Pixel(18, 18), SystemColour(kDarkGray));
-  EXPECT_EQ(Pixel(2, 10), SystemColour(kLightGray));
-  EXPECT_EQ(Pixel(3, 10), SystemColour(kLightGray));
-
-  auto sunken = View(kBorderSunken, "s");
-  sunken->Place(nullptr, 30, 0, 20, 20, kPlaceMove | kPlaceSize);
-  sunken->Show(true);
-  EXPECT_EQ(Pixel(30, 0), SystemColour(kDarkGray));
-  EXPECT_EQ(Pixel(49, 19), SystemColour(kWhite));
-  EXPECT_EQ(Pixel(31, 1), SystemColour(kBlack));
-  EXPECT_EQ(Pixel(48, 18), SystemColour(kLightGray));
-
-  auto twice = View(kBorderDouble, "d");
-  twice->Place(nullptr, 60, 0, 20, 20, kPlaceMove | kPlaceSize);
-  twice->Show(true);
-  EXPECT_EQ(Pixel(60, 5), SystemColour(kBlack));
-  EXPECT_EQ(Pixel(61, 5), SystemColour(kBlack));
+  struct Pixel {
+    int32_t x, y;
+    int32_t colour;  // system colour
+  };
+  struct Case {
+    uint32_t style;
+    std::vector<Pixel> pixels;  // in a 20 x 20 frame
+  } cases[] = {
+      // Raised bands (the top-right corner takes the second colour), then
+      // two light grey lines.
+      {kBorderBevel,
+       {{0, 0, kLightGray},
+        {19, 0, kBlack},
+        {1, 1, kWhite},
+        {18, 18, kDarkGray},
+        {2, 10, kLightGray},
+        {3, 10, kLightGray}}},
+      {kBorderSunken, {{0, 0, kDarkGray}, {19, 19, kWhite}, {1, 1, kBlack}, {18, 18, kLightGray}}},
+      {kBorderDouble, {{0, 5, kBlack}, {1, 5, kBlack}}},
+      {kBorderLine, {{0, 5, kBlack}, {19, 19, kBlack}}},
+  };
+  int32_t left = 0;
+  for (const Case& c : cases) {
+    auto view = View(c.style, "v");
+    view->Place(nullptr, left, 0, 20, 20, kPlaceMove | kPlaceSize);
+    view->Show(true);
+    for (const auto& p : c.pixels) {
+      EXPECT_EQ(this->Pixel(left + p.x, p.y), SystemColour(p.colour))
+          << c.style << " " << p.x << "," << p.y;
+    }
+    left += 30;
+  }
 }
 
 TEST_F(FramedViewTest, TheCloseButtonClosesOnlyWhenReleasedOverIt) {
