@@ -16,3 +16,5 @@ pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
 if(KLB_BENCH)
   pkg_check_modules(LIBCDB REQUIRED IMPORTED_TARGET libcdb)
 endif()
+# The device screen in a window; without SDL2 only the headless display is built.
+find_package(SDL2 QUIET)

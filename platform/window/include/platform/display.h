@@ -1,0 +1,108 @@
+// The display contract: the device screen as a 16-bit frame, "show this
+// rectangle", and input coming back.
+//
+// A display owns the screen frame (16-bit 5-6-5 pixels, rows top to bottom)
+// that windows paint into through the window layer. Two backends implement
+// it: an SDL2 window (sdl) and frames in memory with a scripted input
+// (headless). One display serves the process; the window layer calls it from
+// the thread that owns it (its user-interface thread), except Wake.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+struct InputEvent {
+  enum Kind {
+    kPointerDown,  // x, y, button
+    kPointerUp,    // x, y, button
+    kPointerMove,  // x, y
+    kWheel,        // code: the delta, kWheelNotch a notch away from the user
+    kKeyDown,      // code: virtual key
+    kKeyUp,        // code: virtual key
+    kCharacter,    // code: Unicode code point of a typed character
+    kClose,        // the system close command
+  };
+  enum Button { kLeft, kMiddle, kRight };
+
+  Kind kind = kPointerMove;
+  int32_t x = 0;  // screen coordinates
+  int32_t y = 0;
+  Button button = kLeft;
+  int32_t code = 0;
+  bool shift = false;
+  bool control = false;
+};
+
+// Where the display hands its input.
+class InputSink {
+ public:
+  virtual void Input(const InputEvent& event) = 0;
+
+ protected:
+  ~InputSink() = default;
+};
+
+class Display {
+ public:
+  virtual ~Display() = default;
+
+  int32_t width() const { return width_; }
+  int32_t height() const { return height_; }
+  // The screen frame: width() x height() pixels, width() per row.
+  uint16_t* frame() { return frame_.get(); }
+  const uint16_t* frame() const { return frame_.get(); }
+
+  // Shows the part (x, y, width, height) of the frame, already clipped to it.
+  virtual void Present(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+
+  // Hands input that is ready to `sink`. `idle` says that the user-interface
+  // thread has nothing left to do, so scripted input may go on. Returns how
+  // many milliseconds may pass before more input can come without a wake-up
+  // (0: call again at once; -1: not before a Wake or a new event).
+  virtual int32_t PumpInput(InputSink& sink, bool idle) = 0;
+
+  // Backends whose input arrives as system events block here until an event
+  // or a Wake comes, at most `timeout_ms` (-1: no limit), and return true.
+  // Backends without such events return false at once; the window layer then
+  // waits on its own.
+  virtual bool WaitForInput(int32_t timeout_ms) {
+    (void)timeout_ms;
+    return false;
+  }
+  // Ends a WaitForInput early. Thread-safe.
+  virtual void Wake() {}
+
+  // Whether some window holds the pointer capture.
+  virtual void SetPointerCapture(bool captured) { (void)captured; }
+  // Whether any top-level window is visible.
+  virtual void SetVisible(bool visible) { (void)visible; }
+  // Asks for the display's window to come to the front.
+  virtual void Raise() {}
+
+  // "sdl" or "headless".
+  virtual const char* name() const = 0;
+
+ protected:
+  Display(int32_t width, int32_t height);
+
+ private:
+  int32_t width_;
+  int32_t height_;
+  std::unique_ptr<uint16_t[]> frame_;
+};
+
+// The display CEDEV_DISPLAY names ("sdl" or "headless"); without it, sdl when
+// a display is available and SDL starts, else headless. The headless display
+// takes its script from CEDEV_INPUT and writes shots to CEDEV_SCREENSHOTS.
+// Problems (a script that does not read, an unknown name, sdl asked for but
+// not available) are written to standard error; the result is then headless.
+std::unique_ptr<Display> CreateDisplayFromEnvironment(int32_t width, int32_t height);
+
+// The SDL2 display, or null with the reason in `why` when SDL cannot start or
+// is not built in.
+std::unique_ptr<Display> CreateSdlDisplay(int32_t width, int32_t height, std::string* why);
+
+}  // namespace platform
