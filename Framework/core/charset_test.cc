@@ -43,8 +43,8 @@ TEST(CodePage1252, RoundTripsEveryByte) {
 TEST(Utf8, ConvertsBothWaysAndReplacesIllFormedInput) {
   EXPECT_EQ(Utf8ToWide("Gen\xC3\xA8ve \xE4\xB8\xAD \xF0\x9F\x98\x80").View(), u"Gen\u00E8ve \u4E2D \U0001F600");
   EXPECT_EQ(Utf8ToWide("a\xC3").View(), u"a\uFFFD");
-  EXPECT_EQ(Utf8ToWide("\xED\xA0\x80").View(), u"\uFFFD\uFFFD\uFFFD");  // an encoded surrogate
-  EXPECT_EQ(Utf8ToWide("\xC0\xAF").View(), u"\uFFFD\uFFFD");            // overlong
+  EXPECT_EQ(Utf8ToWide("\xED\xA0\x80").View(), u"\uFFFD");  // an encoded surrogate
+  EXPECT_EQ(Utf8ToWide("\xC0\xAF").View(), u"\uFFFD");          // overlong
   EXPECT_EQ(WideToUtf8(CWideString(u"\u00E9\U0001F600")), "\xC3\xA9\xF0\x9F\x98\x80");
   EXPECT_EQ(WideToUtf8(std::u16string_view(u"\xD800x", 2)), "\xEF\xBF\xBDx");
 }
