@@ -107,9 +107,17 @@ int main(int argc, char** argv) {
   std::printf("%-28s %12.1f %12.1f\n", "file bytes per POI", double(ppi_entry.size) / count,
               double(sql_entry.size) / count);
 
-  // Queries, on the files as written.
+  // Queries, on the files as written, both opened afresh: the first query
+  // includes the open and what it reads.
+  const poi::Box first{0, 400000000, 1000, 400001000};
+  t0 = Clock::now();
   db = poi::OpenPoiDatabase(ppi, true, &error);
   if (!db) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
+  const uint64_t first_found = db->CountPois(type, first);
+  const double poi_first = Seconds(t0);
+  sqlite3_close(lite);
+  t0 = Clock::now();
+  Check(sqlite3_open(sql.c_str(), &lite), lite, "open");
   sqlite3_stmt *count_stmt, *walk_stmt;
   sqlite3_prepare_v2(lite, "SELECT count(*) FROM idx WHERE minx>=?1 AND maxx<=?3 AND miny>=?2 AND maxy<=?4", -1,
                      &count_stmt, nullptr);
@@ -118,20 +126,14 @@ int main(int argc, char** argv) {
                      " WHERE minx>=?1 AND maxx<=?3 AND miny>=?2 AND maxy<=?4",
                      -1, &walk_stmt, nullptr);
   {
-    // The first query opens the POI table and loads its tree and coordinates.
-    const poi::Box first{0, 400000000, 1000, 400001000};
-    t0 = Clock::now();
-    const uint64_t a = db->CountPois(type, first);
-    const double poi_first = Seconds(t0);
-    t0 = Clock::now();
     const int32_t v[4] = {first.x0, first.y0, first.x1, first.y1};
     for (int k = 0; k < 4; ++k) sqlite3_bind_int(count_stmt, k + 1, v[k]);
     sqlite3_step(count_stmt);
     const uint64_t b = static_cast<uint64_t>(sqlite3_column_int64(count_stmt, 0));
     sqlite3_reset(count_stmt);
     const double lite_first = Seconds(t0);
-    if (a != b) return std::fprintf(stderr, "first counts differ\n"), 1;
-    std::printf("%-28s %11.4fs %11.4fs %7.2fx\n", "first query (cold)", poi_first, lite_first,
+    if (first_found != b) return std::fprintf(stderr, "first counts differ\n"), 1;
+    std::printf("%-28s %11.4fs %11.4fs %7.2fx\n", "open and first query", poi_first, lite_first,
                 lite_first / poi_first);
   }
   for (const int32_t size : {100000, 1000000, 10000000, 100000000}) {
