@@ -67,25 +67,21 @@ void BlockStore::LoadMap() {
   const uint64_t map = LoadU64(word);
   if (map > static_cast<uint64_t>(length - 8 - 12)) Damaged("block map position outside the file", length - 8);
   const int64_t map_end = length - 8;
-  int64_t at = static_cast<int64_t>(map);
-  auto read_block = [&](size_t count) {
-    if (at + static_cast<int64_t>(count) > map_end) Damaged("block map runs past the trailer", at);
-    std::vector<uint8_t> bytes(count);
-    file_.Read(at, bytes.data(), count);
-    at += static_cast<int64_t>(count);
-    return bytes;
-  };
-  std::vector<uint8_t> head = read_block(8);
-  block_size_ = LoadU32(head.data());
-  const uint32_t count = LoadU32(head.data() + 4);
-  if (block_size_ == 0 || block_size_ > kLargestBlockSize) Damaged("block size out of range", at - 8);
-  if (map % block_size_ != 0 || map / block_size_ != count) Damaged("block count does not match the map position", at - 4);
-  if (static_cast<uint64_t>(map_end - at) < uint64_t{count} * 8 + 4) Damaged("block owners run past the trailer", at);
-  const std::vector<uint8_t> owners = read_block(size_t{count} * 8);
-  const uint32_t streams = LoadU32(read_block(4).data());
-  if (static_cast<uint64_t>(map_end - at) < uint64_t{streams} * 4) Damaged("stream lengths run past the trailer", at);
-  const int64_t lengths_at = at;
-  const std::vector<uint8_t> lengths = read_block(size_t{streams} * 4);
+  const auto at = static_cast<int64_t>(map);
+  file_.Read(at, word, 8);
+  block_size_ = LoadU32(word);
+  const uint32_t count = LoadU32(word + 4);
+  if (block_size_ == 0 || block_size_ > kLargestBlockSize) Damaged("block size out of range", at);
+  if (map % block_size_ != 0 || map / block_size_ != count) Damaged("block count does not match the map position", at + 4);
+  const int64_t owners_at = at + 8;
+  if (static_cast<uint64_t>(map_end - owners_at) < uint64_t{count} * 8 + 4) Damaged("block owners run past the trailer", owners_at);
+  const int64_t streams_at = owners_at + int64_t{count} * 8;
+  file_.Read(streams_at, word, 4);
+  const uint32_t streams = LoadU32(word);
+  const int64_t lengths_at = streams_at + 4;
+  if (static_cast<uint64_t>(map_end - lengths_at) < uint64_t{streams} * 4) Damaged("stream lengths run past the trailer", lengths_at);
+  std::vector<uint8_t> lengths(size_t{streams} * 4);
+  file_.Read(lengths_at, lengths.data(), lengths.size());
 
   lengths_.resize(streams);
   uint64_t needed = 0;
@@ -98,20 +94,7 @@ void BlockStore::LoadMap() {
   for (uint32_t s = 0; s < streams; ++s) {
     if (lengths_[s] != kFreeMark) blocks_[s].assign(BlocksFor(lengths_[s], block_size_), kFreeMark);
   }
-  owners_.resize(count);
-  for (uint32_t k = 0; k < count; ++k) {
-    const Owner o{LoadU32(&owners[size_t{k} * 8]), LoadU32(&owners[size_t{k} * 8 + 4])};
-    owners_[k] = o;
-    const int64_t entry_at = static_cast<int64_t>(map) + 8 + int64_t{k} * 8;
-    if (o.stream == kFreeMark && o.index == kFreeMark) {
-      free_blocks_.push_back(k);
-      continue;
-    }
-    if (o.stream >= streams || lengths_[o.stream] == kFreeMark) Damaged("block owned by no stream", entry_at);
-    std::vector<uint32_t>& list = blocks_[o.stream];
-    if (o.index >= list.size() || list[o.index] != kFreeMark) Damaged("block index does not fit its stream", entry_at);
-    list[o.index] = k;
-  }
+  ReadOwners(owners_at, count);
   for (uint32_t s = 0; s < streams; ++s) {
     if (lengths_[s] == kFreeMark) {
       free_slots_.push_back(s);
@@ -121,9 +104,33 @@ void BlockStore::LoadMap() {
       if (b == kFreeMark) Damaged("stream " + std::to_string(s) + " is missing a block", lengths_at + int64_t{s} * 4);
     }
   }
-  opened_blocks_ = count;
+  block_count_ = opened_blocks_ = count;
   cache_ = std::make_unique<StoreCache>(&file_, block_size_);
   cache_->SetTableSize(static_cast<uint32_t>(BlocksFor(static_cast<uint64_t>(length), block_size_)));
+}
+
+void BlockStore::ReadOwners(int64_t at, uint32_t count) {
+  // In chunks: the owner entries of a large file need not sit in memory at once.
+  constexpr uint32_t kChunk = 8192;
+  std::vector<uint8_t> chunk(size_t{std::min(count, kChunk)} * 8);
+  for (uint32_t first = 0; first < count; first += kChunk) {
+    const uint32_t n = std::min(kChunk, count - first);
+    file_.Read(at + int64_t{first} * 8, chunk.data(), size_t{n} * 8);
+    for (uint32_t j = 0; j < n; ++j) {
+      const uint32_t k = first + j;
+      const uint32_t stream = LoadU32(&chunk[size_t{j} * 8]);
+      const uint32_t index = LoadU32(&chunk[size_t{j} * 8 + 4]);
+      if (stream == kFreeMark && index == kFreeMark) {
+        free_blocks_.push_back(k);
+        continue;
+      }
+      const int64_t entry_at = at + int64_t{k} * 8;
+      if (stream >= lengths_.size() || lengths_[stream] == kFreeMark) Damaged("block owned by no stream", entry_at);
+      std::vector<uint32_t>& list = blocks_[stream];
+      if (index >= list.size() || list[index] != kFreeMark) Damaged("block index does not fit its stream", entry_at);
+      list[index] = k;
+    }
+  }
 }
 
 void BlockStore::BeginChange() {
@@ -176,20 +183,16 @@ void BlockStore::SetStreamLength(uint32_t stream, uint32_t length) {
   while (list.size() > wanted) {
     const uint32_t k = list.back();
     list.pop_back();
-    owners_[k] = {kFreeMark, kFreeMark};
     free_blocks_.push_back(k);
     cache_->Drop(k);
   }
   while (list.size() < wanted) {
-    const uint32_t place = static_cast<uint32_t>(list.size());
     uint32_t k;
     if (!free_blocks_.empty()) {
       k = free_blocks_.back();
       free_blocks_.pop_back();
-      owners_[k] = {stream, place};
     } else {
-      k = static_cast<uint32_t>(owners_.size());
-      owners_.push_back({stream, place});
+      k = block_count_++;
       file_.SetLength(file_.Length() + block_size_);
       cache_->AddTableSlot();
     }
@@ -209,33 +212,85 @@ void BlockStore::CheckRange(uint32_t stream, uint32_t offset, uint32_t count) co
 
 void BlockStore::Read(uint32_t stream, uint32_t offset, uint32_t count, void* buffer) {
   CheckRange(stream, offset, count);
-  const std::vector<uint32_t>& list = blocks_[stream];
   auto* out = static_cast<uint8_t*>(buffer);
-  // A long read takes whole blocks the cache does not hold straight from the
-  // file, so loading a large array neither thrashes the cache nor copies twice.
-  const bool bulk = count >= kBulkRead;
+  if (count < kBulkRead) {
+    const std::vector<uint32_t>& list = blocks_[stream];
+    while (count > 0) {
+      const uint32_t in_block = offset % block_size_;
+      const uint32_t n = std::min(count, block_size_ - in_block);
+      std::memcpy(out, cache_->Get(list[offset / block_size_], false) + in_block, n);
+      out += n;
+      offset += n;
+      count -= n;
+    }
+    return;
+  }
+  pieces_.clear();
+  GatherRange(blocks_[stream], offset, count, out);
+  ReadPieces();
+}
+
+void BlockStore::ReadRanges(uint32_t stream, const std::vector<StreamRange>& ranges) {
+  const uint32_t length = StreamLength(stream);
+  for (const StreamRange& r : ranges) {
+    if (r.offset > length || r.count > length - r.offset) CheckRange(stream, r.offset, r.count);
+  }
+  pieces_.clear();
+  for (const StreamRange& r : ranges) GatherRange(blocks_[stream], r.offset, r.count, r.out);
+  ReadPieces();
+}
+
+void BlockStore::GatherRange(const std::vector<uint32_t>& blocks, uint32_t offset, uint32_t count, uint8_t* out) {
   while (count > 0) {
     const uint32_t in_block = offset % block_size_;
     const uint32_t n = std::min(count, block_size_ - in_block);
-    const uint32_t place = offset / block_size_;
-    const uint32_t block = list[place];
-    if (bulk && n == block_size_ && !cache_->Holds(block)) {
-      // Whole blocks that follow each other in the file go in one read.
-      uint32_t run = 1;
-      while (count - run * block_size_ >= block_size_ && place + run < list.size() &&
-             list[place + run] == block + run && !cache_->Holds(block + run)) {
-        ++run;
-      }
-      file_.Read(int64_t{block} * block_size_, out, size_t{run} * block_size_);
-      out += size_t{run} * block_size_;
-      offset += run * block_size_;
-      count -= run * block_size_;
-      continue;
+    const uint32_t block = blocks[offset / block_size_];
+    if (const uint8_t* cached = cache_->Find(block)) {
+      // The cache may hold changes the file does not have yet.
+      std::memcpy(out, cached + in_block, n);
+    } else {
+      pieces_.push_back({block, in_block, n, out});
     }
-    std::memcpy(out, cache_->Get(block, false) + in_block, n);
     out += n;
     offset += n;
     count -= n;
+  }
+}
+
+void BlockStore::ReadPieces() {
+  // A gap of other blocks up to this size costs less to read through than a
+  // read of its own; one read covers at most kReadSpan bytes.
+  constexpr uint64_t kReadGap = 16 * 1024;
+  constexpr uint64_t kReadSpan = 256 * 1024;
+  const std::vector<Piece>& pieces = pieces_;
+  for (size_t first = 0; first < pieces.size();) {
+    size_t last = first;
+    bool contiguous = true;
+    while (last + 1 < pieces.size()) {
+      const Piece& a = pieces[last];
+      const Piece& b = pieces[last + 1];
+      if (b.block < a.block || uint64_t{b.block - a.block} * block_size_ > kReadGap + block_size_ ||
+          uint64_t{b.block - pieces[first].block + 1} * block_size_ > kReadSpan) {
+        break;
+      }
+      contiguous = contiguous && b.block == a.block + 1 && b.out == a.out + a.count;
+      ++last;
+    }
+    const Piece& head = pieces[first];
+    const int64_t start = int64_t{head.block} * block_size_;
+    if (contiguous) {
+      const auto bytes = static_cast<size_t>(pieces[last].out + pieces[last].count - head.out);
+      file_.Read(start + head.in_block, head.out, bytes);
+    } else {
+      const size_t span = size_t{pieces[last].block - head.block + 1} * block_size_;
+      if (buffer_.size() < span) buffer_.resize(span);
+      file_.Read(start, buffer_.data(), span);
+      for (size_t k = first; k <= last; ++k) {
+        const Piece& p = pieces[k];
+        std::memcpy(p.out, &buffer_[size_t{p.block - head.block} * block_size_ + p.in_block], p.count);
+      }
+    }
+    first = last + 1;
   }
 }
 
@@ -260,26 +315,8 @@ void BlockStore::Close() {
     if (!file_.read_only()) {
       cache_->WriteBackAll();
       if (changed_) {
-        const uint32_t n = block_count();
-        const uint32_t m = static_cast<uint32_t>(lengths_.size());
-        std::vector<uint8_t> map(8 + size_t{n} * 8 + 4 + size_t{m} * 4 + 8);
-        uint8_t* p = map.data();
-        StoreU32(p, block_size_);
-        StoreU32(p + 4, n);
-        p += 8;
-        for (const Owner& o : owners_) {
-          StoreU32(p, o.stream);
-          StoreU32(p + 4, o.index);
-          p += 8;
-        }
-        StoreU32(p, m);
-        p += 4;
-        for (uint32_t len : lengths_) {
-          StoreU32(p, len);
-          p += 4;
-        }
-        StoreU64(p, uint64_t{n} * block_size_);
-        file_.Write(int64_t{n} * block_size_, map.data(), map.size());
+        const std::vector<uint8_t> map = SerializeMap();
+        file_.Write(int64_t{block_count_} * block_size_, map.data(), map.size());
       }
       // The map must be on the file before the flag says the file is whole.
       file_.Flush();
@@ -291,6 +328,31 @@ void BlockStore::Close() {
     file_.Abandon();
     throw;
   }
+}
+
+std::vector<uint8_t> BlockStore::SerializeMap() const {
+  const uint32_t n = block_count_;
+  const auto m = static_cast<uint32_t>(lengths_.size());
+  std::vector<uint8_t> map(8 + size_t{n} * 8 + 4 + size_t{m} * 4 + 8);
+  StoreU32(map.data(), block_size_);
+  StoreU32(map.data() + 4, n);
+  uint8_t* owners = map.data() + 8;
+  std::memset(owners, 0xFF, size_t{n} * 8);
+  for (uint32_t s = 0; s < m; ++s) {
+    for (uint32_t i = 0; i < blocks_[s].size(); ++i) {
+      StoreU32(owners + size_t{blocks_[s][i]} * 8, s);
+      StoreU32(owners + size_t{blocks_[s][i]} * 8 + 4, i);
+    }
+  }
+  uint8_t* p = owners + size_t{n} * 8;
+  StoreU32(p, m);
+  p += 4;
+  for (uint32_t len : lengths_) {
+    StoreU32(p, len);
+    p += 4;
+  }
+  StoreU64(p, uint64_t{n} * block_size_);
+  return map;
 }
 
 void BlockStore::Abandon() { file_.Abandon(); }

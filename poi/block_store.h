@@ -29,7 +29,9 @@ namespace poi {
 inline constexpr uint32_t kDefaultBlockSize = 128;
 inline constexpr uint32_t kLargestBlockSize = 1 << 20;
 inline constexpr uint32_t kFreeMark = 0xFFFFFFFF;
-inline constexpr uint32_t kBulkRead = 16 * 1024;
+// Reads of this many bytes or more take the blocks the cache does not hold
+// straight from the file, so they neither thrash the cache nor copy twice.
+inline constexpr uint32_t kBulkRead = 512;
 
 class BlockStore final : public StreamStore {
  public:
@@ -49,6 +51,7 @@ class BlockStore final : public StreamStore {
   void SetStreamLength(uint32_t stream, uint32_t length) override;
   void Read(uint32_t stream, uint32_t offset, uint32_t count, void* buffer) override;
   void Write(uint32_t stream, uint32_t offset, uint32_t count, const void* buffer) override;
+  void ReadRanges(uint32_t stream, const std::vector<StreamRange>& ranges) override;
   bool IsPacked() const override { return false; }
   void Close() override;
   void Abandon() override;
@@ -56,27 +59,39 @@ class BlockStore final : public StreamStore {
   const std::string& path() const override { return file_.path(); }
 
   uint32_t block_size() const { return block_size_; }
-  uint32_t block_count() const { return static_cast<uint32_t>(owners_.size()); }
+  uint32_t block_count() const { return block_count_; }
   // The blocks of `stream` in stream order, for tests and tools.
   const std::vector<uint32_t>& StreamBlocks(uint32_t stream) const { return blocks_[stream]; }
   bool changed() const { return changed_; }
 
  private:
-  struct Owner {
-    uint32_t stream;
-    uint32_t index;
+  // A block to be read from the file into `out`.
+  struct Piece {
+    uint32_t block;
+    uint32_t in_block;
+    uint32_t count;
+    uint8_t* out;
   };
 
   BlockStore();
   ~BlockStore() override;
   void LoadMap();
+  void ReadOwners(int64_t at, uint32_t count);
+  std::vector<uint8_t> SerializeMap() const;
+  // Reads pieces_ with as few file reads as the gaps between their blocks
+  // allow.
+  void ReadPieces();
   void BeginChange();
   void CheckRange(uint32_t stream, uint32_t offset, uint32_t count) const;
+  // Copies what the cache holds of the range and adds the rest to pieces_.
+  void GatherRange(const std::vector<uint32_t>& blocks, uint32_t offset, uint32_t count, uint8_t* out);
   [[noreturn]] void Damaged(const std::string& what, int64_t position) const;
 
   ContainerFile file_;
   uint32_t block_size_ = kDefaultBlockSize;
-  std::vector<Owner> owners_;
+  // The owner entries of the map follow from the block lists and are only
+  // built again when the map is written.
+  uint32_t block_count_ = 0;
   std::vector<uint32_t> lengths_;
   std::vector<std::vector<uint32_t>> blocks_;
   std::vector<uint32_t> free_blocks_;
@@ -84,6 +99,8 @@ class BlockStore final : public StreamStore {
   uint32_t opened_blocks_ = 0;
   bool changed_ = false;
   std::unique_ptr<StoreCache> cache_;
+  std::vector<Piece> pieces_;    // scratch for bulk reads
+  std::vector<uint8_t> buffer_;  // scratch for reads across gaps
 };
 
 }  // namespace poi

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 
@@ -145,6 +146,57 @@ TEST_F(BlockStoreTest, ContentSurvivesEvictionAndReopen) {
   EXPECT_THROW(store->Read(1, 250, 51, back_small.data()), StorageError);
   EXPECT_THROW(store->Read(7, 0, 1, back_small.data()), StorageError);
   store->Close();
+}
+
+// Long reads and sets of ranges take what the cache does not hold from the
+// file, several blocks at a time across the blocks of other streams, and what
+// it holds (changed or not) from the cache.
+TEST_F(BlockStoreTest, GatheredReadsSeeTheStreamsAsWritten) {
+  std::vector<std::vector<uint8_t>> model(3);
+  auto store = Create();
+  for (int i = 0; i < 3; ++i) store->CreateStream();
+  // Grown in turns, so the blocks of the streams alternate in the file;
+  // stream 1 gives blocks back that stream 0 takes, out of file order.
+  for (int round = 0; round < 40; ++round) {
+    for (uint32_t s = 0; s < 3; ++s) {
+      const std::vector<uint8_t> more = Pattern(100 + 37 * s, static_cast<uint8_t>(round * 3 + s));
+      const auto at = static_cast<uint32_t>(model[s].size());
+      store->SetStreamLength(s, at + static_cast<uint32_t>(more.size()));
+      store->Write(s, at, static_cast<uint32_t>(more.size()), more.data());
+      model[s].insert(model[s].end(), more.begin(), more.end());
+    }
+    if (round == 20) {
+      model[1].resize(1000);
+      store->SetStreamLength(1, 1000);
+    }
+  }
+  const uint8_t mark[3] = {0xEE, 0xEE, 0xEE};
+  store->Write(0, 2000, 3, mark);
+  std::fill_n(&model[0][2000], 3, 0xEE);
+
+  auto check = [&](BlockStore& st, const char* when) {
+    const struct {
+      uint32_t stream, offset, count;
+    } reads[] = {{0, 0, static_cast<uint32_t>(model[0].size())}, {0, 130, 3000}, {1, 5, 995}, {2, 700, 2500}};
+    for (const auto& r : reads) {
+      std::vector<uint8_t> back(r.count);
+      st.Read(r.stream, r.offset, r.count, back.data());
+      EXPECT_TRUE(std::equal(back.begin(), back.end(), &model[r.stream][r.offset])) << when << " " << r.offset;
+    }
+    std::vector<std::vector<uint8_t>> outs;
+    std::vector<StreamRange> ranges;
+    for (uint32_t at = 3; at + 50 < model[0].size(); at += 211) outs.emplace_back(50);
+    for (size_t k = 0; k < outs.size(); ++k) ranges.push_back({3 + 211 * static_cast<uint32_t>(k), 50, outs[k].data()});
+    st.ReadRanges(0, ranges);
+    for (const StreamRange& r : ranges) {
+      EXPECT_TRUE(std::equal(r.out, r.out + r.count, &model[0][r.offset])) << when << " range at " << r.offset;
+    }
+  };
+  check(*store, "with changes in the cache");
+  store->Close();
+  auto again = Open(true);
+  check(*again, "from the file");
+  again->Close();
 }
 
 TEST_F(BlockStoreTest, WritesInsideBlocksKeepTheMapAndTouchOnlyDirtyBlocks) {

@@ -154,7 +154,13 @@ bool ContainerFile::Read(int64_t position, void* buffer, size_t count) {
     return false;
   }
   const int64_t start = position & ~(kWindowBytes - 1);
-  if (end > start + kWindowBytes) return ReadDirect(position, buffer, count);
+  if (end > start + kWindowBytes) {
+    if (!ReadDirect(position, buffer, count)) return false;
+    // What a moderate read brought in stays for the small reads that often
+    // follow nearby; large reads would only push everything else out.
+    if (count <= kKeptRead) KeepWindows(position, static_cast<const uint8_t*>(buffer), count);
+    return true;
+  }
   Window& window = windows_[static_cast<size_t>(start / kWindowBytes) % kWindowCount];
   if (window.start != start) {
     window.bytes.resize(kWindowBytes);
@@ -175,6 +181,17 @@ void ContainerFile::UpdateWindows(int64_t position, const uint8_t* bytes, size_t
     const int64_t to = std::min(end, start + kWindowBytes);
     std::memcpy(&w.bytes[static_cast<size_t>(from - start)], bytes + (from - position),
                 static_cast<size_t>(to - from));
+  }
+}
+
+void ContainerFile::KeepWindows(int64_t position, const uint8_t* bytes, size_t count) {
+  const int64_t end = position + static_cast<int64_t>(count);
+  for (int64_t start = (position + kWindowBytes - 1) & ~(kWindowBytes - 1); start + kWindowBytes <= end;
+       start += kWindowBytes) {
+    Window& w = windows_[static_cast<size_t>(start / kWindowBytes) % kWindowCount];
+    w.bytes.resize(kWindowBytes);
+    std::memcpy(w.bytes.data(), bytes + (start - position), kWindowBytes);
+    w.start = start;
   }
 }
 

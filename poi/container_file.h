@@ -102,8 +102,11 @@ class ContainerFile {
   };
   static constexpr int64_t kWindowBytes = 1024;
   static constexpr int kWindowCount = 1024;
+  static constexpr size_t kKeptRead = 32 * 1024;
   bool ReadDirect(int64_t position, void* buffer, size_t count);
   void UpdateWindows(int64_t position, const uint8_t* bytes, size_t count);
+  // Fills the windows that lie wholly inside a range just read.
+  void KeepWindows(int64_t position, const uint8_t* bytes, size_t count);
   void DropWindowsFrom(int64_t position);
 
   platform::HostFile file_;

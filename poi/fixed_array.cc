@@ -64,6 +64,16 @@ void FixedArray::Read(uint32_t first, uint32_t n, void* buffer) const {
   store_->streams().Read(stream_, first * width_, n * width_, buffer);
 }
 
+void FixedArray::ReadRuns(const std::vector<Run>& runs) const {
+  std::vector<StreamRange> ranges;
+  ranges.reserve(runs.size());
+  for (const Run& r : runs) {
+    CheckRange(r.first, r.n);
+    ranges.push_back({r.first * width_, r.n * width_, static_cast<uint8_t*>(r.out)});
+  }
+  store_->streams().ReadRanges(stream_, ranges);
+}
+
 void FixedArray::Write(uint32_t first, uint32_t n, const void* buffer) {
   CheckRange(first, n);
   store_->streams().Write(stream_, first * width_, n * width_, buffer);

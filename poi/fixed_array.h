@@ -30,6 +30,14 @@ class FixedArray {
 
   // Elements first .. first + n - 1; outside the array is a data error.
   void Read(uint32_t first, uint32_t n, void* buffer) const;
+  // Several runs of elements at once, in increasing order; the store may
+  // gather them into fewer file reads than one per run.
+  struct Run {
+    uint32_t first;
+    uint32_t n;
+    void* out;
+  };
+  void ReadRuns(const std::vector<Run>& runs) const;
   void Write(uint32_t first, uint32_t n, const void* buffer);
   void Append(uint32_t n, const void* buffer);
   // Opens a gap of n elements at `position` (undefined bytes; zeros at the end).

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "block_store.h"
 #include "bytes.h"
 #include "fixed_array.h"
+#include "paged_array.h"
 #include "storage_error.h"
 #include "test_support.h"
 #include "var_array.h"
@@ -135,6 +138,15 @@ TEST_F(ObjectStoreTest, VarArrayKeepsOffsetsThroughAppendSetAndRemove) {
   EXPECT_EQ(Offsets(w), (std::vector<uint32_t>{0, 1, 6, 10}));
   EXPECT_EQ(w.ReadText(1), "VWXYZ");
   EXPECT_EQ(w.ReadText(2), "defg");
+  for (int cached = 0; cached < 2; ++cached) {
+    if (cached) w.CacheOffsets();
+    std::vector<uint8_t> bytes;
+    std::vector<uint32_t> ends;
+    ASSERT_TRUE(w.ReadItems({0, 2, 2}, &bytes, &ends));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "adefgdefg");
+    EXPECT_EQ(ends, (std::vector<uint32_t>{1, 5, 9}));
+    EXPECT_FALSE(w.ReadItems({1, 3}, &bytes, &ends));
+  }
   w.SetItem(1, 0, nullptr);
   w.RemoveItem(2);
   EXPECT_EQ(Offsets(w), (std::vector<uint32_t>{0, 1, 1}));
@@ -177,6 +189,43 @@ TEST_F(ObjectStoreTest, DamagedItemOffsetsAreRefused) {
   v = VarArray::Open(store_.get(), v.address(), 1);
   EXPECT_THROW(v.ReadText(0), StorageError);
   EXPECT_THROW(v.ReadText(1), StorageError);
+  std::vector<uint8_t> bytes;
+  std::vector<uint32_t> ends;
+  EXPECT_FALSE(v.ReadItems({0}, &bytes, &ends));
+}
+
+// A paged array reads pages as they are asked for and, when asked to, the
+// rest in one pass once busy; neither may lose a change or an append that is
+// not flushed yet.
+TEST_F(ObjectStoreTest, PagedArrayKeepsChangesThroughDemandReadsAndAWholePass) {
+  FixedArray a = FixedArray::Create(store_.get(), 8);
+  std::vector<uint64_t> model;
+  for (uint64_t i = 0; i < 5000; ++i) {
+    uint8_t b[8];
+    StoreU64(b, i * 3 + 1);
+    a.Append(1, b);
+    model.push_back(i * 3 + 1);
+  }
+  std::mt19937 rng(3);
+  for (const auto loading : {PagedArray::Loading::kOnDemand, PagedArray::Loading::kOnDemandThenWhole}) {
+    PagedArray p(a, loading);
+    const uint32_t changed = rng() % p.Count();
+    StoreU64(p.Mutable(changed), 77);
+    model[changed] = 77;
+    StoreU64(p.Mutable(p.Append()), 99);
+    model.push_back(99);
+    for (int i = 0; i < 300; ++i) {
+      const uint32_t k = rng() % p.Count();
+      ASSERT_EQ(LoadU64(p.Get(k)), model[k]) << k;
+    }
+    p.LoadPagesOf({0, 127, 2500, static_cast<uint32_t>(model.size() - 1)}, 2);
+    for (uint32_t k = 0; k < model.size(); ++k) ASSERT_EQ(LoadU64(p.Get(k)), model[k]) << k;
+    p.Flush();
+    ASSERT_EQ(a.Count(), model.size());
+    std::vector<uint8_t> back(model.size() * 8);
+    a.Read(0, a.Count(), back.data());
+    for (uint32_t k = 0; k < model.size(); ++k) ASSERT_EQ(LoadU64(&back[k * 8]), model[k]) << k;
+  }
 }
 
 }  // namespace

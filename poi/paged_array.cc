@@ -10,71 +10,106 @@ namespace {
 // Small pages: tree walks touch scattered elements, and a page costs its
 // blocks to load.
 constexpr uint32_t kPageBytes = 1024;
+constexpr uint32_t kChunkPages = 64;
+// A pass over the whole array costs about as many file reads as demand reads
+// of 1 / kPassFactor of its pages: it reads hundreds of pages at a time.
+constexpr size_t kPassFactor = 8;
 }  // namespace
 
-PagedArray::PagedArray(FixedArray array) : array_(std::move(array)) {
+PagedArray::PagedArray(FixedArray array, Loading loading)
+    : array_(std::move(array)), whole_when_busy_(loading == Loading::kOnDemandThenWhole) {
   per_page_ = std::max<uint32_t>(1, kPageBytes / array_.width());
   count_ = stored_count_ = array_.Count();
+  const uint32_t pages = (count_ + per_page_ - 1) / per_page_;
+  pages_.assign(pages, nullptr);
+  dirty_.assign(pages, 0);
 }
 
-PagedArray::Page& PagedArray::LoadPage(uint32_t page) {
-  if (page >= pages_.size()) pages_.resize(page + 1);
-  std::unique_ptr<Page>& slot = pages_[page];
-  if (!slot) {
-    slot = std::make_unique<Page>();
-    slot->bytes.assign(size_t{per_page_} * array_.width(), 0);
-    const uint32_t first = page * per_page_;
-    if (first < stored_count_) {
-      array_.Read(first, std::min(per_page_, stored_count_ - first), slot->bytes.data());
+void PagedArray::OutOfRange(uint32_t i) const {
+  RaiseDataError("element " + std::to_string(i) + " outside an array of " + std::to_string(count_));
+}
+
+uint8_t* PagedArray::NewPage() {
+  const size_t page_bytes = size_t{per_page_} * array_.width();
+  if (chunks_.empty() || chunk_used_ == kChunkPages) {
+    chunks_.emplace_back(new uint8_t[kChunkPages * page_bytes]);
+    chunk_used_ = 0;
+  }
+  return &chunks_.back()[chunk_used_++ * page_bytes];
+}
+
+bool PagedArray::Demand(size_t pages) {
+  demand_ += pages;
+  return whole_when_busy_ && demand_ > pages_.size() / kPassFactor;
+}
+
+uint8_t* PagedArray::LoadPage(uint32_t page) {
+  if (Demand(1)) {
+    LoadAll();
+    return pages_[page];
+  }
+  const uint32_t first = page * per_page_;
+  const uint32_t stored = first < stored_count_ ? std::min(per_page_, stored_count_ - first) : 0;
+  uint8_t* bytes = NewPage();
+  if (stored > 0) array_.Read(first, stored, bytes);
+  std::memset(bytes + size_t{stored} * array_.width(), 0, size_t{per_page_ - stored} * array_.width());
+  pages_[page] = bytes;
+  return bytes;
+}
+
+void PagedArray::LoadPagesOf(const std::vector<uint32_t>& elements, uint32_t n) {
+  std::vector<uint32_t> wanted;  // in increasing order
+  for (uint32_t e : elements) {
+    if (e >= count_ || n == 0) continue;
+    const auto last = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{e} + n, count_) - 1);
+    for (uint32_t page = e / per_page_; page <= last / per_page_; ++page) {
+      if (!pages_[page] && (wanted.empty() || wanted.back() < page)) wanted.push_back(page);
     }
   }
-  return *slot;
+  if (wanted.empty()) return;
+  if (Demand(wanted.size())) {
+    LoadAll();
+  } else {
+    ReadPages(wanted);
+  }
 }
 
 void PagedArray::LoadAll() {
-  if (stored_count_ == 0) return;
-  const uint32_t page_count = (stored_count_ + per_page_ - 1) / per_page_;
-  if (pages_.size() < page_count) pages_.resize(page_count);
-  const size_t page_bytes = size_t{per_page_} * array_.width();
-  // Runs of missing pages are read together, in chunks of bounded size.
-  constexpr uint32_t kChunkPages = 256;
-  std::vector<uint8_t> chunk;
-  for (uint32_t p = 0; p < page_count;) {
-    if (pages_[p]) {
-      ++p;
-      continue;
-    }
-    uint32_t q = p;
-    while (q < page_count && q - p < kChunkPages && !pages_[q]) ++q;
-    const uint32_t first = p * per_page_;
-    const uint32_t n = std::min(stored_count_, q * per_page_) - first;
-    chunk.resize(size_t{n} * array_.width());
-    array_.Read(first, n, chunk.data());
-    for (uint32_t k = p; k < q; ++k) {
-      auto page = std::make_unique<Page>();
-      page->bytes.assign(page_bytes, 0);
-      const size_t from = size_t{k - p} * page_bytes;
-      std::memcpy(page->bytes.data(), chunk.data() + from, std::min(page_bytes, chunk.size() - from));
-      pages_[k] = std::move(page);
-    }
-    p = q;
+  std::vector<uint32_t> absent;
+  for (uint32_t page = 0; page < pages_.size(); ++page) {
+    if (!pages_[page]) absent.push_back(page);
   }
+  ReadPages(absent);
 }
 
-uint8_t* PagedArray::Locate(uint32_t i, bool dirty) {
-  if (i >= count_) {
-    RaiseDataError("element " + std::to_string(i) + " outside an array of " + std::to_string(count_));
+void PagedArray::ReadPages(const std::vector<uint32_t>& pages) {
+  std::vector<FixedArray::Run> runs;
+  for (uint32_t page : pages) {
+    const uint32_t first = page * per_page_;
+    const uint32_t stored = first < stored_count_ ? std::min(per_page_, stored_count_ - first) : 0;
+    uint8_t* bytes = NewPage();
+    std::memset(bytes + size_t{stored} * array_.width(), 0, size_t{per_page_ - stored} * array_.width());
+    if (stored > 0) runs.push_back({first, stored, bytes});
+    pages_[page] = bytes;
   }
-  Page& page = LoadPage(i / per_page_);
-  page.dirty |= dirty;
-  return &page.bytes[size_t{i % per_page_} * array_.width()];
+  try {
+    array_.ReadRuns(runs);
+  } catch (...) {
+    // Pages not read must not look read.
+    for (uint32_t page : pages) pages_[page] = nullptr;
+    throw;
+  }
 }
 
 uint32_t PagedArray::Append() {
   const uint32_t i = count_++;
-  Page& page = LoadPage(i / per_page_);
-  page.dirty = true;
-  std::fill_n(&page.bytes[size_t{i % per_page_} * array_.width()], array_.width(), 0);
+  const uint32_t page = i / per_page_;
+  if (page == pages_.size()) {
+    pages_.push_back(nullptr);
+    dirty_.push_back(0);
+  }
+  uint8_t* element = Locate(i, true);
+  std::fill_n(element, array_.width(), 0);
   return i;
 }
 
@@ -82,11 +117,10 @@ void PagedArray::Flush() {
   if (count_ != stored_count_) array_.Resize(count_);
   stored_count_ = count_;
   for (uint32_t p = 0; p < pages_.size(); ++p) {
-    Page* page = pages_[p].get();
-    if (!page || !page->dirty) continue;
+    if (!dirty_[p]) continue;
     const uint32_t first = p * per_page_;
-    if (first < count_) array_.Write(first, std::min(per_page_, count_ - first), page->bytes.data());
-    page->dirty = false;
+    if (first < count_) array_.Write(first, std::min(per_page_, count_ - first), pages_[p]);
+    dirty_[p] = 0;
   }
 }
 

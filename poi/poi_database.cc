@@ -1,6 +1,8 @@
 #include "poi_database.h"
 
 #include <algorithm>
+#include <exception>
+#include <span>
 
 #include "bytes.h"
 #include "storage_error.h"
@@ -11,6 +13,8 @@ namespace {
 constexpr uint32_t kHeaderSize = 68;
 constexpr uint32_t kDirectorySize = 28;
 constexpr uint8_t kAnyLevel = 255;
+constexpr size_t kFirstBatch = 256;
+constexpr size_t kLargestBatch = size_t{1} << 18;
 
 const std::vector<ColumnSpec> kTypeColumns = {{false, 4}, {true, 1},  {true, 1},
                                               {false, 4}, {true, 4},  {true, 4},
@@ -83,6 +87,20 @@ void SetList(ColumnTable& table, int column, uint32_t row, const std::vector<uin
   std::vector<uint8_t> bytes(list.size() * 4);
   for (size_t i = 0; i < list.size(); ++i) StoreU32(&bytes[i * 4], list[i]);
   table.Var(column).SetItem(row, static_cast<uint32_t>(list.size()), bytes.data());
+}
+
+// The value of kind `type_code` that `bytes` hold (all of them when `whole`),
+// or null. The object *value holds is reused when no one else holds it, so a
+// walk does not make an object per POI.
+void ParseValue(uint32_t type_code, std::span<const uint8_t> bytes, bool whole, fw::CRef<PoiValue>* value) {
+  if (bytes.empty()) {
+    value->reset();
+    return;
+  }
+  if (!*value || (*value)->RefCount() != 1 || (*value)->TypeCode() != type_code) *value = NewPoiValue(type_code);
+  if (!*value) return;
+  const int64_t n = (*value)->Deserialize(bytes.data(), bytes.size());
+  if (n < 0 || (whole && n != static_cast<int64_t>(bytes.size()))) value->reset();
 }
 
 }  // namespace
@@ -534,31 +552,69 @@ bool PoiDatabase::WalkTables(uint32_t t, const Box& box, const std::vector<uint8
   return true;
 }
 
-fw::CRef<PoiValue> PoiDatabase::ReadStored(PoiTable& table, uint32_t poi, uint32_t position,
-                                           uint32_t type_code) {
-  if (position >= table.layout().size()) return nullptr;
-  const LayoutEntry& e = table.layout()[position];
-  if (e.place < 0) return nullptr;
-  if (e.fixed) {
+void PoiDatabase::ReadStored(PoiTable& table, uint32_t poi, uint32_t position, uint32_t type_code,
+                             fw::CRef<PoiValue>* value) {
+  const LayoutEntry e = position < table.layout().size() ? table.layout()[position] : LayoutEntry{};
+  if (e.place < 0) {
+    value->reset();
+  } else if (e.fixed) {
     const std::vector<uint8_t> fixed = table.FixedPart(poi);
-    if (static_cast<uint32_t>(e.place) >= fixed.size()) return nullptr;
-    fw::CRef<PoiValue> value = NewPoiValue(type_code);
-    if (!value || value->Deserialize(&fixed[e.place], fixed.size() - e.place) < 0) return nullptr;
-    return value;
+    const auto place = static_cast<uint32_t>(e.place);
+    ParseValue(type_code, place < fixed.size() ? std::span(fixed).subspan(place) : std::span<const uint8_t>(), false,
+               value);
+  } else {
+    table.ReadValueItem(static_cast<uint32_t>(e.place), poi, &item_);
+    ParseValue(type_code, item_, true, value);
   }
-  table.ReadValueItem(static_cast<uint32_t>(e.place), poi, &item_);
-  return ParsePoiValue(type_code, item_.data(), item_.size());
+}
+
+bool PoiDatabase::VisitTable(PoiTable& table, const Box& box, const std::vector<WantedValue>& wanted,
+                             WalkBatch& batch, PoiVisit& current, const Visitor& visit) {
+  std::vector<LayoutEntry> entries;
+  for (const WantedValue& w : wanted) {
+    entries.push_back(w.found && w.position < table.layout().size() ? table.layout()[w.position] : LayoutEntry{});
+  }
+  PoiTable::Cursor cursor(table, box);
+  // Batches start small, so a walk that stops early reads little, and grow
+  // so a long walk gathers its reads.
+  size_t size = kFirstBatch;
+  for (;;) {
+    std::vector<WalkHit>& hits = batch.hits();
+    hits.clear();
+    std::exception_ptr failure;
+    try {
+      WalkHit hit;
+      while (hits.size() < size && cursor.Next(&hit)) hits.push_back(hit);
+    } catch (const StorageError&) {
+      // The POIs met before the damage are visited first.
+      failure = std::current_exception();
+    }
+    const bool read = !hits.empty() && batch.ReadValues(table, entries);
+    for (size_t k = 0; k < hits.size(); ++k) {
+      current.poi = hits[k].poi;
+      current.x = hits[k].x;
+      current.y = hits[k].y;
+      for (size_t w = 0; w < wanted.size(); ++w) {
+        if (!wanted[w].found) {
+          current.values[w].reset();
+        } else if (read) {
+          ParseValue(wanted[w].type_code, batch.Bytes(w, k), !entries[w].fixed, &current.values[w]);
+        } else {
+          ReadStored(table, hits[k].poi, wanted[w].position, wanted[w].type_code, &current.values[w]);
+        }
+      }
+      if (!visit(current)) return false;
+    }
+    if (failure) std::rethrow_exception(failure);
+    if (hits.size() < size) return true;
+    size = std::min(size * 4, kLargestBatch);
+  }
 }
 
 bool PoiDatabase::EnumeratePois(uint32_t t, const Box& box, const std::vector<std::string>& names,
                                 const Visitor& visit, const std::vector<uint8_t>* levels) {
   CheckType(t);
-  struct Wanted {
-    bool found;
-    uint32_t position;
-    uint32_t type_code;
-  };
-  std::vector<Wanted> wanted;
+  std::vector<WantedValue> wanted;
   for (const std::string& name : names) {
     const std::optional<AttributeRef> ref = FindAttribute(t, name);
     if (ref && !ref->descriptive) {
@@ -567,23 +623,17 @@ bool PoiDatabase::EnumeratePois(uint32_t t, const Box& box, const std::vector<st
       wanted.push_back({false, 0, 0});
     }
   }
+  std::unique_ptr<WalkBatch> batch = spare_batch_ ? std::move(spare_batch_) : std::make_unique<WalkBatch>();
   PoiVisit current;
-  return WalkTables(t, box, levels, [&](uint32_t layer, Address address, bool layer_wide) {
-    PoiTable& table = Table(address);
-    return table.Walk(box, [&](uint32_t poi, int32_t x, int32_t y) {
-      current.layer = layer;
-      current.table = address;
-      current.poi = poi;
-      current.x = x;
-      current.y = y;
-      current.layer_wide = layer_wide;
-      current.values.clear();
-      for (const Wanted& w : wanted) {
-        current.values.push_back(w.found ? ReadStored(table, poi, w.position, w.type_code) : nullptr);
-      }
-      return visit(current);
-    });
+  current.values.resize(wanted.size());
+  const bool finished = WalkTables(t, box, levels, [&](uint32_t layer, Address address, bool layer_wide) {
+    current.layer = layer;
+    current.table = address;
+    current.layer_wide = layer_wide;
+    return VisitTable(Table(address), box, wanted, *batch, current, visit);
   });
+  spare_batch_ = std::move(batch);
+  return finished;
 }
 
 uint64_t PoiDatabase::CountPois(uint32_t t, const Box& box, const std::vector<uint8_t>* levels) {

@@ -48,6 +48,7 @@
 #include "object_store.h"
 #include "poi_table.h"
 #include "poi_value.h"
+#include "walk_batch.h"
 
 namespace poi {
 
@@ -181,6 +182,12 @@ class PoiDatabase {
     uint32_t type_code;
     LayoutEntry entry;
   };
+  // A value a walk hands out: its position in the type's POI attributes.
+  struct WantedValue {
+    bool found;
+    uint32_t position;
+    uint32_t type_code;
+  };
   struct InsertPlan {
     bool usable = false;
     uint32_t layer = 0;
@@ -202,7 +209,11 @@ class PoiDatabase {
   const InsertPlan& Plan(uint32_t t);
   bool WalkTables(uint32_t t, const Box& box, const std::vector<uint8_t>* levels,
                   const std::function<bool(uint32_t layer, Address table, bool layer_wide)>& each);
-  fw::CRef<PoiValue> ReadStored(PoiTable& table, uint32_t poi, uint32_t position, uint32_t type_code);
+  // Visits the POIs of one table in `box`, a batch at a time.
+  bool VisitTable(PoiTable& table, const Box& box, const std::vector<WantedValue>& wanted, WalkBatch& batch,
+                  PoiVisit& current, const Visitor& visit);
+  // Reads one stored value of one POI into *value.
+  void ReadStored(PoiTable& table, uint32_t poi, uint32_t position, uint32_t type_code, fw::CRef<PoiValue>* value);
   void RecountLayer(uint32_t layer);
 
   fw::CRef<ObjectStore> store_;
@@ -213,6 +224,9 @@ class PoiDatabase {
   std::vector<std::optional<InsertPlan>> plans_;
   std::unique_ptr<PoiTable> table_;  // the one table kept open
   std::vector<uint8_t> item_;        // scratch for reading values
+  // Kept between walks so their buffers are reused; a walk started inside a
+  // visit makes its own.
+  std::unique_ptr<WalkBatch> spare_batch_;
 };
 
 }  // namespace poi

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <map>
+#include <random>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,6 +165,101 @@ TEST_F(PoiDatabaseTest, RemovingByNameDeletesTheFirstMatchAndItsNumberIsReused) 
   const auto pois = All(*db, t, {0, 0, 1000, 1000});
   ASSERT_EQ(pois.size(), 3u);
   EXPECT_EQ(pois[0].name, "p0");
+  db->Close();
+}
+
+// Walks read values a batch at a time in file order but hand them out in
+// tree order, each with its own POI, however a visit treats them.
+TEST_F(PoiDatabaseTest, WalksHandOutEachPoisOwnValuesInTreeOrder) {
+  std::map<std::pair<int32_t, int32_t>, std::string> names;
+  {
+    auto db = Fresh();
+    const uint32_t t = AddSampleType(*db, "T");
+    std::mt19937 rng(11);
+    while (names.size() < 1500) {
+      const int32_t x = static_cast<int32_t>(rng() % 200000), y = static_cast<int32_t>(rng() % 200000);
+      const std::string name = "p" + std::to_string(names.size());
+      if (names.emplace(std::make_pair(x, y), name).second) {
+        ASSERT_TRUE(db->AddPoi(t, x, y, SampleValues(name, name + "c")));
+      }
+    }
+    db->Close();
+  }
+  auto db = Reopen(true);
+  const Address address = db->FindPoi(0, names.begin()->first.first, names.begin()->first.second)->table;
+  std::vector<std::pair<int32_t, int32_t>> tree_order;
+  PoiTable::Open(&db->store(), address)->Walk(kWorldBox, [&](uint32_t, int32_t x, int32_t y) {
+    tree_order.emplace_back(x, y);
+    return true;
+  });
+
+  std::vector<std::pair<int32_t, int32_t>> seen;
+  fw::CRef<PoiValue> kept;
+  EXPECT_TRUE(db->EnumeratePois(0, kWorldBox, {"POI_NAME", "NO_SUCH", "POI_COMMENT"}, [&](const PoiVisit& v) {
+    const std::string& name = names.at({v.x, v.y});
+    EXPECT_EQ(v.values.at(0)->RawText(), name);
+    EXPECT_FALSE(v.values[1]);
+    EXPECT_EQ(v.values.at(2)->RawText(), name + "c");
+    if (seen.empty()) kept = v.values[0];
+    if (seen.size() == 300) {
+      EXPECT_EQ(All(*db, 0, {v.x, v.y, v.x, v.y}).at(0).name, name);
+    }
+    seen.emplace_back(v.x, v.y);
+    return true;
+  }));
+  EXPECT_EQ(seen, tree_order);
+  EXPECT_EQ(kept->RawText(), names.at(tree_order[0]));
+
+  int visits = 0;
+  EXPECT_FALSE(db->EnumeratePois(0, kWorldBox, {"POI_NAME"}, [&](const PoiVisit&) { return ++visits < 700; }));
+  EXPECT_EQ(visits, 700);
+  db->Close();
+}
+
+// Damaged values fail a walk where a walk reading POI by POI would fail: the
+// POIs before the damaged one are visited first.
+TEST_F(PoiDatabaseTest, AWalkMeetingDamagedValuesVisitsThePoisBeforeThem) {
+  {
+    auto db = Fresh();
+    const uint32_t t = AddSampleType(*db, "T");
+    for (int i = 0; i < 600; ++i) ASSERT_TRUE(db->AddPoi(t, (i * 7919) % 1000, i, SampleValues("p" + std::to_string(i))));
+    db->Close();
+  }
+  std::vector<uint32_t> tree_order;
+  {
+    // The end offset of the last POI's name now lies past the names.
+    std::string error;
+    auto streams = OpenContainer(Path("p.ppi"), false, &error);
+    ASSERT_TRUE(streams) << error;
+    auto store = ObjectStore::Open(streams);
+    auto db = PoiDatabase::Open(store, Path("p.ppi"));
+    const Address address = db->FindPoi(0, 0, 0)->table;
+    PoiTable::Open(store.get(), address)->Walk(kWorldBox, [&](uint32_t poi, int32_t, int32_t) {
+      tree_order.push_back(poi);
+      return true;
+    });
+    uint8_t header[44], records[52], names_header[32];
+    store->Read(address, 44, header);
+    store->Read(Address::Load(header + 28), 52, records);
+    const FixedArray columns = FixedArray::Open(store.get(), Address::Load(records + 36), 8);
+    store->Read(columns.GetAddress(0), 32, names_header);
+    FixedArray offsets = FixedArray::Open(store.get(), Address::Load(names_header + 12), 4);
+    offsets.SetU32(600, 0x7FFFFFFF);
+    db->Close();
+  }
+  const size_t damaged = std::find(tree_order.begin(), tree_order.end(), 599u) - tree_order.begin();
+  ASSERT_GT(damaged, 256u);  // past the first batch
+  auto db = Reopen(true);
+  size_t visits = 0;
+  EXPECT_THROW(db->EnumeratePois(0, kWorldBox, {"POI_NAME"}, [&](const PoiVisit& v) {
+    EXPECT_TRUE(v.values[0]);
+    ++visits;
+    return true;
+  }), StorageError);
+  EXPECT_EQ(visits, damaged);
+  visits = 0;
+  EXPECT_TRUE(db->EnumeratePois(0, kWorldBox, {"POI_DATE"}, [&](const PoiVisit&) { return ++visits > 0; }));
+  EXPECT_EQ(visits, 600u);
   db->Close();
 }
 

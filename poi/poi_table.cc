@@ -38,7 +38,7 @@ std::unique_ptr<PoiTable> PoiTable::Create(ObjectStore* store, const std::vector
   t->free_nodes_ = FixedArray::Create(store, 4);
   FixedArray nodes = FixedArray::Create(store, kNodeSize);
   WriteRecord(store, node_store, {t->free_nodes_.address(), nodes.address()}, kNodeStoreSize);
-  t->nodes_ = PagedArray(nodes);
+  t->nodes_ = PagedArray(nodes, PagedArray::Loading::kOnDemandThenWhole);
 
   const Address record_store = store->Allocate(kRecordStoreSize);
   FixedArray points = FixedArray::Create(store, 8);
@@ -60,7 +60,7 @@ std::unique_ptr<PoiTable> PoiTable::Create(ObjectStore* store, const std::vector
               {points.address(), tags.address(), t->fixed_.is_open() ? t->fixed_.address() : Address{},
                column_list.address(), t->free_pois_.address()},
               kRecordStoreSize);
-  t->points_ = PagedArray(points);
+  t->points_ = PagedArray(points, PagedArray::Loading::kOnDemandThenWhole);
 
   FixedArray layout_array = FixedArray::Create(store, 8);
   for (const LayoutEntry& e : layout) {
@@ -95,14 +95,16 @@ std::unique_ptr<PoiTable> PoiTable::Open(ObjectStore* store, Address address) {
   uint8_t nodes[kNodeStoreSize];
   store->Read(Address::Load(header + 20), kNodeStoreSize, nodes);
   t->free_nodes_ = FixedArray::Open(store, Address::Load(nodes + 12), 4);
-  t->nodes_ = PagedArray(FixedArray::Open(store, Address::Load(nodes + 20), kNodeSize));
+  t->nodes_ = PagedArray(FixedArray::Open(store, Address::Load(nodes + 20), kNodeSize),
+                         PagedArray::Loading::kOnDemandThenWhole);
   if (t->root_ == 0 || t->root_ > t->nodes_.Count()) {
     RaiseDataError(store->streams().path() + ": POI table without its root node");
   }
 
   uint8_t records[kRecordStoreSize];
   store->Read(Address::Load(header + 28), kRecordStoreSize, records);
-  t->points_ = PagedArray(FixedArray::Open(store, Address::Load(records + 12), 8));
+  t->points_ = PagedArray(FixedArray::Open(store, Address::Load(records + 12), 8),
+                          PagedArray::Loading::kOnDemandThenWhole);
   const Address fixed = Address::Load(records + 28);
   if (!fixed.IsNull()) t->fixed_ = FixedArray::Open(store, fixed);
   const FixedArray column_list = FixedArray::Open(store, Address::Load(records + 36), 8);
@@ -112,11 +114,6 @@ std::unique_ptr<PoiTable> PoiTable::Open(ObjectStore* store, Address address) {
     t->columns_.back().CacheOffsets();
   }
   t->free_pois_ = FixedArray::Open(store, Address::Load(records + 44), 4);
-
-  // Every walk and insert descends the tree and reads coordinates at random;
-  // one sequential pass now costs less than loading their pages one by one.
-  t->nodes_.LoadAll();
-  t->points_.LoadAll();
 
   const FixedArray layout = FixedArray::Open(store, Address::Load(header + 36), 8);
   const uint32_t n = layout.Count();
@@ -253,33 +250,64 @@ uint32_t PoiTable::Add(int32_t x, int32_t y, const std::vector<uint8_t>& fixed_p
   RaiseDataError(store_->streams().path() + ": quadtree deeper than any valid one");
 }
 
-bool PoiTable::WalkNode(uint32_t number, const Box& box, const Box& query, int depth,
-                        const Visitor& visit) {
-  if (depth >= kDeepestLevel) RaiseDataError(store_->streams().path() + ": quadtree deeper than any valid one");
-  const Node n = GetNode(number);
-  if (n.leaf == 1) {
-    for (int i = 0; i < n.count; ++i) {
-      int32_t x, y;
-      GetPoint(n.entry[i], &x, &y);
-      if (query.Contains(x, y) && !visit(n.entry[i], x, y)) return false;
+PoiTable::Cursor::Cursor(PoiTable& table, const Box& query) : table_(table), query_(query) {
+  stack_.reserve(kDeepestLevel);
+  Enter(table.root_, kWorldBox);
+}
+
+void PoiTable::Cursor::Enter(uint32_t number, const Box& box) {
+  if (stack_.size() >= kDeepestLevel) {
+    RaiseDataError(table_.store_->streams().path() + ": quadtree deeper than any valid one");
+  }
+  stack_.push_back({table_.GetNode(number), box, 0});
+}
+
+bool PoiTable::Cursor::Next(WalkHit* hit) {
+  while (!stack_.empty()) {
+    Frame& f = stack_.back();
+    if (f.node.leaf == 1) {
+      while (f.next < f.node.count) {
+        const uint32_t poi = f.node.entry[f.next++];
+        int32_t x, y;
+        table_.GetPoint(poi, &x, &y);
+        if (query_.Contains(x, y)) {
+          *hit = {poi, x, y};
+          return true;
+        }
+      }
+      stack_.pop_back();
+      continue;
     }
-    return true;
+    bool entered = false;
+    while (!entered && f.next < 4) {
+      const int q = f.next++;
+      if (f.node.entry[q] == 0) continue;
+      const Box sub = QuadrantBox(f.box, q);
+      if (sub.Meets(query_)) {
+        Enter(f.node.entry[q], sub);
+        entered = true;
+      }
+    }
+    if (!entered) stack_.pop_back();
   }
-  for (int q = 0; q < 4; ++q) {
-    if (n.entry[q] == 0) continue;
-    const Box sub = QuadrantBox(box, q);
-    if (sub.Meets(query) && !WalkNode(n.entry[q], sub, query, depth + 1, visit)) return false;
-  }
-  return true;
+  return false;
 }
 
 bool PoiTable::Walk(const Box& query, const Visitor& visit) {
-  return WalkNode(root_, kWorldBox, query, 0, visit);
+  Cursor cursor(*this, query);
+  WalkHit hit;
+  while (cursor.Next(&hit)) {
+    if (!visit(hit.poi, hit.x, hit.y)) return false;
+  }
+  return true;
 }
 
 uint64_t PoiTable::CountNode(uint32_t number, const Box& box, const Box& query, int depth) {
   if (depth >= kDeepestLevel) RaiseDataError(store_->streams().path() + ": quadtree deeper than any valid one");
   const Node n = GetNode(number);
+  // A subtree whose box lies inside the query is counted without a visit,
+  // and a leaf without reading its coordinates.
+  if (query.ContainsBox(box)) return static_cast<uint32_t>(n.count);
   if (n.leaf == 1) {
     uint64_t count = 0;
     for (int i = 0; i < n.count; ++i) {
@@ -289,8 +317,6 @@ uint64_t PoiTable::CountNode(uint32_t number, const Box& box, const Box& query, 
     }
     return count;
   }
-  // A subtree whose box lies inside the query is counted without a visit.
-  if (query.ContainsBox(box)) return static_cast<uint32_t>(n.count);
   uint64_t count = 0;
   for (int q = 0; q < 4; ++q) {
     if (n.entry[q] == 0) continue;
@@ -306,6 +332,23 @@ std::vector<uint8_t> PoiTable::FixedPart(uint32_t poi) const {
   std::vector<uint8_t> bytes(fixed_width());
   if (fixed_.is_open()) fixed_.Read(poi, 1, bytes.data());
   return bytes;
+}
+
+void PoiTable::ReadFixedParts(const std::vector<uint32_t>& pois, std::vector<uint8_t>* bytes) const {
+  const uint32_t width = fixed_width();
+  bytes->resize(pois.size() * width);
+  if (width == 0) return;
+  std::vector<FixedArray::Run> runs;
+  for (size_t k = 0; k < pois.size(); ++k) {
+    uint8_t* out = &(*bytes)[k * width];
+    if (!runs.empty() && runs.back().first + runs.back().n == pois[k] &&
+        static_cast<uint8_t*>(runs.back().out) + size_t{runs.back().n} * width == out) {
+      ++runs.back().n;
+    } else {
+      runs.push_back({pois[k], 1, out});
+    }
+  }
+  fixed_.ReadRuns(runs);
 }
 
 std::vector<uint8_t> PoiTable::ValueItem(uint32_t column, uint32_t poi) const {

@@ -36,8 +36,20 @@ struct LayoutEntry {
   bool fixed = false;
 };
 
+// A POI a walk reached.
+struct WalkHit {
+  uint32_t poi;
+  int32_t x, y;
+};
+
 class PoiTable {
  public:
+  struct Node {
+    uint32_t entry[4];
+    int32_t count;
+    int32_t leaf;
+  };
+
   ~PoiTable();
   // An empty table with one empty root leaf and the given layout; the fixed
   // part has `fixed_width` bytes (none when 0).
@@ -65,10 +77,38 @@ class PoiTable {
   // Returns false when stopped. `visit` must not change the table.
   using Visitor = std::function<bool(uint32_t poi, int32_t x, int32_t y)>;
   bool Walk(const Box& query, const Visitor& visit);
+  // The same walk, one POI at a time, so a caller can take its POIs in
+  // batches. Nothing may change the table while a cursor is in use.
+  class Cursor {
+   public:
+    Cursor(PoiTable& table, const Box& query);
+    // The next POI of the walk; false when the walk is over.
+    bool Next(WalkHit* hit);
+
+   private:
+    struct Frame {
+      Node node;
+      Box box;
+      int next;  // the next quadrant, or in a leaf the next entry
+    };
+    void Enter(uint32_t number, const Box& box);
+    PoiTable& table_;
+    Box query_;
+    std::vector<Frame> stack_;
+  };
   // The number of POIs the same walk would visit.
   uint64_t Count(const Box& query);
   std::vector<uint8_t> FixedPart(uint32_t poi) const;
   std::vector<uint8_t> ValueItem(uint32_t column, uint32_t poi) const;
+  // The items of value column `column` for `pois` (in increasing order) in
+  // one gathered read; see VarArray::ReadItems.
+  bool ReadValueItems(uint32_t column, const std::vector<uint32_t>& pois, std::vector<uint8_t>* bytes,
+                      std::vector<uint32_t>* ends) const {
+    return columns_[column].ReadItems(pois, bytes, ends);
+  }
+  // The fixed parts of `pois` (in increasing order), fixed_width() bytes
+  // each, back to back, in one gathered read.
+  void ReadFixedParts(const std::vector<uint32_t>& pois, std::vector<uint8_t>* bytes) const;
   void ReadValueItem(uint32_t column, uint32_t poi, std::vector<uint8_t>* bytes) const {
     columns_[column].ReadItem(poi, bytes);
   }
@@ -78,17 +118,11 @@ class PoiTable {
   void Flush();
 
  private:
-  struct Node {
-    uint32_t entry[4];
-    int32_t count;
-    int32_t leaf;
-  };
   PoiTable() = default;
   Node GetNode(uint32_t number);
   void PutNode(uint32_t number, const Node& node);
   uint32_t NewLeaf();
   void GetPoint(uint32_t poi, int32_t* x, int32_t* y);
-  bool WalkNode(uint32_t number, const Box& box, const Box& query, int depth, const Visitor& visit);
   uint64_t CountNode(uint32_t number, const Box& box, const Box& query, int depth);
 
   ObjectStore* store_ = nullptr;

@@ -92,7 +92,9 @@ TEST_F(PoiTableTest, DeletingFreesEmptyNodesAndReusesTheNumber) {
   EXPECT_EQ(table_->PoiCount(), before);
 }
 
-// Walks, counts and deletes agree with a plain list of the points.
+// Walks, counts and deletes agree with a plain list of the points, in the
+// table that made them and in the table opened again, which reads its tree and
+// coordinates on demand (here partly from changes the block cache still holds).
 TEST_F(PoiTableTest, WalksAndCountsMatchABruteForceModel) {
   std::mt19937 rng(7);
   std::uniform_int_distribution<int32_t> near(-2000, 2000);
@@ -115,18 +117,24 @@ TEST_F(PoiTableTest, WalksAndCountsMatchABruteForceModel) {
     const int32_t a = near(rng), b = near(rng), c = near(rng), d = near(rng);
     boxes.push_back({std::min(a, b), std::min(c, d), std::max(a, b), std::max(c, d)});
   }
-  for (const Box& box : boxes) {
-    std::set<std::pair<int32_t, int32_t>> seen;
-    table_->Walk(box, [&](uint32_t, int32_t x, int32_t y) {
-      EXPECT_TRUE(seen.insert({x, y}).second);
-      return true;
-    });
-    std::set<std::pair<int32_t, int32_t>> expected;
-    for (const auto& p : points) {
-      if (box.Contains(p.first, p.second)) expected.insert(p);
+  for (const bool reopened : {false, true}) {
+    if (reopened) {
+      table_->Flush();
+      table_ = PoiTable::Open(store_.get(), table_->address());
     }
-    EXPECT_EQ(seen, expected);
-    EXPECT_EQ(table_->Count(box), expected.size());
+    for (const Box& box : boxes) {
+      std::set<std::pair<int32_t, int32_t>> seen;
+      table_->Walk(box, [&](uint32_t, int32_t x, int32_t y) {
+        EXPECT_TRUE(seen.insert({x, y}).second);
+        return true;
+      });
+      std::set<std::pair<int32_t, int32_t>> expected;
+      for (const auto& p : points) {
+        if (box.Contains(p.first, p.second)) expected.insert(p);
+      }
+      EXPECT_EQ(seen, expected) << (reopened ? "reopened" : "as made");
+      EXPECT_EQ(table_->Count(box), expected.size());
+    }
   }
   int visited = 0;
   EXPECT_FALSE(table_->Walk(kWorldBox, [&](uint32_t, int32_t, int32_t) { return ++visited < 10; }));

@@ -9,9 +9,6 @@ namespace poi {
 namespace {
 constexpr uint32_t kShortLimit = 65535;
 constexpr uint32_t kShiftChunk = 1024;
-// A page is one 128-byte block of u32 offsets: a walk's items lie scattered,
-// and the blocks of a list lie far apart in the file.
-constexpr uint32_t kOffsetsPerPage = 32;
 }  // namespace
 
 VarArray VarArray::Create(ObjectStore* store, uint32_t element_width) {
@@ -60,34 +57,33 @@ void VarArray::SetOffset(uint32_t index, uint32_t value) {
   offsets_.Write(index, 1, b);
 }
 
+PagedArray& VarArray::OffsetCache() const {
+  if (!offset_cache_) offset_cache_ = std::make_unique<PagedArray>(offsets_);
+  return *offset_cache_;
+}
+
 uint32_t VarArray::CachedOffset(uint32_t k) const {
-  const uint32_t page = k / kOffsetsPerPage;
-  if (page >= offset_pages_.size()) offset_pages_.resize(page + 1);
-  std::vector<uint32_t>& offsets = offset_pages_[page];
-  if (offsets.empty()) {
-    const uint32_t first = page * kOffsetsPerPage;
-    const uint32_t n = std::min(kOffsetsPerPage, offsets_.Count() - first);
-    uint8_t bytes[kOffsetsPerPage * 4];
-    offsets_.Read(first, n, bytes);
-    offsets.resize(n);
-    for (uint32_t i = 0; i < n; ++i) offsets[i] = short_offsets_ ? LoadU16(&bytes[i * 2]) : LoadU32(&bytes[i * 4]);
+  const uint8_t* b = OffsetCache().Get(k);
+  return short_offsets_ ? LoadU16(b) : LoadU32(b);
+}
+
+void VarArray::ItemOffsets(uint32_t index, uint32_t* start, uint32_t* end) const {
+  if (cache_offsets_) {
+    *start = CachedOffset(index);
+    *end = CachedOffset(index + 1);
+    return;
   }
-  return offsets[k % kOffsetsPerPage];
+  uint8_t b[8];
+  offsets_.Read(index, 2, b);
+  *start = short_offsets_ ? LoadU16(b) : LoadU32(b);
+  *end = short_offsets_ ? LoadU16(b + 2) : LoadU32(b + 4);
 }
 
 VarArray::Span VarArray::Locate(uint32_t index) const {
   if (index == memo_index_) return memo_;
   if (index >= Count()) RaiseDataError("item " + std::to_string(index) + " outside a list");
   uint32_t start, end;
-  if (cache_offsets_) {
-    start = CachedOffset(index);
-    end = CachedOffset(index + 1);
-  } else {
-    uint8_t b[8];
-    offsets_.Read(index, 2, b);
-    start = short_offsets_ ? LoadU16(b) : LoadU32(b);
-    end = short_offsets_ ? LoadU16(b + 2) : LoadU32(b + 4);
-  }
+  ItemOffsets(index, &start, &end);
   if (end < start || end > data_.Count()) {
     RaiseDataError("item " + std::to_string(index) + " of a list lies outside its data");
   }
@@ -116,6 +112,39 @@ std::string VarArray::ReadText(uint32_t index) const {
   std::string text(size_t{span.length} * data_.width(), '\0');
   data_.Read(span.start, span.length, text.data());
   return text;
+}
+
+bool VarArray::ReadItems(const std::vector<uint32_t>& indexes, std::vector<uint8_t>* bytes,
+                         std::vector<uint32_t>* ends) const {
+  const uint32_t count = Count();
+  for (uint32_t index : indexes) {
+    if (index >= count) return false;
+  }
+  if (cache_offsets_) OffsetCache().LoadPagesOf(indexes, 2);
+  const uint32_t data_count = data_.Count();
+  std::vector<Span> spans;
+  spans.reserve(indexes.size());
+  ends->clear();
+  uint64_t total = 0;
+  for (uint32_t index : indexes) {
+    uint32_t start, end;
+    ItemOffsets(index, &start, &end);
+    if (end < start || end > data_count) return false;
+    spans.push_back({start, end - start});
+    total += uint64_t{end - start} * data_.width();
+    if (total > UINT32_MAX) return false;
+    ends->push_back(static_cast<uint32_t>(total));
+  }
+  bytes->resize(total);
+  std::vector<FixedArray::Run> runs;
+  runs.reserve(spans.size());
+  uint8_t* out = bytes->data();
+  for (const Span& span : spans) {
+    if (span.length > 0) runs.push_back({span.start, span.length, out});
+    out += size_t{span.length} * data_.width();
+  }
+  data_.ReadRuns(runs);
+  return true;
 }
 
 bool VarArray::AppendItem(uint32_t n, const void* data) {

@@ -11,10 +11,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fixed_array.h"
+#include "paged_array.h"
 
 namespace poi {
 
@@ -41,6 +43,12 @@ class VarArray {
   void ReadItem(uint32_t index, std::vector<uint8_t>* bytes) const;
   // The item as bytes (element width 1).
   std::string ReadText(uint32_t index) const;
+  // The items `indexes` (in increasing order) in one gathered read, back to
+  // back into *bytes; item k ends at (*ends)[k] bytes. False, reading no
+  // item, when one lies outside the list or its data (reading that item on its
+  // own raises the error); a failing read raises.
+  bool ReadItems(const std::vector<uint32_t>& indexes, std::vector<uint8_t>* bytes,
+                 std::vector<uint32_t>* ends) const;
   // False, changing nothing, when short offsets cannot take the item.
   bool AppendItem(uint32_t n, const void* data);
   void SetItem(uint32_t index, uint32_t n, const void* data);
@@ -58,6 +66,8 @@ class VarArray {
     uint32_t length;
   };
   Span Locate(uint32_t index) const;
+  // The offsets of item `index` (< Count()) and of the next, unchecked.
+  void ItemOffsets(uint32_t index, uint32_t* start, uint32_t* end) const;
   uint32_t Offset(uint32_t index) const;
   void SetOffset(uint32_t index, uint32_t value);
   // Adds `delta` (mod 2^32) to offsets first .. count.
@@ -67,12 +77,13 @@ class VarArray {
   FixedArray offsets_;
   FixedArray data_;
   bool short_offsets_ = false;
-  void ForgetOffsets() const { offset_pages_.clear(); }
+  void ForgetOffsets() const { offset_cache_.reset(); }
   // Offset k through the cache (k <= Count()).
   uint32_t CachedOffset(uint32_t k) const;
+  PagedArray& OffsetCache() const;
 
   bool cache_offsets_ = false;
-  mutable std::vector<std::vector<uint32_t>> offset_pages_;  // empty: not loaded
+  mutable std::unique_ptr<PagedArray> offset_cache_;  // null: nothing read yet
   // The item looked up last.
   mutable uint32_t memo_index_ = kNullWord;
   mutable Span memo_{0, 0};

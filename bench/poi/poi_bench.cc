@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -56,10 +57,10 @@ int main(int argc, char** argv) {
   const double poi_import = Seconds(t0);
 
   t0 = Clock::now();
-  poi_bench::SqlitePeer lite(sql);
-  lite.Begin();
-  for (size_t i = 0; i < count; ++i) lite.Insert(static_cast<int64_t>(i), Name(i), "comment", points[i].x, points[i].y);
-  lite.Commit();
+  auto lite = std::make_unique<poi_bench::SqlitePeer>(sql);
+  lite->Begin();
+  for (size_t i = 0; i < count; ++i) lite->Insert(static_cast<int64_t>(i), Name(i), "comment", points[i].x, points[i].y);
+  lite->Commit();
   const double lite_import = Seconds(t0);
 
   platform::HostEntry ppi_entry, sql_entry;
@@ -72,20 +73,22 @@ int main(int argc, char** argv) {
   std::printf("%-28s %12.1f %12.1f\n", "file bytes per POI", double(ppi_entry.size) / count,
               double(sql_entry.size) / count);
 
-  // Queries, on the files as written.
+  // Queries, on the files as written, both opened afresh: the first query
+  // includes the open and what it reads.
+  const poi::Box first{0, 400000000, 1000, 400001000};
+  t0 = Clock::now();
   db = poi::OpenPoiDatabase(ppi, true, &error);
   if (!db) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
+  const uint64_t first_found = db->CountPois(type, first);
+  const double poi_first = Seconds(t0);
+  lite.reset();
+  t0 = Clock::now();
+  lite = std::make_unique<poi_bench::SqlitePeer>(sql, true);
   {
-    // The first query opens the POI table and loads its tree and coordinates.
-    const poi::Box first{0, 400000000, 1000, 400001000};
-    t0 = Clock::now();
-    const uint64_t a = db->CountPois(type, first);
-    const double poi_first = Seconds(t0);
-    t0 = Clock::now();
-    const uint64_t b = lite.Count(first.x0, first.y0, first.x1, first.y1);
+    const uint64_t b = lite->Count(first.x0, first.y0, first.x1, first.y1);
     const double lite_first = Seconds(t0);
-    if (a != b) return std::fprintf(stderr, "first counts differ\n"), 1;
-    std::printf("%-28s %11.4fs %11.4fs %7.2fx\n", "first query (cold)", poi_first, lite_first,
+    if (first_found != b) return std::fprintf(stderr, "first counts differ\n"), 1;
+    std::printf("%-28s %11.4fs %11.4fs %7.2fx\n", "open and first query", poi_first, lite_first,
                 lite_first / poi_first);
   }
   for (const int32_t size : {100000, 1000000, 10000000, 100000000}) {
@@ -100,7 +103,7 @@ int main(int argc, char** argv) {
     for (const poi::Box& b : boxes) poi_found += db->CountPois(type, b);
     const double poi_count = Seconds(t0);
     t0 = Clock::now();
-    for (const poi::Box& b : boxes) lite_found += lite.Count(b.x0, b.y0, b.x1, b.y1);
+    for (const poi::Box& b : boxes) lite_found += lite->Count(b.x0, b.y0, b.x1, b.y1);
     const double lite_count = Seconds(t0);
     t0 = Clock::now();
     for (const poi::Box& b : boxes) {
@@ -111,7 +114,7 @@ int main(int argc, char** argv) {
     }
     const double poi_walk = Seconds(t0);
     t0 = Clock::now();
-    for (const poi::Box& b : boxes) lite.Walk(b.x0, b.y0, b.x1, b.y1, &lite_bytes);
+    for (const poi::Box& b : boxes) lite->Walk(b.x0, b.y0, b.x1, b.y1, &lite_bytes);
     const double lite_walk = Seconds(t0);
     if (poi_found != lite_found || poi_bytes != lite_bytes) {
       std::fprintf(stderr, "results differ: %llu/%llu POIs, %llu/%llu name bytes\n",

@@ -15,12 +15,15 @@ namespace poi_bench {
 
 class SqlitePeer {
  public:
-  explicit SqlitePeer(const std::string& path) {
+  // Creates the tables unless `existing`, which opens those of an earlier peer.
+  explicit SqlitePeer(const std::string& path, bool existing = false) {
     Check(sqlite3_open(path.c_str(), &db_), "open");
-    Exec(
-        "PRAGMA synchronous=OFF;"
-        "CREATE TABLE pois(id INTEGER PRIMARY KEY, name TEXT, comment TEXT, street TEXT, city TEXT, date TEXT);"
-        "CREATE VIRTUAL TABLE idx USING rtree_i32(id, minx, maxx, miny, maxy);");
+    Exec("PRAGMA synchronous=OFF;");
+    if (!existing) {
+      Exec(
+          "CREATE TABLE pois(id INTEGER PRIMARY KEY, name TEXT, comment TEXT, street TEXT, city TEXT, date TEXT);"
+          "CREATE VIRTUAL TABLE idx USING rtree_i32(id, minx, maxx, miny, maxy);");
+    }
     sqlite3_prepare_v2(db_, "INSERT INTO pois VALUES(?, ?, ?, NULL, NULL, '20240501')", -1, &row_, nullptr);
     sqlite3_prepare_v2(db_, "INSERT INTO idx VALUES(?, ?, ?, ?, ?)", -1, &point_, nullptr);
     sqlite3_prepare_v2(db_, "SELECT count(*) FROM idx WHERE minx>=?1 AND maxx<=?3 AND miny>=?2 AND maxy<=?4", -1,
