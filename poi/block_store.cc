@@ -1,5 +1,6 @@
 #include "block_store.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -230,13 +231,10 @@ void BlockStore::Read(uint32_t stream, uint32_t offset, uint32_t count, void* bu
   ReadPieces();
 }
 
-void BlockStore::ReadRanges(uint32_t stream, const std::vector<StreamRange>& ranges) {
-  const uint32_t length = StreamLength(stream);
-  for (const StreamRange& r : ranges) {
-    if (r.offset > length || r.count > length - r.offset) CheckRange(stream, r.offset, r.count);
-  }
+void BlockStore::ReadRanges(const std::vector<StreamRange>& ranges) {
+  for (const StreamRange& r : ranges) CheckRange(r.stream, r.offset, r.count);
   pieces_.clear();
-  for (const StreamRange& r : ranges) GatherRange(blocks_[stream], r.offset, r.count, r.out);
+  for (const StreamRange& r : ranges) GatherRange(blocks_[r.stream], r.offset, r.count, r.out);
   ReadPieces();
 }
 
@@ -262,6 +260,12 @@ void BlockStore::ReadPieces() {
   // read of its own; one read covers at most kReadSpan bytes.
   constexpr uint64_t kReadGap = 16 * 1024;
   constexpr uint64_t kReadSpan = 256 * 1024;
+  // In file order, so blocks lying near each other share a read whichever
+  // stream or range they belong to.
+  auto by_place = [](const Piece& a, const Piece& b) {
+    return a.block != b.block ? a.block < b.block : a.in_block < b.in_block;
+  };
+  if (!std::is_sorted(pieces_.begin(), pieces_.end(), by_place)) std::sort(pieces_.begin(), pieces_.end(), by_place);
   const std::vector<Piece>& pieces = pieces_;
   for (size_t first = 0; first < pieces.size();) {
     size_t last = first;
@@ -269,7 +273,7 @@ void BlockStore::ReadPieces() {
     while (last + 1 < pieces.size()) {
       const Piece& a = pieces[last];
       const Piece& b = pieces[last + 1];
-      if (b.block < a.block || uint64_t{b.block - a.block} * block_size_ > kReadGap + block_size_ ||
+      if (uint64_t{b.block - a.block} * block_size_ > kReadGap + block_size_ ||
           uint64_t{b.block - pieces[first].block + 1} * block_size_ > kReadSpan) {
         break;
       }

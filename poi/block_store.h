@@ -51,7 +51,7 @@ class BlockStore final : public StreamStore {
   void SetStreamLength(uint32_t stream, uint32_t length) override;
   void Read(uint32_t stream, uint32_t offset, uint32_t count, void* buffer) override;
   void Write(uint32_t stream, uint32_t offset, uint32_t count, const void* buffer) override;
-  void ReadRanges(uint32_t stream, const std::vector<StreamRange>& ranges) override;
+  void ReadRanges(const std::vector<StreamRange>& ranges) override;
   bool IsPacked() const override { return false; }
   void Close() override;
   void Abandon() override;

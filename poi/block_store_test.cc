@@ -148,9 +148,9 @@ TEST_F(BlockStoreTest, ContentSurvivesEvictionAndReopen) {
   store->Close();
 }
 
-// Long reads and sets of ranges take what the cache does not hold from the
-// file, several blocks at a time across the blocks of other streams, and what
-// it holds (changed or not) from the cache.
+// Long reads and sets of ranges (of several streams, in any order) take what
+// the cache does not hold from the file, several blocks at a time across the
+// blocks of other streams, and what it holds (changed or not) from the cache.
 TEST_F(BlockStoreTest, GatheredReadsSeeTheStreamsAsWritten) {
   std::vector<std::vector<uint8_t>> model(3);
   auto store = Create();
@@ -183,13 +183,22 @@ TEST_F(BlockStoreTest, GatheredReadsSeeTheStreamsAsWritten) {
       st.Read(r.stream, r.offset, r.count, back.data());
       EXPECT_TRUE(std::equal(back.begin(), back.end(), &model[r.stream][r.offset])) << when << " " << r.offset;
     }
+    // Ranges of all three streams, latest first, as a walk over several
+    // value columns asks for them.
     std::vector<std::vector<uint8_t>> outs;
     std::vector<StreamRange> ranges;
-    for (uint32_t at = 3; at + 50 < model[0].size(); at += 211) outs.emplace_back(50);
-    for (size_t k = 0; k < outs.size(); ++k) ranges.push_back({3 + 211 * static_cast<uint32_t>(k), 50, outs[k].data()});
-    st.ReadRanges(0, ranges);
+    for (uint32_t s = 0; s < 3; ++s) {
+      for (uint32_t at = 3; at + 50 < model[s].size(); at += 211) {
+        outs.emplace_back(50);
+        ranges.push_back({s, at, 50, nullptr});
+      }
+    }
+    std::reverse(ranges.begin(), ranges.end());
+    for (size_t k = 0; k < ranges.size(); ++k) ranges[k].out = outs[k].data();
+    st.ReadRanges(ranges);
     for (const StreamRange& r : ranges) {
-      EXPECT_TRUE(std::equal(r.out, r.out + r.count, &model[0][r.offset])) << when << " range at " << r.offset;
+      EXPECT_TRUE(std::equal(r.out, r.out + r.count, &model[r.stream][r.offset]))
+          << when << " stream " << r.stream << " range at " << r.offset;
     }
   };
   check(*store, "with changes in the cache");

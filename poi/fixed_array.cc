@@ -64,15 +64,21 @@ void FixedArray::Read(uint32_t first, uint32_t n, void* buffer) const {
   store_->streams().Read(stream_, first * width_, n * width_, buffer);
 }
 
+void FixedArray::AddRuns(const std::vector<Run>& runs, std::vector<StreamRange>* ranges) const {
+  for (const Run& r : runs) {
+    CheckRange(r.first, r.n);
+    ranges->push_back({stream_, r.first * width_, r.n * width_, static_cast<uint8_t*>(r.out)});
+  }
+}
+
 void FixedArray::ReadRuns(const std::vector<Run>& runs) const {
   std::vector<StreamRange> ranges;
   ranges.reserve(runs.size());
-  for (const Run& r : runs) {
-    CheckRange(r.first, r.n);
-    ranges.push_back({r.first * width_, r.n * width_, static_cast<uint8_t*>(r.out)});
-  }
-  store_->streams().ReadRanges(stream_, ranges);
+  AddRuns(runs, &ranges);
+  ReadRanges(ranges);
 }
+
+void FixedArray::ReadRanges(const std::vector<StreamRange>& ranges) const { store_->streams().ReadRanges(ranges); }
 
 void FixedArray::Write(uint32_t first, uint32_t n, const void* buffer) {
   CheckRange(first, n);

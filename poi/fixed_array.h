@@ -38,6 +38,11 @@ class FixedArray {
     void* out;
   };
   void ReadRuns(const std::vector<Run>& runs) const;
+  // The ranges ReadRuns would read, added to *ranges to be read later,
+  // together with others, by ReadRanges.
+  void AddRuns(const std::vector<Run>& runs, std::vector<StreamRange>* ranges) const;
+  // Reads ranges of any streams of this array's store.
+  void ReadRanges(const std::vector<StreamRange>& ranges) const;
   void Write(uint32_t first, uint32_t n, const void* buffer);
   void Append(uint32_t n, const void* buffer);
   // Opens a gap of n elements at `position` (undefined bytes; zeros at the end).

@@ -334,7 +334,8 @@ std::vector<uint8_t> PoiTable::FixedPart(uint32_t poi) const {
   return bytes;
 }
 
-void PoiTable::ReadFixedParts(const std::vector<uint32_t>& pois, std::vector<uint8_t>* bytes) const {
+void PoiTable::PlanFixedParts(const std::vector<uint32_t>& pois, std::vector<uint8_t>* bytes,
+                              std::vector<StreamRange>* ranges) const {
   const uint32_t width = fixed_width();
   bytes->resize(pois.size() * width);
   if (width == 0) return;
@@ -348,8 +349,10 @@ void PoiTable::ReadFixedParts(const std::vector<uint32_t>& pois, std::vector<uin
       runs.push_back({pois[k], 1, out});
     }
   }
-  fixed_.ReadRuns(runs);
+  fixed_.AddRuns(runs, ranges);
 }
+
+void PoiTable::ReadPlanned(const std::vector<StreamRange>& ranges) const { store_->streams().ReadRanges(ranges); }
 
 std::vector<uint8_t> PoiTable::ValueItem(uint32_t column, uint32_t poi) const {
   return columns_[column].ReadItem(poi);

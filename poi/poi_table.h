@@ -100,15 +100,19 @@ class PoiTable {
   uint64_t Count(const Box& query);
   std::vector<uint8_t> FixedPart(uint32_t poi) const;
   std::vector<uint8_t> ValueItem(uint32_t column, uint32_t poi) const;
-  // The items of value column `column` for `pois` (in increasing order) in
-  // one gathered read; see VarArray::ReadItems.
-  bool ReadValueItems(uint32_t column, const std::vector<uint32_t>& pois, std::vector<uint8_t>* bytes,
-                      std::vector<uint32_t>* ends) const {
-    return columns_[column].ReadItems(pois, bytes, ends);
+  // Reads for a batch of POIs are planned first and then made together, so
+  // values of several columns lying near each other in the file share reads.
+  // The items of value column `column` for `pois` (in increasing order); see
+  // VarArray::PlanItems.
+  bool PlanValueItems(uint32_t column, const std::vector<uint32_t>& pois, std::vector<uint8_t>* bytes,
+                      std::vector<uint32_t>* ends, std::vector<StreamRange>* ranges) const {
+    return columns_[column].PlanItems(pois, bytes, ends, ranges);
   }
   // The fixed parts of `pois` (in increasing order), fixed_width() bytes
-  // each, back to back, in one gathered read.
-  void ReadFixedParts(const std::vector<uint32_t>& pois, std::vector<uint8_t>* bytes) const;
+  // each, back to back.
+  void PlanFixedParts(const std::vector<uint32_t>& pois, std::vector<uint8_t>* bytes,
+                      std::vector<StreamRange>* ranges) const;
+  void ReadPlanned(const std::vector<StreamRange>& ranges) const;
   void ReadValueItem(uint32_t column, uint32_t poi, std::vector<uint8_t>* bytes) const {
     columns_[column].ReadItem(poi, bytes);
   }

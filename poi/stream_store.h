@@ -16,6 +16,7 @@ namespace poi {
 
 // One range of a stream to read into `out`.
 struct StreamRange {
+  uint32_t stream;
   uint32_t offset;
   uint32_t count;
   uint8_t* out;
@@ -34,10 +35,10 @@ class StreamStore : public fw::CRefObject {
   virtual void SetStreamLength(uint32_t stream, uint32_t length) = 0;
   virtual void Read(uint32_t stream, uint32_t offset, uint32_t count, void* buffer) = 0;
   virtual void Write(uint32_t stream, uint32_t offset, uint32_t count, const void* buffer) = 0;
-  // Reads several ranges of one stream, given in increasing offset order; a
-  // store may gather them into fewer file reads than one per range.
-  virtual void ReadRanges(uint32_t stream, const std::vector<StreamRange>& ranges) {
-    for (const StreamRange& r : ranges) Read(stream, r.offset, r.count, r.out);
+  // Reads several ranges, of any streams and in any order; a store may
+  // gather them into fewer file reads than one per range.
+  virtual void ReadRanges(const std::vector<StreamRange>& ranges) {
+    for (const StreamRange& r : ranges) Read(r.stream, r.offset, r.count, r.out);
   }
   virtual bool IsPacked() const = 0;
   // Writes what is pending and closes the file. Nothing may be used after it.

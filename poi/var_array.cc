@@ -116,6 +116,14 @@ std::string VarArray::ReadText(uint32_t index) const {
 
 bool VarArray::ReadItems(const std::vector<uint32_t>& indexes, std::vector<uint8_t>* bytes,
                          std::vector<uint32_t>* ends) const {
+  std::vector<StreamRange> ranges;
+  if (!PlanItems(indexes, bytes, ends, &ranges)) return false;
+  data_.ReadRanges(ranges);
+  return true;
+}
+
+bool VarArray::PlanItems(const std::vector<uint32_t>& indexes, std::vector<uint8_t>* bytes,
+                         std::vector<uint32_t>* ends, std::vector<StreamRange>* ranges) const {
   const uint32_t count = Count();
   for (uint32_t index : indexes) {
     if (index >= count) return false;
@@ -143,7 +151,7 @@ bool VarArray::ReadItems(const std::vector<uint32_t>& indexes, std::vector<uint8
     if (span.length > 0) runs.push_back({span.start, span.length, out});
     out += size_t{span.length} * data_.width();
   }
-  data_.ReadRuns(runs);
+  data_.AddRuns(runs, ranges);
   return true;
 }
 

@@ -32,7 +32,7 @@ bool WalkBatch::ReadColumn(const PoiTable& table, uint32_t place, size_t* index)
   Column& column = columns_[column_count_];
   column.place = place;
   *index = column_count_++;
-  return table.ReadValueItems(place, sorted_, &column.bytes, &column.ends);
+  return table.PlanValueItems(place, sorted_, &column.bytes, &column.ends, &ranges_);
 }
 
 bool WalkBatch::ReadValues(const PoiTable& table, const std::vector<LayoutEntry>& wanted) {
@@ -42,6 +42,9 @@ bool WalkBatch::ReadValues(const PoiTable& table, const std::vector<LayoutEntry>
   fixed_width_ = table.fixed_width();
   if (std::none_of(wanted.begin(), wanted.end(), [](const LayoutEntry& e) { return e.place >= 0; })) return true;
   Sort();
+  ranges_.clear();
+  // Columns keep their bytes where they are planned until the read.
+  if (columns_.size() < wanted.size()) columns_.resize(wanted.size());
   try {
     bool fixed = false;
     for (size_t w = 0; w < wanted.size(); ++w) {
@@ -52,7 +55,8 @@ bool WalkBatch::ReadValues(const PoiTable& table, const std::vector<LayoutEntry>
         return false;
       }
     }
-    if (fixed) table.ReadFixedParts(sorted_, &fixed_);
+    if (fixed) table.PlanFixedParts(sorted_, &fixed_, &ranges_);
+    table.ReadPlanned(ranges_);
     return true;
   } catch (const StorageError&) {
     return false;

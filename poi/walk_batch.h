@@ -51,6 +51,7 @@ class WalkBatch {
   std::vector<Column> columns_;
   size_t column_count_ = 0;       // columns_ in use (the rest keep their memory)
   std::vector<uint8_t> fixed_;
+  std::vector<StreamRange> ranges_;  // the batch's planned reads
   uint32_t fixed_width_ = 0;
 };
 
