@@ -20,7 +20,7 @@ void WalkBatch::Sort() {
   }
 }
 
-bool WalkBatch::ReadColumn(const PoiTable& table, uint32_t place, size_t* index) {
+bool WalkBatch::PlanColumn(const PoiTable& table, uint32_t place, size_t* index) {
   for (size_t c = 0; c < column_count_; ++c) {
     if (columns_[c].place == place) {
       *index = c;
@@ -28,7 +28,6 @@ bool WalkBatch::ReadColumn(const PoiTable& table, uint32_t place, size_t* index)
     }
   }
   if (place >= table.value_column_count()) return false;
-  if (column_count_ == columns_.size()) columns_.emplace_back();
   Column& column = columns_[column_count_];
   column.place = place;
   *index = column_count_++;
@@ -43,7 +42,8 @@ bool WalkBatch::ReadValues(const PoiTable& table, const std::vector<LayoutEntry>
   if (std::none_of(wanted.begin(), wanted.end(), [](const LayoutEntry& e) { return e.place >= 0; })) return true;
   Sort();
   ranges_.clear();
-  // Columns keep their bytes where they are planned until the read.
+  // A column for each wanted value at most, made before any is planned, so
+  // the planned bytes stay where they are until the read.
   if (columns_.size() < wanted.size()) columns_.resize(wanted.size());
   try {
     bool fixed = false;
@@ -51,7 +51,7 @@ bool WalkBatch::ReadValues(const PoiTable& table, const std::vector<LayoutEntry>
       if (wanted[w].place < 0) continue;
       if (wanted[w].fixed) {
         fixed = true;
-      } else if (!ReadColumn(table, static_cast<uint32_t>(wanted[w].place), &source_[w])) {
+      } else if (!PlanColumn(table, static_cast<uint32_t>(wanted[w].place), &source_[w])) {
         return false;
       }
     }

@@ -38,9 +38,10 @@ class WalkBatch {
     std::vector<uint32_t> ends;
   };
   void Sort();
-  // Reads value column `place` for the batch unless an earlier value asked
-  // for it; *index names it in columns_. False when its items are damaged.
-  bool ReadColumn(const PoiTable& table, uint32_t place, size_t* index);
+  // Plans the read of value column `place` for the batch unless an earlier
+  // value asked for it; *index names it in columns_. False when its items are
+  // damaged.
+  bool PlanColumn(const PoiTable& table, uint32_t place, size_t* index);
 
   std::vector<WalkHit> hits_;
   std::vector<uint32_t> sorted_;  // POI numbers, increasing
