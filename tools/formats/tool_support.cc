@@ -35,6 +35,24 @@ int ToolFail(const std::string& message) {
   return 1;
 }
 
+int RunTool(const char* name, const char* usage, int argc, char** argv, std::initializer_list<ToolCommand> commands) {
+  StartTool(name);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return ToolFail(std::string("no command\n") + usage);
+  const std::string command = args[0];
+  args.erase(args.begin());
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::fputs(usage, stdout);
+    return 0;
+  }
+  for (const ToolCommand& c : commands) {
+    for (const char* n : c.names) {
+      if (command == n) return c.run(command, args);
+    }
+  }
+  return ToolFail("unknown command " + command + "\n" + usage);
+}
+
 bool HostToNarrow(const std::string& utf8, fw::CNarrowString* out) {
   fw::CWideString wide = fw::Utf8ToWide(utf8);
   *out = fw::WideToNarrow(wide);

@@ -1,7 +1,10 @@
 // What the host tools share: messages, the error entry and host names.
 #pragma once
 
+#include <functional>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "core/string.h"
 
@@ -13,6 +16,16 @@ namespace formats {
 void StartTool(const char* name);
 // Prints "NAME: message" on the error stream; returns status 1.
 int ToolFail(const std::string& message);
+
+// A subcommand: the names that call it, and what runs it with the command
+// word and the arguments after it.
+struct ToolCommand {
+  std::initializer_list<const char*> names;
+  std::function<int(const std::string& command, const std::vector<std::string>& args)> run;
+};
+// Starts the tool and runs the subcommand argv[1] names; "--help", "-h" and
+// "help" print `usage`, and a missing or unknown command fails with it.
+int RunTool(const char* name, const char* usage, int argc, char** argv, std::initializer_list<ToolCommand> commands);
 
 // Host names are UTF-8; framework paths and entry names are code page 1252.
 // False when `utf8` has characters that code page lacks.

@@ -162,16 +162,8 @@ int Read(const std::string& command, const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  formats::StartTool("rdb");
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return Fail(std::string("no command\n") + kUsage);
-  std::string command = args[0];
-  args.erase(args.begin());
-  if (command == "--help" || command == "-h" || command == "help") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (command == "build") return Build(args);
-  if (command == "list" || command == "get" || command == "dump") return Read(command, args);
-  return Fail("unknown command " + command + "\n" + kUsage);
+  return formats::RunTool(
+      "rdb", kUsage, argc, argv,
+      {{{"build"}, [](const std::string&, const std::vector<std::string>& args) { return Build(args); }},
+       {{"list", "get", "dump"}, Read}});
 }

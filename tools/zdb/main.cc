@@ -194,17 +194,9 @@ int Extract(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  formats::StartTool("zdb");
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return Fail(std::string("no command\n") + kUsage);
-  std::string command = args[0];
-  args.erase(args.begin());
-  if (command == "--help" || command == "-h" || command == "help") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (command == "create") return Create(args);
-  if (command == "list") return List(args);
-  if (command == "extract") return Extract(args);
-  return Fail("unknown command " + command + "\n" + kUsage);
+  auto plain = [](int (*run)(const std::vector<std::string>&)) {
+    return [run](const std::string&, const std::vector<std::string>& args) { return run(args); };
+  };
+  return formats::RunTool("zdb", kUsage, argc, argv,
+                          {{{"create"}, plain(Create)}, {{"list"}, plain(List)}, {{"extract"}, plain(Extract)}});
 }
