@@ -11,6 +11,11 @@ Answer g_speech_folder = Answer::kUnknown;
 
 }  // namespace
 
+uint32_t DeviceSystemLanguage() {
+  platform::Device* device = platform::CurrentDevice();
+  return device ? device->SystemInfo().lcid : 0x0409;
+}
+
 LocalTimeRecord GetLocalTime(int32_t offset_seconds) {
   platform::Device* device = platform::CurrentDevice();
   const LocalTimeRecord now = device ? device->GetLocalTime()

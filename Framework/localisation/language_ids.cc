@@ -1,6 +1,6 @@
 #include "localisation/language_ids.h"
 
-#include "platform/device.h"
+#include <atomic>
 
 namespace fw {
 namespace {
@@ -79,9 +79,17 @@ int32_t LanguageForSystemLanguage(uint32_t language_identifier) {
   }
 }
 
+namespace {
+std::atomic<SystemLanguageSource> system_language_source{nullptr};
+}  // namespace
+
+SystemLanguageSource SetSystemLanguageSource(SystemLanguageSource source) {
+  return system_language_source.exchange(source);
+}
+
 uint32_t SystemDefaultLanguageIdentifier() {
-  platform::Device* device = platform::CurrentDevice();
-  return device ? device->SystemInfo().lcid : kUsEnglishIdentifier;
+  const SystemLanguageSource source = system_language_source.load();
+  return source ? source() : kUsEnglishIdentifier;
 }
 
 }  // namespace fw

@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "device/system_settings.h"
 #include "formats/resource_db_writer.h"
+#include "localisation/language_ids.h"
 #include "platform/device.h"
 #include "platform/test_device.h"
 
@@ -41,8 +43,12 @@ class DeviceTest : public ::testing::Test {
  protected:
   explicit DeviceTest(const char* ini = nullptr) : device_(ini) {
     previous_ = platform::InstallDevice(&device_.device());
+    previous_source_ = SetSystemLanguageSource(&DeviceSystemLanguage);
   }
-  ~DeviceTest() override { platform::InstallDevice(previous_); }
+  ~DeviceTest() override {
+    SetSystemLanguageSource(previous_source_);
+    platform::InstallDevice(previous_);
+  }
 
   void WriteFile(const std::string& name, const std::string& bytes) {
     device_.Write("root/Kelbrin/" + name, bytes);
@@ -54,6 +60,7 @@ class DeviceTest : public ::testing::Test {
   platform::TestDevice device_;
   platform::ScopedFileSystem scope_{device_.device()};
   platform::Device* previous_ = nullptr;
+  SystemLanguageSource previous_source_ = nullptr;
 };
 
 }  // namespace fw::testing

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "graphics/font.h"
-#include "localisation/skin.h"
+#include "skin/skin.h"
 #include "ui/skin_access.h"
 
 namespace fw {

@@ -1,7 +1,7 @@
 #include "ui/skin_access.h"
 
 #include "graphics/builtin_banks.h"
-#include "localisation/skin.h"
+#include "skin/skin.h"
 
 namespace fw {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "localisation/element_style.h"
-#include "localisation/skin.h"
+#include "skin/element_style.h"
+#include "skin/skin.h"
 
 namespace {
 

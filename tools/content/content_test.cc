@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "graphics/builtin_banks.h"
-#include "localisation/element_style.h"
+#include "skin/element_style.h"
 #include "localisation/installer_charset.h"
 #include "localisation/language_ids.h"
-#include "localisation/resource_loader.h"
-#include "localisation/skin.h"
+#include "skin/resource_loader.h"
+#include "skin/skin.h"
 #include "localisation/text_conversion.h"
-#include "localisation/wizard_pages.h"
+#include "pages/wizard_pages.h"
 #include "localisation/xml_language.h"
 #include "platform/file_system.h"
 #include "storage/byte_source.h"

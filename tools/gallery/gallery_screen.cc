@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "installer/main_window.h"
-#include "localisation/element_style.h"
-#include "localisation/skin_file.h"
+#include "skin/element_style.h"
+#include "skin/skin_file.h"
 #include "localisation/text_conversion.h"
 #include "storage/byte_source.h"
 #include "ui/skin_access.h"

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "localisation/skin.h"
+#include "skin/skin.h"
 #include "ui/layout_view.h"
 
 namespace fw::gallery {

@@ -30,6 +30,11 @@ bool SpeechFolderPresent();
 // Drops the kept answer (tests).
 void ForgetSpeechFolderAnswer();
 
+// The device's default language identifier (device.ini lcid), or US English
+// (0x0409) without a device. Device programs install it as the system
+// language source of the language files.
+uint32_t DeviceSystemLanguage();
+
 // Milliseconds of the system's monotonic counter, wrapping at 2^32.
 uint32_t TickCount();
 

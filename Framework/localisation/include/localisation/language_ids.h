@@ -44,8 +44,15 @@ std::span<const LanguageFile> ShippedLanguageFiles();
 // in bits 0-9, sublanguage in bits 10-15); English for anything unknown.
 int32_t LanguageForSystemLanguage(uint32_t language_identifier);
 
-// The system's default language identifier: the device's, or US English when
-// the program runs without a device.
+// Where the system's default language identifier comes from: the device on
+// the device, the locale on the desktop. A program installs its source at
+// start-up, before languages are chosen.
+using SystemLanguageSource = uint32_t (*)();
+// Installs `source` (null: none) and returns the one it replaces.
+SystemLanguageSource SetSystemLanguageSource(SystemLanguageSource source);
+
+// The system's default language identifier: the installed source's, or US
+// English (0x0409) when none is installed.
 uint32_t SystemDefaultLanguageIdentifier();
 
 }  // namespace fw

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "localisation/skin.h"
+#include "skin/skin.h"
 #include "ui/drawable.h"
 #include "ui/modal_view.h"
 #include "ui/widget_directory.h"

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "localisation/element_style.h"
+#include "skin/element_style.h"
 #include "ui/button.h"
 #include "ui/drawable.h"
 #include "ui/slider.h"

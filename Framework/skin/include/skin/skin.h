@@ -16,7 +16,7 @@
 
 #include "core/ref_object.h"
 #include "core/string.h"
-#include "localisation/skin_file.h"
+#include "skin/skin_file.h"
 #include "storage/resource_database.h"
 #include "storage/string_table.h"
 

@@ -1,4 +1,4 @@
-#include "localisation/skin.h"
+#include "skin/skin.h"
 
 #include <algorithm>
 #include <cassert>

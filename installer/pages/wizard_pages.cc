@@ -1,4 +1,4 @@
-#include "localisation/wizard_pages.h"
+#include "pages/wizard_pages.h"
 
 #include <algorithm>
 #include <cassert>

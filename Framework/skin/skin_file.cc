@@ -1,4 +1,4 @@
-#include "localisation/skin_file.h"
+#include "skin/skin_file.h"
 
 #include "storage/text_tokenizer.h"
 

@@ -1,10 +1,10 @@
-#include "localisation/skin.h"
+#include "skin/skin.h"
 
 #include <gtest/gtest.h>
 
 #include <span>
 
-#include "localisation/element_style.h"
+#include "skin/element_style.h"
 #include "storage/byte_source.h"
 #include "storage/memory_stream.h"
 #include "test_language_files.h"

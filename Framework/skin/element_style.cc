@@ -1,4 +1,4 @@
-#include "localisation/element_style.h"
+#include "skin/element_style.h"
 
 namespace fw {
 

@@ -1,4 +1,4 @@
-#include "localisation/resource_loader.h"
+#include "skin/resource_loader.h"
 
 #include <gtest/gtest.h>
 

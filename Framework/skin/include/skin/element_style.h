@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "localisation/skin.h"
+#include "skin/skin.h"
 
 namespace fw {
 

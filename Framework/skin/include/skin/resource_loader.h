@@ -9,7 +9,7 @@
 #include "core/string.h"
 #include "localisation/language_ids.h"
 #include "localisation/language_manager.h"
-#include "localisation/skin.h"
+#include "skin/skin.h"
 #include "storage/resource_database.h"
 
 namespace fw {

@@ -1,4 +1,4 @@
-#include "localisation/resource_loader.h"
+#include "skin/resource_loader.h"
 
 #include "localisation/database_language.h"
 #include "localisation/xml_language.h"
