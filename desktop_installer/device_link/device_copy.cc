@@ -114,7 +114,7 @@ int CDeviceLink::CopyFileToDevice(const CNarrowString& source, const CNarrowStri
     offset += n;
     if (progress) {
       progress->Advance(n);
-      if (progress->cancel_requested()) result = kCopyCancelled;
+      if (progress->CancelRequested()) result = kCopyCancelled;
     }
   }
   if (library_ && file != kCeInvalidHandle) f()->CeCloseHandle(file);
@@ -139,7 +139,7 @@ CopyListResult CDeviceLink::CopyList(CProgressRange& range, const std::vector<CN
   CopyListResult result = CopyListResult::kComplete;
   for (size_t i = 0; i < sources.size() && i < destinations.size() &&
                      result == CopyListResult::kComplete;) {
-    const int64_t start = range.position();
+    const int64_t start = range.Position();
     range.SetPosition(start);
     const int copied = CopyFileToDevice(sources[i], destinations[i], &range, false);
     if (copied == kCopyDone) {

@@ -9,9 +9,9 @@ namespace {
 using fw::CNarrowString;
 
 // Calls `act` on the nth notification (1-based) of a range.
-struct Watcher : CProgressObserver {
-  void ProgressChanged(CProgressRange& range) override {
-    positions.push_back(range.position());
+struct Watcher : CProgressRange::Observer {
+  void RangeChanged(CProgressRange& range) override {
+    positions.push_back(range.Position());
     if (++calls == act_at && act) act(range);
   }
   std::vector<int64_t> positions;
@@ -64,9 +64,9 @@ TEST_F(CopyTest, WholeFilesArriveInBlocksWithTheirProgress) {
               kCopyDone)
         << size;
     EXPECT_EQ(Device("cards/Storage Card/Nuvexa/x.zdb"), data) << size;
-    EXPECT_EQ(range->minimum(), 0);
-    EXPECT_EQ(range->maximum(), static_cast<int64_t>(size));
-    EXPECT_EQ(range->position(), static_cast<int64_t>(size));
+    EXPECT_EQ(range->Minimum(), 0);
+    EXPECT_EQ(range->Maximum(), static_cast<int64_t>(size));
+    EXPECT_EQ(range->Position(), static_cast<int64_t>(size));
   }
   EXPECT_EQ(link.CopyFileToDevice(Local("y", "y"), "\\New\\Deep\\y", nullptr, false), kCopyDone);
   EXPECT_EQ(Device("root/New/Deep/y"), "y");
@@ -177,7 +177,7 @@ TEST_F(CopyTest, AListCopiesInOrderUnderOneRange) {
   EXPECT_EQ(ui.opened, 1);
   EXPECT_EQ(ui.closed, 1);
   EXPECT_TRUE(ui.asked.empty());
-  EXPECT_EQ(range->position(), 71001);
+  EXPECT_EQ(range->Position(), 71001);
   EXPECT_EQ(Device("cards/Storage Card/Nuvexa/a"), Pattern(70000, 'a'));
   EXPECT_EQ(Device("cards/Storage Card/b"), "b");
   EXPECT_EQ(Device("cards/Storage Card/Nuvexa/c"), Pattern(1000, 'c'));
@@ -203,7 +203,7 @@ TEST_F(CopyTest, RetryStartsTheFileAgainFromItsPlaceInTheRange) {
   ASSERT_GT(seen.size(), ui.asked_at[0]);
   EXPECT_EQ(seen[ui.asked_at[0] - 1], 4 + 65536);
   EXPECT_EQ(seen[ui.asked_at[0]], 4);
-  EXPECT_EQ(range->position(), 200006);
+  EXPECT_EQ(range->Position(), 200006);
   EXPECT_EQ(Device("root/b"), Pattern(200000));
 }
 

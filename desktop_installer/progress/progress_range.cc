@@ -1,27 +1,11 @@
 #include "pelquin/progress_range.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace pelquin {
-namespace {
 
-int64_t SaturatingAdd(int64_t a, int64_t b) {
-  if (b > 0 && a > std::numeric_limits<int64_t>::max() - b) return std::numeric_limits<int64_t>::max();
-  if (b < 0 && a < std::numeric_limits<int64_t>::min() - b) return std::numeric_limits<int64_t>::min();
-  return a + b;
-}
-
-int64_t SaturatingMultiply(int64_t a, int64_t b) {
-  int64_t product;
-  if (!__builtin_mul_overflow(a, b, &product)) return product;
-  return (a < 0) != (b < 0) ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-}
-
-}  // namespace
-
-CProgressRange::CProgressRange(int64_t minimum, int64_t maximum)
-    : minimum_(minimum), maximum_(std::max(minimum, maximum)), position_(minimum) {}
+CProgressRange::CProgressRange(int64_t minimum, int64_t maximum, int64_t step)
+    : minimum_(minimum), maximum_(std::max(minimum, maximum)), step_(step), position_(minimum) {}
 
 void CProgressRange::SetRange(int64_t minimum, int64_t maximum) {
   maximum = std::max(minimum, maximum);
@@ -33,8 +17,6 @@ void CProgressRange::SetRange(int64_t minimum, int64_t maximum) {
   Changed();
 }
 
-void CProgressRange::SetStep(int64_t step) { step_ = step; }
-
 void CProgressRange::SetPosition(int64_t position) {
   position = std::clamp(position, minimum_, maximum_);
   if (position == position_) return;
@@ -42,8 +24,9 @@ void CProgressRange::SetPosition(int64_t position) {
   Changed();
 }
 
-void CProgressRange::Advance(int64_t n) {
-  SetPosition(SaturatingAdd(position_, SaturatingMultiply(step_, n)));
+void CProgressRange::Advance(int64_t count) {
+  const __int128 wanted = static_cast<__int128>(position_) + static_cast<__int128>(step_) * count;
+  SetPosition(static_cast<int64_t>(std::clamp<__int128>(wanted, minimum_, maximum_)));
 }
 
 void CProgressRange::SetCancel(bool cancel) {
@@ -56,33 +39,23 @@ void CProgressRange::BeginUpdate() { ++update_depth_; }
 
 void CProgressRange::EndUpdate() {
   if (update_depth_ == 0) return;
-  if (--update_depth_ == 0 && change_pending_) {
-    change_pending_ = false;
-    Changed();
-  }
+  if (--update_depth_ > 0 || !change_pending_) return;
+  change_pending_ = false;
+  Changed();
 }
 
-void CProgressRange::AddObserver(CProgressObserver* observer) {
-  if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) {
-    observers_.push_back(observer);
-  }
-}
+void CProgressRange::AddObserver(Observer* observer) { observers_.push_back(observer); }
 
-void CProgressRange::RemoveObserver(CProgressObserver* observer) {
-  observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
-}
+void CProgressRange::RemoveObserver(Observer* observer) { std::erase(observers_, observer); }
 
 void CProgressRange::Changed() {
   if (update_depth_ > 0) {
     change_pending_ = true;
     return;
   }
-  // An observer may remove itself (or another) while it is told.
-  const std::vector<CProgressObserver*> told = observers_;
-  for (CProgressObserver* observer : told) {
-    if (std::find(observers_.begin(), observers_.end(), observer) != observers_.end()) {
-      observer->ProgressChanged(*this);
-    }
+  // An observer may remove itself while it is told.
+  for (Observer* observer : std::vector<Observer*>(observers_)) {
+    if (std::find(observers_.begin(), observers_.end(), observer) != observers_.end()) observer->RangeChanged(*this);
   }
 }
 

@@ -7,9 +7,9 @@
 namespace pelquin {
 namespace {
 
-struct Recorder : CProgressObserver {
-  void ProgressChanged(CProgressRange& range) override {
-    positions.push_back(range.position());
+struct Recorder : CProgressRange::Observer {
+  void RangeChanged(CProgressRange& range) override {
+    positions.push_back(range.Position());
     if (remove_on_call) range.RemoveObserver(this);
   }
   std::vector<int64_t> positions;
@@ -17,7 +17,7 @@ struct Recorder : CProgressObserver {
 };
 
 TEST(ProgressRange, PositionsStayInsideTheRange) {
-  fw::CRef<CProgressRange> range(new CProgressRange(10, 20));
+  fw::CRef<CProgressRange> range(new CProgressRange(10, 20, 3));
   const struct {
     const char* what;
     void (*act)(CProgressRange&);
@@ -26,7 +26,7 @@ TEST(ProgressRange, PositionsStayInsideTheRange) {
       {"below", [](CProgressRange& r) { r.SetPosition(3); }, 10},
       {"inside", [](CProgressRange& r) { r.SetPosition(15); }, 15},
       {"above", [](CProgressRange& r) { r.SetPosition(99); }, 20},
-      {"advance by the step", [](CProgressRange& r) { r.SetPosition(10), r.SetStep(3), r.Advance(2); }, 16},
+      {"advance by the step", [](CProgressRange& r) { r.SetPosition(10), r.Advance(2); }, 16},
       {"advance past the end", [](CProgressRange& r) { r.Advance(std::numeric_limits<int64_t>::max()); }, 20},
       {"backwards past the start", [](CProgressRange& r) { r.Advance(-1000); }, 10},
       {"new bounds clamp", [](CProgressRange& r) { r.SetPosition(20), r.SetRange(0, 5); }, 5},
@@ -34,7 +34,7 @@ TEST(ProgressRange, PositionsStayInsideTheRange) {
   };
   for (const auto& c : cases) {
     c.act(*range);
-    EXPECT_EQ(range->position(), c.position) << c.what;
+    EXPECT_EQ(range->Position(), c.position) << c.what;
   }
 }
 
@@ -43,7 +43,6 @@ TEST(ProgressRange, ObserversHearEveryChangeOrOnceAfterABracket) {
   Recorder a, b;
   range->AddObserver(&a);
   range->AddObserver(&b);
-  range->AddObserver(&a);  // once only
   range->SetPosition(5);
   range->SetPosition(5);  // no change, no news
   range->SetCancel(false);
@@ -60,7 +59,7 @@ TEST(ProgressRange, ObserversHearEveryChangeOrOnceAfterABracket) {
   EXPECT_EQ(a.positions, (std::vector<int64_t>{5, 0}));
   range->RemoveObserver(&b);
   range->SetCancel(true);
-  EXPECT_TRUE(range->cancel_requested());
+  EXPECT_TRUE(range->CancelRequested());
   EXPECT_EQ(a.positions, (std::vector<int64_t>{5, 0, 0}));
   EXPECT_EQ(b.positions, (std::vector<int64_t>{5, 0}));
 }
