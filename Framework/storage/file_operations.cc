@@ -111,6 +111,15 @@ bool MoveFile(const CNarrowString& from, const CNarrowString& to) {
   return Fs().MoveFile(Wide(from).view(), Wide(to).view()) == FsStatus::kOk;
 }
 
+CNarrowString TemporaryNameFor(const CNarrowString& target) {
+  return target + CNarrowString(".klbtmp");
+}
+
+bool ReplaceFile(const CNarrowString& replacement, const CNarrowString& target) {
+  if (IsFile(target) && !DeleteFile(target)) return false;
+  return MoveFile(replacement, target);
+}
+
 CNarrowString ProgramPath() {
   // The program path fits a buffer of 1260 characters, terminator included.
   constexpr int kLongestPath = 1259;
