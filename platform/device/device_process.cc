@@ -93,46 +93,64 @@ std::string ProjectBinaryFolder() {
   return self.substr(0, self.find_last_of('/'));
 }
 
-FsStatus StartDeviceProgram(Device& device, std::u16string_view program,
-                            std::u16string_view command_line,
-                            std::unique_ptr<DeviceProcess>* process, std::string* why) {
+namespace {
+
+// What starting a program needs once its file is found and its start logged.
+struct Launch {
+  std::string program8;
+  std::string line8;
+  std::string host;       // the program file on the host
+  std::string lock_path;
+  std::vector<std::string> argv;  // empty: the program does not run on the host
+};
+
+// Resolves `program`, works out its host command and logs the start; an
+// unmapped program is logged as ended at once.
+FsStatus PrepareLaunch(Device& device, std::u16string_view program, std::u16string_view command_line,
+                       Launch* launch, std::string* why) {
   ResolvedPath file;
   FsStatus status = device.Resolve(program, &file);
   if (status == FsStatus::kOk && (!file.exists || file.directory || file.kind != ResolvedPath::kEntry)) {
     status = FsStatus::kFileNotFound;
   }
-  const std::string program8 = Utf16ToUtf8(program);
+  launch->program8 = Utf16ToUtf8(program);
   if (status != FsStatus::kOk) {
-    *why = program8 + ": no such program on the device";
+    *why = launch->program8 + ": no such program on the device";
     return status;
   }
-  std::unique_ptr<DeviceProcess> started(new DeviceProcess(device, std::u16string(program)));
-  const std::string line8 = Utf16ToUtf8(command_line);
-  std::vector<std::string> argv_strings = HostCommand(device, file, program);
-  device.Log({"start", program8, line8});
-  if (argv_strings.empty()) {
-    device.Log({"exit", program8, "0"});
-    started->ended_ = true;
-    *process = std::move(started);
+  launch->line8 = Utf16ToUtf8(command_line);
+  launch->argv = HostCommand(device, file, program);
+  launch->host = file.host;
+  launch->lock_path = device.ProgramLockPath(file.host);
+  device.Log({"start", launch->program8, launch->line8});
+  if (launch->argv.empty()) {
+    device.Log({"exit", launch->program8, "0"});
     return FsStatus::kOk;
   }
-  for (std::string& word : SplitCommandLine(line8)) argv_strings.push_back(std::move(word));
+  for (std::string& word : SplitCommandLine(launch->line8)) launch->argv.push_back(std::move(word));
+  return FsStatus::kOk;
+}
 
-  int exit_pipe[2], exec_pipe[2];
-  if (pipe2(exit_pipe, O_CLOEXEC) != 0) return *why = ErrorText(errno), FsStatus::kIoError;
+// Runs the prepared host command. Attached: *pid is the host process and
+// *exit_fd where it reports its whole exit code. Detached: the program runs
+// as a grandchild that nobody waits for, with its standard streams on
+// /dev/null, and *pid stays 0.
+FsStatus Spawn(Device& device, Launch& launch, bool detached, int* pid_out, int* exit_fd,
+               std::string* why) {
+  int exit_pipe[2] = {-1, -1}, exec_pipe[2];
+  if (!detached && pipe2(exit_pipe, O_CLOEXEC) != 0) return *why = ErrorText(errno), FsStatus::kIoError;
   if (pipe2(exec_pipe, O_CLOEXEC) != 0) {
-    ::close(exit_pipe[0]), ::close(exit_pipe[1]);
+    if (!detached) ::close(exit_pipe[0]), ::close(exit_pipe[1]);
     return *why = ErrorText(errno), FsStatus::kIoError;
   }
-  const std::string lock_path = device.ProgramLockPath(file.host);
-  MakeDirectories(lock_path.substr(0, lock_path.find_last_of('/')));
-  const int lock_fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  MakeDirectories(launch.lock_path.substr(0, launch.lock_path.find_last_of('/')));
+  const int lock_fd = ::open(launch.lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (lock_fd >= 0) {
     struct flock hold = {};
     hold.l_type = F_RDLCK;
     hold.l_whence = SEEK_SET;
     ::fcntl(lock_fd, F_OFD_SETLK, &hold);
-    const std::string note = file.host + "\n";
+    const std::string note = launch.host + "\n";
     if (::pwrite(lock_fd, note.data(), note.size(), 0) < 0) {
       // The note is for people reading run/locks; the lock stands without it.
     }
@@ -147,17 +165,27 @@ FsStatus StartDeviceProgram(Device& device, std::u16string_view program,
     }
   }
   env_strings.push_back("CEDEV_DEVICE=" + device.folder());
-  env_strings.push_back("CEDEV_PROGRAM=" + program8);
-  env_strings.push_back("CEDEV_COMMAND_LINE=" + line8);
-  env_strings.push_back("CEDEV_EXIT_FD=" + std::to_string(exit_pipe[1]));
+  env_strings.push_back("CEDEV_PROGRAM=" + launch.program8);
+  env_strings.push_back("CEDEV_COMMAND_LINE=" + launch.line8);
+  if (!detached) env_strings.push_back("CEDEV_EXIT_FD=" + std::to_string(exit_pipe[1]));
   env_strings.push_back("CEDEV_BIN=" + ProjectBinaryFolder());
-  std::vector<char*> argv = Pointers(argv_strings);
+  std::vector<char*> argv = Pointers(launch.argv);
   std::vector<char*> envp = Pointers(env_strings);
 
   const pid_t pid = fork();
   if (pid == 0) {
     // Only async-signal-safe calls from here to exec.
-    ::fcntl(exit_pipe[1], F_SETFD, 0);
+    if (detached) {
+      const pid_t grandchild = fork();
+      if (grandchild != 0) _exit(grandchild < 0 ? 127 : 0);
+      const int null_fd = ::open("/dev/null", O_RDWR);
+      if (null_fd >= 0) {
+        ::dup2(null_fd, 0), ::dup2(null_fd, 1), ::dup2(null_fd, 2);
+        if (null_fd > 2) ::close(null_fd);
+      }
+    } else {
+      ::fcntl(exit_pipe[1], F_SETFD, 0);
+    }
     if (lock_fd >= 0) ::fcntl(lock_fd, F_SETFD, 0);
     ::execve(argv[0], argv.data(), envp.data());
     const int error = errno;
@@ -166,13 +194,20 @@ FsStatus StartDeviceProgram(Device& device, std::u16string_view program,
     _exit(127);
   }
   const int fork_error = errno;
-  ::close(exit_pipe[1]);
+  if (!detached) ::close(exit_pipe[1]);
   ::close(exec_pipe[1]);
   if (lock_fd >= 0) ::close(lock_fd);
   if (pid < 0) {
-    ::close(exit_pipe[0]), ::close(exec_pipe[0]);
-    *why = "cannot start " + program8 + ": " + ErrorText(fork_error);
+    if (!detached) ::close(exit_pipe[0]);
+    ::close(exec_pipe[0]);
+    *why = "cannot start " + launch.program8 + ": " + ErrorText(fork_error);
     return FsStatus::kIoError;
+  }
+  if (detached) {
+    // The intermediate process ends at once; the program is nobody's child.
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
   }
   int exec_error = 0;
   ssize_t n;
@@ -180,18 +215,48 @@ FsStatus StartDeviceProgram(Device& device, std::u16string_view program,
     n = ::read(exec_pipe[0], &exec_error, sizeof exec_error);
   } while (n < 0 && errno == EINTR);
   ::close(exec_pipe[0]);
-  started->pid_ = pid;
-  started->exit_fd_ = exit_pipe[0];
   if (n == static_cast<ssize_t>(sizeof exec_error)) {
-    int wstatus = 0;
-    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    if (!detached) {
+      int wstatus = 0;
+      while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+      }
+      ::close(exit_pipe[0]);
     }
-    *why = "cannot run " + argv_strings[0] + " for " + program8 + ": " + ErrorText(exec_error);
-    device.Log({"exit", program8, "127"});
+    *why = "cannot run " + launch.argv[0] + " for " + launch.program8 + ": " + ErrorText(exec_error);
+    device.Log({"exit", launch.program8, "127"});
     return exec_error == ENOENT ? FsStatus::kFileNotFound : FsStatus::kAccessDenied;
   }
-  *process = std::move(started);
+  *pid_out = detached ? 0 : pid;
+  *exit_fd = exit_pipe[0];
   return FsStatus::kOk;
+}
+
+}  // namespace
+
+FsStatus StartDeviceProgram(Device& device, std::u16string_view program,
+                            std::u16string_view command_line,
+                            std::unique_ptr<DeviceProcess>* process, std::string* why) {
+  Launch launch;
+  const FsStatus status = PrepareLaunch(device, program, command_line, &launch, why);
+  if (status != FsStatus::kOk) return status;
+  std::unique_ptr<DeviceProcess> started(new DeviceProcess(device, std::u16string(program)));
+  if (launch.argv.empty()) {
+    started->ended_ = true;
+    *process = std::move(started);
+    return FsStatus::kOk;
+  }
+  const FsStatus spawned = Spawn(device, launch, false, &started->pid_, &started->exit_fd_, why);
+  if (spawned == FsStatus::kOk) *process = std::move(started);
+  return spawned;
+}
+
+FsStatus StartDetachedDeviceProgram(Device& device, std::u16string_view program,
+                                    std::u16string_view command_line, std::string* why) {
+  Launch launch;
+  const FsStatus status = PrepareLaunch(device, program, command_line, &launch, why);
+  if (status != FsStatus::kOk || launch.argv.empty()) return status;
+  int pid = 0, exit_fd = -1;
+  return Spawn(device, launch, true, &pid, &exit_fd, why);
 }
 
 DeviceProcess::~DeviceProcess() {

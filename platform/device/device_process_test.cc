@@ -87,6 +87,33 @@ TEST_F(DeviceProcessTest, TheProgramFileIsLockedWhileItRuns) {
   EXPECT_TRUE(td_.device().Open(u"\\wait.exe", {true, Disposition::kOpenExisting, false}, &status));
 }
 
+// The starter neither waits nor shares its streams: a program that writes to
+// its output and runs on after the start returns leaves the starter's output
+// alone and holds its file locked on its own.
+TEST_F(DeviceProcessTest, ADetachedProgramRunsOnItsOwn) {
+  td_.Write("root/gps.exe",
+            "#!/bin/sh\necho \"to the output\"\necho \"$1\" > \"$CEDEV_DEVICE/root/started\"\n"
+            "while [ ! -e \"$CEDEV_DEVICE/root/go\" ]; do sleep 0.01; done\n");
+  ASSERT_EQ(::chmod(td_.Host("root/gps.exe").c_str(), 0755), 0);
+  td_.Write("root/quiet.exe", "not a host program");
+  ::testing::internal::CaptureStdout();
+  std::string why;
+  ASSERT_EQ(StartDetachedDeviceProgram(td_.device(), u"\\gps.exe", u"silent", &why), FsStatus::kOk) << why;
+  ASSERT_EQ(StartDetachedDeviceProgram(td_.device(), u"\\quiet.exe", u"", &why), FsStatus::kOk);
+  EXPECT_EQ(StartDetachedDeviceProgram(td_.device(), u"\\none.exe", u"", &why), FsStatus::kFileNotFound);
+  while (td_.Read("root/started").empty()) ::usleep(10000);
+  EXPECT_EQ(td_.Read("root/started"), "silent\n");
+  FsStatus status;
+  EXPECT_FALSE(td_.device().Open(u"\\gps.exe", {true, Disposition::kOpenExisting, false}, &status));
+  td_.Write("root/go", "");
+  while (td_.device().IsProgramFileLocked(td_.Host("root/gps.exe"))) ::usleep(10000);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(td_.Log(),
+            "start\t\\gps.exe\tsilent\n"
+            "start\t\\quiet.exe\t\n"
+            "exit\t\\quiet.exe\t0\n");
+}
+
 TEST(SplitCommandLine, FollowsTheQuoteAndBackslashRules) {
   const struct {
     const char* line;

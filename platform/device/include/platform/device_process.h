@@ -67,6 +67,13 @@ FsStatus StartDeviceProgram(Device& device, std::u16string_view program,
                             std::u16string_view command_line,
                             std::unique_ptr<DeviceProcess>* process, std::string* why);
 
+// Starts `program` as StartDeviceProgram does, but nobody waits for it: it
+// runs on its own, its standard streams are not the starter's, and it may
+// outlive the starter (it logs its own exit when it is one of the project's
+// programs).
+FsStatus StartDetachedDeviceProgram(Device& device, std::u16string_view program,
+                                    std::u16string_view command_line, std::string* why);
+
 // Cuts a command line into words: blanks and tabs separate, double quotes
 // group (a quote is written as \"; backslashes before a quote pair up).
 std::vector<std::string> SplitCommandLine(std::string_view text);
