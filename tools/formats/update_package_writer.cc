@@ -1,35 +1,8 @@
 #include "formats/update_package_writer.h"
 
-#include <cstdio>
-
 #include "formats/package_archive_writer.h"
 
 namespace formats {
-namespace {
-
-bool WriteArchive(const std::string& host_path, const std::vector<NamedData>& entries, std::string* why) {
-  std::FILE* out = std::fopen(host_path.c_str(), "wb");
-  if (!out) {
-    *why = "cannot create " + host_path;
-    return false;
-  }
-  PackageArchiveWriter writer(out, {});
-  bool ok = true;
-  for (const auto& [name, data] : entries) {
-    if (!writer.AddEntry(name, data.data(), data.size(), why)) {
-      ok = false;
-      break;
-    }
-  }
-  if (std::fclose(out) != 0 && ok) {
-    *why = "cannot write " + host_path;
-    ok = false;
-  }
-  if (!ok) std::remove(host_path.c_str());
-  return ok;
-}
-
-}  // namespace
 
 std::string VersionFileText(const std::string& models, int64_t version) {
   return models + " " + std::to_string(version) + "\r\n";
@@ -47,14 +20,14 @@ bool WriteUpdatePackage(const std::string& host_path, const std::vector<UpdateCo
     for (const auto& [name, data] : c.replaced_files) entries.emplace_back(folder + "overwrite\\" + name, data);
     if (!c.cab.empty()) entries.emplace_back(folder + c.name + ".cab", c.cab);
   }
-  return WriteArchive(host_path, entries, why);
+  return WritePackageFile(host_path, entries, why);
 }
 
 bool WriteDemoPackage(const std::string& host_path, const std::string& version_text,
                       const std::vector<NamedData>& files, std::string* why) {
   std::vector<NamedData> entries = {{"version.txt", version_text}};
   entries.insert(entries.end(), files.begin(), files.end());
-  return WriteArchive(host_path, entries, why);
+  return WritePackageFile(host_path, entries, why);
 }
 
 }  // namespace formats

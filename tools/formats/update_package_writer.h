@@ -8,10 +8,9 @@
 #include <utility>
 #include <vector>
 
-namespace formats {
+#include "formats/package_archive_writer.h"
 
-// A named file and its bytes.
-using NamedData = std::pair<std::string, std::string>;
+namespace formats {
 
 struct UpdateComponent {
   std::string name;              // the component's folder
