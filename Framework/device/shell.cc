@@ -38,8 +38,9 @@ bool RunProgramAndWait(const CWideString& program, const CWideString& command_li
 bool StartProgram(const CWideString& program, const CWideString& command_line) {
   platform::Device* device = platform::CurrentDevice();
   std::string why;
+  int pid = 0;
   return device != nullptr && platform::StartDetachedDeviceProgram(*device, program.View(), command_line.View(),
-                                                                   &why) == platform::FsStatus::kOk;
+                                                                   &pid, &why) == platform::FsStatus::kOk;
 }
 
 }  // namespace fw

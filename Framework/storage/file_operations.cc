@@ -116,8 +116,7 @@ CNarrowString TemporaryNameFor(const CNarrowString& target) {
 }
 
 bool ReplaceFile(const CNarrowString& replacement, const CNarrowString& target) {
-  if (IsFile(target) && !DeleteFile(target)) return false;
-  return MoveFile(replacement, target);
+  return Fs().ReplaceFile(Wide(replacement).view(), Wide(target).view()) == FsStatus::kOk;
 }
 
 CNarrowString ProgramPath() {

@@ -11,6 +11,7 @@
 #include "platform/device.h"
 #include "platform/window.h"
 #include "prefs/preferences.h"
+#include "storage/data_error.h"
 #include "storage/file_operations.h"
 #include "storage/package_archive.h"
 #include "update/system_update.h"
@@ -71,7 +72,7 @@ void CInstallEngine::InstallStep() {
   int32_t total = 1;
   for (const InstallItem& item : items) {
     int count = 0;
-    total += item.unpack ? (CountArchiveEntries(item.source, &count) ? count : 0) : 1;
+    total += item.unpack ? (CountArchiveEntries(item.source, &count).ok() ? count : 0) : 1;
   }
   std::unique_ptr<CProgressScreen> progress;
   if (ShowsScreens()) progress = host_->ShowProgress(ProgressId::kInstall, total, *settings_);
@@ -85,9 +86,11 @@ void CInstallEngine::InstallStep() {
     if (!CardPresent()) break;
     if (item.unpack) {
       CRef<CPackageArchive> package = MakeRef<CPackageArchive>();
-      if (!package->Open(item.source)) continue;  // missing or unreadable: skipped
+      if (!package->Open(item.source).ok()) continue;  // missing or unreadable: skipped
       for (int i = 0; i < package->EntryCount(); ++i) {
-        package->ExtractByIndexKeepingSubfolders(i, item.destination);
+        // An entry that cannot be written (a full disk, the card gone) is
+        // left out; damaged data ends the program.
+        (void)OkUnlessDamaged(package->ExtractByIndexKeepingSubfolders(i, item.destination));
         advance();
       }
     } else {

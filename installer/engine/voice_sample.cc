@@ -1,6 +1,7 @@
 // The voice-language step's forward work: the voice package and the test
 // sample that the voice page plays.
 #include "engine/install_engine.h"
+#include "storage/data_error.h"
 #include "storage/file_operations.h"
 #include "storage/package_archive.h"
 
@@ -18,7 +19,8 @@ CInstallEngine::Step CInstallEngine::VoiceLanguageNext() {
   const CNarrowString extracted = folder + sample_name;
   DeleteFileIfPresent(plain);
   DeleteFileIfPresent(extracted);
-  ExtractOneEntry(voice_package_path_, InstallerFolder(), sample_name);
+  // A package without the sample, or none at all, leaves the page silent.
+  (void)OkUnlessDamaged(ExtractOneEntry(voice_package_path_, InstallerFolder(), sample_name));
   if (!extracted.Equals(plain) && IsFile(extracted)) {
     CopyFile(extracted, plain);
     DeleteFile(extracted);

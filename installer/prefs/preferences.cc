@@ -159,23 +159,10 @@ class Writer {
   std::vector<uint8_t> bytes_;
 };
 
-platform::StatusCode CodeOf(platform::FsStatus status) {
-  switch (status) {
-    case platform::FsStatus::kFileNotFound:
-    case platform::FsStatus::kPathNotFound: return StatusCode::kNotFound;
-    case platform::FsStatus::kAccessDenied: return StatusCode::kAccessDenied;
-    case platform::FsStatus::kSharingViolation: return StatusCode::kBusy;
-    case platform::FsStatus::kDiskFull: return StatusCode::kNoSpace;
-    default: return StatusCode::kIoError;
-  }
-}
-
 std::string Host(const CNarrowString& path) { return WideToUtf8(NarrowToWide(path)); }
 
 Status FileFailure(const char* what, const CNarrowString& path, platform::FsStatus status) {
-  return Status(CodeOf(status),
-                std::string(what) + " " + Host(path) + ": " + platform::FsStatusText(status),
-                Host(path));
+  return platform::ToStatus(status, std::string(what) + " " + Host(path), Host(path));
 }
 
 CPreferences* g_preferences = nullptr;

@@ -3,6 +3,7 @@
 #include "device/device_info.h"
 #include "device/shell.h"
 #include "platform/device.h"
+#include "storage/data_error.h"
 #include "storage/file_operations.h"
 #include "storage/package_archive.h"
 
@@ -69,9 +70,9 @@ void CSystemUpdate::Prepare() {
   if (IsFile(kUpdatePackagePath)) {
     FreshFolder(kUpdateWorkFolder);
     CRef<CPackageArchive> package = MakeRef<CPackageArchive>();
-    if (package->Open(kUpdatePackagePath)) {
+    if (package->Open(kUpdatePackagePath).ok()) {
       for (int i = 0; i < package->EntryCount(); ++i) {
-        if (!package->ExtractByIndexKeepingSubfolders(i, kUpdateWorkFolder)) {
+        if (!OkUnlessDamaged(package->ExtractByIndexKeepingSubfolders(i, kUpdateWorkFolder))) {
           incomplete_.insert(FirstFolder(package->EntryName(i)));
         }
       }
@@ -83,7 +84,7 @@ void CSystemUpdate::Prepare() {
   CheckDemoData();
   if (demo_needed_) {
     int count = 0;
-    CountArchiveEntries(kDemoPackagePath, &count);
+    (void)CountArchiveEntries(kDemoPackagePath, &count);
     total_steps_ += count;
   }
 }
@@ -127,7 +128,7 @@ void CSystemUpdate::CheckDemoData() {
   if (!IsFile(kDemoPackagePath)) return;
   const CNarrowString scratch = kDemoScratchFolder;
   if (FreshFolder(scratch) &&
-      ExtractOneEntry(kDemoPackagePath, WithoutTrailingSeparator(scratch), "version.txt")) {
+      OkUnlessDamaged(ExtractOneEntry(kDemoPackagePath, WithoutTrailingSeparator(scratch), "version.txt"))) {
     CVersionInfo info;
     if (ReadVersionFile(scratch + "version.txt", &info)) {
       demo_entry_.name = NarrowToWide(kDemoEntryName);
@@ -220,9 +221,9 @@ bool CSystemUpdate::WriteVersion(const CUpdateEntry& entry) {
 bool CSystemUpdate::InstallDemoData(CProgressScreen* progress) {
   bool ok = FreshFolder(kDemoFolder);
   CRef<CPackageArchive> package = MakeRef<CPackageArchive>();
-  if (!package->Open(kDemoPackagePath)) return false;
+  if (!package->Open(kDemoPackagePath).ok()) return false;
   for (int i = 0; i < package->EntryCount(); ++i) {
-    ok = package->ExtractByIndexKeepingSubfolders(i, kDemoFolder) && ok;
+    ok = OkUnlessDamaged(package->ExtractByIndexKeepingSubfolders(i, kDemoFolder)) && ok;
     Advance(progress);
   }
   return ok;

@@ -105,6 +105,11 @@ FsStatus DeviceFaults::MoveFile(std::u16string_view from, std::u16string_view to
   return s == FsStatus::kOk ? device_.MoveFile(from, to) : s;
 }
 
+FsStatus DeviceFaults::ReplaceFile(std::u16string_view from, std::u16string_view to) {
+  const FsStatus s = Admit(from, to);
+  return s == FsStatus::kOk ? device_.ReplaceFile(from, to) : s;
+}
+
 FsStatus DeviceFaults::CopyFile(std::u16string_view from, std::u16string_view to, bool fail_if_exists) {
   const FsStatus s = Admit(from, to);
   if (s != FsStatus::kOk) return s;

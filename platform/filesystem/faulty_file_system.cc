@@ -28,9 +28,11 @@ std::unique_ptr<File> FaultyFileSystem::Open(std::u16string_view path, const Ope
   if (*status != FsStatus::kOk) return nullptr;
   std::unique_ptr<File> file = base_.Open(path, options, status);
   if (!file) return nullptr;
+  // The file's operations fail as its path does: a card pulled while its
+  // files are open.
   return std::make_unique<GuardedFile>(
-      [this](bool write, size_t bytes) {
-        const FsStatus s = Admit();
+      [this, p = std::u16string(path)](bool write, size_t bytes) {
+        const FsStatus s = Admit(p);
         if (s != FsStatus::kOk) return s;
         return write && !TakeWriteBudget(bytes) ? FsStatus::kDiskFull : FsStatus::kOk;
       },
@@ -66,6 +68,11 @@ FsStatus FaultyFileSystem::RemoveDirectory(std::u16string_view path) {
 FsStatus FaultyFileSystem::MoveFile(std::u16string_view from, std::u16string_view to) {
   const FsStatus s = Admit(from, to);
   return s == FsStatus::kOk ? base_.MoveFile(from, to) : s;
+}
+
+FsStatus FaultyFileSystem::ReplaceFile(std::u16string_view from, std::u16string_view to) {
+  const FsStatus s = Admit(from, to);
+  return s == FsStatus::kOk ? base_.ReplaceFile(from, to) : s;
 }
 
 FsStatus FaultyFileSystem::CopyFile(std::u16string_view from, std::u16string_view to,
