@@ -133,8 +133,8 @@ bool OpenArchive(const std::string& path, fw::CPackageArchive* archive, std::str
     *why = path + ": path has characters outside code page 1252";
     return false;
   }
-  if (!archive->Open(narrow, why)) {
-    *why = path + ": " + *why;
+  if (platform::Status status = archive->Open(narrow); !status.ok()) {
+    *why = status.ToString();
     return false;
   }
   return true;
@@ -183,8 +183,8 @@ int Extract(const std::vector<std::string>& args) {
     const fw::CNarrowString& name = archive->EntryName(i);
     if (!fw::CPackageArchive::IsSafeEntryName(name)) {
       status = Fail("refused entry \"" + formats::NarrowToHost(name) + "\": its name leaves the destination folder");
-    } else if (!archive->ExtractByIndexKeepingSubfolders(i, folder)) {
-      status = Fail("cannot write " + formats::NarrowToHost(folder + name));
+    } else if (platform::Status s = archive->ExtractByIndexKeepingSubfolders(i, folder); !s.ok()) {
+      status = Fail(s.ToString());
     }
     progress.Advance(archive->Entry(i)->data_size);
   }
