@@ -53,7 +53,15 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 platform::Result<std::unique_ptr<InputFile>> InputFile::Open(const std::string& path, Context& context) {
-  if (path != "-") return std::unique_ptr<InputFile>(new InputFile(path, false));
+  if (path != "-") {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Status::FromErrno(errno, "cannot open " + path);
+    struct stat st;
+    const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    ::close(fd);
+    if (folder) return Status(StatusCode::kInvalidArgument, path + " is a folder");
+    return std::unique_ptr<InputFile>(new InputFile(path, false));
+  }
   std::string copy = TemporaryFolder() + "/klb-input.XXXXXX";
   const int fd = ::mkstemp(copy.data());
   if (fd < 0) return Status::FromErrno(errno, "cannot copy the standard input to " + TemporaryFolder());

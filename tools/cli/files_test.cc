@@ -124,9 +124,13 @@ TEST_F(FilesTest, DashIsTheStandardOutputAndTheStandardInput) {
     EXPECT_EQ(text.str(), std::string("in\0put", 6));
   }
   EXPECT_FALSE(fs::exists(copy));
+  Write("x", "");
   auto named = InputFile::Open(Path("x"), context_);
   ASSERT_TRUE(named.ok());
   EXPECT_EQ((*named)->path(), Path("x"));
+  EXPECT_EQ(InputFile::Open(Path("y"), context_).status().ToString(),
+            "cannot open " + Path("y") + ": No such file or directory");
+  EXPECT_EQ(InputFile::Open(dir_, context_).status().ToString(), dir_ + " is a folder");
 }
 
 }  // namespace

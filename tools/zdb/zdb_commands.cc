@@ -111,32 +111,16 @@ int Create(const Arguments& args, Context& context) {
   return cli::kDone;
 }
 
-// Opens the archive `path` ("-": the standard input). Null after a message.
+// Opens the archive named by `input`. Null after a message.
 fw::CRef<fw::CPackageArchive> OpenArchive(const cli::InputFile& input, Context& context) {
-  platform::HostEntry facts;
-  int error = 0;
-  if (!platform::StatPath(input.path(), &facts, &error)) {
-    Fail(context, "cannot open " + input.name() + ": " + cli::SystemError(error));
-    return nullptr;
-  }
-  if (facts.directory) {
-    Fail(context, input.name() + " is a folder, not an archive");
-    return nullptr;
-  }
-  platform::HostFile probe;
-  if (!probe.Open(input.path(), platform::Access::kRead, platform::Disposition::kOpenExisting)) {
-    Fail(context, "cannot open " + input.name() + ": " + cli::SystemError(probe.error()));
-    return nullptr;
-  }
-  probe.Close();
-  fw::CNarrowString narrow;
-  if (!formats::HostToNarrow(input.path(), &narrow)) {
-    Fail(context, input.name() + ": the path has characters outside code page 1252");
+  const auto narrow = formats::FrameworkPath(input.path(), input.name());
+  if (!narrow.ok()) {
+    Fail(context, narrow.status());
     return nullptr;
   }
   fw::CRef<fw::CPackageArchive> archive(new fw::CPackageArchive);
   std::string why;
-  if (!archive->Open(narrow, &why)) {
+  if (!archive->Open(*narrow, &why)) {
     Fail(context, input.name() + ": not a package archive: " + why);
     return nullptr;
   }
@@ -168,10 +152,8 @@ int Extract(const Arguments& args, Context& context) {
   fw::CRef<fw::CPackageArchive> archive = OpenArchive(**input, context);
   if (!archive) return cli::kFailed;
   const std::string folder = args.positional[1];
-  fw::CNarrowString narrow_folder;
-  if (!formats::HostToNarrow(folder, &narrow_folder)) {
-    return Fail(context, folder + ": the path has characters outside code page 1252");
-  }
+  const auto narrow_folder = formats::FrameworkPath(folder + "\\", folder);
+  if (!narrow_folder.ok()) return Fail(context, narrow_folder.status());
 
   // The entries asked for: a name matches without regard to case, with
   // either separator between folders.
@@ -216,11 +198,10 @@ int Extract(const Arguments& args, Context& context) {
     return Fail(context, "cannot create " + folder + ": " + cli::SystemError(error));
   }
 
-  narrow_folder += "\\";
   cli::Progress progress(context, "extracting", total);
   for (int i : chosen) {
     errno = 0;
-    if (!archive->ExtractByIndexKeepingSubfolders(i, narrow_folder)) {
+    if (!archive->ExtractByIndexKeepingSubfolders(i, *narrow_folder)) {
       const int reason = errno;
       const std::string target = folder + "/" + Shown(archive->EntryName(i));
       return Fail(context, "cannot write " + target + (reason ? ": " + cli::SystemError(reason) : ""));

@@ -105,7 +105,7 @@ TEST_F(ZdbTest, FailuresSayWhatFailedAndWhy) {
     std::string message;
   } cases[] = {
       {{"list", "{DIR}/missing.zdb"}, "cannot open {DIR}/missing.zdb: No such file or directory"},
-      {{"list", "{DIR}/src"}, "{DIR}/src is a folder, not an archive"},
+      {{"list", "{DIR}/src"}, "{DIR}/src is a folder"},
       {{"list", "{DIR}/empty.zdb"}, "{DIR}/empty.zdb: not a package archive: empty archive"},
       {{"create", "{DIR}/a.zdb", "{DIR}/absent"}, "{DIR}/absent: no such folder"},
       {{"create", "{DIR}/a.zdb", "{DIR}/plain"}, "{DIR}/plain: not a folder"},

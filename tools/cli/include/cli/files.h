@@ -25,6 +25,8 @@ bool SameFile(const std::string& a, const std::string& b);
 // file for readers that need to seek; the copy goes with this object.
 class InputFile {
  public:
+  // Fails with the system's reason when `path` cannot be opened for
+  // reading, and for a folder.
   static platform::Result<std::unique_ptr<InputFile>> Open(const std::string& path, Context& context);
   ~InputFile();
   InputFile(const InputFile&) = delete;
