@@ -7,6 +7,7 @@
 #include "host_stream.h"
 #include "platform/host_file.h"
 #include "storage/package_archive.h"
+#include "storage_error.h"
 #include "tagged_text.h"
 #include "tinyxml_input.h"
 
@@ -59,16 +60,18 @@ bool ExtractDescription(const std::string& archive_path, const std::string& scra
   fw::CRef<HostFileStream> input = HostFileStream::OpenForReading(archive_path);
   if (!input) return false;
   fw::CRef<fw::CPackageArchive> archive(new fw::CPackageArchive());
-  if (!archive->OpenStream(input, fw::CNarrowString(archive_path.c_str()))) return false;
+  if (!archive->OpenStream(input, fw::CNarrowString(archive_path.c_str())).ok()) return false;
   fw::CArchiveEntry* entry = archive->FindEntry(DescriptionName(archive_path));
   if (!entry) return false;
   const std::string path = scratch + "/description.xml";
   fw::CRef<HostFileStream> output = HostFileStream::Create(path);
   if (!output) return false;
-  const bool extracted = archive->ExtractEntryTo(entry, output.get());
+  const platform::Status extracted = archive->ExtractEntryTo(entry, output.get());
   output->Close();
   archive->Close();
-  const bool read = extracted && platform::ReadWholeFile(path, xml);
+  // Damage ends the call as a damaged POI structure does.
+  if (extracted.code() == platform::StatusCode::kCorrupt) RaiseDataError(extracted.ToString());
+  const bool read = extracted.ok() && platform::ReadWholeFile(path, xml);
   platform::RemoveFile(path);
   return read;
 }

@@ -79,6 +79,8 @@ int UnpackDownload(const fw::CWideString& folder, const fw::CWideString& file_na
   // short while it is being read.
   const std::string output_path = HostPath(folder + *output_name);
   if (output_path == input) return kUnpackCannotOpen;
+  // A link planted at the output's name is replaced, never written through.
+  if (platform::IsSymbolicLink(output_path) && !platform::RemoveFile(output_path)) return kUnpackCannotOpen;
   fw::CRef<HostFileStream> output = HostFileStream::Create(output_path);
   if (!output) return kUnpackCannotOpen;
 

@@ -1,6 +1,7 @@
 #include "gzip_download.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "test_support.h"
@@ -105,6 +106,19 @@ TEST_F(GzipDownloadTest, NamesFromTheHeaderStayInsideTheFolder) {
   fw::CWideString output;
   EXPECT_EQ(Unpack("d.gz", &output), -1);
   EXPECT_EQ(Bytes(Path("d.gz")), Gzip("payload", &self));
+}
+
+TEST_F(GzipDownloadTest, ALinkPlantedAtTheOutputNameIsReplacedNotWrittenThrough) {
+  ASSERT_TRUE(platform::MakeDirectory(Path("elsewhere")));
+  Put(Path("elsewhere/precious.txt"), "precious");
+  ASSERT_EQ(::symlink(Path("elsewhere/precious.txt").c_str(), Path("data.bin").c_str()), 0);
+  const std::string name = "data.bin";
+  Put(Path("d.gz"), Gzip("payload", &name));
+  fw::CWideString output;
+  EXPECT_EQ(Unpack("d.gz", &output), 1);
+  EXPECT_FALSE(platform::IsSymbolicLink(Path("data.bin")));
+  EXPECT_EQ(Bytes(Path("data.bin")), "payload");
+  EXPECT_EQ(Bytes(Path("elsewhere/precious.txt")), "precious");
 }
 
 TEST_F(GzipDownloadTest, DamageAndOtherInputsGiveTheirCodes) {

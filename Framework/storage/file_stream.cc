@@ -29,7 +29,8 @@ bool CFileStream::OpenFile(const CNarrowString& path, const platform::OpenOption
     status_ = status;
     return false;
   }
-  const int64_t size = options.disposition == Disposition::kCreateAlways ? 0 : file_->Size();
+  const bool created = options.disposition == Disposition::kCreateAlways || options.disposition == Disposition::kCreateNew;
+  const int64_t size = created ? 0 : file_->Size();
   if (size < 0) {
     status_ = file_->status();
     file_.reset();
@@ -45,6 +46,10 @@ bool CFileStream::OpenFile(const CNarrowString& path, const platform::OpenOption
 
 bool CFileStream::Create(const CNarrowString& path, bool sequential) {
   return OpenFile(path, {true, Disposition::kCreateAlways, sequential});
+}
+
+bool CFileStream::CreateNew(const CNarrowString& path, bool sequential) {
+  return OpenFile(path, {true, Disposition::kCreateNew, sequential});
 }
 
 void CFileStream::Open(const CNarrowString& path, bool sequential, bool read_only) {

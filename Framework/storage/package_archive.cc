@@ -4,8 +4,6 @@
 
 #include "byte_order.h"
 #include "core/block_memory.h"
-#include "storage/data_error.h"
-#include "storage/file_operations.h"
 #include "storage/file_stream.h"
 #include "storage/package_archive_format.h"
 
@@ -26,10 +24,7 @@ std::string Capitalised(const CNarrowString& name) {
   return std::string(upper.View());
 }
 
-bool Fail(std::string* why, std::string text) {
-  if (why) *why = std::move(text);
-  return false;
-}
+std::string Printable(const CNarrowString& text) { return WideToUtf8(NarrowToWide(text)); }
 
 }  // namespace
 
@@ -51,79 +46,89 @@ CPackageArchive::~CPackageArchive() {
 
 int CPackageArchive::LiveCount() { return g_live; }
 
-bool CPackageArchive::OpenStream(CRef<CStream> file, const CNarrowString& name, std::string* why) {
+platform::Status CPackageArchive::OpenStream(CRef<CStream> file, const CNarrowString& name) {
   Close();
   file_ = std::move(file);
   name_ = name;
-  if (file_->Size() <= 0) {
-    Close();
-    return Fail(why, "empty archive");
-  }
-  if (!ReadDirectory(why)) {
-    Close();
-    return false;
-  }
-  return true;
+  platform::Status status = file_->Size() <= 0 ? Damaged(0, "empty archive") : ReadDirectory();
+  if (!status.ok()) Close();
+  return status;
 }
 
-bool CPackageArchive::ReadDirectory(std::string* why) {
+platform::Status CPackageArchive::Damaged(int64_t offset, const std::string& what) const {
+  return platform::Status(platform::StatusCode::kCorrupt, what, Printable(name_), offset);
+}
+
+platform::Status CPackageArchive::ReadArchive(void* buffer, uint32_t count, int64_t offset, const char* what) {
+  file_->Seek(offset);
+  const int32_t got = count > 0 ? file_->Read(buffer, static_cast<int32_t>(count)) : 0;
+  if (got == static_cast<int32_t>(count) && file_->Position() == offset + count) return platform::Status();
+  if (got >= 0) return Damaged(offset, std::string(what) + " cut short");
+  // The medium failed or went away: not the archive's fault.
+  const auto* stream = dynamic_cast<const CFileStream*>(file_.get());
+  const platform::FsStatus fs = stream ? stream->LastStatus() : platform::FsStatus::kIoError;
+  return platform::Status(platform::StatusCode::kIoError,
+                          std::string("cannot read ") + what + ": " + platform::FsStatusText(fs),
+                          Printable(name_), offset);
+}
+
+platform::Status CPackageArchive::ReadDirectory() {
   const uint64_t size = static_cast<uint64_t>(file_->Size());
   entries_.reserve(10);
   uint64_t p = 0;
   while (p < size) {
-    auto at = [&](const char* what) { return std::string(what) + " at offset " + std::to_string(p); };
-    if (size - p < kFixedHeaderSize) return Fail(why, at("entry header cut short"));
-    file_->Seek(static_cast<int64_t>(p));
+    const auto at = static_cast<int64_t>(p);
+    if (size - p < kFixedHeaderSize) return Damaged(at, "entry header cut short");
     uint8_t head[2];
-    if (file_->Read(head, 2) != 2) return Fail(why, at("entry header unreadable"));
+    if (platform::Status s = ReadArchive(head, 2, at, "entry header"); !s.ok()) return s;
     uint32_t n = Le16(head);
-    if (size - p < kFixedHeaderSize + uint64_t{n}) return Fail(why, at("entry header cut short"));
+    if (size - p < kFixedHeaderSize + uint64_t{n}) return Damaged(at, "entry header cut short");
     CRef<CArchiveEntry> entry(new CArchiveEntry);
     CNarrowString name = CNarrowString::OfLength(static_cast<int>(n), false);
     uint8_t fields[kChunksAfterName];
-    if ((n > 0 && file_->Read(name.MutableText(), static_cast<int32_t>(n)) != static_cast<int32_t>(n)) ||
-        file_->Read(fields, kChunksAfterName) != kChunksAfterName)
-      return Fail(why, at("entry header unreadable"));
+    if (n > 0) {
+      if (platform::Status s = ReadArchive(name.MutableText(), n, at + 2, "entry name"); !s.ok()) return s;
+    }
+    if (platform::Status s = ReadArchive(fields, kChunksAfterName, at + 2 + n, "entry header"); !s.ok()) return s;
     entry->name = name;
     entry->entry_length = Le64(fields);
     entry->data_size = Le64(fields + 8);
     entry->chunk_size = Le32(fields + 16);
     entry->offset = p;
-    if (entry->entry_length < kFixedHeaderSize + uint64_t{n}) return Fail(why, at("entry length shorter than its header"));
-    if (entry->entry_length > size - p) return Fail(why, at("entry runs past the end of the file"));
-    if (entry->chunk_size > kMaxChunkSize) return Fail(why, at("chunk size above 32768"));
-    if (!CheckChunks(entry.get(), why)) return false;
+    if (entry->entry_length < kFixedHeaderSize + uint64_t{n}) return Damaged(at, "entry length shorter than its header");
+    if (entry->entry_length > size - p) return Damaged(at, "entry runs past the end of the file");
+    if (entry->chunk_size > kMaxChunkSize) return Damaged(at, "chunk size above 32768");
+    if (platform::Status s = CheckChunks(entry.get()); !s.ok()) return s;
     entries_.push_back(entry);
     p += entry->entry_length;
   }
   for (int i = 0; i < EntryCount(); ++i) index_.emplace(Capitalised(entries_[i]->name), i);
-  return true;
+  return platform::Status();
 }
 
 // Walks the chunk lengths so that extraction cannot run past the entry,
 // overflow the buffers, or leave the data short.
-bool CPackageArchive::CheckChunks(CArchiveEntry* entry, std::string* why) {
+platform::Status CPackageArchive::CheckChunks(CArchiveEntry* entry) {
   uint64_t position = entry->offset + kFixedHeaderSize + entry->name.Length();
   const uint64_t end = entry->offset + entry->entry_length;
   uint64_t written = 0;
   while (position < end) {
-    auto at = [&](const char* what) { return std::string(what) + " at offset " + std::to_string(position); };
+    const auto at = static_cast<int64_t>(position);
     uint8_t length[kChunkLengthSize];
-    if (end - position < kChunkLengthSize) return Fail(why, at("chunk length cut short"));
-    file_->Seek(static_cast<int64_t>(position));
-    if (file_->Read(length, kChunkLengthSize) != static_cast<int32_t>(kChunkLengthSize))
-      return Fail(why, at("chunk length unreadable"));
+    if (end - position < kChunkLengthSize) return Damaged(at, "chunk length cut short");
+    if (platform::Status s = ReadArchive(length, kChunkLengthSize, at, "chunk length"); !s.ok()) return s;
     uint32_t stored = Le32(length);
-    if (stored > kMaxChunkSize) return Fail(why, at("stored chunk above 32768"));
+    if (stored > kMaxChunkSize) return Damaged(at, "stored chunk above 32768");
     position += kChunkLengthSize;
-    if (stored > end - position) return Fail(why, at("chunk runs past its entry"));
+    if (stored > end - position) return Damaged(at, "chunk runs past its entry");
     position += stored;
     uint64_t left = entry->data_size - written;
     written += left < entry->chunk_size ? left : entry->chunk_size;
   }
-  if (written != entry->data_size) return Fail(why, "chunks of entry at offset " + std::to_string(entry->offset) +
-                                                        " do not add up to its data size");
-  return true;
+  if (written != entry->data_size) {
+    return Damaged(static_cast<int64_t>(entry->offset), "chunks of the entry do not add up to its data size");
+  }
+  return platform::Status();
 }
 
 CArchiveEntry* CPackageArchive::FindEntry(const CNarrowString& name) const {
@@ -131,44 +136,52 @@ CArchiveEntry* CPackageArchive::FindEntry(const CNarrowString& name) const {
   return it == index_.end() ? nullptr : entries_[it->second].get();
 }
 
-bool CPackageArchive::ExtractEntryTo(CArchiveEntry* entry, CStream* destination) {
-  file_->Seek(static_cast<int64_t>(entry->offset + kFixedHeaderSize + entry->name.Length()));
-  const uint64_t remaining = entry->offset + entry->entry_length - static_cast<uint64_t>(file_->Position());
+platform::Status CPackageArchive::ExtractEntryTo(CArchiveEntry* entry, CStream* destination) {
+  const auto* stream = dynamic_cast<const CFileStream*>(destination);
+  return ExtractInto(entry, destination, stream ? stream->Path() : CNarrowString());
+}
+
+platform::Status CPackageArchive::ExtractInto(CArchiveEntry* entry, CStream* destination, const CNarrowString& label) {
+  int64_t at = static_cast<int64_t>(entry->offset + kFixedHeaderSize + entry->name.Length());
+  const int64_t end = static_cast<int64_t>(entry->offset + entry->entry_length);
   uint64_t written = 0;
-  uint64_t consumed = 0;
-  while (consumed < remaining) {
+  while (at < end) {
     uint64_t left = entry->data_size - written;
     uint32_t expected = left < entry->chunk_size ? static_cast<uint32_t>(left) : entry->chunk_size;
-    int64_t chunk_at = file_->Position();
     uint8_t length[kChunkLengthSize];
-    if (file_->Read(length, kChunkLengthSize) != static_cast<int32_t>(kChunkLengthSize))
-      RaiseDataError(name_, chunk_at, "chunk length unreadable");
-    consumed += kChunkLengthSize;
+    if (platform::Status s = ReadArchive(length, kChunkLengthSize, at, "chunk length"); !s.ok()) return s;
     uint32_t stored = Le32(length);
     // Checked at open; a file changed since then is damage.
-    if (stored > kMaxChunkSize) RaiseDataError(name_, chunk_at, "stored chunk above 32768");
-    if (stored > 0 && file_->Read(g_stored, static_cast<int32_t>(stored)) != static_cast<int32_t>(stored))
-      RaiseDataError(name_, chunk_at, "chunk cut short");
+    if (stored > kMaxChunkSize || stored > static_cast<uint64_t>(end - at) - kChunkLengthSize) {
+      return Damaged(at, "chunk runs past its entry");
+    }
+    if (platform::Status s = ReadArchive(g_stored, stored, at + kChunkLengthSize, "chunk"); !s.ok()) return s;
     const uint8_t* data = g_stored;
     if (stored != expected) {
       uLongf produced = kMaxChunkSize;
-      if (uncompress(g_inflated, &produced, g_stored, stored) != Z_OK || produced != expected)
-        RaiseDataError(name_, chunk_at, "chunk does not inflate to its size");
+      if (uncompress(g_inflated, &produced, g_stored, stored) != Z_OK || produced != expected) {
+        return Damaged(at, "chunk does not inflate to its size");
+      }
       data = g_inflated;
     }
     if (expected > 0) {
-      int64_t before = destination->Position();
-      if (destination->Write(data, static_cast<int32_t>(expected)) != before + expected) return false;
+      const int64_t before = destination->Position();
+      if (destination->Write(data, static_cast<int32_t>(expected)) != before + expected) {
+        const auto* stream = dynamic_cast<const CFileStream*>(destination);
+        return platform::ToStatus(stream ? stream->LastStatus() : platform::FsStatus::kIoError, "cannot write",
+                                  Printable(label));
+      }
     }
     written += expected;
-    consumed += stored;
+    at += kChunkLengthSize + stored;
   }
-  return true;
+  if (written != entry->data_size) return Damaged(static_cast<int64_t>(entry->offset), "entry data cut short");
+  return platform::Status();
 }
 
 bool CPackageArchive::IsSafeEntryName(const CNarrowString& name) {
   std::string_view v = name.View();
-  if (v.empty() || v.find(':') != std::string_view::npos) return false;
+  if (v.empty() || v.find_first_of(std::string_view(":\0", 2)) != std::string_view::npos) return false;
   size_t start = 0;
   for (size_t i = 0; i <= v.size(); ++i) {
     if (i < v.size() && v[i] != '\\' && v[i] != '/') continue;
@@ -189,104 +202,6 @@ void CPackageArchive::Close() {
   }
   entries_.clear();
   index_.clear();
-}
-
-}  // namespace fw
-
-// Operations on paths.
-
-namespace fw {
-
-bool CPackageArchive::Open(const CNarrowString& path, std::string* why) {
-  Close();
-  CRef<CFileStream> file(new CFileStream(false));
-  file->Open(path, false, true);
-  if (file->Failed()) {
-    if (why) *why = "cannot open the archive";
-    return false;
-  }
-  return OpenStream(file, path, why);
-}
-
-bool CPackageArchive::ExtractEntry(CArchiveEntry* entry, const CNarrowString& destination) {
-  CRef<CFileStream> out(new CFileStream(false));
-  if (!out->Create(destination, true)) return false;
-  bool ok = ExtractEntryTo(entry, out.get());
-  out->Close();
-  return ok;
-}
-
-bool CPackageArchive::ExtractByIndex(int index, const CNarrowString& destination) {
-  if (index < 0 || index >= EntryCount()) return false;
-  return ExtractEntry(Entry(index), destination);
-}
-
-bool CPackageArchive::ExtractByIndexIntoFolder(int index, const CNarrowString& folder) {
-  if (index < 0 || index >= EntryCount() || !IsSafeEntryName(EntryName(index))) return false;
-  return ExtractEntry(Entry(index), folder + EntryName(index));
-}
-
-bool CPackageArchive::ExtractNamed(const CNarrowString& name, const CNarrowString& destination) {
-  CArchiveEntry* entry = FindEntry(name);
-  return entry && ExtractEntry(entry, destination);
-}
-
-void CPackageArchive::MakeSubfolders(const CNarrowString& name, const CNarrowString& folder) {
-  int last = name.FindLast(kFolderSeparator);
-  if (last > 0) {
-    // Levels in turn: the folder itself, then folder\a, folder\a\b ...
-    CNarrowString path = folder;
-    while (path.Length() > 0 && path[path.Length() - 1] == kFolderSeparator) path.Resize(path.Length() - 1);
-    // A level that already exists is fine; a real failure shows when the
-    // file cannot be created.
-    CreateFolder(path);
-    int start = 0;
-    while (start < last) {
-      int end = name.Find(kFolderSeparator, start);
-      if (end > start) {
-        path += kFolderSeparator;
-        path += name.Substring(start, end - start);
-        CreateFolder(path);
-      }
-      start = end + 1;
-    }
-  }
-}
-
-bool CPackageArchive::ExtractKeepingSubfolders(const CNarrowString& name, const CNarrowString& folder) {
-  if (!IsSafeEntryName(name)) return false;
-  MakeSubfolders(name, folder);
-  return ExtractNamed(name, folder + name);
-}
-
-bool CPackageArchive::ExtractByIndexKeepingSubfolders(int index, const CNarrowString& folder) {
-  if (index < 0 || index >= EntryCount() || !IsSafeEntryName(EntryName(index))) return false;
-  MakeSubfolders(EntryName(index), folder);
-  return ExtractEntry(Entry(index), folder + EntryName(index));
-}
-
-bool CountArchiveEntries(const CNarrowString& archive, int* count) {
-  CRef<CPackageArchive> a(new CPackageArchive);
-  *count = 0;
-  if (!a->Open(archive)) return false;
-  *count = a->EntryCount();
-  return true;
-}
-
-void ExtractAllEntries(const CNarrowString& archive, const CNarrowString& folder, CProgressSink* progress) {
-  CRef<CPackageArchive> a(new CPackageArchive);
-  if (!a->Open(archive)) return;
-  for (int i = 0; i < a->EntryCount(); ++i) {
-    a->ExtractKeepingSubfolders(a->EntryName(i), folder);
-    if (progress) progress->Step();
-  }
-}
-
-bool ExtractOneEntry(const CNarrowString& archive, const CNarrowString& folder, const CNarrowString& name) {
-  CRef<CPackageArchive> a(new CPackageArchive);
-  if (!a->Open(archive) || !CPackageArchive::IsSafeEntryName(name)) return false;
-  CArchiveEntry* entry = a->FindEntry(name);
-  return entry && a->ExtractEntry(entry, folder + "\\" + name);
 }
 
 }  // namespace fw

@@ -1,6 +1,8 @@
 #include "storage/package_archive.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -9,12 +11,11 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "platform/faulty_file_system.h"
 #include "platform/file_system.h"
 #include "platform/host_file.h"
 #include "storage/file_operations.h"
-#include "storage/error_capture.h"
 #include "formats/package_archive_writer.h"
-#include "storage/data_error.h"
 #include "storage/memory_stream.h"
 
 namespace fw {
@@ -51,15 +52,18 @@ std::vector<uint8_t> Build(const std::vector<Item>& items, formats::PackageArchi
   return bytes;
 }
 
-CRef<CPackageArchive> OpenBytes(const std::vector<uint8_t>& bytes, std::string* why = nullptr) {
+CRef<CPackageArchive> OpenBytes(const std::vector<uint8_t>& bytes, platform::Status* why = nullptr) {
   CRef<CPackageArchive> archive(new CPackageArchive);
-  if (!archive->OpenStream(CRef<CStream>(new CMemoryStream(bytes.data(), bytes.size())), "test.zdb", why)) return nullptr;
+  platform::Status status = archive->OpenStream(CRef<CStream>(new CMemoryStream(bytes.data(), bytes.size())), "test.zdb");
+  if (why) *why = status;
+  if (!status.ok()) return nullptr;
   return archive;
 }
 
 std::vector<uint8_t> Extract(CPackageArchive* archive, CArchiveEntry* entry) {
   CRef<CMemoryStream> out(new CMemoryStream);
-  EXPECT_TRUE(archive->ExtractEntryTo(entry, out.get()));
+  platform::Status status = archive->ExtractEntryTo(entry, out.get());
+  EXPECT_TRUE(status.ok()) << status.ToString();
   return out->Bytes();
 }
 
@@ -142,26 +146,23 @@ TEST(PackageArchive, RejectsMalformedArchives) {
       {"trailing bytes", with([](auto& v) { v.push_back(0); })},
   };
   for (const Case& c : cases) {
-    std::string why;
+    platform::Status why;
     EXPECT_FALSE(OpenBytes(c.bytes, &why)) << c.what;
-    EXPECT_FALSE(why.empty()) << c.what;
+    EXPECT_EQ(why.code(), platform::StatusCode::kCorrupt) << c.what;
+    EXPECT_EQ(why.file(), "test.zdb") << c.what;
   }
 }
 
-TEST(PackageArchive, ChunkThatDoesNotInflateRaisesDataError) {
+TEST(PackageArchive, AChunkThatDoesNotInflateIsReportedAsDamageWithItsOffset) {
   std::vector<uint8_t> bytes = Build({{"ab", TextData(5000)}}, {kChunk, false, 6});
   bytes[24 + 4 + 10] ^= 0xFF;  // inside the first chunk's zlib stream
   CRef<CPackageArchive> archive = OpenBytes(bytes);
   ASSERT_TRUE(archive);
   CRef<CMemoryStream> out(new CMemoryStream);
-  CErrorCapture capture;
-  try {
-    archive->ExtractEntryTo(archive->Entry(0), out.get());
-    ADD_FAILURE() << "no error raised";
-  } catch (const CRaisedError& e) {
-    EXPECT_EQ(e.code, kErrorData);
-    EXPECT_NE(std::string(LastDataError()).find("test.zdb"), std::string::npos);
-  }
+  platform::Status status = archive->ExtractEntryTo(archive->Entry(0), out.get());
+  EXPECT_EQ(status.code(), platform::StatusCode::kCorrupt);
+  EXPECT_EQ(status.file(), "test.zdb");
+  EXPECT_EQ(status.offset(), 24);
 }
 
 TEST(PackageArchive, UnsafeNamesAreRecognised) {
@@ -175,6 +176,8 @@ TEST(PackageArchive, UnsafeNamesAreRecognised) {
       {"/etc/passwd", false},  {"dir\\", false},          {"a\\..", false},
   };
   for (const Case& c : cases) EXPECT_EQ(CPackageArchive::IsSafeEntryName(c.name), c.safe) << c.name;
+  // A NUL would end the path handed to the system before the part checked.
+  EXPECT_FALSE(CPackageArchive::IsSafeEntryName(CNarrowString("a.txt\0.sig", 10)));
 }
 
 // Archives on host files, extracted into a private temporary folder.
@@ -186,8 +189,8 @@ class PackageArchiveFiles : public ::testing::Test {
   }
   void TearDown() override { platform::RemoveTree(root_); }
 
-  CNarrowString WriteArchive(const std::vector<Item>& items) {
-    std::vector<uint8_t> bytes = Build(items, {kChunk, false, 6});
+  CNarrowString WriteArchive(const std::vector<Item>& items) { return WriteBytes(Build(items, {kChunk, false, 6})); }
+  CNarrowString WriteBytes(const std::vector<uint8_t>& bytes) {
     std::string path = root_ + "/test.zdb";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -198,6 +201,22 @@ class PackageArchiveFiles : public ::testing::Test {
     std::string data;
     if (!platform::ReadWholeFile(root_ + "/" + relative, &data)) return "<missing>";
     return data;
+  }
+  void Write(const std::string& relative, const std::string& data) {
+    ASSERT_TRUE(platform::WriteFileAtomically(root_ + "/" + relative, data));
+  }
+  // Every name below `relative`, folders with a trailing "/".
+  std::vector<std::string> Tree(const std::string& relative) {
+    std::vector<std::string> out;
+    std::vector<platform::HostEntry> entries;
+    platform::ListDirectory(root_ + "/" + relative, &entries);
+    for (const auto& e : entries) {
+      out.push_back(e.name + (e.directory ? "/" : ""));
+      if (e.directory) {
+        for (const std::string& below : Tree(relative + "/" + e.name)) out.push_back(e.name + "/" + below);
+      }
+    }
+    return out;
   }
 
   platform::ScopedFileSystem host_{platform::HostFileSystem()};
@@ -210,49 +229,162 @@ struct Steps : CProgressSink {
   int count = 0;
 };
 
-TEST_F(PackageArchiveFiles, ExtractAllRecreatesSubfoldersAndSkipsUnsafeNames) {
+using ::testing::ElementsAre;
+using platform::StatusCode;
+
+TEST_F(PackageArchiveFiles, ExtractAllRecreatesSubfoldersAndLeavesNothingElse) {
   CNarrowString archive = WriteArchive({
       {"a\\b\\c.txt", {'a', 'b', 'c'}},
       {"top.txt", {'t'}},
-      {"..\\escaped.txt", {'x'}},
-      {"\\rooted.txt", {'x'}},
-      {"C:drive.txt", {'x'}},
       {"a\\\\double.txt", {'d'}},
+      {"a/slash.txt", {'s'}},
   });
   int count = 0;
-  EXPECT_TRUE(CountArchiveEntries(archive, &count));
-  EXPECT_EQ(count, 6);
+  EXPECT_TRUE(CountArchiveEntries(archive, &count).ok());
+  EXPECT_EQ(count, 4);
   Steps steps;
-  ExtractAllEntries(archive, dir_ + "out\\", &steps);  // "out" is the first level an entry with folders makes
-  EXPECT_EQ(steps.count, 6);
+  // "out" is the first level an entry with folders makes.
+  platform::Status status = ExtractAllEntries(archive, dir_ + "out\\", &steps);
+  EXPECT_TRUE(status.ok()) << status.ToString();
+  EXPECT_EQ(steps.count, 4);
+  EXPECT_THAT(Tree("out"), ElementsAre("a/", "a/b/", "a/b/c.txt", "a/double.txt", "a/slash.txt", "top.txt"));
   EXPECT_EQ(Read("out/a/b/c.txt"), "abc");
+
+  EXPECT_TRUE(ExtractOneEntry(archive, dir_ + "out", "TOP.TXT").ok());
+  EXPECT_EQ(ExtractOneEntry(archive, dir_ + "out", "absent.txt").code(), StatusCode::kNotFound);
+  EXPECT_EQ(ExtractOneEntry(archive, dir_ + "no such folder", "top.txt").code(), StatusCode::kNotFound)
+      << "the file cannot be created";
+}
+
+TEST_F(PackageArchiveFiles, NamesThatLeaveTheFolderStopExtractionWithDamageReported) {
+  for (const char* name : {"..\\escaped.txt", "\\rooted.txt", "C:drive.txt", "a\\..\\..\\up.txt"}) {
+    CNarrowString archive = WriteArchive({{"first.txt", {'1'}}, {name, {'x'}}, {"last.txt", {'2'}}});
+    ASSERT_TRUE(CreateFolder(dir_ + "out"));
+    Steps steps;
+    platform::Status status = ExtractAllEntries(archive, dir_ + "out\\", &steps);
+    EXPECT_EQ(status.code(), StatusCode::kCorrupt) << name;
+    EXPECT_NE(status.message().find("leaves the destination folder"), std::string::npos) << status.ToString();
+    EXPECT_EQ(steps.count, 1) << name;
+    EXPECT_THAT(Tree(""), ElementsAre("out/", "out/first.txt", "test.zdb")) << name;
+    EXPECT_EQ(ExtractOneEntry(archive, dir_ + "out", name).code(), StatusCode::kInvalidArgument) << name;
+    platform::RemoveTree(root_ + "/out");
+  }
+}
+
+TEST_F(PackageArchiveFiles, AFailedEntryLeavesTheFileItWouldReplaceAndNoPart) {
+  ASSERT_TRUE(CreateFolder(dir_ + "out"));
+  Write("out/ab", "the good old file");
+  std::vector<uint8_t> damaged = Build({{"ab", TextData(3 * kChunk)}}, {kChunk, false, 6});
+  const size_t second_chunk = 24 + 4 + Le32(&damaged[24]);
+  damaged[second_chunk + 4 + 10] ^= 0xFF;
+  CNarrowString archive = WriteBytes(damaged);
+
+  platform::Status status = ExtractAllEntries(archive, dir_ + "out\\");
+  EXPECT_EQ(status.code(), StatusCode::kCorrupt);
+  EXPECT_EQ(status.offset(), static_cast<int64_t>(second_chunk));
+  EXPECT_NE(status.file().find("test.zdb"), std::string::npos);
+  EXPECT_EQ(Read("out/ab"), "the good old file");
+  EXPECT_THAT(Tree("out"), ElementsAre("ab"));
+
+  // A full disk: the same, told as such.
+  archive = WriteArchive({{"ab", TextData(3 * kChunk)}});
+  platform::FaultyFileSystem faulty(platform::HostFileSystem());
+  platform::ScopedFileSystem use(faulty);
+  faulty.SetWriteLimit(kChunk + 10);
+  status = ExtractAllEntries(archive, dir_ + "out\\");
+  EXPECT_EQ(status.code(), StatusCode::kNoSpace) << status.ToString();
+  EXPECT_NE(status.ToString().find("out\\ab"), std::string::npos) << status.ToString();
+  EXPECT_EQ(Read("out/ab"), "the good old file");
+  EXPECT_THAT(Tree("out"), ElementsAre("ab"));
+
+  faulty.SetWriteLimit(-1);
+  status = ExtractAllEntries(archive, dir_ + "out\\");
+  EXPECT_TRUE(status.ok()) << status.ToString();
+  EXPECT_EQ(Read("out/ab").size(), 3 * kChunk);
+}
+
+TEST_F(PackageArchiveFiles, ACardPulledWhileReadingIsNotDamage) {
+  CNarrowString archive = WriteArchive({{"ab", TextData(3 * kChunk)}});
+  CRef<CPackageArchive> a(new CPackageArchive);
+  platform::FaultyFileSystem faulty(platform::HostFileSystem());
+  platform::ScopedFileSystem use(faulty);
+  ASSERT_TRUE(a->Open(archive).ok());
+  faulty.FailPathsContaining(u"test.zdb", platform::FsStatus::kPathNotFound);
+  platform::Status status = a->ExtractByIndexIntoFolder(0, dir_);
+  EXPECT_EQ(status.code(), StatusCode::kIoError) << status.ToString();
+  EXPECT_NE(status.file().find("test.zdb"), std::string::npos);
+  EXPECT_THAT(Tree(""), ElementsAre("test.zdb"));
+
+  a->Close();
+  EXPECT_EQ(a->Open(archive).code(), StatusCode::kNotFound);
+}
+
+// A planted link: extraction makes no links, so any link below the
+// destination folder is not its own, and nothing is written through it.
+TEST_F(PackageArchiveFiles, NothingIsWrittenThroughALinkInTheDestination) {
+  ASSERT_TRUE(CreateFolder(dir_ + "out"));
+  ASSERT_TRUE(CreateFolder(dir_ + "outside"));
+  Write("outside/target.txt", "precious");
+  ASSERT_EQ(::symlink((root_ + "/outside").c_str(), (root_ + "/out/link").c_str()), 0);
+  ASSERT_EQ(::symlink((root_ + "/outside/target.txt").c_str(), (root_ + "/out/top.txt").c_str()), 0);
+
+  CNarrowString archive = WriteArchive({{"link\\planted.txt", {'x'}}});
+  platform::Status status = ExtractAllEntries(archive, dir_ + "out\\");
+  EXPECT_EQ(status.code(), StatusCode::kAccessDenied) << status.ToString();
+  EXPECT_NE(status.ToString().find("symbolic link"), std::string::npos) << status.ToString();
+  EXPECT_THAT(Tree("outside"), ElementsAre("target.txt"));
+
+  // A link at the file's own name is replaced, not written through.
+  archive = WriteArchive({{"top.txt", {'t'}}});
+  status = ExtractAllEntries(archive, dir_ + "out\\");
+  EXPECT_TRUE(status.ok()) << status.ToString();
+  EXPECT_FALSE(platform::IsSymbolicLink(root_ + "/out/top.txt"));
   EXPECT_EQ(Read("out/top.txt"), "t");
-  EXPECT_EQ(Read("escaped.txt"), "<missing>");
-  EXPECT_EQ(Read("out/rooted.txt"), "<missing>");
-
-  ASSERT_TRUE(CreateFolder(dir_ + "flat"));
-  ExtractAllEntries(archive, dir_ + "flat\\");
-  EXPECT_EQ(Read("flat/top.txt"), "t");
-  EXPECT_EQ(Read("flat/a/double.txt"), "d");
-  EXPECT_EQ(Read("escaped.txt"), "<missing>");
-
-  EXPECT_TRUE(ExtractOneEntry(archive, dir_ + "flat", "TOP.TXT"));
-  EXPECT_FALSE(ExtractOneEntry(archive, dir_ + "flat", "..\\escaped.txt"));
-  EXPECT_FALSE(ExtractOneEntry(archive, dir_ + "flat", "absent.txt"));
-  EXPECT_FALSE(ExtractOneEntry(archive, dir_ + "no such folder", "top.txt")) << "the file cannot be created";
+  EXPECT_EQ(Read("outside/target.txt"), "precious");
 }
 
 TEST_F(PackageArchiveFiles, MissingOrEmptyArchivesFailToOpenWithoutRaising) {
   CRef<CPackageArchive> archive(new CPackageArchive);
-  EXPECT_FALSE(archive->Open(dir_ + "missing.zdb"));
+  EXPECT_EQ(archive->Open(dir_ + "missing.zdb").code(), StatusCode::kNotFound);
   CNarrowString empty = WriteArchive({});
-  EXPECT_FALSE(archive->Open(empty));
+  EXPECT_EQ(archive->Open(empty).code(), StatusCode::kCorrupt);
   int count = 5;
-  EXPECT_FALSE(CountArchiveEntries(empty, &count));
+  EXPECT_FALSE(CountArchiveEntries(empty, &count).ok());
   EXPECT_EQ(count, 0);
   Steps steps;
-  ExtractAllEntries(dir_ + "missing.zdb", dir_, &steps);
+  EXPECT_EQ(ExtractAllEntries(dir_ + "missing.zdb", dir_, &steps).code(), StatusCode::kNotFound);
   EXPECT_EQ(steps.count, 0);
+}
+
+// Every file operation failing in turn: extraction reports it, and no file
+// under its final name holds a part of its entry.
+TEST_F(PackageArchiveFiles, EveryFailingOperationIsReportedAndLeavesNoPartialFile) {
+  const std::vector<Item> items = {{"a\\b\\big.bin", Noise(2 * kChunk + 5, 3)}, {"text.txt", TextData(3 * kChunk)}};
+  CNarrowString archive = WriteArchive(items);
+  const platform::FsStatus kinds[] = {platform::FsStatus::kIoError, platform::FsStatus::kDiskFull,
+                                      platform::FsStatus::kPathNotFound};
+  int64_t total = 0;
+  {
+    platform::FaultyFileSystem counting(platform::HostFileSystem());
+    platform::ScopedFileSystem use(counting);
+    ASSERT_TRUE(ExtractAllEntries(archive, dir_ + "out\\").ok());
+    total = counting.operations();
+  }
+  for (int64_t n = 0; n < total; ++n) {
+    platform::RemoveTree(root_ + "/out");
+    platform::FaultyFileSystem faulty(platform::HostFileSystem());
+    platform::ScopedFileSystem use(faulty);
+    faulty.FailAfter(n, kinds[n % 3]);
+    platform::Status status = ExtractAllEntries(archive, dir_ + "out\\");
+    EXPECT_FALSE(status.ok()) << "operation " << n << " failed unreported";
+    EXPECT_FALSE(status.message().empty());
+    for (const Item& item : items) {
+      std::string name = item.name;
+      for (char& c : name) c = c == '\\' ? '/' : c;
+      const std::string got = Read("out/" + name);
+      if (got != "<missing>") EXPECT_EQ(got, std::string(item.data.begin(), item.data.end())) << n;
+    }
+  }
 }
 
 }  // namespace

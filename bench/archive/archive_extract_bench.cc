@@ -110,10 +110,10 @@ int Ours(const fs::path& dir, const std::string& archive_name) {
   fs::create_directories(dir / "out");
   auto start = std::chrono::steady_clock::now();
   fw::CRef<fw::CPackageArchive> archive(new fw::CPackageArchive);
-  if (!archive->Open(fw::CNarrowString((dir / archive_name).c_str()))) return 1;
+  if (!archive->Open(fw::CNarrowString((dir / archive_name).c_str())).ok()) return 1;
   fw::CNarrowString folder = fw::CNarrowString((dir / "out").c_str()) + "\\";
   for (int i = 0; i < archive->EntryCount(); ++i) {
-    if (!archive->ExtractByIndexKeepingSubfolders(i, folder)) return 1;
+    if (!archive->ExtractByIndexKeepingSubfolders(i, folder).ok()) return 1;
   }
   archive->Close();
   std::printf("%.3f %ld\n", Seconds(start), PeakRssKib());

@@ -286,7 +286,7 @@ FsStatus Device::GetAttributes(std::u16string_view path, uint32_t* attributes) {
   HostEntry entry;
   int error = 0;
   if (!StatPath(r.host, &entry, &error)) return StatusFromErrno(error);
-  *attributes = EntryAttributes(entry);
+  *attributes = EntryAttributes(entry) | (IsSymbolicLink(r.host) ? kAttributeLink : 0);
   return FsStatus::kOk;
 }
 
@@ -373,6 +373,19 @@ FsStatus Device::MoveFile(std::u16string_view from, std::u16string_view to) {
   // Between a card and the internal store: copy, then delete.
   if (const FsStatus s = CopyHostFile(a.host, b.host, true); s != FsStatus::kOk) return s;
   return RemoveFile(a.host, &error) ? FsStatus::kOk : StatusFromErrno(error);
+}
+
+FsStatus Device::ReplaceFile(std::u16string_view from, std::u16string_view to) {
+  ResolvedPath a, b;
+  if (const FsStatus s = Resolve(from, &a); s != FsStatus::kOk) return s;
+  if (const FsStatus s = Resolve(to, &b); s != FsStatus::kOk) return s;
+  if (a.kind != ResolvedPath::kEntry || b.kind != ResolvedPath::kEntry || a.directory) {
+    return FsStatus::kAccessDenied;
+  }
+  if (!a.exists) return FsStatus::kFileNotFound;
+  if (const FsStatus s = CheckNotLocked(a); s != FsStatus::kOk) return s;
+  if (const FsStatus s = CheckNotLocked(b); s != FsStatus::kOk) return s;
+  return ReplaceHostFile(a.host, b.host);
 }
 
 FsStatus Device::CopyFile(std::u16string_view from, std::u16string_view to, bool fail_if_exists) {

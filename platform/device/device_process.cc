@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <algorithm>
 
 #include "platform/unicode.h"
 
@@ -93,104 +95,261 @@ std::string ProjectBinaryFolder() {
   return self.substr(0, self.find_last_of('/'));
 }
 
-FsStatus StartDeviceProgram(Device& device, std::u16string_view program,
-                            std::u16string_view command_line,
-                            std::unique_ptr<DeviceProcess>* process, std::string* why) {
+namespace {
+
+// What both kinds of start prepare before the fork: the host command, its
+// environment and the lock that stands for the program file.
+struct PreparedStart {
+  std::string program8;
+  std::vector<std::string> argv;  // empty: the program ends at once
+  std::vector<std::string> env;
+  int lock_fd = -1;
+  int exit_pipe[2] = {-1, -1};
+  int exec_pipe[2] = {-1, -1};
+
+  ~PreparedStart() {
+    for (int fd : {lock_fd, exit_pipe[0], exit_pipe[1], exec_pipe[0], exec_pipe[1]}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  // The starter's side after the fork: the ends the child keeps are closed.
+  void DropChildEnds() {
+    for (int* fd : {&exit_pipe[1], &exec_pipe[1], &lock_fd}) {
+      if (*fd >= 0) ::close(*fd);
+      *fd = -1;
+    }
+  }
+};
+
+// Resolves the program, logs its start and prepares the host process. A
+// program that does not run on the host has ended when this returns kOk
+// with an empty argv.
+FsStatus Prepare(Device& device, std::u16string_view program, std::u16string_view command_line,
+                 PreparedStart* start, std::string* why) {
   ResolvedPath file;
   FsStatus status = device.Resolve(program, &file);
   if (status == FsStatus::kOk && (!file.exists || file.directory || file.kind != ResolvedPath::kEntry)) {
     status = FsStatus::kFileNotFound;
   }
-  const std::string program8 = Utf16ToUtf8(program);
+  start->program8 = Utf16ToUtf8(program);
   if (status != FsStatus::kOk) {
-    *why = program8 + ": no such program on the device";
+    *why = start->program8 + ": no such program on the device";
     return status;
   }
-  std::unique_ptr<DeviceProcess> started(new DeviceProcess(device, std::u16string(program)));
   const std::string line8 = Utf16ToUtf8(command_line);
-  std::vector<std::string> argv_strings = HostCommand(device, file, program);
-  device.Log({"start", program8, line8});
-  if (argv_strings.empty()) {
-    device.Log({"exit", program8, "0"});
-    started->ended_ = true;
-    *process = std::move(started);
+  start->argv = HostCommand(device, file, program);
+  device.Log({"start", start->program8, line8});
+  if (start->argv.empty()) {
+    device.Log({"exit", start->program8, "0"});
     return FsStatus::kOk;
   }
-  for (std::string& word : SplitCommandLine(line8)) argv_strings.push_back(std::move(word));
+  for (std::string& word : SplitCommandLine(line8)) start->argv.push_back(std::move(word));
 
-  int exit_pipe[2], exec_pipe[2];
-  if (pipe2(exit_pipe, O_CLOEXEC) != 0) return *why = ErrorText(errno), FsStatus::kIoError;
-  if (pipe2(exec_pipe, O_CLOEXEC) != 0) {
-    ::close(exit_pipe[0]), ::close(exit_pipe[1]);
-    return *why = ErrorText(errno), FsStatus::kIoError;
+  if (pipe2(start->exit_pipe, O_CLOEXEC) != 0 || pipe2(start->exec_pipe, O_CLOEXEC) != 0) {
+    *why = ErrorText(errno);
+    return FsStatus::kIoError;
   }
   const std::string lock_path = device.ProgramLockPath(file.host);
   MakeDirectories(lock_path.substr(0, lock_path.find_last_of('/')));
-  const int lock_fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (lock_fd >= 0) {
+  start->lock_fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (start->lock_fd >= 0) {
     struct flock hold = {};
     hold.l_type = F_RDLCK;
     hold.l_whence = SEEK_SET;
-    ::fcntl(lock_fd, F_OFD_SETLK, &hold);
+    ::fcntl(start->lock_fd, F_OFD_SETLK, &hold);
     const std::string note = file.host + "\n";
-    if (::pwrite(lock_fd, note.data(), note.size(), 0) < 0) {
+    if (::pwrite(start->lock_fd, note.data(), note.size(), 0) < 0) {
       // The note is for people reading run/locks; the lock stands without it.
     }
   }
 
-  std::vector<std::string> env_strings;
   for (char** e = environ; *e; ++e) {
     if (!StartsWith(*e, "CEDEV_DEVICE=") && !StartsWith(*e, "CEDEV_PROGRAM=") &&
         !StartsWith(*e, "CEDEV_COMMAND_LINE=") && !StartsWith(*e, "CEDEV_EXIT_FD=") &&
         !StartsWith(*e, "CEDEV_BIN=")) {
-      env_strings.emplace_back(*e);
+      start->env.emplace_back(*e);
     }
   }
-  env_strings.push_back("CEDEV_DEVICE=" + device.folder());
-  env_strings.push_back("CEDEV_PROGRAM=" + program8);
-  env_strings.push_back("CEDEV_COMMAND_LINE=" + line8);
-  env_strings.push_back("CEDEV_EXIT_FD=" + std::to_string(exit_pipe[1]));
-  env_strings.push_back("CEDEV_BIN=" + ProjectBinaryFolder());
-  std::vector<char*> argv = Pointers(argv_strings);
-  std::vector<char*> envp = Pointers(env_strings);
+  start->env.push_back("CEDEV_DEVICE=" + device.folder());
+  start->env.push_back("CEDEV_PROGRAM=" + start->program8);
+  start->env.push_back("CEDEV_COMMAND_LINE=" + line8);
+  start->env.push_back("CEDEV_EXIT_FD=" + std::to_string(start->exit_pipe[1]));
+  start->env.push_back("CEDEV_BIN=" + ProjectBinaryFolder());
+  return FsStatus::kOk;
+}
+
+// In a forked child: makes the exit report and the lock survive the exec,
+// runs the program, or reports errno on `report_fd` and ends with 127.
+// Only async-signal-safe calls.
+[[noreturn]] void ExecProgram(PreparedStart& start, char** argv, char** envp, int report_fd) {
+  ::fcntl(start.exit_pipe[1], F_SETFD, 0);
+  if (start.lock_fd >= 0) ::fcntl(start.lock_fd, F_SETFD, 0);
+  ::execve(argv[0], argv, envp);
+  const int error = errno;
+  if (::write(report_fd, &error, sizeof error) < 0) {
+  }
+  _exit(127);
+}
+
+bool ReadAll(int fd, void* buffer, size_t size) {
+  ssize_t n;
+  do {
+    n = ::read(fd, buffer, size);
+  } while (n < 0 && errno == EINTR);
+  return n == static_cast<ssize_t>(size);
+}
+
+// Decimal text of `value` into `out` (room for 12); async-signal-safe.
+size_t FormatInt32(int32_t value, char* out) {
+  char digits[12];
+  size_t n = 0;
+  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  size_t length = 0;
+  if (value < 0) out[length++] = '-';
+  while (n > 0) out[length++] = digits[--n];
+  return length;
+}
+
+}  // namespace
+
+FsStatus StartDeviceProgram(Device& device, std::u16string_view program,
+                            std::u16string_view command_line,
+                            std::unique_ptr<DeviceProcess>* process, std::string* why) {
+  PreparedStart start;
+  if (const FsStatus status = Prepare(device, program, command_line, &start, why);
+      status != FsStatus::kOk) {
+    return status;
+  }
+  std::unique_ptr<DeviceProcess> started(new DeviceProcess(device, std::u16string(program)));
+  if (start.argv.empty()) {
+    started->ended_ = true;
+    *process = std::move(started);
+    return FsStatus::kOk;
+  }
+  std::vector<char*> argv = Pointers(start.argv);
+  std::vector<char*> envp = Pointers(start.env);
 
   const pid_t pid = fork();
-  if (pid == 0) {
-    // Only async-signal-safe calls from here to exec.
-    ::fcntl(exit_pipe[1], F_SETFD, 0);
-    if (lock_fd >= 0) ::fcntl(lock_fd, F_SETFD, 0);
-    ::execve(argv[0], argv.data(), envp.data());
-    const int error = errno;
-    if (::write(exec_pipe[1], &error, sizeof error) < 0) {
-    }
-    _exit(127);
-  }
+  if (pid == 0) ExecProgram(start, argv.data(), envp.data(), start.exec_pipe[1]);
   const int fork_error = errno;
-  ::close(exit_pipe[1]);
-  ::close(exec_pipe[1]);
-  if (lock_fd >= 0) ::close(lock_fd);
+  start.DropChildEnds();
   if (pid < 0) {
-    ::close(exit_pipe[0]), ::close(exec_pipe[0]);
-    *why = "cannot start " + program8 + ": " + ErrorText(fork_error);
+    *why = "cannot start " + start.program8 + ": " + ErrorText(fork_error);
     return FsStatus::kIoError;
   }
   int exec_error = 0;
-  ssize_t n;
-  do {
-    n = ::read(exec_pipe[0], &exec_error, sizeof exec_error);
-  } while (n < 0 && errno == EINTR);
-  ::close(exec_pipe[0]);
+  const bool failed = ReadAll(start.exec_pipe[0], &exec_error, sizeof exec_error);
   started->pid_ = pid;
-  started->exit_fd_ = exit_pipe[0];
-  if (n == static_cast<ssize_t>(sizeof exec_error)) {
+  started->exit_fd_ = std::exchange(start.exit_pipe[0], -1);
+  if (failed) {
     int wstatus = 0;
     while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
     }
-    *why = "cannot run " + argv_strings[0] + " for " + program8 + ": " + ErrorText(exec_error);
-    device.Log({"exit", program8, "127"});
+    *why = "cannot run " + start.argv[0] + " for " + start.program8 + ": " + ErrorText(exec_error);
+    device.Log({"exit", start.program8, "127"});
     return exec_error == ENOENT ? FsStatus::kFileNotFound : FsStatus::kAccessDenied;
   }
   *process = std::move(started);
+  return FsStatus::kOk;
+}
+
+FsStatus StartDetachedDeviceProgram(Device& device, std::u16string_view program,
+                                    std::u16string_view command_line, int* pid,
+                                    std::string* why) {
+  *pid = 0;
+  PreparedStart start;
+  if (const FsStatus status = Prepare(device, program, command_line, &start, why);
+      status != FsStatus::kOk) {
+    return status;
+  }
+  if (start.argv.empty()) return FsStatus::kOk;
+  std::vector<char*> argv = Pointers(start.argv);
+  std::vector<char*> envp = Pointers(start.env);
+  // Everything the watcher needs is made before the fork.
+  const std::string log_path = device.folder() + "/device.log";
+  std::string log_prefix = "exit\t" + start.program8 + "\t";
+  for (size_t i = 5; i + 1 < log_prefix.size(); ++i) {
+    if (log_prefix[i] == '\t' || log_prefix[i] == '\n' || log_prefix[i] == '\r') log_prefix[i] = ' ';
+  }
+  int child_pipe[2];
+  if (pipe2(child_pipe, O_CLOEXEC) != 0) {
+    *why = ErrorText(errno);
+    return FsStatus::kIoError;
+  }
+
+  // The starter's child forks the watcher and ends at once, so the watcher
+  // belongs to init and the starter has nothing left to reap. The watcher
+  // runs the program, waits for it and logs its exit when the program did
+  // not. Messages on the exec pipe: {0, pid} started, {1, errno} not.
+  const pid_t first = fork();
+  if (first == 0) {
+    const int null_fd = ::open("/dev/null", O_RDWR);
+    if (null_fd >= 0) {
+      ::dup2(null_fd, 0), ::dup2(null_fd, 1), ::dup2(null_fd, 2);
+      if (null_fd > 2) ::close(null_fd);
+    }
+    if (fork() != 0) _exit(0);
+    const pid_t program_pid = fork();
+    if (program_pid == 0) ExecProgram(start, argv.data(), envp.data(), child_pipe[1]);
+    int message[2] = {1, errno};
+    ::close(child_pipe[1]);
+    ::close(start.exit_pipe[1]);
+    if (start.lock_fd >= 0) ::close(start.lock_fd);
+    if (program_pid > 0) {
+      int exec_error = 0;
+      if (ReadAll(child_pipe[0], &exec_error, sizeof exec_error)) {
+        message[1] = exec_error;
+      } else {
+        message[0] = 0, message[1] = program_pid;
+      }
+    }
+    if (::write(start.exec_pipe[1], message, sizeof message) < 0) {
+    }
+    ::close(start.exec_pipe[1]);
+    if (program_pid <= 0) _exit(0);
+    int wstatus = 0;
+    while (waitpid(program_pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    if (message[0] != 0) _exit(0);  // the starter logs a failed exec
+    const int host = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    int32_t reported = 0;
+    ::fcntl(start.exit_pipe[0], F_SETFL, O_NONBLOCK);
+    if (ReadAll(start.exit_pipe[0], &reported, sizeof reported) && (reported & 0xFF) == host) {
+      _exit(0);  // the program logged its own exit
+    }
+    char line[4096];
+    size_t length = std::min(log_prefix.size(), sizeof line - 16);
+    std::memcpy(line, log_prefix.data(), length);
+    length += FormatInt32(host, line + length);
+    line[length++] = '\n';
+    const int fd = ::open(log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0 && ::write(fd, line, length) < 0) {
+    }
+    _exit(0);
+  }
+  const int fork_error = errno;
+  ::close(child_pipe[0]);
+  ::close(child_pipe[1]);
+  start.DropChildEnds();
+  if (first < 0) {
+    *why = "cannot start " + start.program8 + ": " + ErrorText(fork_error);
+    return FsStatus::kIoError;
+  }
+  int wstatus = 0;
+  while (waitpid(first, &wstatus, 0) < 0 && errno == EINTR) {
+  }
+  int message[2] = {1, EAGAIN};
+  if (!ReadAll(start.exec_pipe[0], message, sizeof message)) message[1] = EAGAIN;
+  if (message[0] != 0) {
+    *why = "cannot run " + start.argv[0] + " for " + start.program8 + ": " + ErrorText(message[1]);
+    device.Log({"exit", start.program8, "127"});
+    return message[1] == ENOENT ? FsStatus::kFileNotFound : FsStatus::kAccessDenied;
+  }
+  *pid = message[1];
   return FsStatus::kOk;
 }
 

@@ -87,6 +87,49 @@ TEST_F(DeviceProcessTest, TheProgramFileIsLockedWhileItRuns) {
   EXPECT_TRUE(td_.device().Open(u"\\wait.exe", {true, Disposition::kOpenExisting, false}, &status));
 }
 
+TEST_F(DeviceProcessTest, ADetachedProgramIsWatchedLockedAndLogged) {
+  td_.Write("root/wait.exe",
+            "#!/bin/sh\necho to-stdout; echo to-stderr >&2\n"
+            "while [ ! -e \"$CEDEV_DEVICE/root/go\" ]; do sleep 0.01; done\nexit 3\n");
+  ASSERT_EQ(::chmod(td_.Host("root/wait.exe").c_str(), 0755), 0);
+  td_.Write("root/Windows/probe.exe", "");
+  int pid = -1;
+  std::string why;
+  ASSERT_EQ(StartDetachedDeviceProgram(td_.device(), u"\\wait.exe", u"x", &pid, &why), FsStatus::kOk)
+      << why;
+  EXPECT_GT(pid, 0);
+  const std::string lock = td_.Host("root/wait.exe");
+  EXPECT_TRUE(td_.device().IsProgramFileLocked(lock));
+  td_.Write("root/go", "");
+  for (int i = 0; i < 500 && td_.device().IsProgramFileLocked(lock); ++i) usleep(10000);
+  EXPECT_FALSE(td_.device().IsProgramFileLocked(lock));
+  // A program that reports its own exit is logged once.
+  ASSERT_EQ(StartDetachedDeviceProgram(td_.device(), u"\\Windows\\probe.exe", u"-5", &pid, &why),
+            FsStatus::kOk);
+  const std::string expected =
+      "start\t\\wait.exe\tx\nexit\t\\wait.exe\t3\n"
+      "start\t\\Windows\\probe.exe\t-5\nexit\t\\Windows\\probe.exe\t-5\n";
+  for (int i = 0; i < 500 && td_.Log() != expected; ++i) usleep(10000);
+  EXPECT_EQ(td_.Log(), expected);
+}
+
+TEST_F(DeviceProcessTest, ADetachedStartReportsWhatDidNotRun) {
+  td_.Write("root/unmapped.exe", "data");
+  td_.Write("root/broken.exe", "#!/no/such/interpreter\n");
+  ASSERT_EQ(::chmod(td_.Host("root/broken.exe").c_str(), 0755), 0);
+  int pid = -1;
+  std::string why;
+  EXPECT_EQ(StartDetachedDeviceProgram(td_.device(), u"\\none.exe", u"", &pid, &why),
+            FsStatus::kFileNotFound);
+  EXPECT_EQ(StartDetachedDeviceProgram(td_.device(), u"\\unmapped.exe", u"", &pid, &why), FsStatus::kOk);
+  EXPECT_EQ(pid, 0);
+  EXPECT_NE(StartDetachedDeviceProgram(td_.device(), u"\\broken.exe", u"", &pid, &why), FsStatus::kOk);
+  EXPECT_NE(why.find("cannot run"), std::string::npos) << why;
+  EXPECT_EQ(td_.Log(),
+            "start\t\\unmapped.exe\t\nexit\t\\unmapped.exe\t0\n"
+            "start\t\\broken.exe\t\nexit\t\\broken.exe\t127\n");
+}
+
 TEST(SplitCommandLine, FollowsTheQuoteAndBackslashRules) {
   const struct {
     const char* line;

@@ -140,6 +140,18 @@ TEST_F(DeviceTest, FileOperationsFollowTheDeviceRules) {
                           &status));
 }
 
+TEST_F(DeviceTest, ReplaceKeepsTheExistingNameAndTellsLinks) {
+  td_.Write("root/Data/One.bin", "old");
+  td_.Write("root/Data/new.part", "new");
+  EXPECT_EQ(dev().ReplaceFile(u"\\data\\new.part", u"\\DATA\\ONE.BIN"), FsStatus::kOk);
+  EXPECT_EQ(td_.Read("root/Data/One.bin"), "new");
+  EXPECT_EQ(dev().ReplaceFile(u"\\data\\new.part", u"\\data\\One.bin"), FsStatus::kFileNotFound);
+  EXPECT_EQ(dev().ReplaceFile(u"\\data\\One.bin", u"\\data"), FsStatus::kAccessDenied);
+  ASSERT_EQ(::symlink(td_.Host("root/Data").c_str(), td_.Host("root/link").c_str()), 0);
+  EXPECT_EQ(Attributes(u"\\link"), kAttributeDirectory | kAttributeLink);
+  EXPECT_EQ(Attributes(u"\\Data"), kAttributeDirectory);
+}
+
 TEST_F(DeviceTest, ARunningProgramsFileCannotBeWrittenDeletedOrMoved) {
   td_.Write("root/Windows/prog.exe", "x");
   const std::string lock = dev().ProgramLockPath(td_.Host("root/Windows/prog.exe"));
@@ -156,6 +168,9 @@ TEST_F(DeviceTest, ARunningProgramsFileCannotBeWrittenDeletedOrMoved) {
   EXPECT_TRUE(dev().Open(u"\\windows\\PROG.EXE", {false, Disposition::kOpenExisting, false}, &status));
   EXPECT_EQ(dev().DeleteFile(u"\\Windows\\prog.exe"), FsStatus::kSharingViolation);
   EXPECT_EQ(dev().MoveFile(u"\\Windows\\prog.exe", u"\\p.exe"), FsStatus::kSharingViolation);
+  td_.Write("root/new.exe", "y");
+  EXPECT_EQ(dev().ReplaceFile(u"\\new.exe", u"\\Windows\\prog.exe"), FsStatus::kSharingViolation);
+  EXPECT_EQ(td_.Read("root/Windows/prog.exe"), "x");
   ::close(fd);
   EXPECT_TRUE(dev().Open(u"\\windows\\PROG.EXE", {true, Disposition::kOpenExisting, false}, &status));
 }

@@ -4,7 +4,8 @@ namespace platform {
 
 class FaultyFile final : public File {
  public:
-  FaultyFile(FaultyFileSystem& fs, std::unique_ptr<File> base) : fs_(fs), base_(std::move(base)) {}
+  FaultyFile(FaultyFileSystem& fs, std::unique_ptr<File> base, std::u16string_view path)
+      : fs_(fs), base_(std::move(base)), path_(path) {}
 
   int64_t ReadAt(void* buffer, size_t count, int64_t offset) override {
     if (!Admit()) return -1;
@@ -37,7 +38,7 @@ class FaultyFile final : public File {
 
  private:
   bool Admit() {
-    const FsStatus s = fs_.Admit();
+    const FsStatus s = fs_.Admit(path_);
     if (s == FsStatus::kOk) return true;
     status_ = s;
     return false;
@@ -45,6 +46,7 @@ class FaultyFile final : public File {
 
   FaultyFileSystem& fs_;
   std::unique_ptr<File> base_;
+  const std::u16string path_;
 };
 
 FsStatus FaultyFileSystem::Admit(std::u16string_view path, std::u16string_view other) {
@@ -71,7 +73,7 @@ std::unique_ptr<File> FaultyFileSystem::Open(std::u16string_view path, const Ope
   if (*status != FsStatus::kOk) return nullptr;
   std::unique_ptr<File> file = base_.Open(path, options, status);
   if (!file) return nullptr;
-  return std::make_unique<FaultyFile>(*this, std::move(file));
+  return std::make_unique<FaultyFile>(*this, std::move(file), path);
 }
 
 FsStatus FaultyFileSystem::GetAttributes(std::u16string_view path, uint32_t* attributes) {
@@ -103,6 +105,11 @@ FsStatus FaultyFileSystem::RemoveDirectory(std::u16string_view path) {
 FsStatus FaultyFileSystem::MoveFile(std::u16string_view from, std::u16string_view to) {
   const FsStatus s = Admit(from, to);
   return s == FsStatus::kOk ? base_.MoveFile(from, to) : s;
+}
+
+FsStatus FaultyFileSystem::ReplaceFile(std::u16string_view from, std::u16string_view to) {
+  const FsStatus s = Admit(from, to);
+  return s == FsStatus::kOk ? base_.ReplaceFile(from, to) : s;
 }
 
 FsStatus FaultyFileSystem::CopyFile(std::u16string_view from, std::u16string_view to,

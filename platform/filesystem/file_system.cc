@@ -79,10 +79,15 @@ class HostFs final : public FileSystem {
     std::string host;
     FsStatus status;
     if (!ToHost(path, &host, &status)) return status;
+    const bool link = IsSymbolicLink(host);
     HostEntry entry;
     int error = 0;
-    if (!StatPath(host, &entry, &error)) return ErrnoStatus(error, host);
-    *attributes = HostAttributes(entry);
+    if (!StatPath(host, &entry, &error)) {
+      if (!link) return ErrnoStatus(error, host);
+      *attributes = kAttributeLink | kAttributeNormal;  // leads nowhere
+      return FsStatus::kOk;
+    }
+    *attributes = HostAttributes(entry) | (link ? kAttributeLink : 0);
     return FsStatus::kOk;
   }
 
@@ -145,6 +150,13 @@ class HostFs final : public FileSystem {
     return RenamePath(a, b, &error) ? FsStatus::kOk : ErrnoStatus(error, b);
   }
 
+  FsStatus ReplaceFile(std::u16string_view from, std::u16string_view to) override {
+    std::string a, b;
+    FsStatus status;
+    if (!ToHost(from, &a, &status) || !ToHost(to, &b, &status)) return status;
+    return ReplaceHostFile(a, b);
+  }
+
   FsStatus CopyFile(std::u16string_view from, std::u16string_view to,
                     bool fail_if_exists) override {
     std::string a, b;
@@ -170,6 +182,60 @@ class HostFs final : public FileSystem {
 };
 
 }  // namespace
+
+FsStatus FileSystem::ReplaceFile(std::u16string_view from, std::u16string_view to) {
+  uint32_t attributes = 0;
+  if (const FsStatus s = GetAttributes(to, &attributes); s == FsStatus::kOk) {
+    if (attributes & (kAttributeDirectory | kAttributeReadOnly)) return FsStatus::kAccessDenied;
+    if (const FsStatus d = DeleteFile(to); d != FsStatus::kOk) return d;
+  }
+  return MoveFile(from, to);
+}
+
+StatusCode StatusCodeFromFs(FsStatus status) {
+  switch (status) {
+    case FsStatus::kOk: return StatusCode::kOk;
+    case FsStatus::kFileNotFound:
+    case FsStatus::kPathNotFound: return StatusCode::kNotFound;
+    case FsStatus::kAccessDenied: return StatusCode::kAccessDenied;
+    case FsStatus::kSharingViolation: return StatusCode::kBusy;
+    case FsStatus::kAlreadyExists:
+    case FsStatus::kNotEmpty: return StatusCode::kAlreadyExists;
+    case FsStatus::kDiskFull: return StatusCode::kNoSpace;
+    case FsStatus::kIoError: return StatusCode::kIoError;
+  }
+  return StatusCode::kIoError;
+}
+
+Status ToStatus(FsStatus status, const std::string& what, std::string file) {
+  if (status == FsStatus::kOk) return Status();
+  return Status(StatusCodeFromFs(status), what + ": " + FsStatusText(status), std::move(file));
+}
+
+FsStatus ReplaceHostFile(const std::string& from, const std::string& to) {
+  struct stat st;
+  if (::lstat(from.c_str(), &st) != 0) return ErrnoStatus(errno, from);
+  if (S_ISDIR(st.st_mode)) return FsStatus::kAccessDenied;
+  if (::lstat(to.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return FsStatus::kAccessDenied;
+    if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return FsStatus::kAccessDenied;
+  }
+  int error = 0;
+  if (RenamePath(from, to, &error)) return FsStatus::kOk;
+  if (error != EXDEV) return ErrnoStatus(error, to);
+  // Between a card and the internal store no rename reaches: copy beside the
+  // target, rename that over it, then delete the source.
+  const std::string beside = to + ".move";
+  if (const FsStatus s = CopyHostFile(from, beside, false); s != FsStatus::kOk) {
+    RemoveFile(beside);
+    return s;
+  }
+  if (!RenamePath(beside, to, &error)) {
+    RemoveFile(beside);
+    return ErrnoStatus(error, to);
+  }
+  return RemoveFile(from, &error) ? FsStatus::kOk : StatusFromErrno(error);
+}
 
 const char* FsStatusText(FsStatus status) {
   switch (status) {

@@ -1,6 +1,9 @@
 #include "platform/file_system.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "platform/faulty_file_system.h"
 #include "platform/unicode.h"
@@ -104,6 +107,39 @@ TEST_F(HostFileSystemTest, MoveRefusesAnExistingTargetAndCopyHonoursFailIfExists
   EXPECT_EQ(copied, "abc");
   EXPECT_EQ(fs_.MoveFile(P("/a"), P("/c")), FsStatus::kOk);
   EXPECT_FALSE(PathExists(dir_ + "/a"));
+}
+
+TEST_F(HostFileSystemTest, ReplaceSwapsInTheNewFileAndLeavesWhatALinkLeadsTo) {
+  auto put = [&](const char* tail, const char* data) {
+    FsStatus status;
+    auto f = Create(tail, &status);
+    ASSERT_TRUE(f && f->WriteAt(data, std::strlen(data), 0));
+  };
+  put("/new", "new");
+  put("/old", "old");
+  EXPECT_EQ(fs_.ReplaceFile(P("/new"), P("/old")), FsStatus::kOk);
+  std::string text;
+  ASSERT_TRUE(ReadWholeFile(dir_ + "/old", &text));
+  EXPECT_EQ(text, "new");
+  EXPECT_FALSE(PathExists(dir_ + "/new"));
+  EXPECT_EQ(fs_.ReplaceFile(P("/none"), P("/old")), FsStatus::kFileNotFound);
+
+  put("/new", "new");
+  ASSERT_EQ(fs_.CreateDirectory(P("/folder")), FsStatus::kOk);
+  EXPECT_EQ(fs_.ReplaceFile(P("/new"), P("/folder")), FsStatus::kAccessDenied);
+  put("/ro.txt", "ro");
+  ASSERT_TRUE(SetReadOnly(dir_ + "/ro.txt", true));
+  EXPECT_EQ(fs_.ReplaceFile(P("/new"), P("/ro.txt")), FsStatus::kAccessDenied);
+
+  put("/target", "target");
+  ASSERT_EQ(::symlink((dir_ + "/target").c_str(), (dir_ + "/link").c_str()), 0);
+  uint32_t attributes = 0;
+  EXPECT_EQ(fs_.GetAttributes(P("/link"), &attributes), FsStatus::kOk);
+  EXPECT_EQ(attributes, kAttributeNormal | kAttributeLink);
+  EXPECT_EQ(fs_.ReplaceFile(P("/new"), P("/link")), FsStatus::kOk);
+  EXPECT_FALSE(IsSymbolicLink(dir_ + "/link"));
+  ASSERT_TRUE(ReadWholeFile(dir_ + "/target", &text));
+  EXPECT_EQ(text, "target") << "the link's target stays as it was";
 }
 
 TEST_F(HostFileSystemTest, FaultyFileSystemFailsAfterACountAndWhenTheDiskFills) {

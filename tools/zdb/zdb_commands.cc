@@ -119,9 +119,11 @@ fw::CRef<fw::CPackageArchive> OpenArchive(const cli::InputFile& input, Context& 
     return nullptr;
   }
   fw::CRef<fw::CPackageArchive> archive(new fw::CPackageArchive);
-  std::string why;
-  if (!archive->Open(*narrow, &why)) {
-    Fail(context, input.name() + ": not a package archive: " + why);
+  if (const platform::Status opened = archive->Open(*narrow); !opened.ok()) {
+    const std::string where = opened.offset() >= 0 ? " (offset " + std::to_string(opened.offset()) + ")" : "";
+    Fail(context, opened.code() == platform::StatusCode::kCorrupt
+                      ? input.name() + ": not a package archive: " + opened.message() + where
+                      : opened.ToString());
     return nullptr;
   }
   return archive;
@@ -200,12 +202,8 @@ int Extract(const Arguments& args, Context& context) {
 
   cli::Progress progress(context, "extracting", total);
   for (int i : chosen) {
-    errno = 0;
-    if (!archive->ExtractByIndexKeepingSubfolders(i, *narrow_folder)) {
-      const int reason = errno;
-      const std::string target = folder + "/" + Shown(archive->EntryName(i));
-      return Fail(context, "cannot write " + target + (reason ? ": " + cli::SystemError(reason) : ""));
-    }
+    const platform::Status extracted = archive->ExtractByIndexKeepingSubfolders(i, *narrow_folder);
+    if (!extracted.ok()) return Fail(context, extracted);
     progress.Advance(archive->Entry(i)->data_size);
   }
   if (!context.quiet) {

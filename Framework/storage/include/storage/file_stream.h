@@ -25,6 +25,9 @@ class CFileStream : public CStream {
   // Creates the file, replacing an existing one, for reading and writing.
   // Returns false and sets the failed flag on failure; never raises.
   bool Create(const CNarrowString& path, bool sequential);
+  // Creates a file that does not exist yet (LastStatus kAlreadyExists when
+  // something is there, a symbolic link included); otherwise as Create.
+  bool CreateNew(const CNarrowString& path, bool sequential);
   // Opens an existing file for reading (read_only) or reading and writing.
   void Open(const CNarrowString& path, bool sequential, bool read_only) override;
 

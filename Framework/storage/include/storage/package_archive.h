@@ -4,13 +4,22 @@
 // Open reads the directory (entry headers only) and checks that every
 // entry's chunks fit it; extraction streams one chunk at a time through two
 // 32 KiB buffers shared by all archives, so memory does not depend on entry
-// size. A chunk that does not inflate raises kErrorData through the error
-// entry. Archive objects are used by one thread at a time, and two archives
+// size. Archive objects are used by one thread at a time, and two archives
 // must not extract at once on different threads (the buffers are shared).
 //
-// Entry names never leave the destination folder: the folder operations
-// refuse names with a "." or ".." component, a leading separator or a
-// colon (IsSafeEntryName).
+// Every failure comes back as a Status, never raised: kCorrupt for damaged
+// data (the archive and the offset of the chunk), kIoError when the archive
+// cannot be read (a card pulled), and the destination's own failure (kNoSpace
+// for a full disk, kAccessDenied, kBusy, kNotFound) with the file it is about.
+// A caller that cannot go on after damaged data raises kErrorData itself.
+//
+// Extraction to a file writes a new file beside the destination and renames
+// it over the destination only after the last byte was written, so a failure
+// leaves the old file as it was and no part of the new one. Entry names
+// never leave the destination folder: the folder operations refuse names
+// with a "." or ".." component, a leading separator, a colon or a NUL
+// (IsSafeEntryName), and never write through a symbolic link below the
+// destination folder (extraction makes none).
 #pragma once
 
 #include <cstdint>
@@ -19,6 +28,7 @@
 #include <vector>
 
 #include "core/ref_object.h"
+#include "platform/status.h"
 #include "core/string.h"
 #include "storage/stream.h"
 
@@ -50,11 +60,12 @@ class CPackageArchive final : public CRefObject {
  public:
   CPackageArchive();
 
-  // Opens the archive file and reads its directory. False when it cannot be
-  // opened, is empty, or is malformed (the reason in `why`).
-  bool Open(const CNarrowString& path, std::string* why = nullptr);
+  // Opens the archive file and reads its directory: kNotFound when it is
+  // missing, kIoError when it cannot be read, kCorrupt (with the offset) when
+  // it is empty or malformed.
+  platform::Status Open(const CNarrowString& path);
   // The same over an open stream, owned from now on; `name` labels errors.
-  bool OpenStream(CRef<CStream> file, const CNarrowString& name, std::string* why = nullptr);
+  platform::Status OpenStream(CRef<CStream> file, const CNarrowString& name);
 
   int EntryCount() const { return static_cast<int>(entries_.size()); }
   const CNarrowString& EntryName(int index) const { return entries_[index]->name; }
@@ -62,26 +73,27 @@ class CPackageArchive final : public CRefObject {
   // The first entry whose name equals `name` without regard to case, or null.
   CArchiveEntry* FindEntry(const CNarrowString& name) const;
 
-  // Creates `destination` (replacing a file there) and writes the entry's
-  // data into it. False when the file cannot be created or written.
-  bool ExtractEntry(CArchiveEntry* entry, const CNarrowString& destination);
-  // Writes the entry's data into an open stream.
-  bool ExtractEntryTo(CArchiveEntry* entry, CStream* destination);
-  bool ExtractByIndex(int index, const CNarrowString& destination);
+  // Writes the entry's data to `destination`, replacing a file there once the
+  // whole entry is written (see above).
+  platform::Status ExtractEntry(CArchiveEntry* entry, const CNarrowString& destination);
+  // Writes the entry's data into an open stream, from its position on.
+  platform::Status ExtractEntryTo(CArchiveEntry* entry, CStream* destination);
+  platform::Status ExtractByIndex(int index, const CNarrowString& destination);
   // To `folder` followed directly by the entry name (folder ends with "\").
-  bool ExtractByIndexIntoFolder(int index, const CNarrowString& folder);
-  bool ExtractNamed(const CNarrowString& name, const CNarrowString& destination);
+  platform::Status ExtractByIndexIntoFolder(int index, const CNarrowString& folder);
+  platform::Status ExtractNamed(const CNarrowString& name, const CNarrowString& destination);
   // Creates the subfolders the name holds under `folder` (which ends with a
   // separator), then extracts the named entry to folder + name.
-  bool ExtractKeepingSubfolders(const CNarrowString& name, const CNarrowString& folder);
+  platform::Status ExtractKeepingSubfolders(const CNarrowString& name, const CNarrowString& folder);
   // The same for the entry at `index`, so that entries whose names differ
   // only in case each reach their own file.
-  bool ExtractByIndexKeepingSubfolders(int index, const CNarrowString& folder);
+  platform::Status ExtractByIndexKeepingSubfolders(int index, const CNarrowString& folder);
 
   void Close();
 
   // True iff `name` stays inside any folder it is extracted into: not empty,
-  // no leading or trailing separator, no "." or ".." component, no colon.
+  // no leading or trailing separator, no "." or ".." component, no colon and
+  // no NUL (after which the path used would differ from the name checked).
   // Both "\" and "/" count as separators.
   static bool IsSafeEntryName(const CNarrowString& name);
   // Archive objects alive, which hold the shared chunk buffers (for tests).
@@ -89,9 +101,15 @@ class CPackageArchive final : public CRefObject {
 
  private:
   ~CPackageArchive() override;
-  bool ReadDirectory(std::string* why);
-  bool CheckChunks(CArchiveEntry* entry, std::string* why);
-  static void MakeSubfolders(const CNarrowString& name, const CNarrowString& folder);
+  platform::Status ReadDirectory();
+  platform::Status CheckChunks(CArchiveEntry* entry);
+  // Reads exactly `count` bytes of the archive at its position.
+  platform::Status ReadArchive(void* buffer, uint32_t count, int64_t offset, const char* what);
+  platform::Status Damaged(int64_t offset, const std::string& what) const;
+  platform::Status UnsafeName(const CArchiveEntry* entry) const;
+  // Write failures name `label`.
+  platform::Status ExtractInto(CArchiveEntry* entry, CStream* destination, const CNarrowString& label);
+  platform::Status ExtractChecked(CArchiveEntry* entry, const CNarrowString& folder);
 
   CRef<CStream> file_;
   CNarrowString name_;
@@ -99,15 +117,18 @@ class CPackageArchive final : public CRefObject {
   std::map<std::string, int> index_;  // capitalised name -> first position
 };
 
-// Convenience operations; each opens its own archive and closes it again.
-// False (count 0) when the archive cannot be opened.
-bool CountArchiveEntries(const CNarrowString& archive, int* count);
-// Extracts every entry, in file order, into `folder` keeping subfolders;
-// entries with unsafe names are skipped. Steps `progress` after each entry.
-// Does nothing when the archive cannot be opened.
-void ExtractAllEntries(const CNarrowString& archive, const CNarrowString& folder, CProgressSink* progress = nullptr);
-// Extracts the entry `name` to folder + "\" + name. False when the archive
-// cannot be opened, the entry is absent or unsafe, or the file cannot be made.
-bool ExtractOneEntry(const CNarrowString& archive, const CNarrowString& folder, const CNarrowString& name);
+// Convenience operations; each opens its own archive and closes it again,
+// and reports the open's failure when the archive cannot be opened.
+// *count is 0 on failure.
+platform::Status CountArchiveEntries(const CNarrowString& archive, int* count);
+// Extracts every entry, in file order, into `folder` keeping subfolders, and
+// steps `progress` after each. Stops at the first failure and returns it
+// (an entry whose name would leave the folder is one, kCorrupt): the entries
+// before it are in place, the failing one is left as it was.
+platform::Status ExtractAllEntries(const CNarrowString& archive, const CNarrowString& folder,
+                                   CProgressSink* progress = nullptr);
+// Extracts the entry `name` to folder + "\" + name: kNotFound when absent.
+platform::Status ExtractOneEntry(const CNarrowString& archive, const CNarrowString& folder,
+                                 const CNarrowString& name);
 
 }  // namespace fw

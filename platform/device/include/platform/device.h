@@ -132,6 +132,7 @@ class Device final : public FileSystem {
   FsStatus CreateDirectory(std::u16string_view path) override;
   FsStatus RemoveDirectory(std::u16string_view path) override;
   FsStatus MoveFile(std::u16string_view from, std::u16string_view to) override;
+  FsStatus ReplaceFile(std::u16string_view from, std::u16string_view to) override;
   FsStatus CopyFile(std::u16string_view from, std::u16string_view to,
                     bool fail_if_exists) override;
   // The device path of the running program (SetProgramPath), or empty.

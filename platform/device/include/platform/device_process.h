@@ -67,6 +67,15 @@ FsStatus StartDeviceProgram(Device& device, std::u16string_view program,
                             std::u16string_view command_line,
                             std::unique_ptr<DeviceProcess>* process, std::string* why);
 
+// Starts `program` like StartDeviceProgram, for a starter that will not
+// wait: a watcher of the device layer reaps the program and logs its exit
+// (unless the program logged it itself), and the program's standard streams
+// are /dev/null, not the starter's. *pid is its host process id, 0 for a
+// program that ended at once. The file lock holds while it runs.
+FsStatus StartDetachedDeviceProgram(Device& device, std::u16string_view program,
+                                    std::u16string_view command_line, int* pid,
+                                    std::string* why);
+
 // Cuts a command line into words: blanks and tabs separate, double quotes
 // group (a quote is written as \"; backslashes before a quote pair up).
 std::vector<std::string> SplitCommandLine(std::string_view text);

@@ -78,6 +78,8 @@ bool ListDirectory(const std::string& path, std::vector<HostEntry>* entries, int
 bool StatPath(const std::string& path, HostEntry* entry, int* error = nullptr);
 bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);
+// True iff the last component of `path` is a symbolic link (dangling or not).
+bool IsSymbolicLink(const std::string& path);
 
 bool RemoveFile(const std::string& path, int* error = nullptr);
 bool MakeDirectory(const std::string& path, int* error = nullptr);

@@ -24,7 +24,9 @@ class FaultyFileSystem final : public FileSystem {
   // Writes beyond `bytes` in total fail with kDiskFull; negative: no limit.
   // A write that does not fit stores nothing.
   void SetWriteLimit(int64_t bytes) { write_budget_ = bytes; }
-  // Any operation whose path contains `part` fails with `status`.
+  // Any operation whose path contains `part` fails with `status`, and so
+  // does every read, write or size change of a file opened by such a path
+  // (a card pulled while its files are open).
   void FailPathsContaining(std::u16string part, FsStatus status = FsStatus::kAccessDenied) {
     bad_part_ = std::move(part);
     bad_status_ = status;
@@ -39,6 +41,7 @@ class FaultyFileSystem final : public FileSystem {
   FsStatus CreateDirectory(std::u16string_view path) override;
   FsStatus RemoveDirectory(std::u16string_view path) override;
   FsStatus MoveFile(std::u16string_view from, std::u16string_view to) override;
+  FsStatus ReplaceFile(std::u16string_view from, std::u16string_view to) override;
   FsStatus CopyFile(std::u16string_view from, std::u16string_view to,
                     bool fail_if_exists) override;
   std::u16string ProgramPath() override { return base_.ProgramPath(); }

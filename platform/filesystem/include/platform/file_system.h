@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/host_file.h"
+#include "platform/status.h"
 
 namespace platform {
 
@@ -29,6 +30,9 @@ inline constexpr uint32_t kAttributeVolume = 0x08;
 inline constexpr uint32_t kAttributeDirectory = 0x10;
 inline constexpr uint32_t kAttributeNormal = 0x80;
 inline constexpr uint32_t kAttributeTemporary = 0x100;
+// The path's last component is a symbolic link; the other bits describe what
+// it leads to. Writers that must stay inside a folder refuse to go through one.
+inline constexpr uint32_t kAttributeLink = 0x400;
 // A storage card's folder reports both.
 inline constexpr uint32_t kAttributeCard = kAttributeDirectory | kAttributeTemporary;
 
@@ -48,6 +52,9 @@ enum class FsStatus {
 const char* FsStatusText(FsStatus status);
 // The status for a system error number (one place converts errno).
 FsStatus StatusFromErrno(int error);
+// The same failure as a Status: "WHAT: disk full", with the file it is about.
+Status ToStatus(FsStatus status, const std::string& what, std::string file = {});
+StatusCode StatusCodeFromFs(FsStatus status);
 
 // An open file. Positions are explicit; the file keeps none. Not thread-safe.
 class File {
@@ -106,6 +113,12 @@ class FileSystem {
   virtual FsStatus RemoveDirectory(std::u16string_view path) = 0;
   // Renames a file or folder; fails with kAlreadyExists when `to` exists.
   virtual FsStatus MoveFile(std::u16string_view from, std::u16string_view to) = 0;
+  // Renames the file `from` to `to`, replacing a file at `to` in one step, so
+  // that `to` holds the old or the new file, never a part. A folder, a
+  // read-only file or a file in use at `to` is not replaced. A symbolic link
+  // at `to` is itself replaced; what it leads to is untouched. This default
+  // deletes, then moves; file systems override it with a single step.
+  virtual FsStatus ReplaceFile(std::u16string_view from, std::u16string_view to);
   // Copies a file's bytes; replaces `to` unless `fail_if_exists`.
   virtual FsStatus CopyFile(std::u16string_view from, std::u16string_view to,
                             bool fail_if_exists) = 0;
@@ -138,6 +151,8 @@ class ScopedFileSystem {
 // rule, the single-writer lock and the sequential hint.
 std::unique_ptr<File> OpenHostFile(const std::string& host_path, const OpenOptions& options,
                                    FsStatus* status);
+// Renames host file `from` over `to` (ReplaceFile's rules).
+FsStatus ReplaceHostFile(const std::string& from, const std::string& to);
 // Copies host file `from` to `to` through OpenHostFile.
 FsStatus CopyHostFile(const std::string& from, const std::string& to, bool fail_if_exists);
 

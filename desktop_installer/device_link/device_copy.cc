@@ -1,0 +1,161 @@
+// Copying local files to the device: one file in blocks, and a list of files
+// under one progress form.
+#include <memory>
+#include <vector>
+
+#include "pelquin/device_link.h"
+#include "platform/file_system.h"
+
+namespace pelquin {
+namespace {
+
+using fw::CNarrowString;
+
+CNarrowString ParentOf(const CNarrowString& path) {
+  const int slash = path.FindLast('\\');
+  return slash < 0 ? CNarrowString() : path.Substring(0, slash);
+}
+
+bool IsReset(int32_t transport_error) {
+  return (static_cast<uint32_t>(transport_error) & 0xFFFF) == kCeErrorConnectionReset;
+}
+
+}  // namespace
+
+// Writes one block at `offset` of the part file *file. After a reset, the
+// link is made again once, the part file reopened at `offset` and the block
+// written again. kCopyDone or kCopyDeviceFailed.
+int CDeviceLink::WriteBlock(uint32_t* file, const CNarrowString& path, const char* data,
+                            uint32_t size, int64_t offset) {
+  for (bool reconnected = false;; reconnected = true) {
+    if (!library_) return kCopyDeviceFailed;
+    uint32_t written = 0;
+    if (f()->CeWriteFile(*file, data, size, &written, nullptr) != 0 && written == size) {
+      return kCopyDone;
+    }
+    if (reconnected || !IsReset(f()->CeRapiGetError())) return kCopyDeviceFailed;
+    // The handle died with the connection; a new one continues the file.
+    *file = kCeInvalidHandle;
+    Disconnect();
+    if (Connect() != ConnectResult::kConnected) return kCopyDeviceFailed;
+    *file = f()->CeCreateFile(fw::NarrowToWide(path).Text(), kCeGenericRead | kCeGenericWrite, 0,
+                              nullptr, kCeOpenExisting, kCeFileAttributeNormal, 0);
+    if (*file == kCeInvalidHandle) return kCopyDeviceFailed;
+    int32_t high = static_cast<int32_t>(static_cast<uint64_t>(offset) >> 32);
+    if (f()->CeSetFilePointer(*file, static_cast<int32_t>(offset), &high, kCeFileBegin) ==
+            kCeInvalidAttributes &&
+        f()->CeGetLastError() != 0) {
+      return kCopyDeviceFailed;
+    }
+  }
+}
+
+// Puts the complete part file in the destination's place. Moves on the
+// device never replace, so a file already there steps aside first and is
+// deleted only once the new one stands: whatever breaks the link, one of
+// the two stays whole (under the destination's name, or the aside name
+// for the moment between the two moves).
+bool CDeviceLink::ReplaceWithPart(const CNarrowString& part, const CNarrowString& destination) {
+  const CNarrowString replaced = destination + CNarrowString(kReplacedSuffix);
+  const uint32_t attributes = Attributes(destination);
+  const bool present = attributes != kCeInvalidAttributes;
+  if (present) {
+    if ((attributes & 0x10) != 0) return false;
+    if (FileExists(replaced)) DeleteFile(replaced);
+    if (!library_ || f()->CeMoveFile(fw::NarrowToWide(destination).Text(),
+                                     fw::NarrowToWide(replaced).Text()) == 0) {
+      return false;
+    }
+  }
+  if (library_ &&
+      f()->CeMoveFile(fw::NarrowToWide(part).Text(), fw::NarrowToWide(destination).Text()) != 0) {
+    DeleteFile(replaced);  // also what a cut left standing aside earlier
+    return true;
+  }
+  if (present && library_) {
+    f()->CeMoveFile(fw::NarrowToWide(replaced).Text(), fw::NarrowToWide(destination).Text());
+  }
+  return false;
+}
+
+int CDeviceLink::CopyFileToDevice(const CNarrowString& source, const CNarrowString& destination,
+                                  CProgressRange* progress, bool per_file_range) {
+  if (!MakeFolders(ParentOf(destination)) || !library_) return kCopyDeviceFailed;
+  const CNarrowString part = destination + CNarrowString(kPartSuffix);
+  CeHandle file = f()->CeCreateFile(fw::NarrowToWide(part).Text(), kCeGenericRead | kCeGenericWrite,
+                                    0, nullptr, kCeCreateAlways, kCeFileAttributeNormal, 0);
+  if (file == kCeInvalidHandle) {
+    made_folder_ = CNarrowString();
+    return kCopyDeviceFailed;
+  }
+
+  int result = kCopyDone;
+  platform::FsStatus status;
+  std::unique_ptr<platform::File> input = platform::CurrentFileSystem().Open(
+      fw::NarrowToWide(source).View(), {false, platform::Disposition::kOpenExisting, true}, &status);
+  if (!input) result = kCopyLocalFailed;
+  if (input && progress && per_file_range) {
+    const int64_t size = input->Size();
+    progress->BeginUpdate();
+    progress->SetRange(0, size < 0 ? 0 : size);
+    progress->SetPosition(0);
+    progress->EndUpdate();
+  }
+  std::vector<char> buffer(input ? kCopyBlock : 0);
+  for (int64_t offset = 0; result == kCopyDone && input;) {
+    const int64_t n = input->ReadAt(buffer.data(), buffer.size(), offset);
+    if (n < 0) {
+      result = kCopyLocalFailed;
+      break;
+    }
+    if (n == 0) break;
+    result = WriteBlock(&file, part, buffer.data(), static_cast<uint32_t>(n), offset);
+    if (result != kCopyDone) break;
+    offset += n;
+    if (progress) {
+      progress->Advance(n);
+      if (progress->CancelRequested()) result = kCopyCancelled;
+    }
+  }
+  if (library_ && file != kCeInvalidHandle) f()->CeCloseHandle(file);
+  input.reset();
+  if (result == kCopyDone && !ReplaceWithPart(part, destination)) result = kCopyDeviceFailed;
+  if (result != kCopyDone) {
+    // A reset that ended the copy also keeps the part file from going: one
+    // more connection takes it away.
+    if (!DeleteFile(part) && library_ && IsReset(f()->CeRapiGetError())) {
+      Disconnect();
+      if (Connect() == ConnectResult::kConnected) DeleteFile(part);
+    }
+    made_folder_ = CNarrowString();
+  }
+  return result;
+}
+
+CopyListResult CDeviceLink::CopyList(CProgressRange& range, const std::vector<CNarrowString>& sources,
+                                     const std::vector<CNarrowString>& destinations, CCopyListUi& ui) {
+  range.SetCancel(false);
+  ui.OpenProgress(range);
+  CopyListResult result = CopyListResult::kComplete;
+  for (size_t i = 0; i < sources.size() && i < destinations.size() &&
+                     result == CopyListResult::kComplete;) {
+    const int64_t start = range.Position();
+    range.SetPosition(start);
+    const int copied = CopyFileToDevice(sources[i], destinations[i], &range, false);
+    if (copied == kCopyDone) {
+      ++i;
+    } else if (copied == kCopyCancelled) {
+      result = CopyListResult::kCancelled;
+    } else if (!ui.AskRetry(sources[i])) {
+      result = CopyListResult::kStopped;
+    } else {
+      range.SetPosition(start);
+      // A link that went down with the failure is made again for the retry.
+      if (!connected_) Connect();
+    }
+  }
+  ui.CloseProgress();
+  return result;
+}
+
+}  // namespace pelquin
