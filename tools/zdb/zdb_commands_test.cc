@@ -106,7 +106,7 @@ TEST_F(ZdbTest, FailuresSayWhatFailedAndWhy) {
   } cases[] = {
       {{"list", "{DIR}/missing.zdb"}, "cannot open {DIR}/missing.zdb: No such file or directory"},
       {{"list", "{DIR}/src"}, "{DIR}/src is a folder"},
-      {{"list", "{DIR}/empty.zdb"}, "{DIR}/empty.zdb: not a package archive: empty archive"},
+      {{"list", "{DIR}/empty.zdb"}, "{DIR}/empty.zdb: not a package archive: empty archive (offset 0)"},
       {{"create", "{DIR}/a.zdb", "{DIR}/absent"}, "{DIR}/absent: no such folder"},
       {{"create", "{DIR}/a.zdb", "{DIR}/plain"}, "{DIR}/plain: not a folder"},
       {{"create", "{DIR}/a.zdb", "{DIR}/nothing"}, "{DIR}/nothing has no files to pack (an archive holds at least one)"},
