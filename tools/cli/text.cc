@@ -11,6 +11,12 @@ std::string Count(uint64_t count, std::string_view noun, std::string_view plural
   return text.append(noun).append("s");
 }
 
+std::string InTheWay(const std::vector<std::string>& existing, std::string_view noun) {
+  if (existing.size() == 1) return Printable(existing[0]) + " exists (--force replaces it)";
+  return Printable(existing[0]) + " and " + Count(existing.size() - 1, std::string("other ").append(noun)) +
+         " exist (--force replaces them)";
+}
+
 namespace {
 
 void Hex(std::string* out, const char* prefix, unsigned value, int digits) {

@@ -13,6 +13,12 @@ TEST(TextTest, CountsNameTheNounInItsNumber) {
   EXPECT_EQ(Count(12, "entry", "entries"), "12 entries");
 }
 
+TEST(TextTest, OutputsInTheWayAreNamedWithHowToReplaceThem) {
+  EXPECT_EQ(InTheWay({"a.txt"}), "a.txt exists (--force replaces it)");
+  EXPECT_EQ(InTheWay({"a.txt", "b"}), "a.txt and 1 other file exist (--force replaces them)");
+  EXPECT_EQ(InTheWay({"s/a.png", "b", "c"}, "shot"), "s/a.png and 2 other shots exist (--force replaces them)");
+}
+
 TEST(TextTest, ControlCharactersAndBrokenBytesArePrintedEscaped) {
   struct Case {
     std::string name, printed;

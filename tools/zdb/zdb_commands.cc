@@ -189,10 +189,7 @@ int Extract(const Arguments& args, Context& context) {
     total += archive->Entry(i)->data_size;
   }
   if (!existing.empty() && !args.Has("--force")) {
-    return Fail(context, cli::Printable(existing[0]) +
-                             (existing.size() == 1 ? " exists" : " and " + cli::Count(existing.size() - 1, "other file") +
-                                                                     " exist") +
-                             " (--force replaces them)");
+    return Fail(context, cli::InTheWay(existing));
   }
   if (fs::exists(folder) && !fs::is_directory(folder)) return Fail(context, folder + " is not a folder");
   int error = 0;

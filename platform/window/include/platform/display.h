@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/status.h"
+
 namespace platform {
 
 struct InputEvent {
@@ -101,8 +103,15 @@ class Display {
 // not available) are written to standard error; the result is then headless.
 std::unique_ptr<Display> CreateDisplayFromEnvironment(int32_t width, int32_t height);
 
-// The SDL2 display, or null with the reason in `why` when SDL cannot start or
-// is not built in.
+// The same choice for programs that are no use without their input: fails
+// with the reason when CEDEV_DISPLAY names no display, when sdl is asked for
+// and cannot start, when the display would be headless without an input
+// script (it would show nothing and end at once), and when the script cannot
+// be read or has a bad line. Nothing is written to standard error.
+Result<std::unique_ptr<Display>> OpenDisplayFromEnvironment(int32_t width, int32_t height);
+
+// The SDL2 display, or null with the reason in `why` when SDL cannot start,
+// finds no screen, or is not built in.
 std::unique_ptr<Display> CreateSdlDisplay(int32_t width, int32_t height, std::string* why);
 
 }  // namespace platform
