@@ -3,6 +3,12 @@
 #include <cstdio>
 
 namespace platform {
+namespace {
+
+// How often a waiting press looks for its widget while nothing happens.
+constexpr int64_t kPressPollMs = 20;
+
+}  // namespace
 
 HeadlessDisplay::HeadlessDisplay(int32_t width, int32_t height, std::vector<ScriptCommand> script,
                                  std::string shot_folder, bool close_at_end)
@@ -53,9 +59,23 @@ int32_t HeadlessDisplay::PumpInput(InputSink& sink, bool idle) {
       case ScriptCommand::kPress: {
         if (command.kind == ScriptCommand::kPress &&
             (!resolver_ || !resolver_(command.name, &event.x, &event.y))) {
+          const auto now = std::chrono::steady_clock::now();
+          if (!pressing_) {
+            pressing_ = true;
+            press_until_ = now + press_timeout_;
+          }
+          if (now < press_until_) {
+            // Looked for again at the next idle pump, or after a short while.
+            --next_;
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(press_until_ - now).count();
+            return static_cast<int32_t>(std::min<int64_t>(left, kPressPollMs));
+          }
+          pressing_ = false;
           Problem(command, "press: no widget named \"" + command.name + "\" on the screen");
           continue;
         }
+        pressing_ = false;
         event.kind = InputEvent::kPointerDown;
         sink.Input(event);
         event.kind = InputEvent::kPointerUp;

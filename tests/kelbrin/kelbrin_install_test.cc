@@ -119,7 +119,10 @@ TEST_P(UnattendedInstall, BringsEverythingInPlace) {
 
   // What happened, in order.
   const std::string program = "\\Storage Card\\Kelbrin\\Kelbrin.exe";
+  // The sound mixer switches the speaker on as the program starts and off
+  // as it ends.
   std::string expected = "start\t" + program + "\t" + c.switches + "\n" +
+                         "externapi\tCDS_OP_EN\t1\n"
                          "event\tBackLightChangeEvent\tset\n"
                          "externapi\tConnectRdsDevice\t1\n"
                          "externapi\tCloseRdsDevice\n";
@@ -132,7 +135,8 @@ TEST_P(UnattendedInstall, BringsEverythingInPlace) {
   }
   expected += "start\t\\Program Files\\Orvanta\\Navigation\\Satquill.exe\tsilent\n"
               "exit\t\\Program Files\\Orvanta\\Navigation\\Satquill.exe\t0\n"
-              "externapi\tUpdateSplashScreen\t\\Storage Card\\Kelbrin\\" + std::string(c.splash) + "\t0\n";
+              "externapi\tUpdateSplashScreen\t\\Storage Card\\Kelbrin\\" + std::string(c.splash) + "\t0\n"
+              "externapi\tCDS_OP_EN\t0\n";
   if (update) expected += "reboot\n";
   expected += "exit\t" + program + "\t0\n";
   EXPECT_EQ(device.Log(), expected);

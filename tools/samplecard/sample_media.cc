@@ -4,26 +4,23 @@
 #include <string>
 
 #include "formats/byte_writer.h"
+#include "formats/sound_writer.h"
 #include "sample_card.h"
 
 namespace samplecard {
 
 std::string SampleSound(bool speech) {
   constexpr int kRate = 16000;
-  const int samples = kRate * 3 / 10;
+  const int count = kRate * 3 / 10;
   const double pitch = speech ? 880.0 : 660.0;
-  formats::ByteWriter w;
-  w.U32(0);  // coding: 16-bit samples
-  w.U32(0);
-  w.U32(static_cast<uint32_t>(samples));
-  for (int i = 0; i < samples; ++i) {
+  std::vector<int16_t> samples(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
     // A tone that fades in and out over its 0.3 s.
-    const double envelope = std::sin(M_PI * i / samples);
-    const double value = 12000.0 * envelope * std::sin(2 * M_PI * pitch * i / kRate);
-    w.U16(static_cast<uint16_t>(static_cast<int16_t>(value)));
+    const double envelope = std::sin(M_PI * i / count);
+    samples[static_cast<size_t>(i)] = static_cast<int16_t>(12000.0 * envelope * std::sin(2 * M_PI * pitch * i / kRate));
   }
-  const std::vector<uint8_t>& b = w.Buffer();
-  return std::string(b.begin(), b.end());
+  const std::vector<uint8_t> file = formats::VoiceSampleFile(0, samples, kRate);
+  return std::string(file.begin(), file.end());
 }
 
 std::string SplashPicture(int width, int height) {

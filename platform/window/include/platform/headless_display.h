@@ -4,9 +4,12 @@
 // idle (its queue is empty), so a step's messages, and the painting they
 // cause, are done before the next step starts; "shot" therefore always sees
 // the screen as the previous steps left it. "tap" and "key" take two steps
-// (press, release). When the script ends without "quit" - or when there is
-// none - the system close command follows once, so a scripted run always
-// comes to an end.
+// (press, release). "press" waits until its widget is on the screen, for at
+// most the press timeout (10 s), so a script can follow pages that come and
+// go by themselves; the widget is looked for again whenever the
+// user-interface thread is idle. When the script ends without "quit" - or
+// when there is none - the system close command follows once, so a
+// scripted run always comes to an end.
 #pragma once
 
 #include <chrono>
@@ -37,6 +40,9 @@ class HeadlessDisplay final : public Display {
   const char* name() const override { return "headless"; }
 
   void SetResolver(NamedPointResolver resolver) { resolver_ = std::move(resolver); }
+  // How long "press" waits for its widget.
+  void SetPressTimeout(std::chrono::milliseconds timeout) { press_timeout_ = timeout; }
+  static constexpr std::chrono::milliseconds kPressTimeout{10000};
 
   // Presentations so far, shots taken, and what went wrong while running the
   // script ("line N: ..."), for tests and reports.
@@ -57,6 +63,9 @@ class HeadlessDisplay final : public Display {
   bool close_pending_;               // the close that ends the run
   bool waiting_ = false;
   std::chrono::steady_clock::time_point wait_until_;
+  std::chrono::milliseconds press_timeout_ = kPressTimeout;
+  bool pressing_ = false;  // a press is waiting for its widget
+  std::chrono::steady_clock::time_point press_until_;
   int64_t presents_ = 0;
   int32_t shots_ = 0;
   std::vector<std::string> problems_;
