@@ -1,13 +1,11 @@
 // The display base and the choice of backend from the environment.
 #include "platform/display.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "platform/headless_display.h"
+#include "platform/script_player.h"
 
 namespace platform {
 
@@ -23,32 +21,14 @@ std::string Environment(const char* name) {
   return value ? value : "";
 }
 
-// The script CEDEV_INPUT names (none: an empty script); fails when it
-// cannot be read or has a bad line.
-Status ReadScript(std::vector<ScriptCommand>* script) {
-  const std::string input = Environment("CEDEV_INPUT");
-  if (input.empty()) return Status::Ok();
-  std::ifstream file(input, std::ios::binary);
-  if (!file.is_open()) return Status::FromErrno(errno, "input script " + input + ": cannot be read");
-  std::stringstream text;
-  text << file.rdbuf();
-  if (file.bad()) return Status(StatusCode::kIoError, "input script " + input + ": cannot be read");
-  std::string error;
-  if (!ParseInputScript(text.str(), script, &error)) {
-    return Status(StatusCode::kInvalidArgument, "input script " + input + ": " + error);
-  }
-  return Status::Ok();
-}
+bool HaveScreen() { return !Environment("DISPLAY").empty() || !Environment("WAYLAND_DISPLAY").empty(); }
 
 std::unique_ptr<Display> CreateHeadless(int32_t width, int32_t height) {
-  std::vector<ScriptCommand> script;
-  const Status read = ReadScript(&script);
-  if (!read.ok()) std::fprintf(stderr, "%s; no input is given\n", read.message().c_str());
-  return std::make_unique<HeadlessDisplay>(width, height, std::move(script),
-                                           Environment("CEDEV_SCREENSHOTS"));
+  std::unique_ptr<ScriptPlayer> script = ScriptFromEnvironment();
+  std::vector<ScriptCommand> none;
+  if (!script) return std::make_unique<HeadlessDisplay>(width, height, std::move(none), "");
+  return std::make_unique<HeadlessDisplay>(width, height, std::move(*script));
 }
-
-bool HaveScreen() { return !Environment("DISPLAY").empty() || !Environment("WAYLAND_DISPLAY").empty(); }
 
 }  // namespace
 
@@ -59,7 +39,9 @@ Result<std::unique_ptr<Display>> OpenDisplayFromEnvironment(int32_t width, int32
   }
   std::string sdl_failure;
   if (wanted == "sdl" || (wanted.empty() && HaveScreen())) {
-    if (auto display = CreateSdlDisplay(width, height, &sdl_failure)) return display;
+    auto script = ReadScriptFromEnvironment();
+    if (!script.ok()) return script.status();
+    if (auto display = CreateScriptedSdlDisplay(width, height, &sdl_failure, std::move(*script))) return display;
     if (wanted == "sdl") return Status(StatusCode::kUnavailable, "the sdl display cannot start: " + sdl_failure);
   }
   if (Environment("CEDEV_INPUT").empty()) {
@@ -70,10 +52,9 @@ Result<std::unique_ptr<Display>> OpenDisplayFromEnvironment(int32_t width, int32
                       : "no display (neither DISPLAY nor WAYLAND_DISPLAY is set) and no input script "
                         "(CEDEV_DISPLAY=headless CEDEV_INPUT=FILE runs one)");
   }
-  std::vector<ScriptCommand> script;
-  if (Status read = ReadScript(&script); !read.ok()) return read;
-  return std::unique_ptr<Display>(std::make_unique<HeadlessDisplay>(width, height, std::move(script),
-                                                                    Environment("CEDEV_SCREENSHOTS")));
+  auto script = ReadScriptFromEnvironment();
+  if (!script.ok()) return script.status();
+  return std::unique_ptr<Display>(std::make_unique<HeadlessDisplay>(width, height, std::move(**script)));
 }
 
 std::unique_ptr<Display> CreateDisplayFromEnvironment(int32_t width, int32_t height) {
@@ -82,7 +63,7 @@ std::unique_ptr<Display> CreateDisplayFromEnvironment(int32_t width, int32_t hei
   if (wanted.empty() || wanted == "sdl") {
     if (wanted == "sdl" || HaveScreen()) {
       std::string why;
-      if (auto display = CreateSdlDisplay(width, height, &why)) return display;
+      if (auto display = CreateScriptedSdlDisplay(width, height, &why, ScriptFromEnvironment())) return display;
       if (wanted == "sdl") std::fprintf(stderr, "display sdl: %s; running headless\n", why.c_str());
     }
     return CreateHeadless(width, height);

@@ -10,7 +10,6 @@
 #include "core/block_memory.h"
 #include "gallery_screen.h"
 #include "platform/display.h"
-#include "platform/headless_display.h"
 #include "platform/host_file.h"
 #include "platform/input_script.h"
 #include "platform/window.h"
@@ -59,10 +58,10 @@ int RunGallery(const cli::Arguments& args, Context& context) {
 
   const int status = fw::gallery::RunGallery((*input)->path());
   if (status != cli::kDone) return status;
-  const auto* headless = dynamic_cast<const platform::HeadlessDisplay*>(platform::CurrentDisplay());
-  if (headless && !headless->problems().empty()) {
-    return Fail(context, "the input script went wrong (" + cli::Count(headless->problems().size(), "problem") +
-                             ", first: " + headless->problems()[0] + ")");
+  const std::vector<std::string> problems = platform::CurrentDisplay()->ScriptProblems();
+  if (!problems.empty()) {
+    return Fail(context, "the input script went wrong (" + cli::Count(problems.size(), "problem") +
+                             ", first: " + problems[0] + ")");
   }
   return cli::kDone;
 }
