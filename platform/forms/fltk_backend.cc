@@ -153,7 +153,7 @@ class FltkFormsBackend final : public FormsBackend {
     Settle();
     TakeShot(view, view.form().name);
     if (driver_) {
-      RunScripted(*driver_, view, [this] { Settle(); });
+      RunScripted(*driver_, view, &Settle);
     } else {
       while (view.IsOpen()) Fl::wait();
     }

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
+# Usage: startup_test.sh PELQUIN LANGUAGE_FOLDER CEDEV LIBRAPI
 # pelquin's start-up from outside: --help and --version, the probe, the
 # language files (none, one the system does not ask for), uninstall of a
 # Pocket PC, a program folder named "uninstall", and runs without a display.
 set -euo pipefail
 pelquin=$1
 languages=$2
+cedev=$3
+rapi=$4
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -36,6 +39,11 @@ run "$pelquin" --version
 run PELQUIN_HOME="$home" "$pelquin" /PNDCONNECTED /DEVICE PND /PATCHBIN /DYNAMICPATH '\nowhere\'
 [[ $status == 252 && -z $out && -z $err ]] || fail "probe: $status $err"
 [[ ! -e $home/config.dtp ]] || fail "the probe wrote config.dtp"
+# ... and it leaves a device in the cradle alone.
+"$cedev" new "$dir/device" >/dev/null
+run PELQUIN_HOME="$home" RAPI_DEVICE="$dir/device" PELQUIN_RAPI="$rapi" "$pelquin" /PNDCONNECTED /DEVICE PND
+[[ $status == 252 ]] || fail "probe with a device: $status"
+! grep -q rapi "$dir/device/device.log" || fail "the probe reached the device: $(cat "$dir/device/device.log")"
 # uninstall takes precedence over the probe.
 printf 'PPC' > "$home/config.dtp"
 run PELQUIN_HOME="$home" "$pelquin" /PNDCONNECTED /uninstall
