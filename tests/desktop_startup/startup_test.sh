@@ -104,10 +104,9 @@ run PELQUIN_HOME="$home" DISPLAY=:987 "$pelquin" /DEVICE PND
 [[ $status == 255 && $err == *"cannot open the display :987"* ]] || fail "bad display: $status $err"
 
 # The real message box on a display, driven by a script, pictured.
-mkdir -p "$dir/shots"
 printf 'answer ok\n' > "$dir/ok-script"
 run PELQUIN_HOME="$dir/empty-home" PELQUIN_UI="fltk:$dir/ok-script" PELQUIN_UI_LOG="$dir/log" \
-  PELQUIN_SCREENSHOTS="$dir/shots" xvfb-run -a -s "-screen 0 1024x768x24" "$pelquin" /PNDCONNECTED
+  PELQUIN_SCREENSHOTS="$dir/shots/made" xvfb-run -a -s "-screen 0 1024x768x24" "$pelquin" /PNDCONNECTED
 [[ $status == 255 && $(cat "$dir/log") == "$expected" ]] || fail "fixed box on a display: $status $err"
-[[ -s $dir/shots/01-message.png ]] || fail "no picture of the fixed box"
+[[ -s $dir/shots/made/01-message.png ]] || fail "no picture of the fixed box"
 echo "desktop start-up: all passed"
