@@ -20,21 +20,24 @@ uint64_t BlocksFor(uint64_t length, uint32_t block_size) {
 BlockStore::BlockStore() = default;
 BlockStore::~BlockStore() = default;
 
-fw::CRef<BlockStore> BlockStore::Create(const std::string& path, std::string* error) {
+fw::CRef<BlockStore> BlockStore::Create(const std::string& path, std::string* error, uint32_t cache_bytes) {
   fw::CRef<BlockStore> store(new BlockStore());
+  store->cache_bytes_ = cache_bytes;
   try {
     if (!store->file_.Create(path)) return nullptr;
   } catch (const StorageError& e) {
     if (error) *error = e.what();
     return nullptr;
   }
-  store->cache_ = std::make_unique<StoreCache>(&store->file_, store->block_size_);
+  store->cache_ = std::make_unique<StoreCache>(&store->file_, store->block_size_, store->cache_bytes_);
   store->changed_ = true;
   return store;
 }
 
-fw::CRef<BlockStore> BlockStore::Open(const std::string& path, bool read_only, std::string* error) {
+fw::CRef<BlockStore> BlockStore::Open(const std::string& path, bool read_only, std::string* error,
+                                      uint32_t cache_bytes) {
   fw::CRef<BlockStore> store(new BlockStore());
+  store->cache_bytes_ = cache_bytes;
   try {
     store->file_.Open(path, read_only);
     const int version = store->file_.header().Version();
@@ -106,7 +109,7 @@ void BlockStore::LoadMap() {
     }
   }
   block_count_ = opened_blocks_ = count;
-  cache_ = std::make_unique<StoreCache>(&file_, block_size_);
+  cache_ = std::make_unique<StoreCache>(&file_, block_size_, cache_bytes_);
   cache_->SetTableSize(static_cast<uint32_t>(BlocksFor(static_cast<uint64_t>(length), block_size_)));
 }
 

@@ -36,12 +36,15 @@ inline constexpr uint32_t kBulkRead = 512;
 class BlockStore final : public StreamStore {
  public:
   // A new, empty file at `path` (replacing any), open for writing. Null when
-  // the system refuses; *error says why.
-  static fw::CRef<BlockStore> Create(const std::string& path, std::string* error);
+  // the system refuses; *error says why. Tests give a smaller cache to make
+  // evictions common.
+  static fw::CRef<BlockStore> Create(const std::string& path, std::string* error,
+                                     uint32_t cache_bytes = kStoreCacheBytes);
   // Opens a block-layout file that passed CheckContainer. Null, with *error
   // naming the file and what is wrong, when it cannot be opened or its map
   // does not fit the file.
-  static fw::CRef<BlockStore> Open(const std::string& path, bool read_only, std::string* error);
+  static fw::CRef<BlockStore> Open(const std::string& path, bool read_only, std::string* error,
+                                   uint32_t cache_bytes = kStoreCacheBytes);
 
   uint32_t CreateStream() override;
   void DeleteStream(uint32_t stream) override;
@@ -98,6 +101,7 @@ class BlockStore final : public StreamStore {
   std::vector<uint32_t> free_slots_;
   uint32_t opened_blocks_ = 0;
   bool changed_ = false;
+  uint32_t cache_bytes_ = kStoreCacheBytes;
   std::unique_ptr<StoreCache> cache_;
   std::vector<Piece> pieces_;    // scratch for bulk reads
   std::vector<uint8_t> buffer_;  // scratch for reads across gaps
