@@ -45,7 +45,7 @@ class Run {
   Run(const std::string& path, Choices& choices) : path_(path), choices_(choices) {}
 
   std::string Go() {
-    static const uint32_t kCaches[] = {256, 512, 1024, 4096, kStoreCacheBytes};
+    static const uint32_t kCaches[] = {256, 512, 1024, 4096, 16384};
     cache_bytes_ = kCaches[choices_.Below(5)];
     try {
       std::string error;
