@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "block_store.h"
+#include "platform/faulty_file_system.h"
+#include "rollback_journal.h"
 #include "storage_error.h"
 
 namespace poi::testing {
@@ -51,6 +53,8 @@ class Run {
       std::string error;
       store_ = BlockStore::Create(path_, &error, cache_bytes_);
       if (!store_) return "create: " + error;
+      // A file being created has no earlier state to go back to.
+      Reopen(false);
       while (failure_.empty() && !choices_.done()) Step();
       if (failure_.empty()) Reopen(true);
       if (failure_.empty()) CheckAll("at the end");
@@ -86,7 +90,7 @@ class Run {
 
   void Step() {
     ++steps_;
-    switch (choices_.Below(10)) {
+    switch (choices_.Below(11)) {
       case 0: CreateStream(); break;
       case 1: DeleteStream(); break;
       case 2:
@@ -97,6 +101,7 @@ class Run {
       case 7: ReadRanges(); break;
       case 8: Reopen(choices_.Below(2) == 0); break;
       case 9: CheckLayout(); break;
+      case 10: Crash(); break;
     }
   }
 
@@ -218,11 +223,28 @@ class Run {
     }
   }
 
+  // The session dies without closing: the next open rolls the file back to
+  // what the last closed session left.
+  void Crash() {
+    store_->Abandon();
+    store_ = nullptr;
+    std::string error;
+    if (RollBack(path_, &error) != RollBackResult::kDone) return Fail("roll back: " + error);
+    model_ = committed_;
+    store_ = BlockStore::Open(path_, true, &error, cache_bytes_);
+    if (!store_) return Fail("open after the rollback: " + error);
+    CheckAll("after a rollback");
+    store_->Close();
+    store_ = BlockStore::Open(path_, false, &error, cache_bytes_);
+    if (!store_) Fail("reopen for writing: " + error);
+  }
+
   // Closes the session and opens the file again; read-only sessions check
   // everything and then go back to writing.
   void Reopen(bool read_only) {
     store_->Close();
     store_ = nullptr;
+    committed_ = model_;
     std::string error;
     store_ = BlockStore::Open(path_, read_only, &error, cache_bytes_);
     if (!store_) return Fail("reopen: " + error);
@@ -238,6 +260,7 @@ class Run {
   uint32_t cache_bytes_ = 0;
   fw::CRef<BlockStore> store_;
   Model model_;
+  Model committed_;  // what the last closed session left
   uint32_t steps_ = 0;
   uint32_t writes_ = 0;
   std::string failure_;
@@ -246,6 +269,10 @@ class Run {
 }  // namespace
 
 std::string RunStoreModel(const std::string& path, const uint8_t* bytes, size_t size) {
+  // Nothing here cuts power, and a run closes hundreds of sessions.
+  platform::FaultyFileSystem no_waits(platform::HostFileSystem());
+  no_waits.SkipSyncs(true);
+  platform::ScopedFileSystem scope(no_waits);
   Choices choices(bytes, size);
   return Run(path, choices).Go();
 }

@@ -3,9 +3,10 @@
 //
 // Bytes choose the operations (create, delete and resize streams, write,
 // read, gathered reads of several ranges, closing and opening again for
-// reading or writing) and their arguments; a small block cache makes every
-// few operations evict. After each read the store must hand back what the
-// model holds.
+// reading or writing, and sessions that die without closing) and their
+// arguments; a small block cache makes every few operations evict. After each
+// read the store must hand back what the model holds; after a session that
+// died, the file must be rolled back to what the last closed session left.
 //
 // The unit test feeds it pseudo-random bytes for a short while; the fuzz
 // target feeds it whatever the fuzzer finds.
