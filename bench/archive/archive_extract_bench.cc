@@ -7,8 +7,9 @@
 //   archive_extract_bench zlib DIR          read + uncompress + write loop over
 //                                          the same chunks: the zlib limit
 //
-// Each timed mode prints "seconds peak_rss_kib". run.sh runs them side by
-// side with gzip -dc and prints the ratios.
+// Each timed mode prints "wall_seconds cpu_seconds peak_rss_kib", timing the
+// extraction alone (clearing the output folder of an earlier run is not
+// counted). bench/run-all and run.sh run them side by side.
 #include <sys/resource.h>
 #include <zlib.h>
 
@@ -104,11 +105,24 @@ long PeakRssKib() {
   return usage.ru_maxrss;
 }
 
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Wall and CPU time since construction, and the process's peak memory.
+struct Timing {
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  double cpu = CpuSeconds();
+  void Print() const { std::printf("%.3f %.3f %ld\n", Seconds(start), CpuSeconds() - cpu, PeakRssKib()); }
+};
+
 int Ours(const fs::path& dir, const std::string& archive_name) {
   formats::StartTool("archive_extract_bench");
   fs::remove_all(dir / "out");
   fs::create_directories(dir / "out");
-  auto start = std::chrono::steady_clock::now();
+  const Timing timing;
   fw::CRef<fw::CPackageArchive> archive(new fw::CPackageArchive);
   if (!archive->Open(fw::CNarrowString((dir / archive_name).c_str())).ok()) return 1;
   fw::CNarrowString folder = fw::CNarrowString((dir / "out").c_str()) + "\\";
@@ -116,7 +130,7 @@ int Ours(const fs::path& dir, const std::string& archive_name) {
     if (!archive->ExtractByIndexKeepingSubfolders(i, folder).ok()) return 1;
   }
   archive->Close();
-  std::printf("%.3f %ld\n", Seconds(start), PeakRssKib());
+  timing.Print();
   return 0;
 }
 
@@ -125,7 +139,7 @@ int Ours(const fs::path& dir, const std::string& archive_name) {
 int ZlibLimit(const fs::path& dir) {
   fs::remove_all(dir / "out-zlib");
   fs::create_directories(dir / "out-zlib" / "voices");
-  auto start = std::chrono::steady_clock::now();
+  const Timing timing;
   std::FILE* in = std::fopen((dir / "data.zdb").c_str(), "rb");
   std::vector<uint8_t> stored(32768), inflated(32768);
   uint8_t head[2];
@@ -158,7 +172,7 @@ int ZlibLimit(const fs::path& dir) {
     std::fclose(out);
   }
   std::fclose(in);
-  std::printf("%.3f %ld\n", Seconds(start), PeakRssKib());
+  timing.Print();
   return 0;
 }
 
