@@ -1,7 +1,9 @@
 // Resource-database lookups against tinycdb on the same key/text pairs, and
 // block decoding against zlib and libdeflate on the same blocks.
 //
-// Each comparison puts both sides in the same state:
+// Our databases: zlib, bit LZ and mixed blocks of 4 KiB (codec 0, 1, 2) and
+// mixed blocks of 1 KiB (codec 3). Each comparison puts both sides in the
+// same state:
 //   ColdOpenLookup   the file opened afresh, one table found, one key looked
 //                    up, the file closed, every iteration (the system's file
 //                    cache is warm for both).
@@ -45,7 +47,7 @@ struct Data {
   std::vector<fw::CNarrowString> keys;  // of tables[0], shuffled
   std::vector<std::string> cdb_keys;    // the same keys in the cdb
   fs::path dir;
-  std::string rdb_path[3];
+  std::string rdb_path[4];  // zlib, bit LZ, mixed blocks of 4 KiB; mixed blocks of 1 KiB
   std::string cdb_path;
 };
 
@@ -77,10 +79,11 @@ const Data& Setup() {
     fs::create_directories(d->dir);
     formats::ResourceDbWriter writer;
     for (size_t t = 0; t < d->tables.size(); ++t) writer.AddStringTable(d->tables[t], d->pairs[t], nullptr);
-    const formats::BlockCodec codecs[] = {formats::BlockCodec::kZlib, formats::BlockCodec::kBitLz, formats::BlockCodec::kMixed};
-    for (int c = 0; c < 3; ++c) {
+    const formats::BlockCodec codecs[] = {formats::BlockCodec::kZlib, formats::BlockCodec::kBitLz,
+                                          formats::BlockCodec::kMixed, formats::BlockCodec::kMixed};
+    for (int c = 0; c < 4; ++c) {
       d->rdb_path[c] = (d->dir / ("k" + std::to_string(c) + ".rdb")).string();
-      std::vector<uint8_t> bytes = writer.Write({4096, codecs[c], 0});
+      std::vector<uint8_t> bytes = writer.Write({c == 3 ? 1024u : 4096u, codecs[c], 0});
       std::FILE* f = std::fopen(d->rdb_path[c].c_str(), "wb");
       std::fwrite(bytes.data(), 1, bytes.size(), f);
       std::fclose(f);
@@ -145,6 +148,7 @@ void BM_ColdOpenLookup_Rdb(benchmark::State& state) {
   const fw::CWideString path = fw::Utf8ToWide(d.rdb_path[state.range(0)]);
   const fw::CNarrowString table_name(d.tables[0].c_str());
   size_t i = 0;
+  uint64_t blocks = 0;
   for (auto _ : state) {
     fw::CRef<fw::CResourceDatabase> db(new fw::CResourceDatabase);
     if (!db->Open(path, fw::CResourceDatabase::kDefaultCacheBudget)) state.SkipWithError("open");
@@ -153,8 +157,10 @@ void BM_ColdOpenLookup_Rdb(benchmark::State& state) {
     fw::CNarrowString text = table->Lookup(d.keys[i++ % d.keys.size()], &found);
     if (!found) state.SkipWithError("missing key");
     benchmark::DoNotOptimize(text);
+    blocks += db->Cache()->Loads();
   }
   state.SetItemsProcessed(state.iterations());
+  state.counters["blocks"] = benchmark::Counter(static_cast<double>(blocks), benchmark::Counter::kAvgIterations);
 }
 
 void BM_UncachedLookup_Rdb(benchmark::State& state) {
@@ -229,7 +235,7 @@ void BM_CachedLookup_Cdb(benchmark::State& state) {
   });
 }
 
-BENCHMARK(BM_ColdOpenLookup_Rdb)->ArgName("codec")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_ColdOpenLookup_Rdb)->ArgName("codec")->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 BENCHMARK(BM_ColdOpenLookup_Cdb);
 BENCHMARK(BM_UncachedLookup_Rdb)->ArgName("codec")->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_UncachedLookup_Cdb);

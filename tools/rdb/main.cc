@@ -115,8 +115,8 @@ int Read(const std::string& command, const std::vector<std::string>& args) {
   if (!OpenDatabase(args[0], db.get(), &why)) return Fail(why);
 
   if (command == "get") {
-    fw::CRef<fw::CStringTable> table = db->OpenStringTable(fw::CNarrowString(args[1].c_str()));
-    if (!table) return Fail("no entry " + args[1]);
+    fw::CRef<fw::CStringTable> table = db->OpenStringTable(fw::CNarrowString(args[1].c_str()), &why);
+    if (!table) return Fail(db->ContainsEntry(fw::CNarrowString(args[1].c_str())) ? args[1] + ": " + why : "no entry " + args[1]);
     bool found = false;
     fw::CNarrowString text = table->Lookup(fw::CNarrowString(args[2].c_str()), &found);
     if (!found) return Fail("no key " + args[2] + " in " + args[1]);
@@ -145,7 +145,8 @@ int Read(const std::string& command, const std::vector<std::string>& args) {
   for (uint64_t e = 0; e < db->EntryCount(); ++e) {
     fw::CNarrowString name = db->EntryName(e);
     if (args.size() == 2 && fw::CNarrowString::Compare(name, fw::CNarrowString(args[1].c_str()), false) != 0) continue;
-    fw::CRef<fw::CStringTable> table = db->OpenStringTable(name);
+    fw::CRef<fw::CStringTable> table = db->OpenStringTable(name, &why);
+    if (!table) return Fail(std::string(name.View()) + ": " + why);
     std::printf(command == "list" ? "%s\t%llu keys\n" : "[%s]\n", name.Text(),
                 static_cast<unsigned long long>(table->KeyCount()));
     if (command != "dump") continue;

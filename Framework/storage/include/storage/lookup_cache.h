@@ -1,13 +1,14 @@
 // A cache of lookup results (found or not) by key: 1024 sets of two ways,
 // the newest result of a set in way 0 and the one before in way 1, so a key
-// asked again costs a hash and a compare. About 48 KB when full. Used by the
-// string tables (screens ask for the same keys each time they are built) and
-// by benchmarks that put a peer behind the same kind of cache.
+// asked again costs a hash and a compare. About 48 KB when every set is in
+// use; a set's entries are made when a result first lands in it, so a table
+// asked for a few keys pays for a few sets. Used by the string tables
+// (screens ask for the same keys each time they are built) and by benchmarks
+// that put a peer behind the same kind of cache.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "core/string.h"
 
@@ -17,12 +18,16 @@ class CLookupCache {
  public:
   static constexpr uint32_t kSets = 1024;
 
-  // The result kept for `key`, or null. The pointer is valid until the next
-  // Store.
+  CLookupCache() = default;
+  ~CLookupCache();
+  CLookupCache(const CLookupCache&) = delete;
+  CLookupCache& operator=(const CLookupCache&) = delete;
+
   struct Result {
     CNarrowString text;
     bool found = false;
   };
+  // The result kept for `key`, or null. Valid until the next Store.
   const Result* Find(const CNarrowString& key);
   // Keeps `text` and `found` for `key`, pushing the set's older result out.
   void Store(const CNarrowString& key, const CNarrowString& text, bool found);
@@ -34,9 +39,13 @@ class CLookupCache {
     CNarrowString key;
     Result result;
   };
+  struct Set {
+    Entry way[2];
+  };
   static uint32_t SetOf(std::string_view key);
 
-  std::vector<Entry> entries_;  // made on first use
+  Set* sets_ = nullptr;            // kSets sets of raw memory, taken on first Store
+  uint64_t made_[kSets / 64] = {};  // sets whose entries exist
   uint64_t hits_ = 0;
 };
 
