@@ -153,7 +153,7 @@ class FltkFormsBackend final : public FormsBackend {
     Settle();
     TakeShot(view, view.form().name);
     if (driver_) {
-      RunScripted(*driver_, view, [this] { Settle(); });
+      RunScripted(*driver_, view, &Settle);
     } else {
       while (view.IsOpen()) Fl::wait();
     }
@@ -415,6 +415,13 @@ MessageAnswer FltkFormsBackend::ShowMessage(const MessageBoxDescription& message
 Result<std::unique_ptr<FormsBackend>> FltkBackend(const std::string& display, UiScript script, bool scripted,
                                                   std::shared_ptr<Transcript> transcript,
                                                   const std::string& screenshots) {
+  if (!screenshots.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(screenshots, error);
+    if (error) {
+      return Status::FromErrno(error.value(), "cannot make the folder for pictures " + screenshots, screenshots);
+    }
+  }
   // Opened here, so that a display that cannot be opened is a message and
   // not an exit inside the toolkit.
   if (!fltk::OpenDisplay(display.c_str())) {
