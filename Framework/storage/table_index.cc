@@ -104,7 +104,7 @@ int CTableIndex::CompareAt(uint32_t slot, uint64_t k, std::string_view key) {
   if (probed.size() <= kMemoKeyBytes) {
     memo.number = k;
     memo.length = static_cast<uint32_t>(probed.size());
-    std::memcpy(memo.bytes, probed.data(), probed.size());
+    if (!probed.empty()) std::memcpy(memo.bytes, probed.data(), probed.size());
   }
   ++comparisons_;
   return CompareIndexKeys(kind_, probed, key);
