@@ -351,6 +351,26 @@ TEST_F(EngineTest, PullingTheCardDuringTheInstallStopsTheItemsButNotTheShortcutA
   EXPECT_EQ(host.shown.back(), "install progress") << "the wizard ends with the card";
 }
 
+// Entries whose names would leave the program folder are left out; the
+// rest of the package and of the install go on.
+TEST_F(EngineTest, EntryNamesNeverLeaveTheirFolder) {
+  Package("Nuvexa/Common.zdb", {{"..\\..\\Windows\\up.dll", "up"},
+                                {"\\Windows\\rooted.dll", "rooted"},
+                                {"maps\\..\\..\\side.dll", "side"},
+                                {"C:\\drive.dll", "drive"},
+                                {"Nuvexa.exe", "navigation"}});
+  Card("Nuvexa/GUI3.rdb", "gui");
+  EXPECT_TRUE(Run(kModeInstall, nullptr));
+  EXPECT_EQ(Device("Program Files/Orvanta/Navigation/Nuvexa.exe"), "navigation");
+  EXPECT_EQ(Device("Program Files/Orvanta/Navigation/resources/GUI3.rdb"), "gui");
+  for (const char* outside : {"root/Windows/up.dll", "root/Windows/rooted.dll", "root/Program Files/side.dll",
+                              "root/Program Files/Orvanta/side.dll", "root/drive.dll"}) {
+    EXPECT_FALSE(Exists(outside)) << outside;
+  }
+  EXPECT_EQ(td_.device().registry().KeyExists(platform::RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation"),
+            true);
+}
+
 TEST_F(EngineTest, TheBootSplashFollowsTheScreenSize) {
   platform::CopyHostFile(KLB_EXTERNAPI_PATH, td_.Host("root/Windows/EXTERNAPI.DLL"), false);
   Card("Kelbrin/UnitK3_UserSplashScreen.bmp", "480");
