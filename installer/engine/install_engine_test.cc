@@ -1,5 +1,7 @@
 #include "engine/install_engine.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -332,6 +334,21 @@ TEST_F(EngineTest, ACopyStopsAtTheFirstFailureAndKeepsTheDestination) {
       EXPECT_EQ(failed, 7);
     }
   }
+}
+
+// What an interrupted run left at the temporary name, a link included, is
+// replaced, never written through.
+TEST_F(EngineTest, ACopyNeverWritesThroughWhatSitsAtItsTemporaryName) {
+  Card("Nuvexa/new.bin", "new content");
+  td_.Write("root/outside.bin", "must stay");
+  ASSERT_EQ(::symlink(td_.Host("root/outside.bin").c_str(), td_.Host("root/dest.bin.klbtmp").c_str()), 0);
+  CInstallEngine engine(kModeInstall, nullptr);
+  EXPECT_TRUE(engine.CopyFile("\\Storage Card\\Nuvexa\\new.bin", "\\dest.bin"));
+  EXPECT_EQ(Device("dest.bin"), "new content");
+  EXPECT_EQ(Device("outside.bin"), "must stay");
+  td_.Write("root/dest.bin.klbtmp", "stale");
+  EXPECT_TRUE(engine.CopyFile("\\Storage Card\\Nuvexa\\new.bin", "\\dest.bin"));
+  EXPECT_FALSE(Exists("root/dest.bin.klbtmp"));
 }
 
 TEST_F(EngineTest, PullingTheCardDuringTheInstallStopsTheItemsButNotTheShortcutAndMountFolder) {
