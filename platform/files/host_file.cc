@@ -260,26 +260,61 @@ bool SetReadOnly(const std::string& path, bool read_only, int* error) {
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& data, int* error) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return Report(error, false);
-  bool ok = true;
-  {
-    size_t done = 0;
-    while (ok && done < data.size()) {
-      const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      ok = n > 0;
-      if (ok) done += static_cast<size_t>(n);
-    }
+  AtomicFileWriter writer;
+  const bool ok = writer.Open(path) && writer.Write(data) && writer.Commit();
+  if (error) *error = writer.error();
+  return ok;
+}
+
+AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
+bool AtomicFileWriter::Fail() {
+  if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+  Discard();
+  return false;
+}
+
+void AtomicFileWriter::Discard() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  const int saved = errno;
+  ::unlink(temp_.c_str());
+  errno = saved;
+}
+
+bool AtomicFileWriter::Open(const std::string& path) {
+  Discard();
+  error_ = 0;
+  path_ = path;
+  temp_ = path + ".XXXXXX";
+  fd_ = mkstemp(temp_.data());
+  if (fd_ < 0) return Fail();
+  return true;
+}
+
+bool AtomicFileWriter::Write(const void* data, size_t count) {
+  if (fd_ < 0) return false;
+  const auto* bytes = static_cast<const char*>(data);
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(fd_, bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Fail();
+    done += static_cast<size_t>(n);
   }
-  ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-  ::close(fd);
-  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return Report(error, true);
-  const int failure = errno;
-  ::unlink(temp.c_str());
-  errno = failure;
-  return Report(error, false);
+  return true;
+}
+
+bool AtomicFileWriter::Commit() {
+  if (fd_ < 0) return false;
+  if (::fchmod(fd_, 0644) != 0 || ::fsync(fd_) != 0) return Fail();
+  ::close(fd_);
+  fd_ = -1;
+  if (::rename(temp_.c_str(), path_.c_str()) == 0) return true;
+  error_ = errno;
+  ::unlink(temp_.c_str());
+  return false;
 }
 
 bool ReadWholeFile(const std::string& path, std::string* data, int* error) {

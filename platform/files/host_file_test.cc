@@ -33,6 +33,35 @@ TEST_F(HostFileTest, WritesReadsTruncatesAndReportsErrors) {
   EXPECT_FALSE(again.Open(dir_, Access::kRead, Disposition::kOpenExisting));
 }
 
+// The old file stays whole until Commit; a writer dropped before leaves it
+// and no temporary file behind.
+TEST_F(HostFileTest, AtomicWriterReplacesTheFileOnlyAtCommit) {
+  const std::string path = dir_ + "/out.txt";
+  ASSERT_TRUE(WriteFileAtomically(path, "old"));
+  {
+    AtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open(path));
+    ASSERT_TRUE(writer.Write("new, "));
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(path, &text));
+    EXPECT_EQ(text, "old");
+  }
+  std::vector<HostEntry> entries;
+  ASSERT_TRUE(ListDirectory(dir_, &entries));
+  EXPECT_EQ(entries.size(), 1u);
+  AtomicFileWriter writer;
+  ASSERT_TRUE(writer.Open(path));
+  ASSERT_TRUE(writer.Write("new, ") && writer.Write("in pieces"));
+  ASSERT_TRUE(writer.Commit());
+  std::string text;
+  ASSERT_TRUE(ReadWholeFile(path, &text));
+  EXPECT_EQ(text, "new, in pieces");
+  AtomicFileWriter nowhere;
+  EXPECT_FALSE(nowhere.Open(dir_ + "/missing/out.txt"));
+  EXPECT_EQ(nowhere.error(), ENOENT);
+  EXPECT_FALSE(nowhere.Write("x") || nowhere.Commit());
+}
+
 TEST_F(HostFileTest, LocksBelongToEachOpenFile) {
   const std::string path = dir_ + "/locked.bin";
   HostFile a, b, c;

@@ -95,6 +95,33 @@ bool SetReadOnly(const std::string& path, bool read_only, int* error = nullptr);
 // Writes `data` to `path` through a temporary file and a rename, so readers
 // see the old or the new content, never a part.
 bool WriteFileAtomically(const std::string& path, const std::string& data, int* error = nullptr);
+
+// The same a piece at a time, for outputs too large to hold: the pieces go to
+// a temporary file beside `path`, which takes its place at Commit. Dropped
+// without Commit (or after a failure), the temporary file is removed and
+// `path` is left as it was. Every call returns false after a failure, and
+// error() keeps the first system error number.
+class AtomicFileWriter {
+ public:
+  AtomicFileWriter() = default;
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  bool Open(const std::string& path);
+  bool Write(const void* data, size_t count);
+  bool Write(const std::string& data) { return Write(data.data(), data.size()); }
+  // Makes the content durable and puts it in place of `path`.
+  bool Commit();
+  int error() const { return error_; }
+
+ private:
+  bool Fail();
+  void Discard();
+  std::string path_, temp_;
+  int fd_ = -1;
+  int error_ = 0;
+};
 bool ReadWholeFile(const std::string& path, std::string* data, int* error = nullptr);
 
 // A new private folder (mode 0700) with a unique name under the system's
