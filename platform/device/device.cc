@@ -334,6 +334,7 @@ FsStatus Device::DeleteFile(std::u16string_view path) {
   HostEntry entry;
   if (StatPath(r.host, &entry) && entry.read_only) return FsStatus::kAccessDenied;
   if (const FsStatus s = CheckNotLocked(r); s != FsStatus::kOk) return s;
+  if (const FsStatus s = CheckNotInUse(r.host); s != FsStatus::kOk) return s;
   int error = 0;
   return RemoveFile(r.host, &error) ? FsStatus::kOk : StatusFromErrno(error);
 }
@@ -367,6 +368,9 @@ FsStatus Device::MoveFile(std::u16string_view from, std::u16string_view to) {
   if (!a.exists) return FsStatus::kFileNotFound;
   if (b.exists) return FsStatus::kAlreadyExists;
   if (const FsStatus s = CheckNotLocked(a); s != FsStatus::kOk) return s;
+  if (!a.directory) {
+    if (const FsStatus s = CheckNotInUse(a.host); s != FsStatus::kOk) return s;
+  }
   int error = 0;
   if (RenamePath(a.host, b.host, &error)) return FsStatus::kOk;
   if (error != EXDEV || a.directory) return StatusFromErrno(error);

@@ -91,9 +91,11 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Opens or creates a file. Others may read a file while it is open; a file
-  // open for writing cannot be opened for writing again (kSharingViolation)
-  // until it is closed. A read-only file cannot be opened for writing.
+  // Opens or creates a file. Others may read a file while it is open, never
+  // write, delete or rename it: opening for writing (creating over a file
+  // included) a file open elsewhere, and deleting, moving or replacing one,
+  // fail with kSharingViolation, and the file stays as it was. A read-only
+  // file cannot be opened for writing.
   // Returns null with *status set on failure.
   virtual std::unique_ptr<File> Open(std::u16string_view path, const OpenOptions& options,
                                      FsStatus* status) = 0;
@@ -151,6 +153,9 @@ class ScopedFileSystem {
 // rule, the single-writer lock and the sequential hint.
 std::unique_ptr<File> OpenHostFile(const std::string& host_path, const OpenOptions& options,
                                    FsStatus* status);
+// kSharingViolation when a file system has the host file open (for reading
+// or writing), so that it may not be deleted or renamed; kOk otherwise.
+FsStatus CheckNotInUse(const std::string& host_path);
 // Renames host file `from` over `to` (ReplaceFile's rules).
 FsStatus ReplaceHostFile(const std::string& from, const std::string& to);
 // Copies host file `from` to `to` through OpenHostFile.
