@@ -14,7 +14,9 @@ find_package(ZLIB REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
 if(KLB_BENCH)
+  # Peers the benchmarks measure against; none of them is linked into the system.
   pkg_check_modules(LIBCDB REQUIRED IMPORTED_TARGET libcdb)
+  find_package(mimalloc CONFIG REQUIRED)
 endif()
 # The device screen in a window; without SDL2 only the headless display is built.
 find_package(SDL2 QUIET)

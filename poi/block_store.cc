@@ -277,7 +277,9 @@ void BlockStore::ReadPieces() {
           uint64_t{b.block - pieces[first].block + 1} * block_size_ > kReadSpan) {
         break;
       }
-      contiguous = contiguous && b.block == a.block + 1 && b.out == a.out + a.count;
+      // One run of the file only where a ends its block and b starts the next.
+      contiguous = contiguous && b.block == a.block + 1 && a.in_block + a.count == block_size_ &&
+                   b.in_block == 0 && b.out == a.out + a.count;
       ++last;
     }
     const Piece& head = pieces[first];

@@ -208,6 +208,73 @@ TEST_F(BlockStoreTest, GatheredReadsSeeTheStreamsAsWritten) {
   again->Close();
 }
 
+// Pieces in neighbouring blocks whose outputs happen to meet are one run of
+// the file only when the first ends its block and the second starts one.
+TEST_F(BlockStoreTest, GatheredReadsJoinNeighbouringBlocksOnlyWhereTheyMeet) {
+  {
+    auto store = Create();
+    const uint32_t a = store->CreateStream(), b = store->CreateStream();
+    // Blocks alternate: a owns 0, 2, 4; b owns 1, 3, 5.
+    for (uint32_t k = 0; k < 3; ++k) {
+      store->SetStreamLength(a, (k + 1) * 128);
+      store->SetStreamLength(b, (k + 1) * 128);
+    }
+    store->Write(a, 0, 384, Pattern(384, 1).data());
+    store->Write(b, 0, 384, Pattern(384, 101).data());
+    store->Close();
+  }
+  const std::vector<uint8_t> a = Pattern(384, 1), b = Pattern(384, 101);
+  const struct Case {
+    const char* what;
+    uint32_t first_stream, first_offset, first_count, second_stream, second_offset, second_count;
+  } cases[] = {
+      {"first stops short of its block's end", 0, 0, 10, 1, 0, 10},      // blocks 0, 1
+      {"second starts inside its block", 0, 120, 8, 1, 50, 10},        // blocks 0, 1
+      {"both inside their blocks", 1, 130, 20, 0, 260, 30},            // blocks 3, 4
+      {"one meets the other", 0, 120, 8, 1, 0, 20},                    // blocks 0, 1: a real run
+  };
+  for (const Case& c : cases) {
+    auto store = Open(true);
+    std::vector<uint8_t> out(c.first_count + c.second_count);
+    store->ReadRanges({{c.first_stream, c.first_offset, c.first_count, out.data()},
+                       {c.second_stream, c.second_offset, c.second_count, out.data() + c.first_count}});
+    const std::vector<uint8_t>& first = c.first_stream == 0 ? a : b;
+    const std::vector<uint8_t>& second = c.second_stream == 0 ? a : b;
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + c.first_count, &first[c.first_offset])) << c.what;
+    EXPECT_TRUE(std::equal(out.begin() + c.first_count, out.end(), &second[c.second_offset])) << c.what;
+    store->Close();
+  }
+}
+
+// A block written back on eviction and read again later in the same session
+// comes back as written, even when a neighbour in the same KiB of the file
+// was read in between.
+TEST_F(BlockStoreTest, ASessionLargerThanTheCacheReadsBackWhatItWrote) {
+  const uint32_t entries = kStoreCacheBytes / kDefaultBlockSize;
+  const uint32_t length = (entries + 64) * kDefaultBlockSize;
+  {
+    auto store = Create();
+    store->SetStreamLength(store->CreateStream(), length);
+    store->Close();
+  }
+  auto store = Open(false);
+  const uint8_t mark[4] = {1, 2, 3, 4};
+  store->Write(0, 0, 4, mark);  // block 0 takes the first cache entry
+  uint8_t byte;
+  // Fill every other entry with blocks from elsewhere in the file...
+  for (uint32_t k = 1; k < entries; ++k) store->Read(0, (k + 32) * kDefaultBlockSize, 1, &byte);
+  // ...so reading block 1 evicts block 0 and then reads its neighbour.
+  store->Read(0, kDefaultBlockSize, 1, &byte);
+  uint8_t back[4] = {};
+  store->Read(0, 0, 4, back);
+  EXPECT_EQ(std::vector<uint8_t>(back, back + 4), std::vector<uint8_t>(mark, mark + 4));
+  store->Close();
+  auto again = Open(true);
+  again->Read(0, 0, 4, back);
+  EXPECT_EQ(std::vector<uint8_t>(back, back + 4), std::vector<uint8_t>(mark, mark + 4));
+  again->Close();
+}
+
 TEST_F(BlockStoreTest, WritesInsideBlocksKeepTheMapAndTouchOnlyDirtyBlocks) {
   {
     auto store = Create();

@@ -146,15 +146,17 @@ bool ContainerFile::ReadDirect(int64_t position, void* buffer, size_t count) {
   return true;
 }
 
+bool ContainerFile::PendingMeets(int64_t from, int64_t to) const {
+  return !pending_.empty() && from < pending_start_ + static_cast<int64_t>(pending_.size()) &&
+         to > pending_start_;
+}
+
 bool ContainerFile::Read(int64_t position, void* buffer, size_t count) {
   if (count == 0) return true;
   const int64_t end = position + static_cast<int64_t>(count);
-  if (!pending_.empty() && position < pending_start_ + static_cast<int64_t>(pending_.size()) &&
-      end > pending_start_ && !FlushPending()) {
-    return false;
-  }
   const int64_t start = position & ~(kWindowBytes - 1);
   if (end > start + kWindowBytes) {
+    if (PendingMeets(position, end) && !FlushPending()) return false;
     if (!ReadDirect(position, buffer, count)) return false;
     // What a moderate read brought in stays for the small reads that often
     // follow nearby; large reads would only push everything else out.
@@ -163,6 +165,9 @@ bool ContainerFile::Read(int64_t position, void* buffer, size_t count) {
   }
   Window& window = windows_[static_cast<size_t>(start / kWindowBytes) % kWindowCount];
   if (window.start != start) {
+    // The whole window comes from the file, so a write pending anywhere in
+    // it must reach the file first, not only one meeting this read.
+    if (PendingMeets(start, start + kWindowBytes) && !FlushPending()) return false;
     window.bytes.resize(kWindowBytes);
     window.start = -1;
     if (!ReadDirect(start, window.bytes.data(), kWindowBytes)) return false;

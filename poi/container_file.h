@@ -92,6 +92,8 @@ class ContainerFile {
  private:
   bool Fail(const char* what, int64_t position);
   bool FlushPending();
+  // True when a write still pending touches [from, to).
+  bool PendingMeets(int64_t from, int64_t to) const;
   bool Finish(bool ok, const char* what, int64_t position);
 
   // Recently read stretches of the file, direct-mapped by position, so the

@@ -1,9 +1,11 @@
 #include "core/block_memory.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <thread>
+#include <unordered_map>
 
 #include "core/error.h"
 #include "platform/system_memory.h"
@@ -55,13 +57,88 @@ inline int HighestBit(uint32_t word) { return 31 - __builtin_clz(word); }
 // Bits at and above `bit`; none when bit is 32.
 inline uint32_t BitsFrom(uint32_t bit) { return bit >= 32 ? 0 : ~0u << bit; }
 
+// How many blocks a thread's list of class c holds before it overflows.
+constexpr struct CacheListLimits {
+  uint16_t blocks[kCachedUnits + 1];
+  constexpr CacheListLimits() : blocks() {
+    for (uint32_t c = 1; c <= kCachedUnits; ++c) {
+      size_t n = kCacheListBytes / (c * kUnitBytes);
+      if (n < kCacheListMinBlocks) n = kCacheListMinBlocks;
+      if (n > kCacheListMaxBlocks) n = kCacheListMaxBlocks;
+      blocks[c] = static_cast<uint16_t>(n);
+    }
+  }
+} kCacheListLimit;
+
+// Guards which caches a manager has and whether a cache still has its
+// manager: taken when a thread makes its first cache for a manager, when a
+// thread ends, when a manager is destroyed and by CheckIntegrity. Taken
+// before a manager's own lock, never after it.
+std::mutex g_cache_registry;
+
 }  // namespace
+
+// One thread's cache of one manager. `owner` is cleared (under the registry
+// lock) when the manager is destroyed first; the thread then frees the cache.
+struct CBlockMemoryManager::ThreadCache {
+  struct List {
+    Header* first;
+    uint32_t count;
+  };
+  std::atomic<CBlockMemoryManager*> owner;
+  ThreadCache* next_of_manager;  // under the registry lock
+  ThreadCache* next_of_thread;   // the owning thread's alone
+  size_t bytes;                  // payload bytes held
+  List lists[kCachedUnits + 1];  // by class; 0 unused
+
+  static Header*& Next(Header* block) { return *reinterpret_cast<Header**>(block->Payload()); }
+};
+static_assert(sizeof(void*) <= kUnitBytes, "a cached block links through its first unit");
+
+// Every cache of one thread; destroying it (the thread ends) returns them.
+struct CBlockMemoryManager::ThreadCacheList {
+  ThreadCache* first = nullptr;
+  bool ended = false;  // the thread is ending: no new caches, releases go to the bitmaps
+  ~ThreadCacheList();
+};
+
+thread_local CBlockMemoryManager::ThreadCache* CBlockMemoryManager::current_cache_ = nullptr;
+thread_local CBlockMemoryManager::ThreadCacheList CBlockMemoryManager::thread_caches_;
+
+CBlockMemoryManager::ThreadCacheList::~ThreadCacheList() {
+  ended = true;
+  current_cache_ = nullptr;
+  while (ThreadCache* cache = first) {
+    first = cache->next_of_thread;
+    {
+      std::lock_guard<std::mutex> registry(g_cache_registry);
+      if (CBlockMemoryManager* owner = cache->owner.load(std::memory_order_acquire)) {
+        owner->ReturnCache(cache);
+        ThreadCache** link = &owner->caches_;
+        while (*link != cache) link = &(*link)->next_of_manager;
+        *link = cache->next_of_manager;
+      }
+    }
+    std::free(cache);
+  }
+}
 
 void CSpinLock::YieldThread() { std::this_thread::yield(); }
 
-CBlockMemoryManager::CBlockMemoryManager() : heads_(kArenaUnits, 0) {}
+CBlockMemoryManager::CBlockMemoryManager(ThreadCaching caching)
+    : caching_(caching == ThreadCaching::kOn), heads_(kArenaUnits, 0) {}
 
 CBlockMemoryManager::~CBlockMemoryManager() {
+  {
+    std::lock_guard<std::mutex> registry(g_cache_registry);
+    for (ThreadCache* cache = caches_; cache != nullptr;) {
+      ThreadCache* next = cache->next_of_manager;
+      ReturnCache(cache);
+      cache->owner.store(nullptr, std::memory_order_release);  // the cache's thread frees it
+      cache = next;
+    }
+    caches_ = nullptr;
+  }
   for (char* base : arenas_) {
     if (base == nullptr) continue;
     auto* first = reinterpret_cast<Header*>(base) + 1;
@@ -198,6 +275,25 @@ void* CBlockMemoryManager::AllocateSystemBlock(size_t bytes) {
 }
 
 void* CBlockMemoryManager::Allocate(size_t bytes) {
+  // 1 to 2048 bytes: the calling thread's cache first.
+  if (bytes - 1 < size_t{kCachedUnits} * kUnitBytes) {
+    ThreadCache* cache = current_cache_;
+    if (cache != nullptr && cache->owner.load(std::memory_order_relaxed) == this) {
+      const uint32_t c = static_cast<uint32_t>((bytes - 1) / kUnitBytes + 1);
+      ThreadCache::List& list = cache->lists[c];
+      if (Header* block = list.first) {
+        list.first = ThreadCache::Next(block);
+        --list.count;
+        cache->bytes -= c * kUnitBytes;
+        block->requested = static_cast<uint32_t>(bytes);
+        return block->Payload();
+      }
+    }
+  }
+  return AllocateFromBitmaps(bytes);
+}
+
+void* CBlockMemoryManager::AllocateFromBitmaps(size_t bytes) {
   if (bytes > kLargestArenaRequest) return AllocateSystemBlock(bytes);
   // A zero request is recorded as one byte: 0 marks a free block.
   if (bytes == 0) bytes = 1;
@@ -237,8 +333,27 @@ void CBlockMemoryManager::Release(void* payload) {
     platform::ReleaseSystemPages(block, size_t{block->requested} + sizeof(Header));
     return;
   }
-
+  const uint32_t units = static_cast<uint32_t>(block->size);
+  if (units <= kCachedUnits && caching_) {
+    ThreadCache* cache = current_cache_;
+    if (cache == nullptr || cache->owner.load(std::memory_order_relaxed) != this) cache = CacheOfThisThread();
+    if (cache != nullptr) {
+      ThreadCache::List& list = cache->lists[units];
+      ThreadCache::Next(block) = list.first;
+      list.first = block;
+      cache->bytes += units * kUnitBytes;
+      if (++list.count > kCacheListLimit.blocks[units] || cache->bytes > kThreadCacheBytes) {
+        OverflowCache(cache, units);
+      }
+      return;
+    }
+  }
   std::lock_guard<CSpinLock> hold(lock_);
+  ReleaseToBitmaps(block);
+}
+
+// Caller holds the lock.
+void CBlockMemoryManager::ReleaseToBitmaps(Header* block) {
   uint32_t c = static_cast<uint32_t>(block->size);
   uint32_t emptied[2] = {0, 0};  // classes of absorbed neighbours, checked once linked
   Header* next = block->After();
@@ -270,6 +385,92 @@ void CBlockMemoryManager::Release(void* payload) {
   if (emptied[1]) ClearIfEmpty(emptied[1]);
 }
 
+// --- thread caches ----------------------------------------------------------
+
+CBlockMemoryManager::ThreadCache* CBlockMemoryManager::FindCache() const {
+  ThreadCache* cache = current_cache_;
+  if (cache != nullptr && cache->owner.load(std::memory_order_relaxed) == this) return cache;
+  for (cache = thread_caches_.first; cache != nullptr; cache = cache->next_of_thread) {
+    if (cache->owner.load(std::memory_order_acquire) == this) return cache;
+  }
+  return nullptr;
+}
+
+// The calling thread's cache of this manager, made on first use; null when
+// the thread is ending or no memory is left for one. Frees on the way the
+// caches whose managers are gone.
+CBlockMemoryManager::ThreadCache* CBlockMemoryManager::CacheOfThisThread() {
+  if (thread_caches_.ended) return nullptr;
+  ThreadCache* found = nullptr;
+  for (ThreadCache** link = &thread_caches_.first; *link != nullptr;) {
+    ThreadCache* cache = *link;
+    CBlockMemoryManager* owner = cache->owner.load(std::memory_order_acquire);
+    if (owner == nullptr) {
+      *link = cache->next_of_thread;
+      std::free(cache);
+      continue;
+    }
+    if (owner == this) found = cache;
+    link = &cache->next_of_thread;
+  }
+  if (found == nullptr) {
+    found = static_cast<ThreadCache*>(std::calloc(1, sizeof(ThreadCache)));
+    if (found == nullptr) {
+      current_cache_ = nullptr;
+      return nullptr;
+    }
+    found->owner.store(this, std::memory_order_relaxed);
+    {
+      std::lock_guard<std::mutex> registry(g_cache_registry);
+      found->next_of_manager = caches_;
+      caches_ = found;
+    }
+    found->next_of_thread = thread_caches_.first;
+    thread_caches_.first = found;
+  }
+  current_cache_ = found;
+  return found;
+}
+
+// A list past its limit gives its newer half back; a cache past its byte
+// limit gives everything back.
+void CBlockMemoryManager::OverflowCache(ThreadCache* cache, uint32_t units) {
+  if (cache->bytes > kThreadCacheBytes) {
+    ReturnCache(cache);
+    return;
+  }
+  std::lock_guard<CSpinLock> hold(lock_);
+  ReturnCachedBlocks(cache, units, cache->lists[units].count / 2);
+}
+
+// Caller holds the lock.
+void CBlockMemoryManager::ReturnCachedBlocks(ThreadCache* cache, uint32_t units, uint32_t count) {
+  ThreadCache::List& list = cache->lists[units];
+  for (; count > 0 && list.first != nullptr; --count) {
+    Header* block = list.first;
+    list.first = ThreadCache::Next(block);
+    --list.count;
+    cache->bytes -= units * kUnitBytes;
+    ReleaseToBitmaps(block);
+  }
+}
+
+void CBlockMemoryManager::ReturnCache(ThreadCache* cache) {
+  std::lock_guard<CSpinLock> hold(lock_);
+  for (uint32_t units = 1; units <= kCachedUnits; ++units) {
+    if (cache->lists[units].count != 0) ReturnCachedBlocks(cache, units, cache->lists[units].count);
+  }
+}
+
+void CBlockMemoryManager::FlushThreadCache() {
+  if (ThreadCache* cache = FindCache()) ReturnCache(cache);
+}
+
+size_t CBlockMemoryManager::ThreadCacheBytes() const {
+  const ThreadCache* cache = FindCache();
+  return cache != nullptr ? cache->bytes : 0;
+}
+
 size_t CBlockMemoryManager::BlockSize(const void* payload) {
   return static_cast<const Header*>(payload)[-1].requested;
 }
@@ -294,11 +495,43 @@ int CBlockMemoryManager::HighestClass() const {
 }
 
 bool CBlockMemoryManager::CheckIntegrity(std::string* why) const {
+  std::lock_guard<std::mutex> registry(g_cache_registry);
   std::lock_guard<CSpinLock> hold(lock_);
   auto fail = [why](std::string text) {
     if (why) *why = std::move(text);
     return false;
   };
+
+  // Every cached block, by position, with the class of its list.
+  std::unordered_map<Pos, uint32_t> cached;
+  std::unordered_map<uintptr_t, uint32_t> arena_numbers;
+  for (uint32_t number = 0; number < arenas_.size(); ++number) {
+    if (arenas_[number] != nullptr) arena_numbers[reinterpret_cast<uintptr_t>(arenas_[number])] = number;
+  }
+  for (const ThreadCache* cache = caches_; cache != nullptr; cache = cache->next_of_manager) {
+    if (cache->owner.load(std::memory_order_relaxed) != this) return fail("a cache of another manager is listed");
+    size_t bytes = 0;
+    for (uint32_t units = 1; units <= kCachedUnits; ++units) {
+      const std::string list = "cached class " + std::to_string(units);
+      const ThreadCache::List& l = cache->lists[units];
+      if (l.count > kCacheListLimit.blocks[units]) return fail(list + ": more blocks than its limit");
+      uint32_t count = 0;
+      for (Header* block = l.first; block != nullptr; block = ThreadCache::Next(block)) {
+        if (++count > l.count) return fail(list + ": list longer than its count");
+        const uintptr_t address = reinterpret_cast<uintptr_t>(block);
+        auto arena = arena_numbers.find(address & ~(uintptr_t{kArenaBytes} - 1));
+        if (arena == arena_numbers.end()) return fail(list + ": a block outside every arena");
+        const uint32_t unit = static_cast<uint32_t>((address & (kArenaBytes - 1)) / kUnitBytes);
+        if (address % kUnitBytes != 0 || unit == 0) return fail(list + ": a block off the unit grid");
+        if (!cached.emplace(arena->second << kUnitBits | unit, units).second) return fail(list + ": a block cached twice");
+      }
+      if (count != l.count) return fail(list + ": list shorter than its count");
+      bytes += size_t{count} * units * kUnitBytes;
+    }
+    if (bytes != cache->bytes) return fail("a thread cache's byte count is wrong");
+    if (bytes > kThreadCacheBytes) return fail("a thread cache holds more than its limit");
+  }
+  size_t cached_found = 0;
 
   std::vector<uint32_t> free_in_arenas(kArenaUnits, 0);
   int whole_free = 0;
@@ -322,11 +555,17 @@ bool CBlockMemoryManager::CheckIntegrity(std::string* why) const {
       if (block->size <= 0) return fail(at + ": size " + std::to_string(block->size));
       if (block->previous_size != previous_size) return fail(at + ": previous size mismatch");
       if (unit + block->size + 1 > kArenaUnits - 1) return fail(at + ": block runs past the arena");
+      auto in_cache = cached.find(number << kUnitBits | unit);
       if (block->IsFree()) {
+        if (in_cache != cached.end()) return fail(at + ": a free block is cached");
         if (previous_free) return fail(at + ": two free neighbours not merged");
         ++free_in_arenas[block->size];
         if (block->size == static_cast<int16_t>(kWholeArenaClass)) ++whole_free;
       } else {
+        if (in_cache != cached.end()) {
+          if (static_cast<uint32_t>(block->size) != in_cache->second) return fail(at + ": cached in another class");
+          ++cached_found;
+        }
         // A live block holds its request and wastes at most one unit.
         const size_t units_wanted = (block->requested - 1) / kUnitBytes + 1;
         if (size_t(block->size) < units_wanted || size_t(block->size) > units_wanted + 1) {
@@ -342,6 +581,7 @@ bool CBlockMemoryManager::CheckIntegrity(std::string* why) const {
       return fail(where + ": bad end marker");
     }
   }
+  if (cached_found != cached.size()) return fail("a cached block is not a block of its arena");
   if (arenas != arena_count_) return fail("arena count mismatch");
   if (whole_free != spare_arenas_) return fail("spare arena count mismatch");
   if (spare_arenas_ > kMaxSpareArenas) return fail("too many spare arenas");

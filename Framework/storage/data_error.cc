@@ -15,6 +15,14 @@ void RaiseDataError(const CNarrowString& file, int64_t offset, const char* what)
   RaiseError(kErrorData);
 }
 
+bool OkUnlessDamaged(const platform::Status& status) {
+  if (status.code() == platform::StatusCode::kCorrupt) {
+    std::snprintf(g_last, sizeof g_last, "%s", status.ToString().c_str());
+    RaiseError(kErrorData);
+  }
+  return status.ok();
+}
+
 const char* LastDataError() { return g_last; }
 
 }  // namespace fw

@@ -1,20 +1,34 @@
-// The block memory manager against glibc malloc on the same workloads.
+// The block memory manager against glibc malloc and mimalloc on the same
+// workloads.
 //
 // Small: interleaved allocate/release of the sizes strings and containers
 // ask for (string blocks of 17-1040 bytes, array blocks, tree nodes and
-// slabs), with a live set that rises and falls. Large: blocks above the
-// arena limit. After each run the manager must hold at most one arena.
+// slabs), with a live set that rises and falls. Temporaries: blocks released
+// within a few steps of their allocation. Large: blocks above the arena
+// limit. Threads: two threads each running the small workload on one shared
+// allocator. After each run the manager must hold at most one arena once the
+// thread's cache is given back.
+//
+// mimalloc replaces malloc in any process that links it, so its side is built
+// as a binary of its own (block_memory_bench_mimalloc, KLB_PEER_MIMALLOC);
+// bench/run-all puts the three side by side.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
-#include <string>
 #include <cstdlib>
+#include <map>
 #include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "bench/peak_memory.h"
 #include "core/block_memory.h"
+
+#ifdef KLB_PEER_MIMALLOC
+#include <mimalloc.h>
+#endif
 
 namespace {
 
@@ -48,7 +62,7 @@ std::vector<Op> MakeTemporariesScript(size_t steps) {
   return ops;
 }
 
-// A fixed script of operations, replayed identically for both allocators.
+// A fixed script of operations, replayed identically for every allocator.
 std::vector<Op> MakeScript(bool large, size_t steps) {
   static const uint32_t kSmallSizes[] = {17, 24, 28, 32, 48, 64, 80, 112, 128, 144, 256, 272, 528, 1040, 96, 40};
   std::mt19937 rng(large ? 11 : 7);
@@ -92,21 +106,42 @@ uint32_t SlotCount(const std::vector<Op>& ops) {
 }
 
 template <typename Alloc, typename Free>
+void ReplayOnce(const std::vector<Op>& ops, std::vector<void*>& slots, Alloc alloc, Free release) {
+  for (const Op& op : ops) {
+    if (op.allocate) {
+      auto* p = static_cast<char*>(alloc(op.size));
+      p[0] = 1;  // touch, as a real user would
+      slots[op.slot] = p;
+    } else {
+      release(slots[op.slot]);
+    }
+  }
+}
+
+template <typename Alloc, typename Free>
 void Replay(benchmark::State& state, const std::vector<Op>& ops, Alloc alloc, Free release) {
   std::vector<void*> slots(SlotCount(ops));
   for (auto _ : state) {
-    for (const Op& op : ops) {
-      if (op.allocate) {
-        auto* p = static_cast<char*>(alloc(op.size));
-        p[0] = 1;  // touch, as a real user would
-        slots[op.slot] = p;
-      } else {
-        release(slots[op.slot]);
-      }
-    }
+    ReplayOnce(ops, slots, alloc, release);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * ops.size()));
+}
+
+// Two threads replay the small script at once, each with its own slots.
+template <typename Alloc, typename Free>
+void ReplayInThreads(benchmark::State& state, const std::vector<Op>& ops, Alloc alloc, Free release) {
+  for (auto _ : state) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+      threads.emplace_back([&] {
+        std::vector<void*> slots(SlotCount(ops));
+        for (int round = 0; round < 4; ++round) ReplayOnce(ops, slots, alloc, release);
+      });
+    }
+    for (std::thread& t : threads) t.join();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * ops.size() * 8));
 }
 
 const std::vector<Op>& Small() {
@@ -122,69 +157,108 @@ const std::vector<Op>& Large() {
   return ops;
 }
 
-void BM_Small_BlockMemory(benchmark::State& state) {
+// The allocators, each with the same face: Allocate, Release, and After for
+// what a side checks once the work is done.
+struct BlockMemorySide {
   fw::CBlockMemoryManager m;
-  Replay(state, Small(), [&m](size_t n) { return m.Allocate(n); }, [&m](void* p) { m.Release(p); });
-  state.counters["arenas_after"] = static_cast<double>(m.ArenaCount());
-  if (m.ArenaCount() > 1 || !m.CheckIntegrity()) state.SkipWithError("more than one arena kept");
-}
-void BM_Small_Malloc(benchmark::State& state) {
-  Replay(state, Small(), [](size_t n) { return std::malloc(n); }, [](void* p) { std::free(p); });
-}
-void BM_Temporaries_BlockMemory(benchmark::State& state) {
-  fw::CBlockMemoryManager m;
-  Replay(state, Temporaries(), [&m](size_t n) { return m.Allocate(n); }, [&m](void* p) { m.Release(p); });
-}
-void BM_Temporaries_Malloc(benchmark::State& state) {
-  Replay(state, Temporaries(), [](size_t n) { return std::malloc(n); }, [](void* p) { std::free(p); });
-}
-void BM_Large_BlockMemory(benchmark::State& state) {
-  fw::CBlockMemoryManager m;
-  Replay(state, Large(), [&m](size_t n) { return m.Allocate(n); }, [&m](void* p) { m.Release(p); });
-  state.counters["arenas_after"] = static_cast<double>(m.ArenaCount());
-}
-void BM_Large_Malloc(benchmark::State& state) {
-  Replay(state, Large(), [](size_t n) { return std::malloc(n); }, [](void* p) { std::free(p); });
-}
+  void* Allocate(size_t n) { return m.Allocate(n); }
+  void Release(void* p) { m.Release(p); }
+  // Fails the run when the manager keeps more than one arena after everything
+  // was released, or when its structures disagree.
+  void After(benchmark::State& state) {
+    m.FlushThreadCache();
+    state.counters["arenas_after"] = static_cast<double>(m.ArenaCount());
+    if (m.ArenaCount() > 1) state.SkipWithError("more than one arena kept");
+    if (!m.CheckIntegrity()) state.SkipWithError("integrity check failed");
+  }
+};
+struct MallocSide {
+  void* Allocate(size_t n) { return std::malloc(n); }
+  void Release(void* p) { std::free(p); }
+  void After(benchmark::State&) {}
+};
+#ifdef KLB_PEER_MIMALLOC
+struct MimallocSide {
+  void* Allocate(size_t n) { return mi_malloc(n); }
+  void Release(void* p) { mi_free(p); }
+  void After(benchmark::State&) {}
+};
+#endif
 
 // The fastest repetition: the least disturbed by other work on the machine.
 double MinOf(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
-BENCHMARK(BM_Small_BlockMemory)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)->ComputeStatistics("min", MinOf);
-BENCHMARK(BM_Small_Malloc)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)->ComputeStatistics("min", MinOf);
-BENCHMARK(BM_Temporaries_BlockMemory)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)->ComputeStatistics("min", MinOf);
-BENCHMARK(BM_Temporaries_Malloc)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)->ComputeStatistics("min", MinOf);
-BENCHMARK(BM_Large_BlockMemory)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)->ComputeStatistics("min", MinOf);
-BENCHMARK(BM_Large_Malloc)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)->ComputeStatistics("min", MinOf);
+template <typename Side>
+void RegisterSide(const char* side_name) {
+  struct Workload {
+    const char* name;
+    const std::vector<Op>& (*ops)();
+    bool threads;
+  };
+  static const Workload kWorkloads[] = {
+      {"Small", Small, false}, {"Temporaries", Temporaries, false}, {"Large", Large, false}, {"Threads", Small, true}};
+  for (const Workload& w : kWorkloads) {
+    const std::string name = std::string("BM_") + w.name + "_" + side_name;
+    benchmark::RegisterBenchmark(name.c_str(), [w, name](benchmark::State& state) {
+      bench::PeakMemoryScope peak(state, name.c_str());
+      Side side;
+      auto allocate = [&side](size_t n) { return side.Allocate(n); };
+      auto release = [&side](void* p) { side.Release(p); };
+      if (w.threads) {
+        ReplayInThreads(state, w.ops(), allocate, release);
+      } else {
+        Replay(state, w.ops(), allocate, release);
+      }
+      side.After(state);
+    })
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->ComputeStatistics("min", MinOf);
+  }
+}
 
-// Prints manager/malloc ratios of the fastest repetitions after the usual table.
+// Prints time ratios of the fastest repetitions after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.aggregate_name == "min") medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      double& fastest = fastest_[run.run_name.function_name];
+      const double cpu = run.GetAdjustedCPUTime();
+      if (fastest == 0 || cpu < fastest) fastest = cpu;
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    for (const char* kind : {"Small", "Temporaries", "Large"}) {
-      const double mine = medians_[std::string("BM_") + kind + "_BlockMemory"];
-      const double peer = medians_[std::string("BM_") + kind + "_Malloc"];
+    for (const char* kind : {"Small", "Temporaries", "Large", "Threads"}) {
+      const double mine = fastest_[std::string("BM_") + kind + "_BlockMemory"];
+      const double peer = fastest_[std::string("BM_") + kind + "_Malloc"];
       if (mine > 0 && peer > 0) {
-        std::printf("%s blocks: block memory manager / malloc time = %.2f (below 1 is faster)\n", kind, mine / peer);
+        std::printf("%s: block memory manager / malloc CPU time = %.2f (below 1 is faster)\n", kind, mine / peer);
       }
     }
   }
 
  private:
-  std::map<std::string, double> medians_;
+  std::map<std::string, double> fastest_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // The scripts are made before any side is measured, so no side's peak
+  // memory holds them.
+  Small();
+  Temporaries();
+  Large();
+#ifndef KLB_PEER_MIMALLOC
+  RegisterSide<BlockMemorySide>("BlockMemory");
+  RegisterSide<MallocSide>("Malloc");
+#else
+  RegisterSide<MimallocSide>("Mimalloc");
+#endif
+  bench::Initialize(&argc, argv, 5);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

@@ -1,8 +1,10 @@
-// Random allocate/release sequences against the block memory manager, with
-// every invariant checked after each step: blocks tile their arenas, free
+// Random allocate/release/flush sequences against the block memory manager,
+// with every invariant checked after each step: blocks tile their arenas, free
 // neighbours are merged, the free lists and the three bitmap levels agree,
-// at most one empty arena is kept, live blocks never overlap and keep their
-// contents.
+// cached blocks are allocated blocks of their class, at most one empty arena
+// is kept, live blocks never overlap and keep their contents. Bursts of one
+// size fill the thread cache past its limits. Inputs of odd length run
+// without the thread cache.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +43,7 @@ void CheckNoOverlap(const std::vector<Live>& live) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fw::CBlockMemoryManager m;
+  fw::CBlockMemoryManager m(size % 2 ? fw::ThreadCaching::kOff : fw::ThreadCaching::kOn);
   std::vector<Live> live;
   size_t live_bytes = 0;
   size_t i = 0;
@@ -64,6 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       live.push_back({p, bytes, fill});
       live_bytes += bytes;
       fill = static_cast<unsigned char>(fill % 250 + 1);
+    } else if ((op & 0x0C) == 0x0C) {
+      m.FlushThreadCache();
+    } else if ((op & 0x0C) == 0x08) {
+      // A burst: many blocks of one size allocated, then released, so that
+      // the thread cache's lists overflow and its byte limit is reached.
+      const unsigned count = next_byte() * 4;
+      const size_t bytes = 1 + (next_byte() | next_byte() << 8) % 2048;
+      std::vector<void*> burst;
+      for (unsigned b = 0; b < count; ++b) burst.push_back(m.Allocate(bytes));
+      for (void* p : burst) m.Release(p);
     } else {
       const size_t k = (next_byte() | next_byte() << 8) % live.size();
       const Live l = live[k];
@@ -82,6 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (const Live& l : live) m.Release(l.data);
   std::string why;
+  if (!m.CheckIntegrity(&why)) Fail(why);
+  m.FlushThreadCache();
   if (!m.CheckIntegrity(&why)) Fail(why);
   if (m.ArenaCount() > 1) Fail("more than one arena kept after releasing everything");
   return 0;

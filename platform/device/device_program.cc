@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "platform/device_faults.h"
 #include "platform/system_memory.h"
 #include "platform/unicode.h"
 
@@ -43,9 +44,13 @@ bool DeviceProgram::Start(int argc, char** argv, std::string* error) {
       ::fcntl(exit_fd_, F_SETFD, FD_CLOEXEC);  // not for the programs this one starts
     }
   }
+  if (const char* spec = getenv("CEDEV_FAULT"); spec != nullptr && *spec != '\0') {
+    faults_ = std::make_unique<DeviceFaults>(*device_);
+    if (!faults_->Configure(spec, error)) return false;
+  }
   SetSystemMemoryBudget(static_cast<size_t>(device_->config()->memory));
   InstallDevice(device_.get());
-  InstallFileSystem(device_.get());
+  InstallFileSystem(faults_ ? static_cast<FileSystem*>(faults_.get()) : device_.get());
   return true;
 }
 

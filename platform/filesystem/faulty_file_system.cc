@@ -1,53 +1,8 @@
 #include "platform/faulty_file_system.h"
 
+#include "platform/guarded_file.h"
+
 namespace platform {
-
-class FaultyFile final : public File {
- public:
-  FaultyFile(FaultyFileSystem& fs, std::unique_ptr<File> base, std::u16string_view path)
-      : fs_(fs), base_(std::move(base)), path_(path) {}
-
-  int64_t ReadAt(void* buffer, size_t count, int64_t offset) override {
-    if (!Admit()) return -1;
-    const int64_t n = base_->ReadAt(buffer, count, offset);
-    if (n < 0) status_ = base_->status();
-    return n;
-  }
-  bool WriteAt(const void* buffer, size_t count, int64_t offset) override {
-    if (!Admit()) return false;
-    if (!fs_.TakeWriteBudget(count)) {
-      status_ = FsStatus::kDiskFull;
-      return false;
-    }
-    if (base_->WriteAt(buffer, count, offset)) return true;
-    status_ = base_->status();
-    return false;
-  }
-  int64_t Size() override {
-    if (!Admit()) return -1;
-    const int64_t n = base_->Size();
-    if (n < 0) status_ = base_->status();
-    return n;
-  }
-  bool SetSize(int64_t size) override {
-    if (!Admit()) return false;
-    if (base_->SetSize(size)) return true;
-    status_ = base_->status();
-    return false;
-  }
-
- private:
-  bool Admit() {
-    const FsStatus s = fs_.Admit(path_);
-    if (s == FsStatus::kOk) return true;
-    status_ = s;
-    return false;
-  }
-
-  FaultyFileSystem& fs_;
-  std::unique_ptr<File> base_;
-  const std::u16string path_;
-};
 
 FsStatus FaultyFileSystem::Admit(std::u16string_view path, std::u16string_view other) {
   if (!bad_part_.empty() && (path.find(bad_part_) != std::u16string_view::npos ||
@@ -73,7 +28,15 @@ std::unique_ptr<File> FaultyFileSystem::Open(std::u16string_view path, const Ope
   if (*status != FsStatus::kOk) return nullptr;
   std::unique_ptr<File> file = base_.Open(path, options, status);
   if (!file) return nullptr;
-  return std::make_unique<FaultyFile>(*this, std::move(file), path);
+  // The file's operations fail as its path does: a card pulled while its
+  // files are open.
+  return std::make_unique<GuardedFile>(
+      [this, p = std::u16string(path)](bool write, size_t bytes) {
+        const FsStatus s = Admit(p);
+        if (s != FsStatus::kOk) return s;
+        return write && !TakeWriteBudget(bytes) ? FsStatus::kDiskFull : FsStatus::kOk;
+      },
+      std::move(file));
 }
 
 FsStatus FaultyFileSystem::GetAttributes(std::u16string_view path, uint32_t* attributes) {

@@ -96,4 +96,27 @@ bool PackageArchiveWriter::AddEntry(const std::string& name, const void* data, s
   }, why);
 }
 
+bool WritePackageFile(const std::string& host_path, const std::vector<NamedData>& entries,
+                      std::string* why, const PackageArchiveOptions& options) {
+  std::FILE* out = std::fopen(host_path.c_str(), "wb");
+  if (!out) {
+    *why = "cannot create " + host_path;
+    return false;
+  }
+  PackageArchiveWriter writer(out, options);
+  bool ok = true;
+  for (const auto& [name, data] : entries) {
+    if (!writer.AddEntry(name, data.data(), data.size(), why)) {
+      ok = false;
+      break;
+    }
+  }
+  if (std::fclose(out) != 0 && ok) {
+    *why = "cannot write " + host_path;
+    ok = false;
+  }
+  if (!ok) std::remove(host_path.c_str());
+  return ok;
+}
+
 }  // namespace formats

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace formats {
 
@@ -42,5 +44,13 @@ class PackageArchiveWriter {
   PackageArchiveOptions options_;
   PackageArchiveStats stats_;
 };
+
+// A named file and its bytes.
+using NamedData = std::pair<std::string, std::string>;
+
+// Writes the archive `host_path` with `entries` in order. False with the
+// reason in `why`; no file is left then.
+bool WritePackageFile(const std::string& host_path, const std::vector<NamedData>& entries,
+                      std::string* why, const PackageArchiveOptions& options = {});
 
 }  // namespace formats

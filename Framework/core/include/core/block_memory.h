@@ -23,8 +23,20 @@
 // A system block has the same 8-byte header with only the requested field
 // used, and is given back to the system as a whole.
 //
+// Thread caches. In front of the bitmaps, each thread keeps per manager a
+// small cache of the blocks of up to kCachedUnits units it released: one list
+// per size class, most recent first, linked through the first 8 bytes of the
+// payload. A release puts the block there and a request of that class from the
+// same thread takes it back, both without the lock. To the bitmaps a cached
+// block is still allocated (its header keeps a request, so its neighbours do
+// not merge with it). A list that grows past its limit returns its newer half
+// to the bitmaps under one lock; a cache that holds more than
+// kThreadCacheBytes returns everything; a thread's caches are returned when
+// it ends, FlushThreadCache returns the calling thread's, and destroying the
+// manager returns every thread's.
+//
 // Exhaustion raises kErrorNotEnoughMemory through the error entry: Allocate
-// never returns null. All operations take the manager's lock.
+// never returns null. Work on the bitmaps takes the manager's lock.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +54,14 @@ namespace fw {
 inline constexpr uint32_t kArenaUnits = 32768;
 inline constexpr size_t kUnitBytes = 8;
 inline constexpr int kMaxSpareArenas = 1;
+// Thread caches: the classes cached (blocks of up to 2 KiB), the bytes one
+// class list aims to hold and the bounds of its block count, and the most one
+// thread's cache of one manager holds.
+inline constexpr uint32_t kCachedUnits = 256;
+inline constexpr size_t kCacheListBytes = 32 * 1024;
+inline constexpr uint32_t kCacheListMinBlocks = 8;
+inline constexpr uint32_t kCacheListMaxBlocks = 128;
+inline constexpr size_t kThreadCacheBytes = 256 * 1024;
 
 // Derived.
 inline constexpr uint32_t kWholeArenaClass = kArenaUnits - 3;
@@ -54,6 +74,9 @@ static_assert(kLargestArenaRequest == 262120);
 static_assert(kWholeArenaClass <= INT16_MAX, "a size must fit the signed 16-bit header field");
 static_assert(kLevel1Words <= 32, "the level-0 bitmap is one 32-bit word");
 static_assert((kArenaUnits & (kArenaUnits - 1)) == 0, "arenas are found by masking");
+static_assert(kCachedUnits < kWholeArenaClass, "a whole free arena is never cached");
+static_assert(kCacheListMinBlocks >= 2, "an overflowing list returns at least one block");
+static_assert(kCachedUnits * kUnitBytes * kCacheListMinBlocks <= kThreadCacheBytes);
 
 // A short lock for the manager's few-instruction critical sections: one
 // atomic exchange when free, a pause-and-yield loop when taken, and nothing at
@@ -87,12 +110,16 @@ class CSpinLock {
   bool held_ = false;  // written only by the holder
 };
 
+enum class ThreadCaching { kOn, kOff };
+
 class CBlockMemoryManager {
  public:
-  // start(): an empty manager; arenas come on first use.
-  CBlockMemoryManager();
-  // shut down(): returns every completely free arena to the system. Arenas
-  // that still hold live blocks are left alone.
+  // start(): an empty manager; arenas come on first use. kOff leaves out the
+  // thread caches, so every call works on the bitmaps (tests of the bitmaps).
+  explicit CBlockMemoryManager(ThreadCaching caching = ThreadCaching::kOn);
+  // shut down(): takes back every thread's cached blocks, then returns every
+  // completely free arena to the system. Arenas that still hold live blocks
+  // are left alone. No other thread may use the manager meanwhile.
   ~CBlockMemoryManager();
   CBlockMemoryManager(const CBlockMemoryManager&) = delete;
   CBlockMemoryManager& operator=(const CBlockMemoryManager&) = delete;
@@ -104,10 +131,18 @@ class CBlockMemoryManager {
   // The bytes requested for `block` (a live block of any manager).
   static size_t BlockSize(const void* block);
 
-  // Walks every arena and free list. Returns false and describes the first
-  // broken invariant in `why` when the structures disagree.
+  // Returns the calling thread's cached blocks to the bitmaps.
+  void FlushThreadCache();
+  // Bytes the calling thread's cache holds for this manager.
+  size_t ThreadCacheBytes() const;
+
+  // Walks every arena, free list and thread cache. Returns false and
+  // describes the first broken invariant in `why` when the structures
+  // disagree. Other threads must not allocate or release meanwhile (their
+  // caches are read without their owners' knowledge).
   bool CheckIntegrity(std::string* why = nullptr) const;
 
+  // The bitmaps' view: cached blocks count as allocated.
   size_t ArenaCount() const;
   int SpareArenas() const;
   int HighestClass() const;
@@ -116,6 +151,8 @@ class CBlockMemoryManager {
 
  private:
   struct Header;
+  struct ThreadCache;
+  struct ThreadCacheList;
   using Pos = uint32_t;  // arena number << 15 | unit; 0 is "none"
 
   Header* At(Pos pos) const;
@@ -127,7 +164,23 @@ class CBlockMemoryManager {
   Header* NewArena();
   void FreeArena(Header* whole_block);
   void* AllocateSystemBlock(size_t bytes);
+  void* AllocateFromBitmaps(size_t bytes);
+  void ReleaseToBitmaps(Header* block);
 
+  ThreadCache* FindCache() const;
+  ThreadCache* CacheOfThisThread();
+  void OverflowCache(ThreadCache* cache, uint32_t units);
+  void ReturnCachedBlocks(ThreadCache* cache, uint32_t units, uint32_t count);
+  void ReturnCache(ThreadCache* cache);
+  bool CheckCaches(std::vector<std::pair<Pos, uint32_t>>* cached, std::string* why) const;
+
+  // The calling thread's cache last used (of whichever manager), and the list
+  // of all its caches, returned when the thread ends.
+  static thread_local ThreadCache* current_cache_;
+  static thread_local ThreadCacheList thread_caches_;
+
+  const bool caching_;
+  ThreadCache* caches_ = nullptr;  // of every thread, under the cache registry lock
   mutable CSpinLock lock_;
   uint32_t level0_ = 0;
   uint32_t level1_[kLevel1Words] = {};

@@ -10,11 +10,16 @@
 #include <cstdint>
 
 #include "core/string.h"
+#include "platform/status.h"
 
 namespace fw {
 
 // Records "FILE: WHAT at offset OFFSET" and raises kErrorData.
 [[noreturn]] void RaiseDataError(const CNarrowString& file, int64_t offset, const char* what);
+
+// For callers that cannot go on after damaged data: raises kErrorData when
+// `status` is kCorrupt (recording its message), else returns status.ok().
+bool OkUnlessDamaged(const platform::Status& status);
 
 // The text recorded by the last RaiseDataError on this thread ("" if none).
 const char* LastDataError();

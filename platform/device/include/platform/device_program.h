@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/device.h"
+#include "platform/device_faults.h"
 
 namespace platform {
 
@@ -25,9 +26,11 @@ class DeviceProgram {
   DeviceProgram& operator=(const DeviceProgram&) = delete;
 
   // Opens the device named by CEDEV_DEVICE, makes it the process's device
-  // and file system, takes the program's device path from CEDEV_PROGRAM and
+  // and file system (wrapped in the faults CEDEV_FAULT names, see
+  // device_faults.h), takes the program's device path from CEDEV_PROGRAM and
   // gives the block memory manager the device's memory budget. False with a
-  // message when the process was not started on a device.
+  // message when the process was not started on a device or CEDEV_FAULT does
+  // not read.
   bool Start(int argc, char** argv, std::string* error);
   Device& device() { return *device_; }
   // The device command line: CEDEV_COMMAND_LINE, else the host arguments
@@ -40,6 +43,7 @@ class DeviceProgram {
 
  private:
   std::unique_ptr<Device> device_;
+  std::unique_ptr<DeviceFaults> faults_;
   std::u16string command_line_;
   int exit_fd_ = -1;
   bool finished_ = false;

@@ -47,7 +47,6 @@ class FaultyFileSystem final : public FileSystem {
   std::u16string ProgramPath() override { return base_.ProgramPath(); }
 
  private:
-  friend class FaultyFile;
   // kOk when the operation may go ahead; counts it.
   FsStatus Admit(std::u16string_view path = {}, std::u16string_view other = {});
   bool TakeWriteBudget(size_t bytes);

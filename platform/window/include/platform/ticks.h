@@ -1,10 +1,5 @@
-// The system's millisecond counter: monotonic, wraps after 2^32 ms.
+// The system's millisecond counter: monotonic, wraps after 2^32 ms. One
+// definition serves the window layer and the device (platform/device_clock.h).
 #pragma once
 
-#include <cstdint>
-
-namespace platform {
-
-uint32_t TickCount();
-
-}  // namespace platform
+#include "platform/device_clock.h"

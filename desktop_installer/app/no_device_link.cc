@@ -1,0 +1,9 @@
+// Linked when desktop_installer/flow is not built: the program has no
+// install flows and says so for every mode that needs the device.
+#include "pelquin/install_flows.h"
+
+namespace pelquin {
+
+InstallFlows* BuiltInstallFlows() { return nullptr; }
+
+}  // namespace pelquin

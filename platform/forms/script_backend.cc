@@ -1,0 +1,193 @@
+#include "platform/script_backend.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "platform/check_box_model.h"
+#include "script_driver.h"
+
+namespace platform {
+
+namespace {
+
+class ScriptView final : public FormView {
+ public:
+  ScriptView(const FormDescription& form, FormEvents& events, std::vector<ScriptView*>& open)
+      : form_(form), events_(events), open_list_(open) {
+    for (const ControlDescription& c : form_.controls) {
+      controls_[c.name] = {c.enabled, CheckBoxModel(c.checked), -1};
+    }
+    open_list_.push_back(this);
+  }
+  ~ScriptView() override { Close(); }
+
+  void SetText(const std::string&, const std::string&) override {}
+  void SetEnabled(const std::string& control, bool enabled) override {
+    if (auto* c = Find(control)) c->enabled = enabled;
+  }
+  void SetChecked(const std::string& control, bool checked) override {
+    if (auto* c = Find(control)) c->check_box.SetChecked(checked);
+  }
+  void SetFill(const std::string& control, const FormRect&, int percent) override {
+    if (auto* c = Find(control)) c->percent = percent;
+  }
+  void Close() override {
+    if (!open_) return;
+    open_ = false;
+    std::erase(open_list_, this);
+  }
+  bool IsOpen() const override { return open_; }
+
+  const FormDescription& form() const { return form_; }
+  FormEvents& events() { return events_; }
+
+  // The highest fill of the form's progress bars, or -1.
+  int Percent() const {
+    int percent = -1;
+    for (const auto& [name, c] : controls_) percent = std::max(percent, c.percent);
+    return percent;
+  }
+
+  // What a click on `control` does; false with `why` when it cannot be
+  // clicked at all.
+  bool Press(const std::string& control, std::string* why) {
+    const ControlDescription* d = form_.Find(control);
+    if (!d || d->kind != ControlKind::kButton) {
+      *why = "the form " + form_.name + " has no button " + control;
+      return false;
+    }
+    if (!Find(control)->enabled) {
+      *why = control + " is disabled on the form " + form_.name + "; nothing happens";
+      return true;
+    }
+    events_.Pressed(control);
+    return true;
+  }
+
+  bool Toggle(const std::string& control, std::string* why) {
+    const ControlDescription* d = form_.Find(control);
+    if (!d || d->kind != ControlKind::kCheckBox) {
+      *why = "the form " + form_.name + " has no check box " + control;
+      return false;
+    }
+    State& c = *Find(control);
+    if (!c.enabled) {
+      *why = control + " is disabled on the form " + form_.name + "; nothing happens";
+      return true;
+    }
+    c.check_box.PointerDown();
+    c.check_box.PointerMove(true);
+    if (c.check_box.PointerUp()) events_.Toggled(control, c.check_box.checked());
+    return true;
+  }
+
+  bool Enabled(const std::string& control) {
+    State* c = Find(control);
+    return c && c->enabled;
+  }
+
+ private:
+  struct State {
+    bool enabled;
+    CheckBoxModel check_box;
+    int percent;
+  };
+  State* Find(const std::string& control) {
+    auto it = controls_.find(control);
+    return it == controls_.end() ? nullptr : &it->second;
+  }
+
+  FormDescription form_;
+  FormEvents& events_;
+  std::vector<ScriptView*>& open_list_;
+  std::map<std::string, State> controls_;
+  bool open_ = true;
+};
+
+class ScriptFormsBackend final : public FormsBackend {
+ public:
+  ScriptFormsBackend(UiScript script, std::shared_ptr<Transcript> transcript)
+      : driver_(std::move(script), std::move(transcript)) {}
+
+  std::unique_ptr<FormView> Open(const FormDescription& form, FormEvents& events) override {
+    return std::make_unique<ScriptView>(form, events, open_);
+  }
+
+  void RunModal(FormView& base) override {
+    auto& view = static_cast<ScriptView&>(base);
+    while (view.IsOpen()) {
+      const UiCommand* command = driver_.NextForForm(view.form().name);
+      if (!command) {
+        RunOut(view);
+        continue;
+      }
+      std::string why;
+      bool fits = true;
+      switch (command->kind) {
+        case UiCommand::kPress:
+          fits = view.Press(command->argument, &why);
+          break;
+        case UiCommand::kToggle:
+          fits = view.Toggle(command->argument, &why);
+          break;
+        case UiCommand::kClose:
+          if (view.form().close_box) {
+            view.events().CloseRequested();
+          } else {
+            why = "the form " + view.form().name + " has no close box; nothing happens";
+          }
+          break;
+        default:
+          break;
+      }
+      if (!fits) {
+        driver_.Abandon(*command, why);
+      } else if (!why.empty()) {
+        driver_.Note(*command, why);
+      }
+    }
+  }
+
+  bool Pump() override {
+    for (ScriptView* view : std::vector<ScriptView*>(open_)) {
+      const UiCommand* command = driver_.CancelDue(view->Percent());
+      if (!command) continue;
+      std::string why;
+      if (view->form().cancel_control.empty() || !view->Press(view->form().cancel_control, &why)) {
+        driver_.Abandon(*command, why.empty() ? "the form " + view->form().name + " has no cancel button" : why);
+      }
+    }
+    return true;
+  }
+
+  MessageAnswer ShowMessage(const MessageBoxDescription& message) override {
+    return driver_.AnswerFor(message);
+  }
+
+ private:
+  // A form the script has nothing more for is cancelled; when that does not
+  // close it, it is closed, so a run never waits for ever.
+  void RunOut(ScriptView& view) {
+    std::string why;
+    const std::string& cancel = view.form().cancel_control;
+    if (!cancel.empty() && view.Enabled(cancel)) view.Press(cancel, &why);
+    if (view.IsOpen() && view.form().close_box) view.events().CloseRequested();
+    if (view.IsOpen()) {
+      driver_.NoteRunOut("nothing closes the form " + view.form().name + "; it is closed");
+      view.Close();
+    }
+  }
+
+  ScriptDriver driver_;
+  std::vector<ScriptView*> open_;
+};
+
+}  // namespace
+
+std::unique_ptr<FormsBackend> ScriptBackend(UiScript script, std::shared_ptr<Transcript> transcript) {
+  return std::make_unique<ScriptFormsBackend>(std::move(script), std::move(transcript));
+}
+
+}  // namespace platform

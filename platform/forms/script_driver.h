@@ -1,0 +1,45 @@
+// How a script answers forms, shared by the backends: which command comes
+// next for what is shown, what a message box is answered when the script
+// has run out, and the notes on lines that do not fit.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/forms.h"
+#include "platform/ui_script.h"
+#include "platform/ui_transcript.h"
+
+namespace platform {
+
+class ScriptDriver {
+ public:
+  ScriptDriver(UiScript script, std::shared_ptr<Transcript> transcript)
+      : script_(std::move(script)), transcript_(std::move(transcript)) {}
+
+  // The next command for the modal form `form` (press, toggle, close, shot),
+  // consumed; null when the script has run out. A command meant for a
+  // message box or a progress form does not fit: the rest is dropped.
+  const UiCommand* NextForForm(const std::string& form);
+  // The next command when it is "cancel N" and `percent` has reached N,
+  // consumed; otherwise null and nothing is consumed.
+  const UiCommand* CancelDue(int percent);
+  // The answer the script gives `message`; OK, or Cancel for a question,
+  // when it has run out or does not fit.
+  MessageAnswer AnswerFor(const MessageBoxDescription& message);
+
+  // The script no longer fits what is shown: noted, and the rest dropped.
+  void Abandon(const UiCommand& command, const std::string& why);
+  // A line that did something other than the script meant: noted.
+  void Note(const UiCommand& command, const std::string& why);
+  void NoteRunOut(const std::string& why);
+
+ private:
+  void Report(const std::string& what);
+
+  UiScript script_;
+  std::shared_ptr<Transcript> transcript_;
+  UiCommand current_;
+};
+
+}  // namespace platform
