@@ -93,7 +93,13 @@ std::string Sanitize(std::string_view field) {
 
 }  // namespace
 
-Device::Device(std::string folder) : folder_(std::move(folder)), registry_(folder_) {}
+Device::Device(std::string folder)
+    : folder_(std::move(folder)), files_(&HostDeviceFiles()), registry_(folder_) {}
+
+void Device::SetFiles(DeviceFiles* files) {
+  files_.store(files);
+  registry_.SetFiles(files);
+}
 Device::~Device() = default;
 
 std::unique_ptr<Device> Device::Open(const std::string& folder, std::string* error) {
@@ -467,21 +473,15 @@ FsStatus Device::ReadShortcut(std::u16string_view shortcut, std::u16string* targ
   return FsStatus::kOk;
 }
 
-void Device::Log(std::initializer_list<std::string_view> fields) {
+bool Device::Log(std::initializer_list<std::string_view> fields) {
   std::string line;
   for (std::string_view field : fields) {
     if (!line.empty()) line += '\t';
     line += Sanitize(field);
   }
   line += '\n';
-  const std::string path = folder_ + "/device.log";
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  ssize_t n;
-  do {
-    n = ::write(fd, line.data(), line.size());
-  } while (n < 0 && errno == EINTR);
-  ::close(fd);
+  int error = 0;
+  return files_.load()->Append(folder_ + "/device.log", line, &error);
 }
 
 Device* CurrentDevice() { return g_device.load(); }

@@ -433,7 +433,15 @@ void RegistryData::Write(const Key& key, std::u16string* path, std::string* out)
 }
 
 Registry::Registry(std::string device_folder)
-    : path_(device_folder + "/registry.reg"), lock_path_(device_folder + "/run/registry.lock") {}
+    : path_(device_folder + "/registry.reg"),
+      lock_path_(device_folder + "/run/registry.lock"),
+      files_(&HostDeviceFiles()) {}
+
+void Registry::SetFiles(DeviceFiles* files) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  files_ = files;
+  loaded_ = false;
+}
 
 bool Registry::LoadLocked() {
   struct stat st;
@@ -449,7 +457,7 @@ bool Registry::LoadLocked() {
   if (loaded_ && mtime == mtime_ns_ && st.st_size == size_ && st.st_ino == inode_) return true;
   std::string text;
   int failure = 0;
-  if (!ReadWholeFile(path_, &text, &failure)) return error_ = path_ + ": " + ErrorText(failure), false;
+  if (!files_->Read(path_, &text, &failure)) return error_ = path_ + ": " + ErrorText(failure), false;
   std::string why;
   if (!data_.Parse(text, &why)) {
     loaded_ = false;
@@ -475,7 +483,7 @@ bool Registry::Modify(Change change) {
   bool ok = LoadLocked() && change(data_);
   if (ok) {
     int failure = 0;
-    ok = WriteFileAtomically(path_, data_.Text(), &failure);
+    ok = files_->Replace(path_, data_.Text(), &failure);
     if (!ok) error_ = path_ + ": " + ErrorText(failure);
     loaded_ = false;  // read back what is on disk next time
   }

@@ -28,6 +28,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/device_files.h"
+
 namespace platform {
 
 enum class RegistryRoot { kClassesRoot, kCurrentUser, kLocalMachine, kUsers };
@@ -109,6 +111,9 @@ std::u16string RegistryPath(RegistryRoot root, std::u16string_view subkey);
 class Registry {
  public:
   explicit Registry(std::string device_folder);
+  // The seam through which registry.reg is read and written (borrowed; the
+  // host's by default).
+  void SetFiles(DeviceFiles* files);
 
   // Opens the key, creating it and its parents when missing.
   bool CreateKey(RegistryRoot root, std::u16string_view subkey);
@@ -131,6 +136,7 @@ class Registry {
 
   const std::string path_;
   const std::string lock_path_;
+  DeviceFiles* files_;
   std::mutex mutex_;
   RegistryData data_;
   bool loaded_ = false;
