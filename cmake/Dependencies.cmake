@@ -20,3 +20,14 @@ if(KLB_BENCH)
 endif()
 # The device screen in a window; without SDL2 only the headless display is built.
 find_package(SDL2 QUIET)
+# Pelquin's forms on a display: FLTK 1.3 over X11. Found directly, because
+# the packaged CMake files ask for fluid, which the build does not need.
+find_path(FLTK_INCLUDE_DIR FL/Fl.H)
+find_library(FLTK_LIBRARY fltk)
+find_package(X11 QUIET)
+if(FLTK_INCLUDE_DIR AND FLTK_LIBRARY AND X11_FOUND)
+  set(KLB_FLTK_FOUND ON)
+  add_library(klb_fltk INTERFACE)
+  target_include_directories(klb_fltk INTERFACE ${FLTK_INCLUDE_DIR})
+  target_link_libraries(klb_fltk INTERFACE ${FLTK_LIBRARY} ${X11_X11_LIB})
+endif()

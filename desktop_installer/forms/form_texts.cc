@@ -1,6 +1,7 @@
 #include "pelquin/form_texts.h"
 
 #include "localisation/installer_charset.h"
+#include "localisation/language_ids.h"
 
 namespace pelquin {
 
@@ -36,6 +37,28 @@ platform::FormDescription DescribeForm(const FormSpec& spec, fw::CLanguageManage
   return form;
 }
 
+void SetButtonCaptions(platform::MessageBoxDescription& message, int32_t language) {
+  struct Captions {
+    int32_t language;
+    const char* retry;
+    const char* cancel;
+  };
+  static constexpr Captions kCaptions[] = {
+      {fw::kLanguageFrench, "R\u00E9essayer", "Annuler"}, {fw::kLanguageGerman, "Wiederholen", "Abbrechen"},
+      {fw::kLanguageSpanish, "Reintentar", "Cancelar"},   {fw::kLanguageItalian, "Riprova", "Annulla"},
+      {fw::kLanguageDutch, "Opnieuw", "Annuleren"},       {fw::kLanguagePortuguese, "Repetir", "Cancelar"},
+      {fw::kLanguagePolish, "Pon\u00F3w", "Anuluj"},      {fw::kLanguageCzech, "Opakovat", "Storno"},
+  };
+  message.ok_label = "OK";
+  message.retry_label = "Retry";
+  message.cancel_label = "Cancel";
+  for (const Captions& c : kCaptions) {
+    if (c.language != language) continue;
+    message.retry_label = c.retry;
+    message.cancel_label = c.cancel;
+  }
+}
+
 platform::MessageAnswer ShowMessage(platform::FormsBackend& backend, fw::CLanguageManager& languages,
                                     const MessageSpec& spec, std::string_view detail) {
   platform::MessageBoxDescription message;
@@ -47,13 +70,16 @@ platform::MessageAnswer ShowMessage(platform::FormsBackend& backend, fw::CLangua
   message.title = InterfaceText(languages, spec.title_key);
   message.icon = spec.icon;
   message.buttons = spec.buttons;
+  SetButtonCaptions(message, languages.CurrentLanguage());
   return backend.ShowMessage(message);
 }
 
-platform::MessageAnswer ShowMessage(platform::FormsBackend& backend, const fw::CNarrowString& text,
-                                    const fw::CNarrowString& title, platform::MessageIcon icon,
-                                    platform::MessageButtons buttons) {
-  return backend.ShowMessage({InstallerTextToUtf8(title), InstallerTextToUtf8(text), icon, buttons});
+platform::MessageAnswer ShowMessage(platform::FormsBackend& backend, fw::CLanguageManager& languages,
+                                    const fw::CNarrowString& text, const fw::CNarrowString& title,
+                                    platform::MessageIcon icon, platform::MessageButtons buttons) {
+  platform::MessageBoxDescription message{InstallerTextToUtf8(title), InstallerTextToUtf8(text), icon, buttons};
+  SetButtonCaptions(message, languages.CurrentLanguage());
+  return backend.ShowMessage(message);
 }
 
 }  // namespace pelquin

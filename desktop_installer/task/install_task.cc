@@ -21,15 +21,17 @@ void CInstallTask::ReportError(const fw::CNarrowString& text, const fw::CNarrowS
     connected_ = false;
   }
   if (!text.IsEmpty()) {
-    ShowMessage(context_.forms, text, title, platform::MessageIcon::kStop, platform::MessageButtons::kOk);
+    ShowMessage(context_.forms, context_.languages, text, title, platform::MessageIcon::kStop,
+                platform::MessageButtons::kOk);
   }
   result_ = kExitError;
   End();
 }
 
 void CInstallTask::AskRetry(const fw::CNarrowString& text, const fw::CNarrowString& title) {
-  const platform::MessageAnswer answer =
-      ShowMessage(context_.forms, text, title, platform::MessageIcon::kStop, platform::MessageButtons::kRetryCancel);
+  const platform::MessageAnswer answer = ShowMessage(context_.forms, context_.languages, text, title,
+                                                     platform::MessageIcon::kStop,
+                                                     platform::MessageButtons::kRetryCancel);
   if (answer != platform::MessageAnswer::kRetry) Stop();
 }
 

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "app/install_application.h"
+#include "pages/wizard_page_set.h"
 #include "platform/device_program.h"
+#include "wavemix/sound.h"
 
 namespace {
 
@@ -36,8 +38,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kelbrin: %s\n\n%s", error.c_str(), kUsage);
     return 255;
   }
-  // The wizard's pages plug in here when they are built in.
-  const fw::WizardFront front;
+  fw::WizardFront front;
+  front.create_mixer = [] { fw::CreateMixer(); };
+  front.destroy_mixer = [] { fw::DestroyMixer(); };
+  front.make_host = [](fw::CMainWindow&) { return std::make_unique<fw::CWizardScreenHost>(); };
   const fw::CNarrowString line = fw::WideToNarrow(fw::CWideString(std::u16string_view(program.CommandLine())));
   return program.Finish(fw::RunInstaller(line, front));
 }

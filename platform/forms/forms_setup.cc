@@ -42,6 +42,9 @@ Result<std::unique_ptr<FormsBackend>> OpenFormsBackend(const FormsEnvironment& e
     script = std::move(loaded).value();
   }
 
+  if (kind == "fltk" && environment.display.empty()) {
+    return Status(StatusCode::kUnavailable, "no display (DISPLAY is not set) and no script (PELQUIN_UI=script:FILE)");
+  }
   std::unique_ptr<FormsBackend> backend;
   if (kind == "script") {
     backend = ScriptBackend(std::move(script), transcript);

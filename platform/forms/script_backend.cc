@@ -12,7 +12,7 @@ namespace platform {
 
 namespace {
 
-class ScriptView final : public FormView {
+class ScriptView final : public FormView, public ScriptedForm {
  public:
   ScriptView(const FormDescription& form, FormEvents& events, std::vector<ScriptView*>& open)
       : form_(form), events_(events), open_list_(open) {
@@ -40,8 +40,7 @@ class ScriptView final : public FormView {
   }
   bool IsOpen() const override { return open_; }
 
-  const FormDescription& form() const { return form_; }
-  FormEvents& events() { return events_; }
+  const FormDescription& form() const override { return form_; }
 
   // The highest fill of the form's progress bars, or -1.
   int Percent() const {
@@ -52,7 +51,7 @@ class ScriptView final : public FormView {
 
   // What a click on `control` does; false with `why` when it cannot be
   // clicked at all.
-  bool Press(const std::string& control, std::string* why) {
+  bool Press(const std::string& control, std::string* why) override {
     const ControlDescription* d = form_.Find(control);
     if (!d || d->kind != ControlKind::kButton) {
       *why = "the form " + form_.name + " has no button " + control;
@@ -66,7 +65,7 @@ class ScriptView final : public FormView {
     return true;
   }
 
-  bool Toggle(const std::string& control, std::string* why) {
+  bool Toggle(const std::string& control, std::string* why) override {
     const ControlDescription* d = form_.Find(control);
     if (!d || d->kind != ControlKind::kCheckBox) {
       *why = "the form " + form_.name + " has no check box " + control;
@@ -83,10 +82,12 @@ class ScriptView final : public FormView {
     return true;
   }
 
-  bool Enabled(const std::string& control) {
+  bool Enabled(const std::string& control) override {
     State* c = Find(control);
     return c && c->enabled;
   }
+  void RequestClose() override { events_.CloseRequested(); }
+  void ForceClose() override { Close(); }
 
  private:
   struct State {
@@ -115,39 +116,8 @@ class ScriptFormsBackend final : public FormsBackend {
     return std::make_unique<ScriptView>(form, events, open_);
   }
 
-  void RunModal(FormView& base) override {
-    auto& view = static_cast<ScriptView&>(base);
-    while (view.IsOpen()) {
-      const UiCommand* command = driver_.NextForForm(view.form().name);
-      if (!command) {
-        RunOut(view);
-        continue;
-      }
-      std::string why;
-      bool fits = true;
-      switch (command->kind) {
-        case UiCommand::kPress:
-          fits = view.Press(command->argument, &why);
-          break;
-        case UiCommand::kToggle:
-          fits = view.Toggle(command->argument, &why);
-          break;
-        case UiCommand::kClose:
-          if (view.form().close_box) {
-            view.events().CloseRequested();
-          } else {
-            why = "the form " + view.form().name + " has no close box; nothing happens";
-          }
-          break;
-        default:
-          break;
-      }
-      if (!fits) {
-        driver_.Abandon(*command, why);
-      } else if (!why.empty()) {
-        driver_.Note(*command, why);
-      }
-    }
+  void RunModal(FormView& view) override {
+    RunScripted(driver_, static_cast<ScriptView&>(view), [] {});
   }
 
   bool Pump() override {
@@ -167,19 +137,6 @@ class ScriptFormsBackend final : public FormsBackend {
   }
 
  private:
-  // A form the script has nothing more for is cancelled; when that does not
-  // close it, it is closed, so a run never waits for ever.
-  void RunOut(ScriptView& view) {
-    std::string why;
-    const std::string& cancel = view.form().cancel_control;
-    if (!cancel.empty() && view.Enabled(cancel)) view.Press(cancel, &why);
-    if (view.IsOpen() && view.form().close_box) view.events().CloseRequested();
-    if (view.IsOpen()) {
-      driver_.NoteRunOut("nothing closes the form " + view.form().name + "; it is closed");
-      view.Close();
-    }
-  }
-
   ScriptDriver driver_;
   std::vector<ScriptView*> open_;
 };

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "forms_test_support.h"
+
 namespace platform {
 namespace {
 
@@ -26,24 +28,7 @@ FormDescription SampleForm() {
   return form;
 }
 
-// Closes its form on either button and records what it was told.
-class Owner final : public FormEvents {
- public:
-  void Pressed(const std::string& control) override {
-    seen += "press " + control + ";";
-    if (view) view->Close();
-  }
-  void Toggled(const std::string& control, bool checked) override {
-    seen += "toggle " + control + (checked ? " on;" : " off;");
-  }
-  void CloseRequested() override {
-    seen += "close;";
-    if (view && close_on_request) view->Close();
-  }
-  FormView* view = nullptr;
-  bool close_on_request = true;
-  std::string seen;
-};
+using Owner = testing::RecordingOwner;
 
 class ScriptBackendTest : public ::testing::Test {
  protected:

@@ -65,6 +65,52 @@ MessageAnswer ScriptDriver::AnswerFor(const MessageBoxDescription& message) {
   return fallback;
 }
 
+void RunScripted(ScriptDriver& driver, ScriptedForm& form, const std::function<void()>& settle) {
+  while (form.IsOpen()) {
+    const UiCommand* command = driver.NextForForm(form.form().name);
+    std::string why;
+    if (!command) {
+      const std::string& cancel = form.form().cancel_control;
+      if (!cancel.empty() && form.Enabled(cancel)) form.Press(cancel, &why);
+      settle();
+      if (form.IsOpen() && form.form().close_box) form.RequestClose();
+      settle();
+      if (form.IsOpen()) {
+        driver.NoteRunOut("nothing closes the form " + form.form().name + "; it is closed");
+        form.ForceClose();
+      }
+      return;
+    }
+    bool fits = true;
+    switch (command->kind) {
+      case UiCommand::kPress:
+        fits = form.Press(command->argument, &why);
+        break;
+      case UiCommand::kToggle:
+        fits = form.Toggle(command->argument, &why);
+        break;
+      case UiCommand::kClose:
+        if (form.form().close_box) {
+          form.RequestClose();
+        } else {
+          why = "the form " + form.form().name + " has no close box; nothing happens";
+        }
+        break;
+      case UiCommand::kShot:
+        form.Shot(command->argument);
+        break;
+      default:
+        break;
+    }
+    if (!fits) {
+      driver.Abandon(*command, why);
+    } else if (!why.empty()) {
+      driver.Note(*command, why);
+    }
+    settle();
+  }
+}
+
 void ScriptDriver::Abandon(const UiCommand& command, const std::string& why) {
   script_.Abandon();
   Report("line " + std::to_string(command.line) + ": " + why + "; the rest of the script is dropped");

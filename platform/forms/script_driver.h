@@ -3,6 +3,7 @@
 // has run out, and the notes on lines that do not fit.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,36 @@
 #include "platform/ui_transcript.h"
 
 namespace platform {
+
+// A shown form as a script drives it; each backend implements it on its
+// views.
+class ScriptedForm {
+ public:
+  virtual const FormDescription& form() const = 0;
+  virtual bool IsOpen() const = 0;
+  // A click on the button `control`: false with `why` when the form has no
+  // such button; true, with a note in `why`, when it is disabled and so
+  // nothing happens.
+  virtual bool Press(const std::string& control, std::string* why) = 0;
+  // The same for a check box's press and release.
+  virtual bool Toggle(const std::string& control, std::string* why) = 0;
+  // The close box.
+  virtual void RequestClose() = 0;
+  virtual bool Enabled(const std::string& control) = 0;
+  // Closes the form without asking its owner.
+  virtual void ForceClose() = 0;
+  // A picture of the form as NAME, where pictures are taken.
+  virtual void Shot(const std::string&) {}
+
+ protected:
+  ~ScriptedForm() = default;
+};
+
+class ScriptDriver;
+// Carries out the script's commands on `form` until it is closed; `settle`
+// runs after each (the toolkit's pending work). A form the script has
+// nothing more for is cancelled, and closed when that does not close it.
+void RunScripted(ScriptDriver& driver, ScriptedForm& form, const std::function<void()>& settle);
 
 class ScriptDriver {
  public:

@@ -3,10 +3,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "platform/headless_display.h"
+#include "platform/script_player.h"
 
 namespace platform {
 
@@ -23,22 +22,10 @@ std::string Environment(const char* name) {
 }
 
 std::unique_ptr<Display> CreateHeadless(int32_t width, int32_t height) {
-  std::vector<ScriptCommand> script;
-  const std::string input = Environment("CEDEV_INPUT");
-  if (!input.empty()) {
-    std::ifstream file(input, std::ios::binary);
-    std::stringstream text;
-    if (file.is_open()) text << file.rdbuf();
-    std::string error;
-    if (!file.is_open() || file.bad()) {
-      std::fprintf(stderr, "input script %s: cannot be read\n", input.c_str());
-    } else if (!ParseInputScript(text.str(), &script, &error)) {
-      std::fprintf(stderr, "input script %s: %s; no input is given\n", input.c_str(),
-                   error.c_str());
-    }
-  }
-  return std::make_unique<HeadlessDisplay>(width, height, std::move(script),
-                                           Environment("CEDEV_SCREENSHOTS"));
+  std::unique_ptr<ScriptPlayer> script = ScriptFromEnvironment();
+  std::vector<ScriptCommand> none;
+  if (!script) return std::make_unique<HeadlessDisplay>(width, height, std::move(none), "");
+  return std::make_unique<HeadlessDisplay>(width, height, std::move(*script));
 }
 
 }  // namespace
@@ -51,7 +38,7 @@ std::unique_ptr<Display> CreateDisplayFromEnvironment(int32_t width, int32_t hei
         !Environment("DISPLAY").empty() || !Environment("WAYLAND_DISPLAY").empty();
     if (wanted == "sdl" || have_screen) {
       std::string why;
-      if (auto display = CreateSdlDisplay(width, height, &why)) return display;
+      if (auto display = CreateScriptedSdlDisplay(width, height, &why, ScriptFromEnvironment())) return display;
       if (wanted == "sdl") std::fprintf(stderr, "display sdl: %s; running headless\n", why.c_str());
     }
     return CreateHeadless(width, height);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -56,13 +57,31 @@ TEST(HeadlessDisplay, GivesOneInputStepPerIdlePumpAndClosesAtTheEnd) {
   EXPECT_TRUE(display.problems().empty());
 }
 
-TEST(HeadlessDisplay, ReportsAPressOfAnUnknownWidgetAndGoesOn) {
-  HeadlessDisplay display(10, 10, Script("press NOPE\ntap 5 5"), "");
+TEST(HeadlessDisplay, APressWaitsForItsWidgetThenGoesOnWithAProblem) {
+  HeadlessDisplay display(10, 10, Script("press LATE\npress NOPE\ntap 5 5"), "");
+  display.SetPressTimeout(std::chrono::milliseconds(200));
+  int looks = 0;
+  display.SetResolver([&](std::string_view name, int32_t* x, int32_t* y) {
+    // LATE shows up at the third look.
+    if (name != "LATE" || ++looks < 3) return false;
+    *x = 7, *y = 8;
+    return true;
+  });
   Recorder sink;
-  Drain(display, sink);
-  EXPECT_EQ(sink.seen, (std::vector<std::string>{"down 5,5", "up 5,5", "close"}));
+  EXPECT_GT(display.PumpInput(sink, true), 0);  // not there yet: look again soon
+  EXPECT_TRUE(sink.seen.empty());
+  EXPECT_GT(display.PumpInput(sink, true), 0);
+  EXPECT_EQ(display.PumpInput(sink, true), 0);
+  EXPECT_EQ(sink.seen, std::vector<std::string>{"down 7,8"});
+  const auto start = std::chrono::steady_clock::now();
+  for (int guard = 0; guard < 1000 && display.PumpInput(sink, true) != -1; ++guard) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  EXPECT_EQ(sink.seen,
+            (std::vector<std::string>{"down 7,8", "up 7,8", "down 5,5", "up 5,5", "close"}));
   ASSERT_EQ(display.problems().size(), 1u);
-  EXPECT_EQ(display.problems()[0], "line 1: press: no widget named \"NOPE\" on the screen");
+  EXPECT_EQ(display.problems()[0], "line 2: press: no widget named \"NOPE\" on the screen");
 }
 
 TEST(HeadlessDisplay, WaitHoldsTheScriptBack) {

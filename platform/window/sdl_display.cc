@@ -2,7 +2,11 @@
 // stylus and keys as virtual key codes.
 #include <SDL.h>
 
+#include <vector>
+
 #include "platform/display.h"
+#include "platform/headless_display.h"
+#include "platform/script_player.h"
 #include "platform/window_messages.h"
 
 namespace platform {
@@ -87,11 +91,21 @@ class SdlDisplay final : public Display {
   }
 
   int32_t PumpInput(InputSink& sink, bool idle) override {
-    (void)idle;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) Translate(e, sink);
-    return -1;
+    bool any = false;
+    while (SDL_PollEvent(&e)) any |= Translate(e, sink);
+    if (!script_) return -1;
+    // The user's input first; the script goes on once the thread is idle.
+    if (any) return 0;
+    return script_->Step(sink, idle, [this](const std::string& path, std::string* why) {
+      return Shot(path, why);
+    });
   }
+
+  void SetResolver(NamedPointResolver resolver) override {
+    if (script_) script_->SetResolver(std::move(resolver));
+  }
+  void SetScript(std::unique_ptr<ScriptPlayer> script) { script_ = std::move(script); }
 
   bool WaitForInput(int32_t timeout_ms) override {
     if (timeout_ms < 0) {
@@ -129,9 +143,42 @@ class SdlDisplay final : public Display {
   }
 
   void Show() {
+    Render();
+    SDL_RenderPresent(renderer_);
+  }
+
+  void Render() {
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  }
+
+  // What the window shows, read back from the renderer and taken at the
+  // centre of each device pixel, so the shot is the device screen as the
+  // window draws it (scaled or not).
+  bool Shot(const std::string& path, std::string* why) {
+    int out_w = 0, out_h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0) return Fail(why);
+    Render();
+    std::vector<uint16_t> window(static_cast<size_t>(out_w) * out_h);
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB565, window.data(), out_w * 2) != 0) {
+      return Fail(why);
+    }
     SDL_RenderPresent(renderer_);
+    // The logical size keeps the aspect: the device picture is the centred
+    // viewport of the output.
+    SDL_Rect view;
+    SDL_RenderGetViewport(renderer_, &view);
+    float scale_x = 1, scale_y = 1;
+    SDL_RenderGetScale(renderer_, &scale_x, &scale_y);
+    std::vector<uint16_t> device(static_cast<size_t>(width()) * height());
+    for (int32_t y = 0; y < height(); ++y) {
+      for (int32_t x = 0; x < width(); ++x) {
+        const int wx = std::min(out_w - 1, static_cast<int>((view.x + x + 0.5f) * scale_x));
+        const int wy = std::min(out_h - 1, static_cast<int>((view.y + y + 0.5f) * scale_y));
+        device[static_cast<size_t>(y) * width() + x] = window[static_cast<size_t>(wy) * out_w + wx];
+      }
+    }
+    return WriteFramePng(path, device.data(), width(), height(), width(), why);
   }
 
   static InputEvent::Button Button(uint8_t button) {
@@ -140,7 +187,8 @@ class SdlDisplay final : public Display {
                                          : InputEvent::kLeft;
   }
 
-  void Translate(const SDL_Event& e, InputSink& sink) {
+  // True when the event became input.
+  bool Translate(const SDL_Event& e, InputSink& sink) {
     InputEvent event;
     const SDL_Keymod mods = SDL_GetModState();
     event.shift = (mods & KMOD_SHIFT) != 0;
@@ -167,11 +215,11 @@ class SdlDisplay final : public Display {
       case SDL_KEYUP:
         event.kind = e.type == SDL_KEYDOWN ? InputEvent::kKeyDown : InputEvent::kKeyUp;
         event.code = static_cast<int32_t>(VirtualKey(e.key.keysym.sym));
-        if (event.code == 0) return;
+        if (event.code == 0) return false;
         break;
       case SDL_TEXTINPUT:
         Characters(e.text.text, sink);
-        return;
+        return true;
       case SDL_QUIT:
         event.kind = InputEvent::kClose;
         break;
@@ -179,11 +227,12 @@ class SdlDisplay final : public Display {
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
             e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           Show();
-        return;
+        return false;
       default:
-        return;
+        return false;
     }
     sink.Input(event);
+    return true;
   }
 
   SDL_Window* window_ = nullptr;
@@ -191,14 +240,21 @@ class SdlDisplay final : public Display {
   SDL_Texture* texture_ = nullptr;
   uint32_t wake_event_ = 0;
   bool started_ = false;
+  std::unique_ptr<ScriptPlayer> script_;
 };
 
 }  // namespace
 
-std::unique_ptr<Display> CreateSdlDisplay(int32_t width, int32_t height, std::string* why) {
+std::unique_ptr<Display> CreateScriptedSdlDisplay(int32_t width, int32_t height, std::string* why,
+                                                  std::unique_ptr<ScriptPlayer> script) {
   auto display = std::make_unique<SdlDisplay>(width, height);
   if (!display->Start(why)) return nullptr;
+  display->SetScript(std::move(script));
   return display;
+}
+
+std::unique_ptr<Display> CreateSdlDisplay(int32_t width, int32_t height, std::string* why) {
+  return CreateScriptedSdlDisplay(width, height, why, nullptr);
 }
 
 }  // namespace platform

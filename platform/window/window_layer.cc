@@ -287,10 +287,7 @@ bool IsWindowClassDeclared(std::u16string_view name) {
 std::unique_ptr<Display> InstallDisplay(std::unique_ptr<Display> display) {
   auto& layer = Layer();
   std::lock_guard lock(layer.mutex);
-  if (display && layer.resolver) {
-    if (auto* headless = dynamic_cast<HeadlessDisplay*>(display.get()))
-      headless->SetResolver(layer.resolver);
-  }
+  if (display && layer.resolver) display->SetResolver(layer.resolver);
   std::swap(display, layer.display);
   layer.display_owner = internal::ThisQueue();
   return display;
@@ -306,9 +303,7 @@ void SetNamedPointResolver(NamedPointResolver resolver) {
   auto& layer = Layer();
   std::lock_guard lock(layer.mutex);
   layer.resolver = resolver;
-  if (auto* headless = dynamic_cast<HeadlessDisplay*>(layer.display.get())) {
-    headless->SetResolver(std::move(resolver));
-  }
+  if (layer.display) layer.display->SetResolver(std::move(resolver));
 }
 
 int32_t ScreenWidth() {

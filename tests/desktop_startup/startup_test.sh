@@ -91,4 +91,15 @@ run PELQUIN_HOME="$home" PELQUIN_UI=bogus "$pelquin" /DEVICE PND
 printf 'click NEXT\n' > "$dir/bad-script"
 run PELQUIN_HOME="$home" PELQUIN_UI="script:$dir/bad-script" "$pelquin" /DEVICE PND
 [[ $status == 255 && $err == *"line 1"* ]] || fail "bad script: $status $err"
+# A display that cannot be opened is a message, not an exit inside the toolkit.
+run PELQUIN_HOME="$home" DISPLAY=:987 "$pelquin" /DEVICE PND
+[[ $status == 255 && $err == *"cannot open the display :987"* ]] || fail "bad display: $status $err"
+
+# The real message box on a display, driven by a script, pictured.
+mkdir -p "$dir/shots"
+printf 'answer ok\n' > "$dir/ok-script"
+run PELQUIN_HOME="$dir/empty-home" PELQUIN_UI="fltk:$dir/ok-script" PELQUIN_UI_LOG="$dir/log" \
+  PELQUIN_SCREENSHOTS="$dir/shots" xvfb-run -a -s "-screen 0 1024x768x24" "$pelquin" /PNDCONNECTED
+[[ $status == 255 && $(cat "$dir/log") == "$expected" ]] || fail "fixed box on a display: $status $err"
+[[ -s $dir/shots/01-message.png ]] || fail "no picture of the fixed box"
 echo "desktop start-up: all passed"

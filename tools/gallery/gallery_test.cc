@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "gallery_screen.h"
-#include "graphics/png_file.h"
+#include "graphics/reference_picture.h"
 #include "platform/headless_display.h"
 #include "platform/window.h"
 
@@ -27,51 +27,6 @@ std::string ReadFile(const fs::path& path) {
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
-}
-
-// Writes pixels (rows of `width`) as a PNG through a canvas.
-void WritePicture(const std::vector<uint16_t>& pixels, int32_t width, int32_t height,
-                  const fs::path& path) {
-  CRef<CCanvas> canvas = CCanvas::Create(width, height);
-  for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) canvas->SetPixel(x, y, pixels[y * width + x]);
-  }
-  std::string why;
-  EXPECT_TRUE(WritePng(*canvas->Surface(), path.string(), &why)) << why;
-}
-
-// Compares a shot with its reference; on a mismatch writes the actual
-// picture and the difference beside the reference.
-void ExpectSameAsReference(const fs::path& shot, const std::string& name) {
-  CPngPicture actual, reference;
-  std::string why;
-  ASSERT_TRUE(ReadPng(shot.string(), &actual, &why)) << why;
-  const fs::path reference_path = kReferences / (name + ".png");
-  if (std::getenv("KLB_UPDATE_REFERENCES")) {
-    fs::copy_file(shot, reference_path, fs::copy_options::overwrite_existing);
-    return;
-  }
-  ASSERT_TRUE(ReadPng(reference_path.string(), &reference, &why)) << why;
-  ASSERT_EQ(actual.width, reference.width);
-  ASSERT_EQ(actual.height, reference.height);
-  std::vector<uint16_t> diff(reference.pixels.size());
-  int64_t differing = 0;
-  for (size_t i = 0; i < diff.size(); ++i) {
-    if (actual.pixels[i] != reference.pixels[i]) {
-      ++differing;
-      diff[i] = 0xF800;
-    } else {
-      diff[i] = (reference.pixels[i] >> 1) & 0x7BEF;  // dimmed
-    }
-  }
-  if (differing > 0) {
-    fs::copy_file(shot, kReferences / (name + ".actual.png"), fs::copy_options::overwrite_existing);
-    WritePicture(diff, reference.width, reference.height, kReferences / (name + ".diff.png"));
-  } else {
-    fs::remove(kReferences / (name + ".actual.png"));
-    fs::remove(kReferences / (name + ".diff.png"));
-  }
-  EXPECT_EQ(differing, 0) << name << ": see " << (kReferences / (name + ".diff.png")).string();
 }
 
 TEST(Gallery, EveryWidgetDrawsAsItsReferenceInEachState) {
@@ -94,7 +49,9 @@ TEST(Gallery, EveryWidgetDrawsAsItsReferenceInEachState) {
   ASSERT_EQ(gallery::RunGallery(kSkin), 0);
   EXPECT_TRUE(headless->problems().empty()) << headless->problems().front();
   EXPECT_EQ(headless->shots(), static_cast<int32_t>(names.size()));
-  for (const std::string& name : names) ExpectSameAsReference(shots / (name + ".png"), name);
+  for (const std::string& name : names) {
+    EXPECT_EQ(CompareWithReference((shots / (name + ".png")).string(), kReferences.string(), name), "");
+  }
   fs::remove_all(shots);
 }
 

@@ -21,12 +21,17 @@ std::string InterfaceText(fw::CLanguageManager& languages, const char* key);
 // `spec` with its caption and control texts fetched now.
 platform::FormDescription DescribeForm(const FormSpec& spec, fw::CLanguageManager& languages);
 
+// The captions of the message boxes' buttons in the current interface
+// language (the language files have no keys for them).
+void SetButtonCaptions(platform::MessageBoxDescription& message, int32_t language);
+
 // The message box of `spec`; a non-empty `detail` (UTF-8) follows its text
 // after a space.
 platform::MessageAnswer ShowMessage(platform::FormsBackend& backend, fw::CLanguageManager& languages,
                                     const MessageSpec& spec, std::string_view detail = {});
 // A message box of texts already fetched (installer charset).
-platform::MessageAnswer ShowMessage(platform::FormsBackend& backend, const fw::CNarrowString& text,
+platform::MessageAnswer ShowMessage(platform::FormsBackend& backend, fw::CLanguageManager& languages,
+                                    const fw::CNarrowString& text,
                                     const fw::CNarrowString& title, platform::MessageIcon icon,
                                     platform::MessageButtons buttons);
 

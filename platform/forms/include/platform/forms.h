@@ -111,6 +111,10 @@ struct MessageBoxDescription {
   std::string text;
   MessageIcon icon = MessageIcon::kNone;
   MessageButtons buttons = MessageButtons::kOk;
+  // The buttons' captions.
+  std::string ok_label = "OK";
+  std::string retry_label = "Retry";
+  std::string cancel_label = "Cancel";
 };
 
 class FormsBackend {

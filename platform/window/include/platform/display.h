@@ -9,8 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -44,6 +46,12 @@ class InputSink {
  protected:
   ~InputSink() = default;
 };
+
+// Finds the screen centre of a named widget for a script's "press"; false
+// when there is none of that name. Called on the user-interface thread.
+using NamedPointResolver = std::function<bool(std::string_view name, int32_t* x, int32_t* y)>;
+
+class ScriptPlayer;
 
 class Display {
  public:
@@ -81,6 +89,8 @@ class Display {
   virtual void SetVisible(bool visible) { (void)visible; }
   // Asks for the display's window to come to the front.
   virtual void Raise() {}
+  // How a scripted display finds named widgets; others ignore it.
+  virtual void SetResolver(NamedPointResolver resolver) { (void)resolver; }
 
   // "sdl" or "headless".
   virtual const char* name() const = 0;
@@ -95,8 +105,9 @@ class Display {
 };
 
 // The display CEDEV_DISPLAY names ("sdl" or "headless"); without it, sdl when
-// a display is available and SDL starts, else headless. The headless display
-// takes its script from CEDEV_INPUT and writes shots to CEDEV_SCREENSHOTS.
+// a display is available and SDL starts, else headless. Either takes its
+// script from CEDEV_INPUT and writes shots to CEDEV_SCREENSHOTS (an SDL
+// window's shots are read back from what it renders).
 // Problems (a script that does not read, an unknown name, sdl asked for but
 // not available) are written to standard error; the result is then headless.
 std::unique_ptr<Display> CreateDisplayFromEnvironment(int32_t width, int32_t height);
@@ -104,5 +115,8 @@ std::unique_ptr<Display> CreateDisplayFromEnvironment(int32_t width, int32_t hei
 // The SDL2 display, or null with the reason in `why` when SDL cannot start or
 // is not built in.
 std::unique_ptr<Display> CreateSdlDisplay(int32_t width, int32_t height, std::string* why);
+// The same, driven by `script` (may be null) as well as by its user.
+std::unique_ptr<Display> CreateScriptedSdlDisplay(int32_t width, int32_t height, std::string* why,
+                                                  std::unique_ptr<ScriptPlayer> script);
 
 }  // namespace platform

@@ -7,7 +7,8 @@
 //   key CODE     press and release virtual key CODE (decimal or 0x hex, < 256)
 //   wait MS      let MS milliseconds pass (decimal, at most 600000)
 //   shot NAME    write the current screen as NAME.png
-//   press NAME   tap the centre of the named widget of the current screen
+//   press NAME   tap the centre of the named widget of the current screen,
+//                waiting (up to 10 s) until the screen shows it
 //   quit         the system close command
 //
 // Blank lines and lines starting with # are skipped; blanks and tabs separate
