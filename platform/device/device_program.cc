@@ -57,6 +57,11 @@ bool DeviceProgram::Start(int argc, char** argv, std::string* error) {
 int DeviceProgram::Finish(int32_t code) {
   if (device_ && !finished_) {
     finished_ = true;
+    if (faults_) {
+      // How far the program came: a test raising N past these saw no fault.
+      device_->Log({"faults", "operations=" + std::to_string(faults_->operations()),
+                    "writes=" + std::to_string(faults_->writes())});
+    }
     device_->Log({"exit", Utf16ToUtf8(device_->ProgramPath()), std::to_string(code)});
     if (exit_fd_ >= 0) {
       if (::write(exit_fd_, &code, sizeof code) < 0) {

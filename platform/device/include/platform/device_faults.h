@@ -12,7 +12,9 @@
 //
 // Operations are counted from 1: every file-system call and every read,
 // write, size query or size change of an open file. Writes are the writes of
-// open files and file copies. Not thread-safe (one program thread uses it).
+// open files and file copies. A program that ends normally logs its counts
+// ("faults", "operations=N", "writes=N") before its exit. Not thread-safe
+// (one program thread uses it).
 #pragma once
 
 #include <cstdint>
