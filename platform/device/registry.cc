@@ -239,6 +239,17 @@ std::u16string RootName(std::u16string_view key) {
   return {};
 }
 
+// The path with the root's canonical name and single backslashes.
+std::u16string RegistryPathOf(std::u16string_view key) {
+  const std::vector<std::u16string_view> parts = Components(key);
+  std::u16string path = RootName(key);
+  for (size_t i = 1; i < parts.size(); ++i) {
+    path += u'\\';
+    path += parts[i];
+  }
+  return path;
+}
+
 }  // namespace
 
 RegistryData::Key* RegistryData::Find(std::u16string_view key) {
@@ -284,7 +295,7 @@ bool RegistryData::CreateKey(std::u16string_view key) {
     }
     at = next.get();
   }
-  at->named = true;
+  if (at->named.empty()) at->named = RegistryPathOf(key);
   return true;
 }
 
@@ -406,8 +417,8 @@ void RegistryData::Write(const Key& key, std::u16string* path, std::string* out)
   const size_t length = path->size();
   if (!path->empty()) *path += u'\\';
   *path += key.name;
-  if (key.named || !key.values.empty() || key.subkeys.empty()) {
-    *out += "\n[" + Utf16ToUtf8(*path) + "]\n";
+  if (!key.named.empty() || !key.values.empty() || key.subkeys.empty()) {
+    *out += "\n[" + Utf16ToUtf8(key.named.empty() ? *path : key.named) + "]\n";
     for (const auto& [name, value] : key.values) {
       *out += name.empty() ? "@" : "\"" + Escape(Utf16ToUtf8(name)) + "\"";
       *out += '=';

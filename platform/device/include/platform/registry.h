@@ -13,8 +13,9 @@
 // value names compare without regard to case and keep the case they were
 // created with. Each key is held once, under its parent by its own name. A
 // key is written when it was named itself (created, or read from a line of
-// its own), holds values or has no subkeys; a parent that is none of these
-// is implied by its subkeys, so a file of one deep key stays one line. Keys
+// its own; it is written with the path it was named by), holds values or has
+// no subkeys; a parent that is none of these is implied by its subkeys, so a
+// file of one deep key stays one line. Keys
 // are written parents first, subkeys in the order of their folded names,
 // values in the order they were first set. Keys lie at most kMaxKeyDepth
 // levels below their root. The file is UTF-8.
@@ -84,8 +85,8 @@ class RegistryData {
 
  private:
   struct Key {
-    std::u16string name;  // this level's name, as created
-    bool named = false;   // created or read as a key of its own
+    std::u16string name;   // this level's name, as created
+    std::u16string named;  // the whole path it was first created or read as, or empty
     std::vector<std::pair<std::u16string, RegistryValue>> values;
     std::map<std::u16string, std::unique_ptr<Key>> subkeys;  // by folded name
   };
