@@ -27,3 +27,25 @@ function(klb_add_benchmark name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# klb_add_display_test(NAME [STARTS_XVFB] COMMAND command...)
+# A test that needs a display: run under its own Xvfb (unless STARTS_XVFB says
+# the command starts its own), one at a time (xvfb-run -a can give two runs
+# that start together the same display), with a private temporary folder in
+# the build tree, and with the font configuration library's process-long
+# caches left out of LeakSanitizer's report.
+function(klb_add_display_test name)
+  if(NOT KLB_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(D "STARTS_XVFB" "" "COMMAND" ${ARGN})
+  set(tmp ${CMAKE_BINARY_DIR}/tmp/${name})
+  file(MAKE_DIRECTORY ${tmp})
+  if(D_STARTS_XVFB)
+    add_test(NAME ${name} COMMAND ${D_COMMAND})
+  else()
+    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1024x768x24" ${D_COMMAND})
+  endif()
+  set_tests_properties(${name} PROPERTIES RESOURCE_LOCK xvfb ENVIRONMENT
+    "TMPDIR=${tmp};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/platform/forms/fltk_leaks.supp")
+endfunction()

@@ -54,6 +54,50 @@ bool ReadWholeFile(const CNarrowString& path, std::string* bytes) {
 
 }  // namespace
 
+platform::Status ReadLanguageDocument(std::string_view bytes, LanguageDocument* document) {
+  using platform::Status;
+  using platform::StatusCode;
+  *document = LanguageDocument();
+  const std::string text = NormalisedXmlDocument(bytes);
+  TiXmlDocument xml;
+  xml.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+  if (xml.Error()) {
+    return Status(StatusCode::kCorrupt, std::string("not XML: ") + xml.ErrorDesc() + " (line " +
+                                            std::to_string(xml.ErrorRow()) + ")");
+  }
+  const TiXmlNode* first = xml.FirstChild();
+  const TiXmlDeclaration* declaration = first ? first->ToDeclaration() : nullptr;
+  if (!declaration) return Status(StatusCode::kCorrupt, "the first node is not the XML declaration");
+  document->encoding = declaration->Encoding();
+  if (EncodingCode(document->encoding) != kEncodingUtf8) {
+    return Status(StatusCode::kUnsupported,
+                  "the declaration names the encoding \"" + document->encoding + "\"; a language file is \"UTF-8\"");
+  }
+  document->encoding_accepted = true;
+
+  const TiXmlElement* root = xml.RootElement();
+  const TiXmlNode* head = root ? root->FirstChild() : nullptr;
+  if (!head || !head->ToElement()) return Status(StatusCode::kCorrupt, "the root's first child is not an element");
+  const TiXmlElement* language = head->NextSiblingElement();
+  if (!language || std::string_view(language->Value()) != "language") {
+    return Status(StatusCode::kCorrupt, "the root's second element is not \"language\"");
+  }
+  const TiXmlAttribute* name = language->FirstAttribute();
+  if (!name || *name->Value() == '\0') {
+    return Status(StatusCode::kCorrupt, "the language element names no language");
+  }
+  for (const TiXmlElement* e = language->FirstChildElement(); e; e = e->NextSiblingElement()) {
+    const TiXmlAttribute* key = e->FirstAttribute();
+    const TiXmlNode* value = e->FirstChild();
+    if (key && value) {
+      document->texts.emplace_back(key->Value(), value->Value());
+    } else {
+      document->skipped_lines.push_back(e->Row());
+    }
+  }
+  return Status::Ok();
+}
+
 CXmlLanguage::CXmlLanguage(const CNarrowString& folder) : folder_(folder) {}
 
 bool CXmlLanguage::Load(const CNarrowString& file_name) {
@@ -70,36 +114,17 @@ void CXmlLanguage::Append(const char* key, const char* text) {
 }
 
 bool CXmlLanguage::LoadDocument(std::string_view bytes) {
-  const std::string text = NormalisedXmlDocument(bytes);
-  TiXmlDocument document;
-  document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-  if (document.Error()) return false;
-
-  const TiXmlNode* first = document.FirstChild();
-  const TiXmlDeclaration* declaration = first ? first->ToDeclaration() : nullptr;
-  const char* encoding = declaration ? declaration->Encoding() : "";
+  LanguageDocument document;
+  const platform::Status read = ReadLanguageDocument(bytes, &document);
   // A refused file leaves the texts and their encoding as they were: the
   // texts of the current language must still convert as before.
-  if (EncodingCode(encoding) != kEncodingUtf8) return false;
-
+  if (!document.encoding_accepted) return false;
   encoding_ = kEncodingUtf8;
   texts_.clear();
   first_.clear();
-  Append("encoding", encoding);
-
-  const TiXmlElement* root = document.RootElement();
-  const TiXmlNode* head = root ? root->FirstChild() : nullptr;
-  if (!head || !head->ToElement()) return false;
-  const TiXmlElement* language = head->NextSiblingElement();
-  if (!language || std::string_view(language->Value()) != "language") return false;
-  const TiXmlAttribute* name = language->FirstAttribute();
-  if (!name || *name->Value() == '\0') return false;
-
-  for (const TiXmlElement* e = language->FirstChildElement(); e; e = e->NextSiblingElement()) {
-    const TiXmlAttribute* key = e->FirstAttribute();
-    const TiXmlNode* value = e->FirstChild();
-    if (key && value) Append(key->Value(), value->Value());
-  }
+  Append("encoding", document.encoding.c_str());
+  if (!read.ok()) return false;
+  for (const auto& [key, text] : document.texts) Append(key.c_str(), text.c_str());
   return true;
 }
 

@@ -36,7 +36,7 @@ constexpr char kHelp[] =
     "  /PATCHPOI            copy the points of interest from the folder SendTo\n"
     "  /PATCHMAP            copy the map files\n"
     "  /IHMLanguage ID      the interface language as a decimal Windows language identifier\n"
-    "                       (1033 English, 1036 French, 1031 German, 1040 Italian, 3082 Spanish,\n"
+    "                       (2057 English, 1036 French, 1031 German, 1040 Italian, 3082 Spanish,\n"
     "                       1043 Dutch, 2070 Portuguese, 1045 Polish, 1029 Czech)\n"
     "\n"
     "Exit status: 255 (-1) error, 252 (-4) probe, 0 cancelled, 4 Pocket PC done,\n"

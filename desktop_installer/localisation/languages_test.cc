@@ -57,6 +57,8 @@ TEST_F(StartLanguagesTest, TheSwitchWinsThenTheSystemThenEnglish) {
       {"", 0x040C, "bonjour"},                        // the system's language
       {"", 0x0407, "hallo"},
       {"/IHMLanguage 1036", 0x0409, "bonjour"},       // French (France)
+      {"/IHMLanguage 2057", 0x040C, "hello"},         // English (United Kingdom)
+      {"/IHMLanguage 1033", 0x040C, "bonjour"},       // US English has no file: the system's
       {"/IHMLanguage 1031", 0x040C, "hallo"},
       {"/IHMLanguage 2067", 0x040C, "bonjour"},       // Belgian Dutch is Flemish: no file
       {"/IHMLanguage 2067", 0x0813, "hello"},         // nor for the system: English

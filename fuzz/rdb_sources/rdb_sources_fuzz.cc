@@ -1,15 +1,16 @@
-// The skin and language-file readers of `rdb build` on arbitrary text.
+// What `rdb build` makes of arbitrary language and skin files.
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
+#include <vector>
 
 #include "source_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string text(reinterpret_cast<const char*>(data), size);
-  rdb::ParseSkin(text);
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  rdb::SkinTable(text);
   formats::KeyValues pairs;
-  std::string why;
-  rdb::ParseLanguageXml(text, "fuzz.xml", &pairs, &why);
+  std::vector<int> skipped;
+  (void)rdb::LanguageTable(text, &pairs, &skipped);
   return 0;
 }

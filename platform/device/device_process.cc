@@ -138,6 +138,14 @@ FsStatus Prepare(Device& device, std::u16string_view program, std::u16string_vie
   }
   const std::string line8 = Utf16ToUtf8(command_line);
   start->argv = HostCommand(device, file, program);
+  // A program the table maps to a binary that is not there (not built yet,
+  // or a wrong path) never starts, so it is not logged as started.
+  if (!start->argv.empty() && ::access(start->argv[0].c_str(), X_OK) != 0) {
+    const int error = errno;
+    *why = start->program8 + " runs as " + start->argv[0] + ", which " +
+           (error == ENOENT ? std::string("is not there (not built yet?)") : "cannot run: " + ErrorText(error));
+    return error == ENOENT ? FsStatus::kFileNotFound : FsStatus::kAccessDenied;
+  }
   device.Log({"start", start->program8, line8});
   if (start->argv.empty()) {
     device.Log({"exit", start->program8, "0"});

@@ -153,7 +153,7 @@ class FltkFormsBackend final : public FormsBackend {
     Settle();
     TakeShot(view, view.form().name);
     if (driver_) {
-      RunScripted(*driver_, view, [this] { Settle(); });
+      RunScripted(*driver_, view, &Settle);
     } else {
       while (view.IsOpen()) Fl::wait();
     }
@@ -300,7 +300,7 @@ class MessageWindow {
   static constexpr int kButtonHeight = 23;
   static constexpr int kButtonGap = 6;
 
-  explicit MessageWindow(const MessageBoxDescription& message) : message_(message) {
+  explicit MessageWindow(const MessageBoxDescription& message) {
     const bool question = message.buttons == MessageButtons::kRetryCancel;
     if (question) {
       buttons_ = {{message.retry_label, MessageAnswer::kRetry}, {message.cancel_label, MessageAnswer::kCancel}};
@@ -311,12 +311,12 @@ class MessageWindow {
 
     const bool icon = message.icon == MessageIcon::kStop;
     const int text_x = icon ? kMargin + kIcon + kMargin : kMargin;
-    lines_ = WrapText(message.text, kTextWidth, [](std::string_view t) { return fltk::TextWidth(std::string(t)); });
+    const std::vector<std::string> lines = WrapText(message.text, kTextWidth, [](std::string_view t) { return fltk::TextWidth(std::string(t)); });
     int text_width = 0;
-    for (const std::string& line : lines_) text_width = std::max(text_width, fltk::TextWidth(line));
+    for (const std::string& line : lines) text_width = std::max(text_width, fltk::TextWidth(line));
     fltk::SelectFont();
     const int line_height = fltk::LineHeight() + 1;
-    const int text_height = static_cast<int>(lines_.size()) * line_height;
+    const int text_height = static_cast<int>(lines.size()) * line_height;
     const int content = std::max(icon ? kIcon : 0, text_height);
     const int buttons_width =
         static_cast<int>(buttons_.size()) * kButtonWidth + (static_cast<int>(buttons_.size()) - 1) * kButtonGap;
@@ -385,10 +385,8 @@ class MessageWindow {
     window_->hide();
   }
 
-  MessageBoxDescription message_;
   std::vector<std::pair<std::string, MessageAnswer>> buttons_;
   std::vector<Fl_Widget*> widgets_;
-  std::vector<std::string> lines_;
   MessageAnswer closed_answer_;
   std::optional<MessageAnswer> answer_;
   std::unique_ptr<FormWindow> window_;
@@ -415,6 +413,13 @@ MessageAnswer FltkFormsBackend::ShowMessage(const MessageBoxDescription& message
 Result<std::unique_ptr<FormsBackend>> FltkBackend(const std::string& display, UiScript script, bool scripted,
                                                   std::shared_ptr<Transcript> transcript,
                                                   const std::string& screenshots) {
+  if (!screenshots.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(screenshots, error);
+    if (error) {
+      return Status::FromErrno(error.value(), "cannot make the folder for pictures " + screenshots, screenshots);
+    }
+  }
   // Opened here, so that a display that cannot be opened is a message and
   // not an exit inside the toolkit.
   if (!fltk::OpenDisplay(display.c_str())) {

@@ -116,5 +116,34 @@ TEST_F(FltkBackendTest, ACheckBoxToggledWhenReleasedOutsideAfterAPressInside) {
   window.hide();
 }
 
+TEST_F(FltkBackendTest, ThePointerDragsAFormByItsTopRowsWhereNoControlIs) {
+  ASSERT_TRUE(Open(""));
+  fltk::FormWindow window(200, 100, "drag", [] {});
+  window.end();
+  window.position(100, 100);
+  window.show();
+  Fl::check();
+  auto send = [&](int event, int x_root, int y_root) {
+    Fl::e_x_root = x_root;
+    Fl::e_y_root = y_root;
+    Fl::e_x = x_root - window.x();
+    Fl::e_y = y_root - window.y();
+    Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+    Fl::e_state = event == FL_RELEASE ? 0 : FL_BUTTON1;
+    Fl::handle(event, &window);
+  };
+  send(FL_PUSH, 150, 110);  // row 10 of the client area
+  send(FL_DRAG, 180, 130);
+  send(FL_RELEASE, 180, 130);
+  EXPECT_EQ(window.x(), 130);
+  EXPECT_EQ(window.y(), 120);
+  send(FL_PUSH, 150, 150);  // row 30: no drag
+  send(FL_DRAG, 200, 200);
+  send(FL_RELEASE, 200, 200);
+  EXPECT_EQ(window.x(), 130);
+  EXPECT_EQ(window.y(), 120);
+  window.hide();
+}
+
 }  // namespace
 }  // namespace platform

@@ -264,3 +264,31 @@ void FormWindow::draw() {
 }
 
 }  // namespace platform::fltk
+
+namespace platform::fltk {
+
+int FormWindow::handle(int event) {
+  constexpr int kDragRows = 18;
+  switch (event) {
+    case FL_PUSH:
+      if (Fl_Double_Window::handle(event)) return 1;
+      if (Fl::event_y() >= kDragRows) return 0;
+      dragging_ = true;
+      drag_x_ = Fl::event_x_root() - x();
+      drag_y_ = Fl::event_y_root() - y();
+      return 1;
+    case FL_DRAG:
+      if (!dragging_) break;
+      position(Fl::event_x_root() - drag_x_, Fl::event_y_root() - drag_y_);
+      return 1;
+    case FL_RELEASE:
+      if (!dragging_) break;
+      dragging_ = false;
+      return 1;
+    default:
+      break;
+  }
+  return Fl_Double_Window::handle(event);
+}
+
+}  // namespace platform::fltk

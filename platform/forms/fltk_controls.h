@@ -108,10 +108,16 @@ class FormWindow : public Fl_Double_Window {
  public:
   FormWindow(int client_width, int client_height, const std::string& caption, std::function<void()> close);
   void draw() override;
+  // A press in the top 18 rows that no control takes drags the window, as
+  // its caption would.
+  int handle(int event) override;
 
  private:
   std::string caption_;
   std::function<void()> close_;
+  bool dragging_ = false;
+  int drag_x_ = 0;
+  int drag_y_ = 0;
 };
 
 }  // namespace platform::fltk

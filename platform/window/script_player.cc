@@ -1,5 +1,6 @@
 #include "platform/script_player.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -123,20 +124,27 @@ int32_t ScriptPlayer::Step(InputSink& sink, bool idle, const ShotWriter& shot) {
   return -1;
 }
 
-std::unique_ptr<ScriptPlayer> ScriptFromEnvironment() {
+Result<std::unique_ptr<ScriptPlayer>> ReadScriptFromEnvironment() {
   const std::string input = Environment("CEDEV_INPUT");
-  if (input.empty()) return nullptr;
-  std::vector<ScriptCommand> script;
+  if (input.empty()) return std::unique_ptr<ScriptPlayer>();
   std::ifstream file(input, std::ios::binary);
+  if (!file.is_open()) return Status::FromErrno(errno, "input script " + input + ": cannot be read");
   std::stringstream text;
-  if (file.is_open()) text << file.rdbuf();
+  text << file.rdbuf();
+  if (file.bad()) return Status(StatusCode::kIoError, "input script " + input + ": cannot be read");
+  std::vector<ScriptCommand> script;
   std::string error;
-  if (!file.is_open() || file.bad()) {
-    std::fprintf(stderr, "input script %s: cannot be read\n", input.c_str());
-  } else if (!ParseInputScript(text.str(), &script, &error)) {
-    std::fprintf(stderr, "input script %s: %s; no input is given\n", input.c_str(), error.c_str());
+  if (!ParseInputScript(text.str(), &script, &error)) {
+    return Status(StatusCode::kInvalidArgument, "input script " + input + ": " + error);
   }
   return std::make_unique<ScriptPlayer>(std::move(script), Environment("CEDEV_SCREENSHOTS"), true);
+}
+
+std::unique_ptr<ScriptPlayer> ScriptFromEnvironment() {
+  auto script = ReadScriptFromEnvironment();
+  if (script.ok()) return std::move(*script);
+  std::fprintf(stderr, "%s; no input is given\n", script.status().message().c_str());
+  return std::make_unique<ScriptPlayer>(std::vector<ScriptCommand>(), Environment("CEDEV_SCREENSHOTS"), true);
 }
 
 }  // namespace platform

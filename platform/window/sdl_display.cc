@@ -70,6 +70,15 @@ class SdlDisplay final : public Display {
   bool Start(std::string* why) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(why);
     started_ = true;
+    // Without a screen SDL falls back to drivers that show nothing; a window
+    // there waits for ever for a close no one can give. Only a driver named
+    // in SDL_VIDEODRIVER may be one of them.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+      *why = "no screen to show a window on (SDL found only its \"" + driver + "\" driver)";
+      return false;
+    }
     wake_event_ = SDL_RegisterEvents(1);
     window_ = SDL_CreateWindow("cedev", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width() * 2,
                                height() * 2, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
@@ -106,6 +115,9 @@ class SdlDisplay final : public Display {
     if (script_) script_->SetResolver(std::move(resolver));
   }
   void SetScript(std::unique_ptr<ScriptPlayer> script) { script_ = std::move(script); }
+  std::vector<std::string> ScriptProblems() const override {
+    return script_ ? script_->problems() : std::vector<std::string>();
+  }
 
   bool WaitForInput(int32_t timeout_ms) override {
     if (timeout_ms < 0) {

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
+# Usage: startup_test.sh PELQUIN LANGUAGE_FOLDER CEDEV LIBRAPI
 # pelquin's start-up from outside: --help and --version, the probe, the
 # language files (none, one the system does not ask for), uninstall of a
 # Pocket PC, a program folder named "uninstall", and runs without a display.
 set -euo pipefail
 pelquin=$1
 languages=$2
+cedev=$3
+rapi=$4
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -36,6 +39,11 @@ run "$pelquin" --version
 run PELQUIN_HOME="$home" "$pelquin" /PNDCONNECTED /DEVICE PND /PATCHBIN /DYNAMICPATH '\nowhere\'
 [[ $status == 252 && -z $out && -z $err ]] || fail "probe: $status $err"
 [[ ! -e $home/config.dtp ]] || fail "the probe wrote config.dtp"
+# ... and it leaves a device in the cradle alone.
+"$cedev" new "$dir/device" >/dev/null
+run PELQUIN_HOME="$home" RAPI_DEVICE="$dir/device" PELQUIN_RAPI="$rapi" "$pelquin" /PNDCONNECTED /DEVICE PND
+[[ $status == 252 ]] || fail "probe with a device: $status"
+! grep -q rapi "$dir/device/device.log" || fail "the probe reached the device: $(cat "$dir/device/device.log")"
 # uninstall takes precedence over the probe.
 printf 'PPC' > "$home/config.dtp"
 run PELQUIN_HOME="$home" "$pelquin" /PNDCONNECTED /uninstall
@@ -96,10 +104,9 @@ run PELQUIN_HOME="$home" DISPLAY=:987 "$pelquin" /DEVICE PND
 [[ $status == 255 && $err == *"cannot open the display :987"* ]] || fail "bad display: $status $err"
 
 # The real message box on a display, driven by a script, pictured.
-mkdir -p "$dir/shots"
 printf 'answer ok\n' > "$dir/ok-script"
 run PELQUIN_HOME="$dir/empty-home" PELQUIN_UI="fltk:$dir/ok-script" PELQUIN_UI_LOG="$dir/log" \
-  PELQUIN_SCREENSHOTS="$dir/shots" xvfb-run -a -s "-screen 0 1024x768x24" "$pelquin" /PNDCONNECTED
+  PELQUIN_SCREENSHOTS="$dir/shots/made" xvfb-run -a -s "-screen 0 1024x768x24" "$pelquin" /PNDCONNECTED
 [[ $status == 255 && $(cat "$dir/log") == "$expected" ]] || fail "fixed box on a display: $status $err"
-[[ -s $dir/shots/01-message.png ]] || fail "no picture of the fixed box"
+[[ -s $dir/shots/made/01-message.png ]] || fail "no picture of the fixed box"
 echo "desktop start-up: all passed"

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <cerrno>
+#include <iostream>
 
 #include "platform/device.h"
 #include "platform/device_process.h"
@@ -11,31 +12,18 @@
 namespace cedev {
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: cedev COMMAND ...\n"
-    "The emulator of the navigation devices: a device is a folder on the host.\n"
-    "\n"
-    "  new DIR [--profile NAME]            make a device in DIR; profiles: unit-k3\n"
-    "                                      (480x272, the default), km42 (320x240), bare\n"
-    "  run DIR PROGRAM [ARGS...]           start a device program (a device path such as\n"
-    "                                      '\\Windows\\volctl.exe'), wait, exit with its status\n"
-    "  log DIR                             print device.log\n"
-    "  reg DIR                             print the registry (REGEDIT4)\n"
-    "  card DIR insert NAME [HOSTDIR]      insert a storage card (default folder DIR/cards/NAME)\n"
-    "  card DIR eject NAME                 eject a storage card (its folder stays)\n"
-    "\n"
-    "Programs find their device through CEDEV_DEVICE; \"@name\" in a device's program\n"
-    "table is the project's binary of that name in CEDEV_BIN, else beside cedev.\n";
+using cli::Arguments;
+using cli::Context;
+using cli::Fail;
 
-int Usage(std::ostream& err, const std::string& why) {
-  err << "cedev: " << why << "\n\n" << kUsage;
-  return 2;
-}
+// Exit statuses of "run" when the program does not start.
+constexpr int kNoSuchProgram = 127;
+constexpr int kCannotStart = 125;
 
-std::unique_ptr<platform::Device> OpenDevice(const std::string& dir, std::ostream& err) {
+std::unique_ptr<platform::Device> OpenDevice(const std::string& dir, Context& context) {
   std::string error;
   std::unique_ptr<platform::Device> device = platform::Device::Open(dir, &error);
-  if (!device) err << "cedev: " << error << "\n";
+  if (!device) Fail(context, error);
   return device;
 }
 
@@ -47,28 +35,17 @@ std::string Absolute(const std::string& path) {
   return out;
 }
 
-int New(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::string dir, profile = "unit-k3";
-  for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--profile" && i + 1 < args.size()) {
-      profile = args[++i];
-    } else if (dir.empty() && args[i].rfind("--", 0) != 0) {
-      dir = args[i];
-    } else {
-      return Usage(err, "new: unexpected argument " + args[i]);
-    }
-  }
-  if (dir.empty()) return Usage(err, "new: which folder?");
+int New(const Arguments& args, Context& context) {
+  const std::string& dir = args.positional[0];
+  const std::string profile = args.Value("--profile", "unit-k3");
   std::string ini;
-  if (!ProfileText(profile, &ini)) return Usage(err, "new: no profile named " + profile);
-  if (platform::PathExists(dir + "/device.ini")) {
-    err << "cedev: " << dir << " is a device already\n";
-    return 1;
-  }
+  ProfileText(profile, &ini);  // the parser let only known names through
+  platform::HostEntry facts;
+  if (platform::StatPath(dir, &facts) && !facts.directory) return Fail(context, dir + " is a file, not a folder");
+  if (platform::PathExists(dir + "/device.ini")) return Fail(context, dir + " is a device already");
   std::vector<platform::HostEntry> existing;
   if (platform::ListDirectory(dir, &existing) && !existing.empty()) {
-    err << "cedev: " << dir << " is not empty\n";
-    return 1;
+    return Fail(context, dir + " is not empty; a new device needs an empty or new folder");
   }
   const bool navigation = profile != "bare";
   std::vector<std::string> folders = {"root/Windows", "run"};
@@ -81,8 +58,7 @@ int New(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   int error = 0;
   for (const std::string& f : folders) {
     if (!platform::MakeDirectories(dir + "/" + f, &error)) {
-      err << "cedev: " << dir << "/" << f << ": " << platform::ErrorText(error) << "\n";
-      return 1;
+      return Fail(context, "cannot create " + dir + "/" + f + ": " + platform::ErrorText(error));
     }
   }
   // Program files the table maps must exist on the device to start.
@@ -95,135 +71,138 @@ int New(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   files.push_back({"device.ini", ini});  // last: a folder is a device only when complete
   for (const auto& [name, text] : files) {
     if (!platform::WriteFileAtomically(dir + "/" + name, text, &error)) {
-      err << "cedev: " << dir << "/" << name << ": " << platform::ErrorText(error) << "\n";
-      return 1;
+      return Fail(context, "cannot write " + dir + "/" + name + ": " + platform::ErrorText(error));
     }
   }
   if (navigation) {
     const std::string library = platform::ProjectBinaryFolder() + "/../lib/libexternapi.so";
     if (platform::CopyHostFile(library, dir + "/root/Windows/EXTERNAPI.DLL", false) !=
         platform::FsStatus::kOk) {
-      err << "cedev: warning: no device library at " << library
-          << "; the device has no \\Windows\\EXTERNAPI.DLL\n";
+      context.err << "cedev: warning: no device library at " << library
+                  << "; the device has no \\Windows\\EXTERNAPI.DLL\n";
     }
   }
-  out << "cedev: made a " << profile << " device in " << dir << "\n";
-  return 0;
+  if (!context.quiet) context.out << "cedev: made a " << profile << " device in " << dir << "\n";
+  return cli::kDone;
 }
 
-int Run(const std::vector<std::string>& args, std::ostream& err) {
-  if (args.size() < 3) return Usage(err, "run: which device and program?");
-  auto device = OpenDevice(args[1], err);
-  if (!device) return 125;
+int Run(const Arguments& args, Context& context) {
+  auto device = OpenDevice(args.positional[0], context);
+  if (!device) return kCannotStart;
   // The words after the program form its command line; a word with blanks
   // stays one word.
   std::string line;
-  for (size_t i = 3; i < args.size(); ++i) {
+  for (size_t i = 2; i < args.positional.size(); ++i) {
+    const std::string& word = args.positional[i];
     if (!line.empty()) line += ' ';
-    line += args[i].find_first_of(" \t") == std::string::npos ? args[i] : "\"" + args[i] + "\"";
+    line += word.find_first_of(" \t") == std::string::npos ? word : "\"" + word + "\"";
   }
   std::unique_ptr<platform::DeviceProcess> process;
   std::string why;
   const platform::FsStatus status = platform::StartDeviceProgram(
-      *device, platform::Utf8ToUtf16(args[2]), platform::Utf8ToUtf16(line), &process, &why);
+      *device, platform::Utf8ToUtf16(args.positional[1]), platform::Utf8ToUtf16(line), &process, &why);
   if (status != platform::FsStatus::kOk) {
-    err << "cedev: " << why << "\n";
-    return status == platform::FsStatus::kFileNotFound ? 127 : 125;
+    Fail(context, why);
+    return status == platform::FsStatus::kFileNotFound ? kNoSuchProgram : kCannotStart;
   }
   return process->Wait() & 0xFF;
 }
 
-int Log(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 2) return Usage(err, "log: which device?");
-  auto device = OpenDevice(args[1], err);
-  if (!device) return 1;
+int Log(const Arguments& args, Context& context) {
+  auto device = OpenDevice(args.positional[0], context);
+  if (!device) return cli::kFailed;
   std::string text;
   int error = 0;
   if (!platform::ReadWholeFile(device->folder() + "/device.log", &text, &error) && error != ENOENT) {
-    err << "cedev: device.log: " << platform::ErrorText(error) << "\n";
-    return 1;
+    return Fail(context, "cannot read " + device->folder() + "/device.log: " + platform::ErrorText(error));
   }
-  out << text;
-  return 0;
+  context.out << text;
+  return cli::kDone;
 }
 
-int Reg(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 2) return Usage(err, "reg: which device?");
-  auto device = OpenDevice(args[1], err);
-  if (!device) return 1;
+int Reg(const Arguments& args, Context& context) {
+  auto device = OpenDevice(args.positional[0], context);
+  if (!device) return cli::kFailed;
   std::string text;
-  if (!device->registry().Snapshot(&text)) {
-    err << "cedev: " << device->registry().LastError() << "\n";
-    return 1;
-  }
-  out << text;
-  return 0;
+  if (!device->registry().Snapshot(&text)) return Fail(context, device->registry().LastError());
+  context.out << text;
+  return cli::kDone;
 }
 
-int Card(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() < 4 || args.size() > 5 || (args[2] != "insert" && args[2] != "eject") ||
-      (args[2] == "eject" && args.size() != 4)) {
-    return Usage(err, "card: card DIR insert NAME [HOSTDIR] | card DIR eject NAME");
-  }
-  auto device = OpenDevice(args[1], err);
-  if (!device) return 1;
-  const std::string& name = args[3];
-  if (name.empty() || name.find_first_of("\\/:*?\"<>|") != std::string::npos || name == "." ||
-      name == "..") {
-    err << "cedev: \"" << name << "\" cannot name a card\n";
-    return 1;
+int Card(const Arguments& args, Context& context) {
+  const std::string& action = args.positional[1];
+  const bool insert = action == "insert";
+  if (!insert && action != "eject") return cli::UsageError(context, "a card is inserted or ejected, not \"" + action + "\"");
+  if (!insert && args.positional.size() == 4) return cli::UsageError(context, "eject takes the card's name only");
+  auto device = OpenDevice(args.positional[0], context);
+  if (!device) return cli::kFailed;
+  const std::string& name = args.positional[2];
+  if (name.empty() || name.find_first_of("\\/:*?\"<>|") != std::string::npos || name == "." || name == "..") {
+    return Fail(context, "\"" + name + "\" cannot name a card");
   }
   const std::string ini_path = device->folder() + "/device.ini";
   std::string text, why;
+  int error = 0;
   platform::IniFile ini;
-  if (!platform::ReadWholeFile(ini_path, &text) || !ini.Parse(text, &why)) {
-    err << "cedev: " << ini_path << ": " << why << "\n";
-    return 1;
+  if (!platform::ReadWholeFile(ini_path, &text, &error)) {
+    return Fail(context, "cannot read " + ini_path + ": " + platform::ErrorText(error));
   }
-  if (args[2] == "eject") {
-    if (!ini.Remove("cards", name)) {
-      err << "cedev: the device has no card named " << name << "\n";
-      return 1;
-    }
+  if (!ini.Parse(text, &why)) return Fail(context, ini_path + ": " + why);
+  if (!insert) {
+    if (!ini.Remove("cards", name)) return Fail(context, "the device has no card named " + name);
   } else {
+    if (const std::string* folder = ini.Get("cards", name)) {
+      return Fail(context, "the card " + name + " is in the device already (in " + *folder + "); eject it first");
+    }
     std::string folder = "cards/" + name;
-    if (args.size() == 5) {
-      folder = Absolute(args[4]);
-      if (folder.empty() || !platform::IsDirectory(folder)) {
-        err << "cedev: " << args[4] << " is not a folder\n";
-        return 1;
-      }
-    } else if (!platform::MakeDirectories(device->folder() + "/" + folder)) {
-      err << "cedev: cannot make " << device->folder() << "/" << folder << "\n";
-      return 1;
+    if (args.positional.size() == 4) {
+      folder = Absolute(args.positional[3]);
+      if (folder.empty() || !platform::IsDirectory(folder)) return Fail(context, args.positional[3] + " is not a folder");
+    } else if (!platform::MakeDirectories(device->folder() + "/" + folder, &error)) {
+      return Fail(context, "cannot create " + device->folder() + "/" + folder + ": " + platform::ErrorText(error));
     }
     ini.Set("cards", name, folder);
   }
-  if (!platform::WriteFileAtomically(ini_path, ini.Text())) {
-    err << "cedev: cannot write " << ini_path << "\n";
-    return 1;
+  if (!platform::WriteFileAtomically(ini_path, ini.Text(), &error)) {
+    return Fail(context, "cannot write " + ini_path + ": " + platform::ErrorText(error));
   }
-  const bool insert = args[2] == "insert";
   device->Log({"card", name, insert ? "inserted" : "ejected"});
-  out << "cedev: card " << name << (insert ? " inserted" : " ejected") << "\n";
-  return 0;
+  if (!context.quiet) context.out << "cedev: card " << name << (insert ? " inserted" : " ejected") << "\n";
+  return cli::kDone;
 }
 
 }  // namespace
 
+const cli::Program& Program() {
+  static const cli::Program program = {
+      "cedev",
+      "the emulator of the navigation devices: a device is a folder on the host",
+      {
+          {"new", "makes a device in a new or empty folder", "DIR [--profile unit-k3|km42|bare]",
+           "Profiles: unit-k3 (480x272, the default), km42 (320x240), bare (no card,\n"
+           "no programs).\n",
+           {{.name = "--profile", .values = 1, .choices = "unit-k3|km42|bare"}}, 1, 1, 0, New},
+          {"run", "starts a device program, waits, and exits with its status", "DIR PROGRAM [ARGS...]",
+           "PROGRAM is a device path such as '\\Windows\\volctl.exe'; the words after it\n"
+           "are its command line, passed on as they are. Exit status: the program's\n"
+           "(its low 8 bits), 127 when it is not there, 125 when it cannot start.\n",
+           {}, 2, cli::kAnyNumber, 2, Run},
+          {"log", "prints what happened on the device (device.log)", "DIR", "", {}, 1, 1, 0, Log},
+          {"reg", "prints the device's registry (REGEDIT4)", "DIR", "", {}, 1, 1, 0, Reg},
+          {"card", "inserts or ejects a storage card", "DIR insert|eject NAME [HOSTDIR]",
+           "A card inserted without HOSTDIR is the folder DIR/cards/NAME; an ejected\n"
+           "card's folder stays.\n",
+           {}, 3, 4, 0, Card},
+      },
+      "Programs find their device through CEDEV_DEVICE; \"@name\" in a device's program\n"
+      "table is the project's binary of that name in CEDEV_BIN, else beside cedev.\n",
+  };
+  return program;
+}
+
 int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.empty()) return Usage(err, "which command?");
-  const std::string& command = args[0];
-  if (command == "--help" || command == "-h" || command == "help") {
-    out << kUsage;
-    return 0;
-  }
-  if (command == "new") return New(args, out, err);
-  if (command == "run") return Run(args, err);
-  if (command == "log") return Log(args, out, err);
-  if (command == "reg") return Reg(args, out, err);
-  if (command == "card") return Card(args, out, err);
-  return Usage(err, "no command named " + command);
+  cli::Context context{std::cin, out, err};
+  return cli::Run(Program(), args, context);
 }
 
 }  // namespace cedev

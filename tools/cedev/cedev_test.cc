@@ -79,7 +79,43 @@ TEST_F(CedevTest, ReportsAFolderThatIsNotADevice) {
   EXPECT_EQ(Cedev({"card", dir_, "insert", "SD"}), 1);
   EXPECT_EQ(Cedev({"frobnicate"}), 2);
   EXPECT_EQ(Cedev({"--help"}), 0);
-  EXPECT_NE(out_.str().find("card DIR insert NAME [HOSTDIR]"), std::string::npos);
+  EXPECT_NE(out_.str().find("cedev card DIR insert|eject NAME [HOSTDIR]"), std::string::npos);
+}
+
+TEST_F(CedevTest, MistakesGetAPlainMessage) {
+  platform::WriteFileAtomically(dir_ + "/plain", "x");
+  EXPECT_EQ(Cedev({"new", dir_ + "/plain"}), 1);
+  EXPECT_EQ(err_.str(), "cedev: " + dir_ + "/plain is a file, not a folder\n");
+
+  const std::string dev = dir_ + "/dev";
+  ASSERT_EQ(Cedev({"new", dev}), 0) << err_.str();
+  // A card inserted twice: refused, and logged once.
+  ASSERT_EQ(Cedev({"card", dev, "eject", "Storage Card"}), 0);
+  ASSERT_EQ(Cedev({"card", dev, "insert", "Storage Card"}), 0);
+  EXPECT_EQ(Cedev({"card", dev, "insert", "Storage Card"}), 1);
+  EXPECT_EQ(err_.str(), "cedev: the card Storage Card is in the device already (in cards/Storage Card); eject it first\n");
+  EXPECT_EQ(Cedev({"card", dev, "push", "Storage Card"}), 2);
+  EXPECT_EQ(Cedev({"card", dev, "eject", "Storage Card", dir_}), 2);
+
+  // A program the table maps to a binary that is not built.
+  std::string ini = Read("dev/device.ini");
+  ini.replace(ini.find("volctl.exe = @volctl"), 20, "volctl.exe = @no-such-binary");
+  ASSERT_TRUE(platform::WriteFileAtomically(dev + "/device.ini", ini));
+  EXPECT_EQ(Cedev({"run", dev, "\\Windows\\volctl.exe"}), 127);
+  EXPECT_EQ(err_.str(), std::string("cedev: \\Windows\\volctl.exe runs as ") + KLB_BIN_DIR +
+                            "/no-such-binary, which is not there (not built yet?)\n");
+  ASSERT_EQ(Cedev({"log", dev}), 0);
+  EXPECT_EQ(out_.str(), "card\tStorage Card\tejected\ncard\tStorage Card\tinserted\n");
+}
+
+TEST_F(CedevTest, TheWordsAfterTheProgramArePassedOnAsTheyAre) {
+  const std::string dev = dir_ + "/dev";
+  ASSERT_EQ(Cedev({"new", "-q", dev, "--profile=bare"}), 0) << err_.str();
+  EXPECT_EQ(out_.str(), "");
+  ASSERT_TRUE(platform::WriteFileAtomically(dev + "/root/Windows/x.exe", "not a host program"));
+  ASSERT_EQ(Cedev({"run", dev, "\\Windows\\x.exe", "--help", "/PATCH", "two words"}), 0) << err_.str();
+  ASSERT_EQ(Cedev({"log", dev}), 0);
+  EXPECT_EQ(out_.str().substr(0, out_.str().find('\n')), "start\t\\Windows\\x.exe\t--help /PATCH \"two words\"");
 }
 
 TEST_F(CedevTest, CardsComeAndGoAndRegistryPrints) {

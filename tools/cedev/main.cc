@@ -1,7 +1,4 @@
-#include <iostream>
-
+// cedev: the command line of the device emulator (cedev --help).
 #include "cedev.h"
 
-int main(int argc, char** argv) {
-  return cedev::Main(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
-}
+int main(int argc, char** argv) { return cli::Main(cedev::Program(), argc, argv); }

@@ -13,10 +13,14 @@ namespace {
 const char* g_name = "tool";
 
 void ReportRaisedError(uint32_t code) {
+  // On a line of its own: a progress line may be showing.
   if (code == fw::kErrorData) {
     std::fprintf(stderr, "\n%s: corrupt data: %s\n", g_name, fw::LastDataError());
   } else {
-    std::fprintf(stderr, "\n%s: error 0x%08X\n", g_name, code);
+    const char* what = code == fw::kErrorNotEnoughMemory ? "out of memory"
+                       : code == fw::kErrorFile          ? "a file operation failed"
+                                                         : "stopped";
+    std::fprintf(stderr, "\n%s: %s (error 0x%08X)\n", g_name, what, code);
   }
   std::fflush(nullptr);
   std::_Exit(1);
@@ -30,33 +34,19 @@ void StartTool(const char* name) {
   platform::InstallFileSystem(&platform::HostFileSystem());
 }
 
-int ToolFail(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", g_name, message.c_str());
-  return 1;
-}
-
-int RunTool(const char* name, const char* usage, int argc, char** argv, std::initializer_list<ToolCommand> commands) {
-  StartTool(name);
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return ToolFail(std::string("no command\n") + usage);
-  const std::string command = args[0];
-  args.erase(args.begin());
-  if (command == "--help" || command == "-h" || command == "help") {
-    std::fputs(usage, stdout);
-    return 0;
-  }
-  for (const ToolCommand& c : commands) {
-    for (const char* n : c.names) {
-      if (command == n) return c.run(command, args);
-    }
-  }
-  return ToolFail("unknown command " + command + "\n" + usage);
-}
-
 bool HostToNarrow(const std::string& utf8, fw::CNarrowString* out) {
   fw::CWideString wide = fw::Utf8ToWide(utf8);
   *out = fw::WideToNarrow(wide);
   return fw::NarrowToWide(*out) == wide;
+}
+
+platform::Result<fw::CNarrowString> FrameworkPath(const std::string& path, const std::string& label) {
+  fw::CNarrowString narrow;
+  if (!HostToNarrow(path, &narrow)) {
+    return platform::Status(platform::StatusCode::kUnsupported,
+                            label + ": the path has characters outside code page 1252");
+  }
+  return narrow;
 }
 
 std::string NarrowToHost(const fw::CNarrowString& narrow) { return fw::WideToUtf8(fw::NarrowToWide(narrow)); }

@@ -32,7 +32,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 for codec in zlib bitlz mixed; do
   for block in 512 1024 4096 16384 65536; do
     db="$dir/k.rdb"
-    "$rdb" build "$db" "$dir/klb_english.xml" "$dir/klb_PND.skn" --codec "$codec" --block-size "$block" >/dev/null
+    "$rdb" build -q --force "$db" "$dir/klb_english.xml" "$dir/klb_PND.skn" --codec "$codec" --block-size "$block"
     # Every key through one dump, then spot checks through get.
     "$rdb" dump "$db" | grep -v '^\[' | tail -n +2 | sort > "$dir/dump"
     diff "$dir/expected" "$dir/dump" > /dev/null || fail "$codec $block: dump differs"
@@ -45,7 +45,7 @@ for codec in zlib bitlz mixed; do
 done
 
 # Damage: every truncation point class and byte flips give status 1 with a message.
-"$rdb" build "$dir/k.rdb" "$dir/klb_english.xml" "$dir/klb_PND.skn" --block-size 512 >/dev/null
+"$rdb" build -q --force "$dir/k.rdb" "$dir/klb_english.xml" "$dir/klb_PND.skn" --block-size 512
 size=$(stat -c %s "$dir/k.rdb")
 for cut in 0 1 31 32 40 100 $((size / 2)) $((size - 1)); do
   head -c "$cut" "$dir/k.rdb" > "$dir/bad.rdb"
@@ -68,4 +68,16 @@ done
 if "$rdb" build "$dir/x.rdb" "$dir/klb_english.xml" --codec lz4 2>/dev/null; then fail "bad codec accepted"; fi
 if "$rdb" build "$dir/x.rdb" "$dir/klb_english.xml" --block-size 1000 2>/dev/null; then fail "bad block size accepted"; fi
 "$rdb" --help | grep -q "rdb build" || fail "help"
+
+# A write that fails midway (here: the file size limit) leaves the database
+# that was there untouched, and no temporary file.
+cp "$dir/k.rdb" "$dir/keep.rdb"
+set +e
+(trap '' XFSZ; ulimit -f 2; exec "$rdb" build --force "$dir/keep.rdb" "$dir/klb_english.xml" "$dir/klb_PND.skn") 2>"$dir/err"
+status=$?
+set -e
+[[ $status == 1 ]] || fail "size limit: status $status"
+grep -q "cannot write $dir/keep.rdb: File too large" "$dir/err" || fail "size limit: $(cat "$dir/err")"
+cmp -s "$dir/k.rdb" "$dir/keep.rdb" || fail "size limit: the old database was changed"
+[[ -z $(find "$dir" -maxdepth 1 -name '.keep.rdb.*') ]] || fail "size limit: a temporary file was left"
 echo "rdb cli: all checks passed"

@@ -1,28 +1,24 @@
-// Reading the files `rdb build` packs: language XML files and skin files.
-// Both readers are strict: anything outside the expected shape is an error
-// with the reason, never a guess.
+// What `rdb build` packs, read by the installer's own readers (the language
+// file reader and the skin file reader), so that a database holds what the
+// installer would read from the loose files: the same texts, the same texts
+// passed over, the same refusals.
 #pragma once
 
-#include <string>
+#include <string_view>
+#include <vector>
 
 #include "formats/resource_db_writer.h"
+#include "platform/status.h"
 
 namespace rdb {
 
-// A language file: the declaration's encoding becomes the key "encoding",
-// then every text of the language element (key = first attribute, text =
-// first child node), first occurrence of a key kept. False with `why`.
-bool ReadLanguageXml(const std::string& path, formats::KeyValues* pairs, std::string* why);
-// The same on the file's text; `label` names it in messages.
-bool ParseLanguageXml(const std::string& text, const std::string& label, formats::KeyValues* pairs, std::string* why);
+// A language file's table: the key "encoding" with the declaration's
+// encoding, then every text (the first of repeated keys, as a lookup finds
+// it). Fails with the reason when the installer would refuse the file;
+// `skipped_lines` gets the lines of the texts it would pass over.
+platform::Status LanguageTable(std::string_view bytes, formats::KeyValues* pairs, std::vector<int>* skipped_lines);
 
-// A skin file's (key, value) pairs, as the installer reads loose skins:
-// lines split at line feeds (a line starting with a double quote runs to the
-// next one), # starts a comment line, key and value split at "=" (a value
-// starting with a double quote runs to the next one), both trimmed of blanks,
-// tabs and carriage returns; empty keys are dropped and the first of
-// repeated keys is kept.
-formats::KeyValues ParseSkin(const std::string& text);
-bool ReadSkin(const std::string& path, formats::KeyValues* pairs, std::string* why);
+// A skin file's table: every pair, the first of repeated keys.
+formats::KeyValues SkinTable(std::string_view bytes);
 
 }  // namespace rdb

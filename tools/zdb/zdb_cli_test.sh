@@ -21,20 +21,20 @@ head -c 1 /dev/urandom > "$src/one"
 
 for variant in "" "--chunk 4096" "--chunk 333" "--store"; do
   # shellcheck disable=SC2086
-  "$zdb" create "$dir/a.zdb" "$src" $variant
+  "$zdb" create -q --force "$dir/a.zdb" "$src" $variant
   rm -rf "$dir/out"
-  "$zdb" extract "$dir/a.zdb" "$dir/out"
+  "$zdb" extract -q "$dir/a.zdb" "$dir/out"
   diff -r "$src" "$dir/out" || fail "round trip with '$variant'"
 done
 [[ $("$zdb" list "$dir/a.zdb" | wc -l) == 8 ]] || fail "list"
 
 rm -rf "$dir/one"
-"$zdb" extract "$dir/a.zdb" "$dir/one" 'MAPS\EUROPE\EXACT.TXT'
+"$zdb" extract -q "$dir/a.zdb" "$dir/one" 'MAPS\EUROPE\EXACT.TXT'
 cmp "$src/maps/europe/exact.txt" "$dir/one/maps/europe/exact.txt" || fail "extract one"
 if "$zdb" extract "$dir/a.zdb" "$dir/one" 'nothing' 2>/dev/null; then fail "missing entry"; fi
 
 # Damaged archives: truncations and flipped bytes.
-"$zdb" create "$dir/d.zdb" "$src" --chunk 4096
+"$zdb" create -q "$dir/d.zdb" "$src" --chunk 4096
 size=$(stat -c %s "$dir/d.zdb")
 expect_clean_failure() {
   set +e
@@ -58,4 +58,16 @@ if "$zdb" list "$dir/bad.zdb" 2>/dev/null; then fail "empty archive"; fi
 if "$zdb" list "$dir/missing.zdb" 2>/dev/null; then fail "missing archive"; fi
 if "$zdb" create "$dir/x.zdb" "$src" --chunk 40000 2>/dev/null; then fail "chunk size accepted"; fi
 "$zdb" --help | grep -q "zdb create" || fail "help"
+
+# A write that fails midway (here: the file size limit) leaves the archive
+# that was there untouched, and no temporary file.
+cp "$dir/d.zdb" "$dir/keep.zdb"
+set +e
+(trap '' XFSZ; ulimit -f 8; exec "$zdb" create --force "$dir/keep.zdb" "$src") 2>"$dir/err"
+status=$?
+set -e
+[[ $status == 1 ]] || fail "size limit: status $status"
+grep -q "cannot write $dir/keep.zdb: File too large" "$dir/err" || fail "size limit: $(cat "$dir/err")"
+cmp -s "$dir/d.zdb" "$dir/keep.zdb" || fail "size limit: the old archive was changed"
+[[ -z $(find "$dir" -maxdepth 1 -name '.keep.zdb.*') ]] || fail "size limit: a temporary file was left"
 echo "zdb cli: all checks passed"

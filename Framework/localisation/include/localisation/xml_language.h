@@ -17,9 +17,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "localisation/language_manager.h"
+#include "platform/status.h"
 
 namespace fw {
 
@@ -28,6 +30,22 @@ namespace fw {
 // and every ill-formed part of UTF-8 replaced by U+FFFD, on which the parser
 // would read past its buffer.
 std::string NormalisedXmlDocument(std::string_view bytes);
+
+// A language file as the loader reads it.
+struct LanguageDocument {
+  std::string encoding;        // the declaration's encoding name
+  bool encoding_accepted = false;  // the file parsed and names "UTF-8"
+  // Every text in file order, repeated keys included (a lookup takes the
+  // first); texts as stored, UTF-8.
+  std::vector<std::pair<std::string, std::string>> texts;
+  // Lines of text elements passed over for lacking an attribute or a child node.
+  std::vector<int> skipped_lines;
+};
+
+// Reads a whole language file held in memory. Fails with the reason when
+// it does not parse or names another encoding (`encoding_accepted` stays
+// false then) or when its structure is not that of a language file.
+platform::Status ReadLanguageDocument(std::string_view bytes, LanguageDocument* document);
 
 class CXmlLanguage final : public CLanguageManager {
  public:

@@ -12,7 +12,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 #include <string_view>
+
+#include "platform/status.h"
 
 namespace platform {
 
@@ -91,6 +94,9 @@ class Display {
   virtual void Raise() {}
   // How a scripted display finds named widgets; others ignore it.
   virtual void SetResolver(NamedPointResolver resolver) { (void)resolver; }
+  // What went wrong so far while playing the input script ("line N: ..."):
+  // none without a script.
+  virtual std::vector<std::string> ScriptProblems() const { return {}; }
 
   // "sdl" or "headless".
   virtual const char* name() const = 0;
@@ -112,8 +118,15 @@ class Display {
 // not available) are written to standard error; the result is then headless.
 std::unique_ptr<Display> CreateDisplayFromEnvironment(int32_t width, int32_t height);
 
-// The SDL2 display, or null with the reason in `why` when SDL cannot start or
-// is not built in.
+// The same choice for programs that are no use without their input: fails
+// with the reason when CEDEV_DISPLAY names no display, when sdl is asked for
+// and cannot start, when the display would be headless without an input
+// script (it would show nothing and end at once), and when the script cannot
+// be read or has a bad line. Nothing is written to standard error.
+Result<std::unique_ptr<Display>> OpenDisplayFromEnvironment(int32_t width, int32_t height);
+
+// The SDL2 display, or null with the reason in `why` when SDL cannot start,
+// finds no screen, or is not built in.
 std::unique_ptr<Display> CreateSdlDisplay(int32_t width, int32_t height, std::string* why);
 // The same, driven by `script` (may be null) as well as by its user.
 std::unique_ptr<Display> CreateScriptedSdlDisplay(int32_t width, int32_t height, std::string* why,

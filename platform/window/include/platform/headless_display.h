@@ -34,6 +34,7 @@ class HeadlessDisplay final : public Display {
   int64_t presents() const { return presents_; }
   int32_t shots() const { return player_.shots(); }
   const std::vector<std::string>& problems() const { return player_.problems(); }
+  std::vector<std::string> ScriptProblems() const override { return player_.problems(); }
   bool finished() const { return player_.finished(); }
 
  private:

@@ -70,5 +70,8 @@ class ScriptPlayer {
 // without CEDEV_INPUT. A script that does not read is reported on standard
 // error and gives no input.
 std::unique_ptr<ScriptPlayer> ScriptFromEnvironment();
+// The same, failing with the reason when the script cannot be read or has a
+// bad line.
+Result<std::unique_ptr<ScriptPlayer>> ReadScriptFromEnvironment();
 
 }  // namespace platform
