@@ -295,9 +295,10 @@ FsStatus ReplaceHostFile(const std::string& from, const std::string& to) {
     if (S_ISDIR(st.st_mode)) return FsStatus::kAccessDenied;
     if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return FsStatus::kAccessDenied;
   }
-  for (const std::string* path : {&from, &to}) {
-    if (const FsStatus s = CheckNotInUse(*path); s != FsStatus::kOk) return s;
-  }
+  // The file renamed may not be open; the one replaced may, as its holders
+  // go on with the content they opened (a holder that keeps others out may
+  // so replace its own file in one step).
+  if (const FsStatus s = CheckNotInUse(from); s != FsStatus::kOk) return s;
   int error = 0;
   if (RenamePath(from, to, &error)) return FsStatus::kOk;
   if (error != EXDEV) return ErrnoStatus(error, to);

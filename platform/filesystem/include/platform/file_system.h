@@ -104,9 +104,9 @@ class FileSystem {
 
   // Opens or creates a file. Others may read a file while it is open, never
   // write, delete or rename it: opening for writing (creating over a file
-  // included) a file open elsewhere, and deleting, moving or replacing one,
-  // fail with kSharingViolation, and the file stays as it was. A read-only
-  // file cannot be opened for writing.
+  // included) a file open elsewhere, and deleting or moving one, fail with
+  // kSharingViolation, and the file stays as it was (ReplaceFile says what
+  // it allows). A read-only file cannot be opened for writing.
   // Returns null with *status set on failure.
   virtual std::unique_ptr<File> Open(std::u16string_view path, const OpenOptions& options,
                                      FsStatus* status) = 0;
@@ -127,8 +127,10 @@ class FileSystem {
   // Renames a file or folder; fails with kAlreadyExists when `to` exists.
   virtual FsStatus MoveFile(std::u16string_view from, std::u16string_view to) = 0;
   // Renames the file `from` to `to`, replacing a file at `to` in one step, so
-  // that `to` holds the old or the new file, never a part. A folder, a
-  // read-only file or a file in use at `to` is not replaced. A symbolic link
+  // that `to` holds the old or the new file, never a part. `from` may not be
+  // open anywhere (kSharingViolation). A folder, a read-only file or a
+  // running program's file at `to` is not replaced; a file merely open there
+  // is, and its holders go on with the content they opened. A symbolic link
   // at `to` is itself replaced; what it leads to is untouched. This default
   // deletes, then moves; file systems override it with a single step.
   virtual FsStatus ReplaceFile(std::u16string_view from, std::u16string_view to);
