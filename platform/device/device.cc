@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -420,11 +421,16 @@ FsStatus Device::MoveFile(std::u16string_view from, std::u16string_view to) {
   if (!a.directory) {
     if (const FsStatus s = CheckNotInUse(a.host); s != FsStatus::kOk) return s;
   }
+  return RenameTracked(a, b, [&] { return MoveHostEntry(a, b); });
+}
+
+FsStatus Device::RenameTracked(const ResolvedPath& a, const ResolvedPath& b,
+                               const std::function<FsStatus()>& rename) {
   const std::string from_dir = ParentOf(a.host), to_dir = ParentOf(b.host);
   const FoldedNames::Before before_from = folded_->BeforeChange(from_dir);
   const FoldedNames::Before before_to = from_dir == to_dir ? before_from : folded_->BeforeChange(to_dir);
-  const FsStatus moved = MoveHostEntry(a, b);
-  if (moved == FsStatus::kOk) {
+  const FsStatus renamed = rename();
+  if (renamed == FsStatus::kOk) {
     if (from_dir == to_dir) {
       folded_->AfterChange(from_dir, before_from, LeafOf(a.host), LeafOf(b.host));
     } else {
@@ -432,7 +438,7 @@ FsStatus Device::MoveFile(std::u16string_view from, std::u16string_view to) {
       folded_->AfterChange(to_dir, before_to, {}, LeafOf(b.host));
     }
   }
-  return moved;
+  return renamed;
 }
 
 FsStatus Device::MoveHostEntry(const ResolvedPath& a, const ResolvedPath& b) {
@@ -454,19 +460,7 @@ FsStatus Device::ReplaceFile(std::u16string_view from, std::u16string_view to) {
   if (!a.exists) return FsStatus::kFileNotFound;
   if (const FsStatus s = CheckNotLocked(a); s != FsStatus::kOk) return s;
   if (const FsStatus s = CheckNotLocked(b); s != FsStatus::kOk) return s;
-  const std::string from_dir = ParentOf(a.host), to_dir = ParentOf(b.host);
-  const FoldedNames::Before before_from = folded_->BeforeChange(from_dir);
-  const FoldedNames::Before before_to = from_dir == to_dir ? before_from : folded_->BeforeChange(to_dir);
-  const FsStatus replaced = ReplaceHostFile(a.host, b.host);
-  if (replaced == FsStatus::kOk) {
-    if (from_dir == to_dir) {
-      folded_->AfterChange(from_dir, before_from, LeafOf(a.host), LeafOf(b.host));
-    } else {
-      folded_->AfterChange(from_dir, before_from, LeafOf(a.host), {});
-      folded_->AfterChange(to_dir, before_to, {}, LeafOf(b.host));
-    }
-  }
-  return replaced;
+  return RenameTracked(a, b, [&] { return ReplaceHostFile(a.host, b.host); });
 }
 
 FsStatus Device::CopyFile(std::u16string_view from, std::u16string_view to, bool fail_if_exists) {

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -194,6 +195,9 @@ class Device final : public FileSystem {
   std::string ReadState(const char* section, const char* key);
   bool WriteState(const char* section, const char* key, const std::string& value);
   FsStatus CheckNotLocked(const ResolvedPath& path);
+  // Runs `rename` (which moves the entry at `a` to `b`) keeping what the
+  // folders are known to hold up to date.
+  FsStatus RenameTracked(const ResolvedPath& a, const ResolvedPath& b, const std::function<FsStatus()>& rename);
   std::string LockPathOf(uint64_t host_device, uint64_t inode) const;
   static bool IsLockHeld(const std::string& lock);
   FsStatus MoveHostEntry(const ResolvedPath& from, const ResolvedPath& to);
