@@ -103,13 +103,13 @@ const Case kCases[] = {
      {"new", "{DIR}/card"}, "card/Kelbrin/Kelbrin.exe",
      "{DIR}/card is not empty; a new device needs an empty or new folder", {}},
     {"bankview", {"--frob", "{DIR}/sheets"}, {"{DIR}/sheets", "--fonts", "{DIR}/missing.bank"},
-     "cannot read {DIR}/missing.bank: No such file or directory", {"{DIR}/sheets"}, "sheets/fonts.png",
+     "cannot open {DIR}/missing.bank: No such file or directory", {"{DIR}/sheets"}, "sheets/fonts.png",
      "{DIR}/sheets/fonts.png exists (--force replaces it)", {}},
     {"gallery", {"--frob"}, {"{DIR}/missing.skn"}, "cannot open {DIR}/missing.skn: No such file or directory", {},
      "shots/normal.png", "{DIR}/shots/normal.png exists (--force replaces it)",
      {{"CEDEV_DISPLAY", "headless"}, {"CEDEV_INPUT", "{DIR}/script.txt"}, {"CEDEV_SCREENSHOTS", "{DIR}/shots"}}},
     {"samplecard", {"--frob", "{DIR}/card"}, {"{DIR}/new-card", "--rdb", "{DIR}/missing.rdb"},
-     "cannot read {DIR}/missing.rdb: No such file or directory", {"{DIR}/card"}, "card/Kelbrin/Kelbrin.exe",
+     "cannot open {DIR}/missing.rdb: No such file or directory", {"{DIR}/card"}, "card/Kelbrin/Kelbrin.exe",
      "{DIR}/card holds a product card already ({DIR}/card/Kelbrin/Kelbrin.exe); --force writes the new card "
      "over it", {}},
 };
