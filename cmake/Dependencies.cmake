@@ -10,8 +10,10 @@ endif()
 # bitmap fonts with FreeType.
 find_package(PNG REQUIRED)
 find_package(Freetype REQUIRED)
-find_package(ZLIB REQUIRED)
 find_package(PkgConfig REQUIRED)
+# zlib writes the formats and is the reference in tests; libdeflate inflates.
+find_package(ZLIB REQUIRED)
+pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
 if(KLB_BENCH)
   # Peers the benchmarks measure against; none of them is linked into the system.

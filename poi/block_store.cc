@@ -20,21 +20,24 @@ uint64_t BlocksFor(uint64_t length, uint32_t block_size) {
 BlockStore::BlockStore() = default;
 BlockStore::~BlockStore() = default;
 
-fw::CRef<BlockStore> BlockStore::Create(const std::string& path, std::string* error) {
+fw::CRef<BlockStore> BlockStore::Create(const std::string& path, std::string* error, uint32_t cache_bytes) {
   fw::CRef<BlockStore> store(new BlockStore());
+  store->cache_bytes_ = cache_bytes;
   try {
     if (!store->file_.Create(path)) return nullptr;
   } catch (const StorageError& e) {
     if (error) *error = e.what();
     return nullptr;
   }
-  store->cache_ = std::make_unique<StoreCache>(&store->file_, store->block_size_);
+  store->cache_ = std::make_unique<StoreCache>(&store->file_, store->block_size_, store->cache_bytes_);
   store->changed_ = true;
   return store;
 }
 
-fw::CRef<BlockStore> BlockStore::Open(const std::string& path, bool read_only, std::string* error) {
+fw::CRef<BlockStore> BlockStore::Open(const std::string& path, bool read_only, std::string* error,
+                                      uint32_t cache_bytes) {
   fw::CRef<BlockStore> store(new BlockStore());
+  store->cache_bytes_ = cache_bytes;
   try {
     store->file_.Open(path, read_only);
     const int version = store->file_.header().Version();
@@ -42,11 +45,8 @@ fw::CRef<BlockStore> BlockStore::Open(const std::string& path, bool read_only, s
     if (store->file_.header().writer_flag != 0) {
       RaiseStorageError(fw::kErrorFile, path + ": held by another writer");
     }
-    if (!read_only) {
-      store->file_.header().writer_flag = 1;
-      store->file_.WriteHeader();
-    }
     store->LoadMap();
+    if (!read_only) store->BeginSession();
   } catch (const StorageError& e) {
     if (error) *error = e.what();
     store->Abandon();
@@ -106,7 +106,7 @@ void BlockStore::LoadMap() {
     }
   }
   block_count_ = opened_blocks_ = count;
-  cache_ = std::make_unique<StoreCache>(&file_, block_size_);
+  cache_ = std::make_unique<StoreCache>(&file_, block_size_, cache_bytes_);
   cache_->SetTableSize(static_cast<uint32_t>(BlocksFor(static_cast<uint64_t>(length), block_size_)));
 }
 
@@ -134,10 +134,48 @@ void BlockStore::ReadOwners(int64_t at, uint32_t count) {
   }
 }
 
+void BlockStore::BeginSession() {
+  uint8_t original[16];
+  file_.header().Serialize(original);
+  const int64_t length = file_.Length();
+  journal_ = std::make_unique<RollbackJournal>();
+  journal_->Begin(file_.path(), original, static_cast<uint64_t>(length), block_size_);
+  saved_.assign(opened_blocks_, false);
+  file_.Protect(length, [this] { BeforeOverwrite(); });
+  file_.header().writer_flag = 1;
+  file_.WriteHeader();
+  flag_synced_ = false;
+}
+
+void BlockStore::BeforeOverwrite() {
+  journal_->MakeDurable();
+  if (!flag_synced_) {
+    // A clear flag over changed bytes would hide the journal from the next open.
+    file_.SyncWritten();
+    flag_synced_ = true;
+  }
+}
+
+void BlockStore::SaveBlockNow(uint32_t block) {
+  // Not changed yet in this session, so the cache's copy, or the file's, is
+  // the old one.
+  const uint8_t* bytes = cache_->Find(block);
+  if (!bytes) bytes = cache_->Get(block, false);
+  journal_->Save(uint64_t{block} * block_size_, bytes, block_size_);
+  saved_[block] = true;
+}
+
 void BlockStore::BeginChange() {
   assert(!file_.read_only() && "changing a file opened read-only");
   if (changed_) return;
   changed_ = true;
+  if (journal_) {
+    // The old map and trailer, cut off below, go to the journal first.
+    const int64_t from = int64_t{opened_blocks_} * block_size_;
+    std::vector<uint8_t> tail(static_cast<size_t>(file_.Length() - from));
+    file_.Read(from, tail.data(), tail.size());
+    journal_->Save(static_cast<uint64_t>(from), tail.data(), static_cast<uint32_t>(tail.size()));
+  }
   // The old map and trailer are cut off here and written anew at close.
   cache_->SetTableSize(opened_blocks_);
   file_.SetLength(int64_t{opened_blocks_} * block_size_);
@@ -308,7 +346,9 @@ void BlockStore::Write(uint32_t stream, uint32_t offset, uint32_t count, const v
   while (count > 0) {
     const uint32_t in_block = offset % block_size_;
     const uint32_t n = std::min(count, block_size_ - in_block);
-    std::memcpy(cache_->Get(list[offset / block_size_], true, n == block_size_) + in_block, in, n);
+    const uint32_t block = list[offset / block_size_];
+    SaveBlock(block);
+    std::memcpy(cache_->Get(block, true, n == block_size_) + in_block, in, n);
     in += n;
     offset += n;
     count -= n;
@@ -324,14 +364,18 @@ void BlockStore::Close() {
         const std::vector<uint8_t> map = SerializeMap();
         file_.Write(int64_t{block_count_} * block_size_, map.data(), map.size());
       }
-      // The map must be on the file before the flag says the file is whole.
-      file_.Flush();
+      // The blocks and the map reach the disk before the flag says the file
+      // is whole, and the flag before the journal goes: a power cut on the
+      // way leaves the flag and the journal, and the file is rolled back.
+      file_.Sync();
       file_.header().writer_flag = 0;
       file_.WriteHeader();
+      file_.SyncWritten();
+      if (journal_) journal_->Finish();
     }
     file_.Close();
   } catch (const StorageError&) {
-    file_.Abandon();
+    Abandon();
     throw;
   }
 }
@@ -361,6 +405,9 @@ std::vector<uint8_t> BlockStore::SerializeMap() const {
   return map;
 }
 
-void BlockStore::Abandon() { file_.Abandon(); }
+void BlockStore::Abandon() {
+  file_.Abandon();
+  if (journal_) journal_->Abandon();
+}
 
 }  // namespace poi

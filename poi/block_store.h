@@ -12,7 +12,15 @@
 // length L owns exactly ceil(L / S) blocks. The map is rewritten at close only
 // when the stream layout changed; the first such change of a session cuts the
 // old map off the file. While a writer holds the file the header's writer
-// flag is 1, so a file whose writer died is refused.
+// flag is 1, so a reader refuses a file whose writer died.
+//
+// A writing session keeps a rollback journal (rollback_journal.h): the first
+// change of each block that existed when the session began, and the old map
+// before it is cut, save the old bytes there first, and they reach the disk
+// before the file's are overwritten. Close makes the blocks and the map reach
+// the disk, then the cleared writer flag, then removes the journal; a session
+// that dies leaves the flag and the journal, and the next open rolls the
+// file back (OpenContainer in poi_file.h).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +29,7 @@
 #include <vector>
 
 #include "container_file.h"
+#include "rollback_journal.h"
 #include "store_cache.h"
 #include "stream_store.h"
 
@@ -36,12 +45,15 @@ inline constexpr uint32_t kBulkRead = 512;
 class BlockStore final : public StreamStore {
  public:
   // A new, empty file at `path` (replacing any), open for writing. Null when
-  // the system refuses; *error says why.
-  static fw::CRef<BlockStore> Create(const std::string& path, std::string* error);
+  // the system refuses; *error says why. Tests give a smaller cache to make
+  // evictions common.
+  static fw::CRef<BlockStore> Create(const std::string& path, std::string* error,
+                                     uint32_t cache_bytes = kStoreCacheBytes);
   // Opens a block-layout file that passed CheckContainer. Null, with *error
   // naming the file and what is wrong, when it cannot be opened or its map
   // does not fit the file.
-  static fw::CRef<BlockStore> Open(const std::string& path, bool read_only, std::string* error);
+  static fw::CRef<BlockStore> Open(const std::string& path, bool read_only, std::string* error,
+                                   uint32_t cache_bytes = kStoreCacheBytes);
 
   uint32_t CreateStream() override;
   void DeleteStream(uint32_t stream) override;
@@ -76,12 +88,22 @@ class BlockStore final : public StreamStore {
   BlockStore();
   ~BlockStore() override;
   void LoadMap();
+  // Starts the journal, then sets the writer flag.
+  void BeginSession();
   void ReadOwners(int64_t at, uint32_t count);
   std::vector<uint8_t> SerializeMap() const;
   // Reads pieces_ with as few file reads as the gaps between their blocks
   // allow.
   void ReadPieces();
   void BeginChange();
+  // Saves block k in the journal before its first change of the session.
+  void SaveBlock(uint32_t block) {
+    if (journal_ && block < opened_blocks_ && !saved_[block]) SaveBlockNow(block);
+  }
+  void SaveBlockNow(uint32_t block);
+  // Before the file's old bytes are overwritten: the journal, and the writer
+  // flag, on the disk.
+  void BeforeOverwrite();
   void CheckRange(uint32_t stream, uint32_t offset, uint32_t count) const;
   // Copies what the cache holds of the range and adds the rest to pieces_.
   void GatherRange(const std::vector<uint32_t>& blocks, uint32_t offset, uint32_t count, uint8_t* out);
@@ -98,7 +120,13 @@ class BlockStore final : public StreamStore {
   std::vector<uint32_t> free_slots_;
   uint32_t opened_blocks_ = 0;
   bool changed_ = false;
+  uint32_t cache_bytes_ = kStoreCacheBytes;
   std::unique_ptr<StoreCache> cache_;
+  // The session's journal (writing sessions only), which blocks it holds,
+  // and whether the writer flag has reached the disk.
+  std::unique_ptr<RollbackJournal> journal_;
+  std::vector<bool> saved_;
+  bool flag_synced_ = false;
   std::vector<Piece> pieces_;    // scratch for bulk reads
   std::vector<uint8_t> buffer_;  // scratch for reads across gaps
 };

@@ -5,19 +5,21 @@
 
 #include "bytes.h"
 #include "core/error.h"
+#include "platform/host_file.h"
+#include "platform/unicode.h"
 #include "storage_error.h"
 
 namespace poi {
 namespace {
 constexpr size_t kPendingLimit = 256 * 1024;
-
-// A writer must be the only holder; it then keeps a shared lock, so readers
-// may come while no second writer can.
-bool LockForWriting(platform::HostFile* file) {
-  return file->TryLock(platform::HostFile::Lock::kExclusive) &&
-         file->TryLock(platform::HostFile::Lock::kShared);
-}
 }  // namespace
+
+platform::FileSystem& PoiFileSystem() {
+  platform::FileSystem* installed = platform::InstalledFileSystem();
+  return installed ? *installed : platform::HostFileSystem();
+}
+
+std::u16string FileSystemPath(const std::string& path) { return platform::Utf8ToUtf16(path); }
 
 int ContainerHeader::Version() const {
   const uint32_t v = word_a ^ kVersionMaskA;
@@ -44,15 +46,19 @@ void ContainerHeader::Serialize(uint8_t bytes[16]) const {
 }
 
 ContainerCheck CheckContainer(const std::string& path, ContainerHeader* header) {
-  platform::HostEntry entry;
-  if (!platform::StatPath(path, &entry)) return ContainerCheck::kMissing;
-  if (entry.directory) return ContainerCheck::kNotAFile;
-  platform::HostFile file;
-  if (!file.Open(path, platform::Access::kRead, platform::Disposition::kOpenExisting)) {
-    return ContainerCheck::kUnreadable;
+  platform::FileSystem& fs = PoiFileSystem();
+  const std::u16string name = FileSystemPath(path);
+  uint32_t attributes = 0;
+  const platform::FsStatus found = fs.GetAttributes(name, &attributes);
+  if (found == platform::FsStatus::kFileNotFound || found == platform::FsStatus::kPathNotFound) {
+    return ContainerCheck::kMissing;
   }
+  if (found != platform::FsStatus::kOk) return ContainerCheck::kUnreadable;
+  if (attributes & (platform::kAttributeDirectory | platform::kAttributeVolume)) return ContainerCheck::kNotAFile;
+  platform::FsStatus status;
+  std::unique_ptr<platform::File> file = fs.Open(name, {}, &status);
   uint8_t bytes[16];
-  if (file.ReadAt(bytes, sizeof bytes, 0) != 16) return ContainerCheck::kUnreadable;
+  if (!file || file->ReadAt(bytes, sizeof bytes, 0) != 16) return ContainerCheck::kUnreadable;
   const ContainerHeader h = ContainerHeader::Parse(bytes);
   if (header) *header = h;
   if (h.Version() != static_cast<int>(kContainerVersion)) return ContainerCheck::kBadVersion;
@@ -72,53 +78,61 @@ const char* ContainerCheckText(ContainerCheck check) {
   return "?";
 }
 
-bool ContainerFile::Create(const std::string& path) {
+bool ContainerFile::OpenWith(const std::string& path, bool write, platform::Disposition disposition) {
   Abandon();
   path_ = path;
-  // Empty the file only once it is ours: another holder keeps its content.
-  if (!file_.Open(path, platform::Access::kReadWrite, platform::Disposition::kOpenAlways) ||
-      !LockForWriting(&file_) || !file_.Truncate(0)) {
-    file_.Close();
-    return Fail("create", 0);
-  }
-  read_only_ = false;
+  protected_end_ = 0;
+  before_change_ = nullptr;
+  // Readers share the file; a writer must be its only holder (a replaced
+  // file is emptied only once it is ours, so another holder keeps it).
+  platform::OpenOptions options;
+  options.write = write;
+  options.disposition = disposition;
+  options.keep_writers_out = true;
+  file_ = PoiFileSystem().Open(FileSystemPath(path), options, &open_status_);
+  if (!file_) return Fail(open_status_ == platform::FsStatus::kSharingViolation ? "lock" : "open", 0);
+  read_only_ = !write;
+  DropWindowsFrom(0);
+  return true;
+}
+
+bool ContainerFile::Create(const std::string& path) {
+  if (!OpenWith(path, true, platform::Disposition::kCreateAlways)) return false;
   header_ = ContainerHeader();
   header_.writer_flag = 1;
-  DropWindowsFrom(0);
   length_ = physical_ = 0;
   return WriteHeader();
 }
 
 bool ContainerFile::Open(const std::string& path, bool read_only) {
-  Abandon();
-  path_ = path;
-  const auto access = read_only ? platform::Access::kRead : platform::Access::kReadWrite;
-  if (!file_.Open(path, access, platform::Disposition::kOpenExisting)) return Fail("open", 0);
-  const bool locked =
-      read_only ? file_.TryLock(platform::HostFile::Lock::kShared) : LockForWriting(&file_);
-  if (!locked) {
-    file_.Close();
-    return Fail("lock", 0);
-  }
-  read_only_ = read_only;
-  DropWindowsFrom(0);
+  if (!OpenWith(path, !read_only, platform::Disposition::kOpenExisting)) return false;
   uint8_t bytes[16];
-  const int64_t size = file_.Size();
-  if (size < kContainerHeaderSize || file_.ReadAt(bytes, 16, 0) != 16) {
-    file_.Close();
-    return Fail("read the header of", 0);
+  const int64_t size = file_->Size();
+  if (size < kContainerHeaderSize || file_->ReadAt(bytes, 16, 0) != 16) {
+    Fail("read the header of", -kContainerHeaderSize);
+    file_.reset();
+    return false;
   }
   header_ = ContainerHeader::Parse(bytes);
   length_ = physical_ = size - kContainerHeaderSize;
   return true;
 }
 
+std::string ContainerFile::FailureText() const {
+  const platform::FsStatus status = file_ ? file_->status() : open_status_;
+  if (file_ && file_->system_error() != 0) return platform::ErrorText(file_->system_error());
+  return platform::FsStatusText(status);
+}
+
 bool ContainerFile::Fail(const char* what, int64_t position) {
   error_ = true;
   if (!raises_errors_) return false;
   RaiseStorageError(fw::kErrorFile, "cannot " + std::string(what) + " " + path_ + " at offset " +
-                                        std::to_string(position + kContainerHeaderSize) + ": " +
-                                        platform::ErrorText(file_.error()));
+                                        std::to_string(position + kContainerHeaderSize) + ": " + FailureText());
+}
+
+void ContainerFile::BeforeChange(int64_t from) {
+  if (from < protected_end_ && before_change_) before_change_();
 }
 
 bool ContainerFile::Finish(bool ok, const char* what, int64_t position) {
@@ -127,9 +141,8 @@ bool ContainerFile::Finish(bool ok, const char* what, int64_t position) {
 
 bool ContainerFile::FlushPending() {
   if (pending_.empty()) return true;
-  const bool ok = file_.WriteAt(pending_.data(), pending_.size(),
-                                pending_start_ + kContainerHeaderSize) ==
-                  static_cast<int64_t>(pending_.size());
+  BeforeChange(pending_start_);
+  const bool ok = file_->WriteAt(pending_.data(), pending_.size(), pending_start_ + kContainerHeaderSize);
   const int64_t start = pending_start_;
   physical_ = std::max<int64_t>(physical_, pending_start_ + static_cast<int64_t>(pending_.size()));
   pending_.clear();
@@ -139,7 +152,7 @@ bool ContainerFile::FlushPending() {
 bool ContainerFile::ReadDirect(int64_t position, void* buffer, size_t count) {
   const int64_t available = std::clamp<int64_t>(physical_ - position, 0, static_cast<int64_t>(count));
   if (available > 0 &&
-      file_.ReadAt(buffer, static_cast<size_t>(available), position + kContainerHeaderSize) != available) {
+      file_->ReadAt(buffer, static_cast<size_t>(available), position + kContainerHeaderSize) != available) {
     return Fail("read", position);
   }
   std::memset(static_cast<uint8_t*>(buffer) + available, 0, count - static_cast<size_t>(available));
@@ -228,7 +241,8 @@ bool ContainerFile::SetLength(int64_t length) {
   if (length < length_ && !FlushPending()) return false;
   if (length < length_) DropWindowsFrom(length);
   if (length < physical_) {
-    if (!file_.Truncate(length + kContainerHeaderSize)) return Fail("set the length of", length);
+    BeforeChange(length);
+    if (!file_->SetSize(length + kContainerHeaderSize)) return Fail("set the length of", length);
     physical_ = length;
   }
   length_ = length;
@@ -238,27 +252,38 @@ bool ContainerFile::SetLength(int64_t length) {
 bool ContainerFile::WriteHeader() {
   uint8_t bytes[16];
   header_.Serialize(bytes);
-  if (file_.WriteAt(bytes, 16, 0) != 16) return Fail("write the header of", -kContainerHeaderSize);
+  if (!file_->WriteAt(bytes, 16, 0)) return Fail("write the header of", -kContainerHeaderSize);
   return true;
 }
 
 bool ContainerFile::Flush() { return FlushPending(); }
 
-bool ContainerFile::Close() {
-  if (!file_.IsOpen()) return true;
-  bool ok = FlushPending();
-  if (ok && physical_ < length_) {
-    ok = file_.Truncate(length_ + kContainerHeaderSize) || Fail("set the length of", length_);
+bool ContainerFile::Sync() {
+  if (!FlushPending()) return false;
+  if (physical_ < length_) {
+    if (!file_->SetSize(length_ + kContainerHeaderSize)) return Fail("set the length of", length_);
     physical_ = length_;
   }
-  file_.Close();
+  return SyncWritten();
+}
+
+bool ContainerFile::SyncWritten() { return file_->Sync() || Fail("sync", 0); }
+
+bool ContainerFile::Close() {
+  if (!file_) return true;
+  bool ok = FlushPending();
+  if (ok && physical_ < length_) {
+    ok = file_->SetSize(length_ + kContainerHeaderSize) || Fail("set the length of", length_);
+    physical_ = length_;
+  }
+  file_.reset();
   return ok;
 }
 
 void ContainerFile::Abandon() {
   pending_.clear();
   DropWindowsFrom(0);
-  file_.Close();
+  file_.reset();
 }
 
 }  // namespace poi

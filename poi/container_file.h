@@ -17,12 +17,20 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/host_file.h"
+#include "platform/file_system.h"
 
 namespace poi {
+
+// The file system POI files go through: the one the program installed (a
+// test's faulty one, say), else the host's.
+platform::FileSystem& PoiFileSystem();
+// `path` (UTF-8, "/" or "\\" between folders) as the file system takes it.
+std::u16string FileSystemPath(const std::string& path);
 
 inline constexpr int64_t kContainerHeaderSize = 16;
 inline constexpr uint32_t kVersionMaskA = 0x8A3440D9;
@@ -76,13 +84,26 @@ class ContainerFile {
   bool WriteHeader();
   // Makes pending writes reach the system.
   bool Flush();
+  // Makes pending writes reach the system and everything written reach the
+  // disk.
+  bool Sync();
+  // Makes what the system already has reach the disk; leaves pending writes
+  // pending.
+  bool SyncWritten();
+  // Calls `before_change` before any write or cut reaches the system that
+  // changes data below `end` (the bytes a rollback journal must have saved
+  // first). The callback raises on failure.
+  void Protect(int64_t end, std::function<void()> before_change) {
+    protected_end_ = end;
+    before_change_ = std::move(before_change);
+  }
   // Flushes and closes.
   bool Close();
   // Closes without writing anything still pending (used after a failure, so
   // the file keeps its writer flag).
   void Abandon();
 
-  bool is_open() const { return file_.IsOpen(); }
+  bool is_open() const { return file_ != nullptr; }
   bool read_only() const { return read_only_; }
   bool error() const { return error_; }
   void set_raises_errors(bool raises) { raises_errors_ = raises; }
@@ -91,6 +112,10 @@ class ContainerFile {
 
  private:
   bool Fail(const char* what, int64_t position);
+  // The system's words for what the last failing operation met.
+  std::string FailureText() const;
+  bool OpenWith(const std::string& path, bool write, platform::Disposition disposition);
+  void BeforeChange(int64_t from);
   bool FlushPending();
   // True when a write still pending touches [from, to).
   bool PendingMeets(int64_t from, int64_t to) const;
@@ -111,7 +136,8 @@ class ContainerFile {
   void KeepWindows(int64_t position, const uint8_t* bytes, size_t count);
   void DropWindowsFrom(int64_t position);
 
-  platform::HostFile file_;
+  std::unique_ptr<platform::File> file_;
+  platform::FsStatus open_status_ = platform::FsStatus::kOk;
   std::vector<Window> windows_ = std::vector<Window>(kWindowCount);
   std::string path_;
   ContainerHeader header_;
@@ -123,6 +149,8 @@ class ContainerFile {
   // Consecutive writes are gathered here and reach the system as one.
   int64_t pending_start_ = 0;
   std::vector<uint8_t> pending_;
+  int64_t protected_end_ = 0;
+  std::function<void()> before_change_;
 };
 
 }  // namespace poi

@@ -11,6 +11,7 @@
 
 #include "block_store.h"
 #include "poi_file.h"
+#include "rollback_journal.h"
 #include "sample_types.h"
 #include "storage_error.h"
 #include "test_support.h"
@@ -320,11 +321,14 @@ TEST_F(PoiDatabaseTest, TextStoreRepacksWhenTheDataOutgrowsItsEntries) {
   streams->Close();
 }
 
-// A writer killed in the middle of a session leaves a file that is refused.
-TEST_F(PoiDatabaseTest, AWriterKilledMidSessionLeavesARefusedFile) {
+// A writer killed in the middle of a session leaves its writer flag, which
+// readers that know no journal refuse, and its journal, with which the next
+// open rolls the file back to where the session began.
+TEST_F(PoiDatabaseTest, AWriterKilledMidSessionIsRolledBackAtTheNextOpen) {
   {
     auto db = Fresh();
     AddSampleType(*db, "T");
+    ASSERT_TRUE(db->AddPoi(0, 5, 5, SampleValues("kept")));
     db->Close();
   }
   int ready[2];
@@ -353,9 +357,32 @@ TEST_F(PoiDatabaseTest, AWriterKilledMidSessionLeavesARefusedFile) {
   close(ready[0]);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(CheckContainer(Path("p.ppi"), nullptr), ContainerCheck::kWriterFlag);
+  EXPECT_TRUE(platform::PathExists(JournalPath(Path("p.ppi"))));
+
+  auto db = Reopen(true);
+  ASSERT_TRUE(db);
+  EXPECT_EQ(CheckContainer(Path("p.ppi"), nullptr), ContainerCheck::kOk);
+  EXPECT_FALSE(platform::PathExists(JournalPath(Path("p.ppi"))));
+  const std::vector<Seen> all = All(*db, 0);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].name, "kept");
+  db->Close();
+}
+
+// A flagged file without a journal (its writer knew none) stays refused.
+TEST_F(PoiDatabaseTest, AFlaggedFileWithoutAJournalIsRefused) {
+  {
+    auto db = Fresh();
+    AddSampleType(*db, "T");
+    db->Close();
+  }
+  std::string bytes = Bytes(Path("p.ppi"));
+  bytes[4] = 1;
+  Put(Path("p.ppi"), bytes);
   std::string error;
   EXPECT_FALSE(OpenPoiDatabase(Path("p.ppi"), true, &error));
   EXPECT_NE(error.find("left open by a writer"), std::string::npos) << error;
+  EXPECT_EQ(Bytes(Path("p.ppi")), bytes);
 }
 
 TEST_F(PoiDatabaseTest, DamagedDatabaseStructuresAreRefusedWithTheFileNamed) {

@@ -2,13 +2,24 @@
 
 #include "block_store.h"
 #include "packed_store.h"
+#include "rollback_journal.h"
 #include "storage_error.h"
 
 namespace poi {
 
 fw::CRef<StreamStore> OpenContainer(const std::string& path, bool read_only, std::string* error) {
   ContainerHeader header;
-  const ContainerCheck check = CheckContainer(path, &header);
+  ContainerCheck check = CheckContainer(path, &header);
+  if (check == ContainerCheck::kWriterFlag && header.layout == 0) {
+    // A session that died: roll the file back to where it began, when its
+    // journal is there and no one holds the file.
+    std::string why;
+    if (RollBack(path, &why) != RollBackResult::kDone) {
+      if (error) *error = why;
+      return nullptr;
+    }
+    check = CheckContainer(path, &header);
+  }
   if (check != ContainerCheck::kOk) {
     if (error) *error = path + ": " + ContainerCheckText(check);
     return nullptr;

@@ -3,12 +3,19 @@
 #include <random>
 
 #include "block_store.h"
-#include "platform/host_file.h"
 #include "poi_file.h"
+#include "rollback_journal.h"
 #include "storage_error.h"
 
 namespace poi {
 namespace {
+
+bool Exists(const std::string& path) {
+  uint32_t attributes = 0;
+  return PoiFileSystem().GetAttributes(FileSystemPath(path), &attributes) == platform::FsStatus::kOk;
+}
+
+void Remove(const std::string& path) { PoiFileSystem().DeleteFile(FileSystemPath(path)); }
 
 // A name beside `path` that nothing uses yet, for a file that replaces it.
 std::string SiblingTempPath(const std::string& path) {
@@ -17,32 +24,47 @@ std::string SiblingTempPath(const std::string& path) {
     char suffix[32];
     snprintf(suffix, sizeof suffix, ".%016llx.tmp.ppi", static_cast<unsigned long long>(rng()));
     std::string candidate = path + suffix;
-    if (!platform::PathExists(candidate)) return candidate;
+    if (!Exists(candidate)) return candidate;
   }
 }
 
-// Holds an exclusive lock on the file at a path while no one else has it
-// open; a missing file needs no lock.
+// Holds the file at a path while no one else has it open (and keeps
+// writers out); a missing file needs no hold.
 class ExclusiveHold {
  public:
-  bool Take(const std::string& path) {
-    if (!platform::PathExists(path)) return true;
-    return file_.Open(path, platform::Access::kRead, platform::Disposition::kOpenExisting) &&
-           file_.TryLock(platform::HostFile::Lock::kExclusive);
+  bool Take(const std::string& path, std::string* error) {
+    if (!Exists(path)) return true;
+    platform::OpenOptions options;
+    options.write = true;
+    options.keep_writers_out = true;
+    platform::FsStatus status;
+    file_ = PoiFileSystem().Open(FileSystemPath(path), options, &status);
+    if (file_) return true;
+    if (error) {
+      *error = path + (status == platform::FsStatus::kSharingViolation
+                           ? ": the file is open elsewhere"
+                           : ": cannot replace it: " + std::string(platform::FsStatusText(status)));
+    }
+    return false;
   }
 
  private:
-  platform::HostFile file_;
+  std::unique_ptr<platform::File> file_;
 };
 
-// Makes `from` reach the disk, then puts it in the place of `to` in one step.
+// Makes `from` reach the disk, then puts it in the place of `to` in one step
+// and makes that reach the disk too.
 bool Commit(const std::string& from, const std::string& to, std::string* error) {
-  platform::HostFile file;
-  int code = 0;
-  if (!file.Open(from, platform::Access::kRead, platform::Disposition::kOpenExisting) || !file.Sync() ||
-      !platform::RenamePath(from, to, &code)) {
-    if (error) *error = to + ": cannot replace it: " + platform::ErrorText(code ? code : file.error());
-    platform::RemoveFile(from);
+  platform::FileSystem& fs = PoiFileSystem();
+  platform::FsStatus status;
+  std::unique_ptr<platform::File> file = fs.Open(FileSystemPath(from), {}, &status);
+  if (file && !file->Sync()) status = file->status();
+  file.reset();
+  if (status == platform::FsStatus::kOk) status = fs.ReplaceFile(FileSystemPath(from), FileSystemPath(to));
+  if (status == platform::FsStatus::kOk) status = fs.SyncFolder(FileSystemPath(FolderOf(to)));
+  if (status != platform::FsStatus::kOk) {
+    if (error) *error = to + ": cannot replace it: " + platform::FsStatusText(status);
+    Remove(from);
     return false;
   }
   return true;
@@ -57,7 +79,7 @@ bool WriteEmptyFile(const std::string& path, const std::string& final_name, std:
   } catch (const std::exception& e) {
     if (error) *error = e.what();
     streams->Abandon();
-    platform::RemoveFile(path);
+    Remove(path);
     return false;
   }
 }
@@ -78,10 +100,7 @@ fw::CRef<CPOIFile> CPOIFile::Open(const std::string& path, std::string* error) {
 
 fw::CRef<CPOIFile> CPOIFile::Create(const std::string& path, std::string* error) {
   ExclusiveHold hold;
-  if (!hold.Take(path)) {
-    if (error) *error = path + ": the file is open elsewhere";
-    return nullptr;
-  }
+  if (!hold.Take(path, error)) return nullptr;
   const std::string temp = SiblingTempPath(path);
   if (!WriteEmptyFile(temp, path, error) || !Commit(temp, path, error)) return nullptr;
   return Open(path, error);
@@ -131,9 +150,12 @@ bool CPOIFile::Change(const std::function<bool(PoiDatabase&)>& body) {
   try {
     result = body(*db_);
   } catch (const std::exception& e) {
-    Fail(e.what());
+    const std::string why = e.what();
     db_->Abandon();
     db_.reset();
+    // The journal takes the file back to where the change began.
+    Reopen(true);
+    Fail(why);
     return false;
   }
   if (!Reopen(true)) return false;
@@ -154,10 +176,10 @@ bool CPOIFile::Rebuild(const TypeOverride& change, const LayerDate& date) {
   }
   Close();
   ExclusiveHold hold;
-  const bool replaced = hold.Take(path_) && Commit(temp, path_, &error);
+  const bool replaced = hold.Take(path_, &error) && Commit(temp, path_, &error);
   if (!replaced) {
-    platform::RemoveFile(temp);
-    Fail(error.empty() ? path_ + ": the file is open elsewhere" : error);
+    Remove(temp);
+    Fail(error);
   }
   if (!Reopen(true)) return false;
   return replaced;

@@ -7,10 +7,11 @@
 // readers).
 //
 // After a storage error the database is not used further: in a read-only
-// session it is closed and opened again; in a writing session it is
-// abandoned, so the file keeps its writer flag and is refused from then on
-// (its content may be half-written). A handle whose database could not be
-// opened again is dead: every call on it fails.
+// session it is closed and opened again; a writing session is abandoned, and
+// its journal takes the file back to where the change began when it is
+// opened again (at once, or at the next open when the file system still
+// fails). A handle whose database could not be opened again is dead: every
+// call on it fails.
 //
 // Starts with count 0; hold it in a CRef. One thread at a time.
 #pragma once
@@ -45,7 +46,8 @@ class CPOIFile final : public fw::CRefObject {
   bool Read(const std::function<void(PoiDatabase&)>& body);
   // Runs `body` over the database open for writing. Returns what `body`
   // returns; false when the file cannot be opened for writing (the handle
-  // stays open read-only) or `body` raised a storage error.
+  // stays open read-only) or `body` raised a storage error (the change is
+  // undone; last_error() names the first failure).
   bool Change(const std::function<bool(PoiDatabase&)>& body);
   // Replaces the file by a rebuilt one holding every type, with `change`
   // applied, and every POI. False, with the file unchanged, when a type

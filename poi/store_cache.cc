@@ -5,9 +5,9 @@
 
 namespace poi {
 
-StoreCache::StoreCache(ContainerFile* file, uint32_t block_size)
+StoreCache::StoreCache(ContainerFile* file, uint32_t block_size, uint32_t bytes)
     : file_(file), block_size_(block_size) {
-  const uint32_t entries = std::max<uint32_t>(2, kStoreCacheBytes / block_size);
+  const uint32_t entries = std::max<uint32_t>(2, bytes / block_size);
   owner_.assign(entries, kNone);
   dirty_.assign(entries, 0);
   data_.reset(new uint8_t[size_t{entries} * block_size]);

@@ -14,8 +14,8 @@ inline constexpr uint32_t kStoreCacheBytes = 2097152;
 
 class StoreCache {
  public:
-  // 2 MiB / block_size entries (at least 2) over `file`, which it borrows.
-  StoreCache(ContainerFile* file, uint32_t block_size);
+  // bytes / block_size entries (at least 2) over `file`, which it borrows.
+  StoreCache(ContainerFile* file, uint32_t block_size, uint32_t bytes = kStoreCacheBytes);
 
   // The block table covers blocks 0 .. count - 1.
   uint32_t table_size() const { return table_size_; }

@@ -4,7 +4,6 @@
 
 #include "block_store.h"
 #include "internal_name.h"
-#include "platform/host_file.h"
 #include "storage_error.h"
 
 namespace poi {
@@ -91,7 +90,7 @@ bool WriteRebuiltFile(PoiDatabase& source, const std::string& path, const std::s
     } else {
       streams->Abandon();
     }
-    platform::RemoveFile(path);
+    PoiFileSystem().DeleteFile(FileSystemPath(path));
   };
   try {
     target = PoiDatabase::Create(ObjectStore::Create(streams), final_name);

@@ -1,7 +1,5 @@
 #include "storage/block_stream.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -10,6 +8,7 @@
 #include "storage/bit_lz.h"
 #include "storage/block_container_format.h"
 #include "storage/data_error.h"
+#include "storage/zlib_inflate.h"
 
 namespace fw {
 
@@ -39,19 +38,6 @@ bool Fail(std::string* why, const char* text) {
   return false;
 }
 
-// zlib's outcome as a small code: 0 success, 1 out of memory, 2 destination
-// too small, 3 corrupt data, 4 anything else.
-int Inflate(const uint8_t* in, uint32_t in_size, uint8_t* out, uint32_t out_size, uLongf* produced) {
-  *produced = out_size;
-  switch (uncompress(out, produced, in, in_size)) {
-    case Z_OK: return 0;
-    case Z_MEM_ERROR: return 1;
-    case Z_BUF_ERROR: return 2;
-    case Z_DATA_ERROR: return 3;
-    default: return 4;
-  }
-}
-
 }  // namespace
 
 CRef<CBlockStream> CBlockStream::Open(CRef<CStream> file, const CNarrowString& name, int64_t base, std::string* why) {
@@ -64,9 +50,22 @@ CRef<CBlockStream> CBlockStream::Open(CRef<CStream> file, const CNarrowString& n
 
 CBlockStream::~CBlockStream() { Close(); }
 
-void CBlockStream::ReadExactly(void* buffer, int64_t count, const char* what) {
-  int64_t at = file_->Position();
-  if (file_->Read(buffer, static_cast<int32_t>(count)) != count) RaiseDataError(name_, at, what);
+const uint8_t* CBlockStream::ReadAt(int64_t at, uint32_t count, const char* what, uint8_t* fallback) {
+  if (window_ != nullptr && at >= window_start_ && at - window_start_ + int64_t{count} <= window_length_) {
+    return window_ + (at - window_start_);
+  }
+  if (count > kReadWindow) {
+    file_->Seek(at);
+    if (file_->Read(fallback, static_cast<int32_t>(count)) != static_cast<int32_t>(count)) RaiseDataError(name_, at, what);
+    return fallback;
+  }
+  if (window_ == nullptr) window_ = static_cast<uint8_t*>(MemoryAllocate(kReadWindow));
+  file_->Seek(at);
+  const int32_t got = file_->Read(window_, static_cast<int32_t>(kReadWindow));
+  window_start_ = at;
+  window_length_ = got > 0 ? static_cast<uint32_t>(got) : 0;
+  if (window_length_ < count) RaiseDataError(name_, at, what);
+  return window_;
 }
 
 bool CBlockStream::ReadHeader(int64_t base, std::string* why) {
@@ -74,9 +73,7 @@ bool CBlockStream::ReadHeader(int64_t base, std::string* why) {
   if (base < 0 || file_size - base < int64_t{kHeaderSize}) return Fail(why, "shorter than the container header");
   uint64_t available = static_cast<uint64_t>(file_size - base);
 
-  uint8_t header[kHeaderSize];
-  file_->Seek(base);
-  ReadExactly(header, kHeaderSize, "short container header");
+  const uint8_t* header = ReadAt(base, kHeaderSize, "short container header", nullptr);
   uint32_t word0 = Le32(header + kVersionAndExtraOffset);
   version_ = static_cast<uint8_t>(word0);
   uint64_t extra = word0 >> 8;
@@ -93,25 +90,27 @@ bool CBlockStream::ReadHeader(int64_t base, std::string* why) {
   if (tables_end > available) return Fail(why, "block tables run past the end of the file");
 
   cache_limit_ = static_cast<uint32_t>(std::min<uint64_t>(kMaxCachedBlocks, block_count_));
-  file_->Seek(base + static_cast<int64_t>(kHeaderSize + extra));
+  int64_t at = base + static_cast<int64_t>(kHeaderSize + extra);
 
   codec_bits_ = AllocateArray<uint32_t>(bitmap_words);
-  uint8_t chunk[kTableChunk * 4];
+  uint8_t chunk_buffer[kTableChunk * 4];
   for (uint64_t done = 0; done < bitmap_words;) {
     uint64_t n = std::min<uint64_t>(kTableChunk, bitmap_words - done);
-    ReadExactly(chunk, static_cast<int64_t>(n * 4), "short codec bitmap");
+    const uint8_t* chunk = ReadAt(at, static_cast<uint32_t>(n * 4), "short codec bitmap", chunk_buffer);
     for (uint64_t k = 0; k < n; ++k) codec_bits_[done + k] = Le32(chunk + 4 * k);
+    at += static_cast<int64_t>(n * 4);
     done += n;
   }
 
-  length_table_ = file_->Position();
+  length_table_ = at;
   group_count_ = std::max<uint64_t>(1, (block_count_ + kBlocksPerGroup - 1) / kBlocksPerGroup);
   groups_ = AllocateArray<Group>(group_count_);
   for (uint64_t g = 0; g < group_count_; ++g) groups_[g] = {length_table_ + static_cast<int64_t>(2 * block_count_), nullptr};
   int64_t running = length_table_ + static_cast<int64_t>(2 * block_count_);
   for (uint64_t done = 0; done < block_count_;) {
     uint64_t n = std::min<uint64_t>(kTableChunk, block_count_ - done);
-    ReadExactly(chunk, static_cast<int64_t>(n * 2), "short length table");
+    const uint8_t* chunk = ReadAt(at, static_cast<uint32_t>(n * 2), "short length table", chunk_buffer);
+    at += static_cast<int64_t>(n * 2);
     for (uint64_t k = 0; k < n; ++k) {
       uint64_t i = done + k;
       if (i % kBlocksPerGroup == 0) groups_[i / kBlocksPerGroup].start = running;
@@ -156,6 +155,9 @@ void CBlockStream::FreeTables() {
   MemoryRelease(node_prev_);
   MemoryRelease(node_next_);
   MemoryRelease(stored_);
+  MemoryRelease(window_);
+  window_ = nullptr;
+  window_length_ = 0;
   codec_bits_ = nullptr;
   node_block_ = nullptr;
   node_prev_ = node_next_ = nullptr;
@@ -214,21 +216,18 @@ void CBlockStream::MoveToFront(int32_t node) {
 }
 
 void CBlockStream::LoadGroup(uint64_t group, uint64_t block) {
-  int64_t saved = file_->Position();
   GroupTable* table = static_cast<GroupTable*>(MemoryAllocate(sizeof(GroupTable)));
   groups_[group].table = table;
   table->mask = uint64_t{1} << (block % kBlocksPerGroup);
   uint64_t count = std::min<uint64_t>(block_count_ - kBlocksPerGroup * group, kBlocksPerGroup);
-  file_->Seek(length_table_ + static_cast<int64_t>(2 * kBlocksPerGroup * group));
-  ReadExactly(scratch_, static_cast<int64_t>(2 * count), "short length table");
+  const uint8_t* entries = ReadAt(length_table_ + static_cast<int64_t>(2 * kBlocksPerGroup * group),
+                                  static_cast<uint32_t>(2 * count), "short length table", nullptr);
   uint32_t running = 0;
   for (uint64_t k = 0; k < count; ++k) {
     table->offsets[k] = running;
-    const uint8_t* entry = reinterpret_cast<const uint8_t*>(scratch_) + 2 * k;
-    running += (uint32_t{entry[0]} | uint32_t{entry[1]} << 8) + 1;
+    running += (uint32_t{entries[2 * k]} | uint32_t{entries[2 * k + 1]} << 8) + 1;
   }
   for (uint64_t k = count; k < kBlocksPerGroup; ++k) table->offsets[k] = running;
-  file_->Seek(saved);
 }
 
 int64_t CBlockStream::BlockOffset(uint64_t i) {
@@ -279,8 +278,8 @@ void CBlockStream::DecodeBlock(uint64_t i, const uint8_t* stored, uint32_t store
       RaiseDataError(name_, BlockOffset(i), "bit LZ block does not decode");
     return;
   }
-  uLongf produced = 0;
-  if (Inflate(stored, stored_length, out, length, &produced) != 0 || produced != length)
+  size_t produced = 0;
+  if (InflateZlib(stored, stored_length, out, length, &produced) != InflateResult::kOk || produced != length)
     RaiseDataError(name_, BlockOffset(i), "zlib block does not decode");
 }
 
@@ -296,16 +295,14 @@ int32_t CBlockStream::Read(void* buffer, int32_t count) {
 
   uint64_t first = position / block_size_;
   uint64_t last = (position + length - 1) / block_size_;
-  file_->Seek(BlockOffset(first));
-  if (!stored_) stored_ = static_cast<uint8_t*>(MemoryAllocate(block_size_));
+  if (!stored_ && block_size_ > kReadWindow) stored_ = static_cast<uint8_t*>(MemoryAllocate(block_size_));
   uint8_t* out = static_cast<uint8_t*>(buffer);
   uint64_t produced = 0;
   for (uint64_t i = first; i <= last; ++i) {
     int64_t start = BlockOffset(i);
     uint32_t stored_length = static_cast<uint32_t>(BlockOffset(i + 1) - start);
-    if (file_->Position() != start) file_->Seek(start);
-    ReadExactly(stored_, stored_length, "short stored block");
-    DecodeBlock(i, stored_, stored_length, out + produced);
+    const uint8_t* stored = ReadAt(start, stored_length, "short stored block", stored_);
+    DecodeBlock(i, stored, stored_length, out + produced);
     produced += DecodedLength(i);
   }
   position_ += static_cast<int64_t>(produced);

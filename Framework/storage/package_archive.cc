@@ -1,11 +1,10 @@
 #include "storage/package_archive.h"
 
-#include <zlib.h>
-
 #include "byte_order.h"
 #include "core/block_memory.h"
 #include "storage/file_stream.h"
 #include "storage/package_archive_format.h"
+#include "storage/zlib_inflate.h"
 
 namespace fw {
 
@@ -158,8 +157,9 @@ platform::Status CPackageArchive::ExtractInto(CArchiveEntry* entry, CStream* des
     if (platform::Status s = ReadArchive(g_stored, stored, at + kChunkLengthSize, "chunk"); !s.ok()) return s;
     const uint8_t* data = g_stored;
     if (stored != expected) {
-      uLongf produced = kMaxChunkSize;
-      if (uncompress(g_inflated, &produced, g_stored, stored) != Z_OK || produced != expected) {
+      size_t produced = 0;
+      if (InflateZlib(g_stored, stored, g_inflated, kMaxChunkSize, &produced) != InflateResult::kOk ||
+          produced != expected) {
         return Damaged(at, "chunk does not inflate to its size");
       }
       data = g_inflated;

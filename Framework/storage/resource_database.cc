@@ -49,26 +49,7 @@ bool CResourceDatabase::OpenStream(CRef<CStream> file, const CNarrowString& name
     return fail("catalog records are not locations");
   catalog_index_ = CTableIndex::Load(store_.get(), {Le32(table + 20), Le32(table + 24)}, IndexKind::kCatalog, why);
   if (!catalog_index_) return fail(nullptr);
-  if (!CheckEntries(why)) return fail(nullptr);
   read_only_ = true;
-  return true;
-}
-
-bool CResourceDatabase::CheckEntries(std::string* why) {
-  // Every entry must be a sound string table, so that a later open of one
-  // cannot fail on structure.
-  for (uint64_t k = 0; k < catalog_index_->KeyCount(); ++k) {
-    uint32_t record = catalog_index_->Record(k);
-    if (record >= catalog_->RecordCount()) {
-      if (why) *why = "catalog index names a missing record";
-      return false;
-    }
-    CLocation at = EntryLocationOfRecord(record);
-    if (at.IsNone() || !CStringTable::Load(store_.get(), at, why)) {
-      if (why && why->empty()) *why = "catalog entry unreadable";
-      return false;
-    }
-  }
   return true;
 }
 
@@ -92,10 +73,23 @@ CLocation CResourceDatabase::EntryTableLocation(const CNarrowString& name) {
   return at;
 }
 
-CRef<CStringTable> CResourceDatabase::OpenStringTable(const CNarrowString& name) {
-  CLocation at = EntryTableLocation(name);
-  if (at.IsNone()) return nullptr;
-  return CStringTable::Load(store_.get(), at);
+CRef<CStringTable> CResourceDatabase::OpenStringTable(const CNarrowString& name, std::string* why) {
+  // Each table is checked here, when first asked for, not at open: an
+  // unsound entry fails its own open and leaves the other tables usable.
+  auto fail = [why](const char* text) {
+    if (why && text) *why = text;
+    return CRef<CStringTable>();
+  };
+  if (!IsOpen()) return fail("database not open");
+  const int64_t record = catalog_index_->Find(name);
+  if (record < 0) return fail("no such entry");
+  if (static_cast<uint64_t>(record) >= catalog_->RecordCount()) return fail("catalog index names a missing record");
+  const CLocation at = EntryLocationOfRecord(static_cast<uint32_t>(record));
+  if (at.IsNone()) return fail("catalog entry unreadable");
+  std::string reason;
+  CRef<CStringTable> table = CStringTable::Load(store_.get(), at, &reason);
+  if (!table) return fail(reason.empty() ? "catalog entry unreadable" : reason.c_str());
+  return table;
 }
 
 uint64_t CResourceDatabase::EntryCount() const { return IsOpen() ? catalog_index_->KeyCount() : 0; }

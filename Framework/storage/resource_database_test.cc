@@ -145,6 +145,41 @@ TEST(ResourceDatabase, SmallIndexesDecideWithoutBisection) {
   }
 }
 
+TEST(ResourceDatabase, SearchesFromKeptKeysMakeTheSameProbesAndFindTheSame) {
+  // Short keys are kept in memory once probed, long ones never: both kinds,
+  // present and absent, searched twice.
+  KeyValues pairs;
+  for (int i = 0; i < 300; ++i) {
+    pairs.emplace_back((i % 3 ? "K" : std::string(45, 'L')) + std::to_string(i * 7919 % 1000), std::to_string(i));
+  }
+  ResourceDbWriter writer;
+  ASSERT_TRUE(writer.AddStringTable("t", pairs, nullptr));
+  CRef<CResourceDatabase> db = OpenBytes(writer.Write({512, BlockCodec::kMixed, 0}));
+  ASSERT_TRUE(db);
+  CRef<CStringTable> table = db->OpenStringTable("t");
+  std::vector<std::string> keys;
+  for (const auto& [key, text] : pairs) keys.push_back(key);
+  keys.insert(keys.end(), {"", "A", "K", "K9999", std::string(46, 'L'), "ZZ"});
+  std::vector<uint64_t> first_counts;
+  for (int round = 0; round < 2; ++round) {
+    for (size_t k = 0; k < keys.size(); ++k) {
+      const uint64_t before = table->Index()->Comparisons();
+      bool found = false;
+      const CNarrowString text = table->Find(CNarrowString(keys[k].c_str()), &found);
+      EXPECT_EQ(found, k < pairs.size()) << keys[k];
+      if (k < pairs.size()) {
+        EXPECT_EQ(std::string(text.View()), pairs[k].second) << keys[k];
+      }
+      const uint64_t count = table->Index()->Comparisons() - before;
+      if (round == 0) {
+        first_counts.push_back(count);
+      } else {
+        EXPECT_EQ(count, first_counts[k]) << keys[k];
+      }
+    }
+  }
+}
+
 TEST(ResourceDatabase, RepeatedLookupsComeFromTheTableCache) {
   ResourceDbWriter writer;
   ASSERT_TRUE(writer.AddStringTable("t", LanguagePairs(1500), nullptr));
@@ -202,35 +237,67 @@ uint32_t CatalogData(const std::vector<uint8_t>& c) { return Le32(c.data() + Cat
 uint32_t CatalogIndex(const std::vector<uint8_t>& c) { return Le32(c.data() + CatalogTable(c) + 24); }
 size_t SegmentTable(const std::vector<uint8_t>& c) { return static_cast<size_t>(Le64(c.data() + c.size() - 8)); }
 
-TEST(ResourceDatabase, RejectsMalformedFiles) {
+uint32_t EntryTable(const std::vector<uint8_t>& c) {
+  // The first catalog record's entry header, then its table descriptor.
+  const uint32_t array = Le32(c.data() + CatalogData(c) + 16);
+  const uint32_t segment = Le32(c.data() + array + 12);
+  const size_t records = static_cast<size_t>(Le64(c.data() + SegmentTable(c) + 16 * segment));
+  const uint32_t entry_header = Le32(c.data() + records + 4);
+  return Le32(c.data() + entry_header + 16);
+}
+uint32_t EntryData(const std::vector<uint8_t>& c) { return Le32(c.data() + EntryTable(c) + 16); }
+
+TEST(ResourceDatabase, RejectsMalformedFilesAtOpenAndMalformedTablesWhenAskedFor) {
   ResourceDbWriter writer;
   ASSERT_TRUE(writer.AddStringTable("klb_english.xml", LanguagePairs(50), nullptr));
+  ASSERT_TRUE(writer.AddStringTable("klb_PND.skn", kSkin, nullptr));
   const std::vector<uint8_t> good = writer.Content();
-  Mutation mutations[] = {
-      {"pool with a search tree",
-       [](auto& c) { Put32(c, Le32(c.data() + CatalogIndex(c) + 24) + 12, 1); }},
-      {"column type above 5", [](auto& c) { Put32(c, CatalogData(c) + 44, 1); Put32(c, CatalogData(c) + 40, 0xF); }},
-      {"type 0 before further columns", [](auto& c) { Put32(c, CatalogData(c) + 40, 0xC); }},
-      {"more than 32 columns", [](auto& c) { c[CatalogData(c) + 30] = 33; }},
-      {"array element size 0", [](auto& c) { Put32(c, Le32(c.data() + CatalogData(c) + 16) + 16, 0); }},
-      {"segment ends before it starts",
-       [](auto& c) { Put32(c, SegmentTable(c) + 16 + 8, Le32(c.data() + SegmentTable(c) + 16) - 1); }},
-      {"segment past the table", [](auto& c) { Put32(c, SegmentTable(c) + 16 + 8, static_cast<uint32_t>(c.size())); }},
-      {"segment table outside the content", [](auto& c) { Put32(c, c.size() - 8, static_cast<uint32_t>(c.size())); }},
-      {"catalog location nowhere", [](auto& c) { Put32(c, 12, 999); }},
-      {"content too short", [](auto& c) { c.resize(7); }},
+  // The catalog and the container are checked at open; a string table when
+  // it is first opened, with the reason it would have given at open.
+  enum Stage { kOpen, kTable };
+  struct Case {
+    const char* what;
+    Stage stage;
+    std::function<void(std::vector<uint8_t>&)> apply;
+    std::string reason = "";  // of a table refused when asked for
+  } cases[] = {
+      {"pool with a search tree", kOpen, [](auto& c) { Put32(c, Le32(c.data() + CatalogIndex(c) + 24) + 12, 1); }},
+      {"column type above 5", kOpen, [](auto& c) { Put32(c, CatalogData(c) + 44, 1); Put32(c, CatalogData(c) + 40, 0xF); }},
+      {"a column of type 0 before further columns", kOpen, [](auto& c) { Put32(c, CatalogData(c) + 40, 0xC); }},
+      {"more than 32 columns", kOpen, [](auto& c) { c[CatalogData(c) + 30] = 33; }},
+      {"array element size 0", kOpen, [](auto& c) { Put32(c, Le32(c.data() + CatalogData(c) + 16) + 16, 0); }},
+      {"segment table outside the content", kOpen, [](auto& c) { Put32(c, c.size() - 8, static_cast<uint32_t>(c.size())); }},
+      {"catalog location nowhere", kOpen, [](auto& c) { Put32(c, 12, 999); }},
+      {"content too short", kOpen, [](auto& c) { c.resize(7); }},
+      {"column type above 5", kTable, [](auto& c) { Put32(c, EntryData(c) + 44, 1); Put32(c, EntryData(c) + 40, 0xF); },
+       "column type above 5"},
+      {"more than 32 columns", kTable, [](auto& c) { c[EntryData(c) + 30] = 33; }, "more than 32 columns"},
+      {"segment ends before it starts", kTable,
+       [](auto& c) { Put32(c, SegmentTable(c) + 16 + 8, Le32(c.data() + SegmentTable(c) + 16) - 1); },
+       "record array unreadable"},
+      {"segment past the table", kTable,
+       [](auto& c) { Put32(c, SegmentTable(c) + 16 + 8, static_cast<uint32_t>(c.size())); }, "record array unreadable"},
   };
   {
     std::vector<uint8_t> file = formats::WriteBlockContainer(good.data(), good.size(), {512, BlockCodec::kZlib, 0});
     ASSERT_TRUE(OpenBytes(file));
   }
-  for (const Mutation& m : mutations) {
+  for (const Case& m : cases) {
     std::vector<uint8_t> content = good;
     m.apply(content);
     std::vector<uint8_t> file = formats::WriteBlockContainer(content.data(), content.size(), {512, BlockCodec::kZlib, 0});
     std::string why;
-    EXPECT_FALSE(OpenBytes(file, &why)) << m.what;
-    EXPECT_FALSE(why.empty()) << m.what;
+    CRef<CResourceDatabase> db = OpenBytes(file, &why);
+    if (m.stage == kOpen) {
+      EXPECT_FALSE(db) << m.what;
+      EXPECT_FALSE(why.empty()) << m.what;
+      continue;
+    }
+    ASSERT_TRUE(db) << m.what << ": " << why;
+    EXPECT_TRUE(db->ContainsEntry("klb_english.xml")) << m.what;
+    EXPECT_FALSE(db->OpenStringTable("klb_english.xml", &why)) << m.what;
+    EXPECT_EQ(why, m.reason) << m.what;
+    ExpectAllKeys(db.get(), "klb_PND.skn", kSkin);  // the other table is untouched
   }
 }
 

@@ -25,34 +25,21 @@ CRef<CStringTable> CStringTable::Load(CSegmentStore* store, const CLocation& at,
   return table;
 }
 
-namespace {
-
-uint32_t HashOf(std::string_view key) {
-  uint32_t h = 2166136261u;
-  for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-  return h;
+CNarrowString CStringTable::Lookup(const CNarrowString& key, bool* found) {
+  if (const CLookupCache::Result* kept = cache_.Find(key)) {
+    *found = kept->found;
+    return kept->text;
+  }
+  CNarrowString text = Find(key, found);
+  cache_.Store(key, text, *found);
+  return text;
 }
 
-}  // namespace
-
-CNarrowString CStringTable::Lookup(const CNarrowString& key, bool* found) {
-  // Two ways per set: the newest result in way 0, the one before in way 1.
-  if (cache_.empty()) cache_.resize(2 * kCacheSets);
-  CachedLookup* set = &cache_[2 * (HashOf(key.View()) % kCacheSets)];
-  for (int way = 0; way < 2; ++way) {
-    if (set[way].key.Length() == key.Length() && !set[way].key.IsEmpty() && set[way].key.View() == key.View()) {
-      ++cache_hits_;
-      *found = set[way].found;
-      return set[way].text;
-    }
-  }
-  int64_t record = index_->Find(key);
-  CNarrowString text;
-  if (record >= 0) text = data_->String(static_cast<uint64_t>(record), kTextColumn);
+CNarrowString CStringTable::Find(const CNarrowString& key, bool* found) {
+  const int64_t record = index_->Find(key);
   *found = record >= 0;
-  set[1] = std::move(set[0]);
-  set[0] = {key, text, *found};
-  return text;
+  if (record < 0) return {};
+  return data_->String(static_cast<uint64_t>(record), kTextColumn);
 }
 
 }  // namespace fw

@@ -38,6 +38,19 @@ void CButton::SetState(int32_t index, const CBankItem* image, Colour background,
                        Colour text) {
   if (index < 0 || index > 3) return;
   states_[index] = {image, background, border, text};
+  UpdateTransparency();
+}
+
+void CButton::SetTransparentColour(Colour colour) {
+  transparent_ = ImageColour(colour);
+  UpdateTransparency();
+}
+
+void CButton::UpdateTransparency() {
+  const bool see_through = std::any_of(std::begin(states_), std::end(states_),
+                                       [&](const CStateLook& s) { return s.background == transparent_; });
+  Frame()->SetTransparent(see_through);
+  Client()->SetTransparent(see_through);
 }
 
 void CButton::SetCaption(const CNarrowString& caption) {

@@ -41,6 +41,19 @@ class ButtonTest : public test::ScreenTest {
   CRef<CButton> button_;
 };
 
+TEST_F(ButtonTest, AButtonWithoutABackgroundShowsWhatLiesBehindItOnceReleased) {
+  auto bare = MakeRef<CButton>(false);
+  bare->SetState(CButton::kNormal, nullptr, kDefaultTransparent, kDefaultTransparent, 0);
+  bare->SetState(CButton::kPushed, nullptr, kPushedBack, kPushedBorder, 0);
+  Put(bare.get(), 100, 20, 60, 40);
+  EXPECT_EQ(Pixel(130, 40), 0xFFFF);  // the background behind it
+  Pointer(kEventLeftDown, 130, 40);
+  EXPECT_EQ(Pixel(130, 40), kPushedBack);
+  Pointer(kEventLeftUp, 130, 40);
+  EXPECT_EQ(Pixel(130, 40), 0xFFFF);  // not the pushed look left behind
+  EXPECT_EQ(Pixel(100, 20), 0xFFFF);
+}
+
 TEST_F(ButtonTest, PressingInsideShowsItPushedAndReleasingInsideClicks) {
   EXPECT_EQ(Pixel(20, 20), kNormalBorder);
   EXPECT_EQ(Pixel(40, 40), kNormalBack);

@@ -6,10 +6,13 @@
 //   archive_extract_bench ours DIR [ARCHIVE]  CPackageArchive extraction
 //   archive_extract_bench zlib DIR          read + uncompress + write loop over
 //                                          the same chunks: the zlib limit
+//   archive_extract_bench libdeflate DIR    the same loop with libdeflate
 //
-// Each timed mode prints "seconds peak_rss_kib". run.sh runs them side by
-// side with gzip -dc and prints the ratios.
+// Each timed mode prints "wall_seconds cpu_seconds peak_rss_kib", timing the
+// extraction alone (clearing the output folder of an earlier run is not
+// counted). bench/run-all and run.sh run them side by side.
 #include <sys/resource.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -104,11 +107,24 @@ long PeakRssKib() {
   return usage.ru_maxrss;
 }
 
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Wall and CPU time since construction, and the process's peak memory.
+struct Timing {
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  double cpu = CpuSeconds();
+  void Print() const { std::printf("%.3f %.3f %ld\n", Seconds(start), CpuSeconds() - cpu, PeakRssKib()); }
+};
+
 int Ours(const fs::path& dir, const std::string& archive_name) {
   formats::StartTool("archive_extract_bench");
   fs::remove_all(dir / "out");
   fs::create_directories(dir / "out");
-  auto start = std::chrono::steady_clock::now();
+  const Timing timing;
   fw::CRef<fw::CPackageArchive> archive(new fw::CPackageArchive);
   if (!archive->Open(fw::CNarrowString((dir / archive_name).c_str())).ok()) return 1;
   fw::CNarrowString folder = fw::CNarrowString((dir / "out").c_str()) + "\\";
@@ -116,16 +132,18 @@ int Ours(const fs::path& dir, const std::string& archive_name) {
     if (!archive->ExtractByIndexKeepingSubfolders(i, folder).ok()) return 1;
   }
   archive->Close();
-  std::printf("%.3f %ld\n", Seconds(start), PeakRssKib());
+  timing.Print();
   return 0;
 }
 
 // The least any extractor must do: read the archive, inflate or copy each
-// chunk, write it out.
-int ZlibLimit(const fs::path& dir) {
-  fs::remove_all(dir / "out-zlib");
-  fs::create_directories(dir / "out-zlib" / "voices");
-  auto start = std::chrono::steady_clock::now();
+// chunk with `inflate` (true when the chunk gave exactly `expected` bytes),
+// write it out. Its folders are made before the clock starts.
+template <typename Inflate>
+int BareLoop(const fs::path& dir, const char* out_name, Inflate inflate) {
+  fs::remove_all(dir / out_name);
+  fs::create_directories(dir / out_name / "voices");
+  const Timing timing;
   std::FILE* in = std::fopen((dir / "data.zdb").c_str(), "rb");
   std::vector<uint8_t> stored(32768), inflated(32768);
   uint8_t head[2];
@@ -140,15 +158,14 @@ int ZlibLimit(const fs::path& dir) {
     std::memcpy(&data_size, fields + 8, 8);
     std::memcpy(&chunk, fields + 16, 4);
     for (char& c : name) c = c == '\\' ? '/' : c;
-    std::FILE* out = std::fopen((dir / "out-zlib" / name).c_str(), "wb");
+    std::FILE* out = std::fopen((dir / out_name / name).c_str(), "wb");
     for (uint64_t consumed = 22 + n, written = 0; consumed < entry_length;) {
       uint32_t length;
       if (std::fread(&length, 1, 4, in) != 4 || std::fread(stored.data(), 1, length, in) != length) return 1;
       uint32_t expected = static_cast<uint32_t>(std::min<uint64_t>(chunk, data_size - written));
       const uint8_t* data = stored.data();
       if (length != expected) {
-        uLongf produced = inflated.size();
-        if (uncompress(inflated.data(), &produced, stored.data(), length) != Z_OK || produced != expected) return 1;
+        if (!inflate(stored.data(), length, inflated.data(), inflated.size(), expected)) return 1;
         data = inflated.data();
       }
       std::fwrite(data, 1, expected, out);
@@ -158,8 +175,25 @@ int ZlibLimit(const fs::path& dir) {
     std::fclose(out);
   }
   std::fclose(in);
-  std::printf("%.3f %ld\n", Seconds(start), PeakRssKib());
+  timing.Print();
   return 0;
+}
+
+int ZlibLimit(const fs::path& dir) {
+  return BareLoop(dir, "out-zlib", [](const uint8_t* in, size_t n, uint8_t* out, size_t room, size_t expected) {
+    uLongf produced = room;
+    return uncompress(out, &produced, in, n) == Z_OK && produced == expected;
+  });
+}
+
+int LibdeflateLimit(const fs::path& dir) {
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  const int result = BareLoop(dir, "out-libdeflate", [d](const uint8_t* in, size_t n, uint8_t* out, size_t room, size_t expected) {
+    size_t produced = 0;
+    return libdeflate_zlib_decompress(d, in, n, out, room, &produced) == LIBDEFLATE_SUCCESS && produced == expected;
+  });
+  libdeflate_free_decompressor(d);
+  return result;
 }
 
 }  // namespace
@@ -168,6 +202,7 @@ int main(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[1], "prepare") == 0) return Prepare(argv[2], std::strtoull(argv[3], nullptr, 10));
   if (argc >= 3 && std::strcmp(argv[1], "ours") == 0) return Ours(argv[2], argc >= 4 ? argv[3] : "data.zdb");
   if (argc == 3 && std::strcmp(argv[1], "zlib") == 0) return ZlibLimit(argv[2]);
-  std::fprintf(stderr, "usage: archive_extract_bench prepare DIR MB | ours DIR [ARCHIVE] | zlib DIR\n");
+  if (argc == 3 && std::strcmp(argv[1], "libdeflate") == 0) return LibdeflateLimit(argv[2]);
+  std::fprintf(stderr, "usage: archive_extract_bench prepare DIR MB | ours DIR [ARCHIVE] | zlib DIR | libdeflate DIR\n");
   return 2;
 }

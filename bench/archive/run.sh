@@ -28,6 +28,6 @@ l=$(printf '%s\n' "${limit[@]}" | median)
 g=$(printf '%s\n' "${gz[@]}" | median)
 printf 'extract %d MiB (median of %d): ours %.3f s, zlib limit %.3f s, gzip -dc (big entry only) %.3f s\n' "$mb" "$runs" "$o" "$l" "$g"
 awk -v o="$o" -v l="$l" -v g="$g" 'BEGIN {printf "ours / zlib limit = %.3f   ours / gzip -dc = %.3f\n", o / l, o / g}'
-big=$($bench ours "$dir" data.zdb | cut -d' ' -f2)
-small=$($bench ours "$dir" small.zdb | cut -d' ' -f2)
+big=$($bench ours "$dir" data.zdb | cut -d' ' -f3)
+small=$($bench ours "$dir" small.zdb | cut -d' ' -f3)
 echo "peak memory: ${big} KiB extracting the ${mb} MiB entry, ${small} KiB extracting an 8 MiB entry"

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "bench/peak_memory.h"
 #include "graphics/builtin_banks.h"
 #include "graphics/font.h"
 #include "page.h"
@@ -15,6 +16,7 @@ namespace fw::bench {
 namespace {
 
 void BM_FillScreen(benchmark::State& state) {
+  ::bench::PeakMemoryScope peak(state, __func__);
   CRef<CCanvas> canvas = CCanvas::Create(kScreenWidth, kScreenHeight);
   Colour colour = 0x1234;
   for (auto _ : state) {
@@ -27,6 +29,7 @@ void BM_FillScreen(benchmark::State& state) {
 BENCHMARK(BM_FillScreen);
 
 void BM_MemsetScreen(benchmark::State& state) {
+  ::bench::PeakMemoryScope peak(state, __func__);
   CRef<CCanvas> canvas = CCanvas::Create(kScreenWidth, kScreenHeight);
   int value = 0x12;
   for (auto _ : state) {
@@ -40,6 +43,7 @@ BENCHMARK(BM_MemsetScreen);
 
 // A fill that does not span whole rows: 478 pixels a row from an odd column.
 void BM_FillInset(benchmark::State& state) {
+  ::bench::PeakMemoryScope peak(state, __func__);
   CRef<CCanvas> canvas = CCanvas::Create(kScreenWidth, kScreenHeight);
   Colour colour = 0x1234;
   for (auto _ : state) {
@@ -51,6 +55,7 @@ void BM_FillInset(benchmark::State& state) {
 BENCHMARK(BM_FillInset);
 
 void BM_DrawPage(benchmark::State& state) {
+  ::bench::PeakMemoryScope peak(state, __func__);
   CRef<CCanvas> canvas = CCanvas::Create(kScreenWidth, kScreenHeight);
   for (auto _ : state) {
     DrawPage(*canvas);
@@ -60,6 +65,7 @@ void BM_DrawPage(benchmark::State& state) {
 BENCHMARK(BM_DrawPage);
 
 void BM_DrawSplash(benchmark::State& state) {
+  ::bench::PeakMemoryScope peak(state, __func__);
   CRef<CCanvas> canvas = CCanvas::Create(kScreenWidth, kScreenHeight);
   for (auto _ : state) {
     canvas->DrawImage(ImageByNumber(42, false), 0, 0);
@@ -69,6 +75,7 @@ void BM_DrawSplash(benchmark::State& state) {
 BENCHMARK(BM_DrawSplash);
 
 void BM_TextLine(benchmark::State& state) {
+  ::bench::PeakMemoryScope peak(state, __func__);
   CRef<CCanvas> canvas = CCanvas::Create(kScreenWidth, kScreenHeight);
   const CBitmapFont font = FontByNumber(0, false);
   for (auto _ : state) {
@@ -79,6 +86,7 @@ void BM_TextLine(benchmark::State& state) {
 BENCHMARK(BM_TextLine);
 
 void BM_LineDiagonal(benchmark::State& state) {
+  ::bench::PeakMemoryScope peak(state, __func__);
   CRef<CCanvas> canvas = CCanvas::Create(kScreenWidth, kScreenHeight);
   canvas->SetClip({100, 50, 379, 221});
   for (auto _ : state) {

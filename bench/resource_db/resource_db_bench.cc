@@ -1,24 +1,40 @@
-// Resource-database lookups (cold open, then warm) against tinycdb on the
-// same key/text pairs, and bit LZ block decoding against zlib inflate on the
-// same blocks.
+// Resource-database lookups against tinycdb on the same key/text pairs, and
+// block decoding against zlib and libdeflate on the same blocks.
+//
+// Our databases: zlib, bit LZ and mixed blocks of 4 KiB (codec 0, 1, 2) and
+// mixed blocks of 1 KiB (codec 3). Each comparison puts both sides in the
+// same state:
+//   ColdOpenLookup   the file opened afresh, one table found, one key looked
+//                    up, the file closed, every iteration (the system's file
+//                    cache is warm for both).
+//   UncachedLookup   the lookup itself on an open file whose pages are in
+//                    memory: our index search and record read past the
+//                    result cache, against cdb_find on its mapped file.
+//   CachedLookup     the same keys again, ours through its result cache and
+//                    tinycdb behind a cache of the same kind (CLookupCache).
+// Both sides copy the text into a CNarrowString, as a caller gets it, and
+// both go once over every key before the timed loop (the warm-up).
 #include <benchmark/benchmark.h>
 #include <cdb.h>
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <unistd.h>
 #include <zlib.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/peak_memory.h"
 #include "formats/bit_lz_encoder.h"
 #include "formats/resource_db_writer.h"
 #include "formats/tool_support.h"
 #include "storage/bit_lz.h"
+#include "storage/lookup_cache.h"
 #include "storage/resource_database.h"
 
 namespace {
@@ -28,10 +44,10 @@ namespace fs = std::filesystem;
 struct Data {
   std::vector<std::string> tables;
   std::vector<formats::KeyValues> pairs;
-  std::vector<fw::CNarrowString> keys;  // of tables[0]
+  std::vector<fw::CNarrowString> keys;  // of tables[0], shuffled
   std::vector<std::string> cdb_keys;    // the same keys in the cdb
   fs::path dir;
-  std::string rdb_path[3];
+  std::string rdb_path[4];  // zlib, bit LZ, mixed blocks of 4 KiB; mixed blocks of 1 KiB
   std::string cdb_path;
 };
 
@@ -63,10 +79,11 @@ const Data& Setup() {
     fs::create_directories(d->dir);
     formats::ResourceDbWriter writer;
     for (size_t t = 0; t < d->tables.size(); ++t) writer.AddStringTable(d->tables[t], d->pairs[t], nullptr);
-    const formats::BlockCodec codecs[] = {formats::BlockCodec::kZlib, formats::BlockCodec::kBitLz, formats::BlockCodec::kMixed};
-    for (int c = 0; c < 3; ++c) {
+    const formats::BlockCodec codecs[] = {formats::BlockCodec::kZlib, formats::BlockCodec::kBitLz,
+                                          formats::BlockCodec::kMixed, formats::BlockCodec::kMixed};
+    for (int c = 0; c < 4; ++c) {
       d->rdb_path[c] = (d->dir / ("k" + std::to_string(c) + ".rdb")).string();
-      std::vector<uint8_t> bytes = writer.Write({4096, codecs[c], 0});
+      std::vector<uint8_t> bytes = writer.Write({c == 3 ? 1024u : 4096u, codecs[c], 0});
       std::FILE* f = std::fopen(d->rdb_path[c].c_str(), "wb");
       std::fwrite(bytes.data(), 1, bytes.size(), f);
       std::fclose(f);
@@ -98,92 +115,136 @@ const Data& Setup() {
   return *data;
 }
 
-void BM_RdbWarmLookup(benchmark::State& state) {
-  const Data& d = Setup();
-  fw::CRef<fw::CResourceDatabase> db(new fw::CResourceDatabase);
-  if (!db->Open(fw::CWideString(fw::Utf8ToWide(d.rdb_path[state.range(0)])), 0x100000)) state.SkipWithError("open");
-  fw::CRef<fw::CStringTable> table = db->OpenStringTable(d.tables[0].c_str());
+// One pass over every key (the warm-up), then the timed lookups of key after
+// key; `lookup(k, &found)` answers key k.
+template <typename Lookup>
+void TimeLookups(benchmark::State& state, size_t keys, Lookup lookup) {
+  bool found = false;
+  for (size_t k = 0; k < keys; ++k) benchmark::DoNotOptimize(lookup(k, &found));
   size_t i = 0;
   for (auto _ : state) {
-    bool found = false;
-    fw::CNarrowString text = table->Lookup(d.keys[i++ % d.keys.size()], &found);
-    benchmark::DoNotOptimize(text);
+    fw::CNarrowString text = lookup(i++ % keys, &found);
     if (!found) state.SkipWithError("missing key");
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_RdbWarmLookup)->ArgName("codec")->Arg(0)->Arg(1)->Arg(2);
-
-// The index search alone, as every first lookup of a key does it.
-void BM_RdbIndexSearch(benchmark::State& state) {
-  const Data& d = Setup();
-  fw::CRef<fw::CResourceDatabase> db(new fw::CResourceDatabase);
-  if (!db->Open(fw::CWideString(fw::Utf8ToWide(d.rdb_path[2])), 0x100000)) state.SkipWithError("open");
-  fw::CRef<fw::CStringTable> table = db->OpenStringTable(d.tables[0].c_str());
-  size_t i = 0;
-  for (auto _ : state) {
-    int64_t record = table->Index()->Find(d.keys[i++ % d.keys.size()]);
-    if (record < 0) state.SkipWithError("missing key");
-    benchmark::DoNotOptimize(record);
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_RdbIndexSearch);
-
-void BM_CdbWarmLookup(benchmark::State& state) {
-  const Data& d = Setup();
-  int fd = open(d.cdb_path.c_str(), O_RDONLY);
-  cdb db;
-  cdb_init(&db, fd);
-  size_t i = 0;
-  for (auto _ : state) {
-    const std::string& key = d.cdb_keys[i++ % d.cdb_keys.size()];
-    if (cdb_find(&db, key.data(), static_cast<unsigned>(key.size())) <= 0) state.SkipWithError("missing key");
-    fw::CNarrowString text(static_cast<const char*>(cdb_getdata(&db)), static_cast<int>(cdb_datalen(&db)));
     benchmark::DoNotOptimize(text);
   }
-  cdb_free(&db);
-  close(fd);
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_CdbWarmLookup);
 
-void BM_RdbColdOpenAndLookup(benchmark::State& state) {
+// --- ours --------------------------------------------------------------------
+
+struct OpenRdb {
+  fw::CRef<fw::CResourceDatabase> db{new fw::CResourceDatabase};
+  fw::CRef<fw::CStringTable> table;
+  OpenRdb(const Data& d, int codec) {
+    if (db->Open(fw::Utf8ToWide(d.rdb_path[codec]), fw::CResourceDatabase::kDefaultCacheBudget)) {
+      table = db->OpenStringTable(d.tables[0].c_str());
+    }
+  }
+};
+
+void BM_ColdOpenLookup_Rdb(benchmark::State& state) {
+  bench::PeakMemoryScope peak(state, __func__);
   const Data& d = Setup();
-  fw::CWideString path = fw::Utf8ToWide(d.rdb_path[state.range(0)]);
+  const fw::CWideString path = fw::Utf8ToWide(d.rdb_path[state.range(0)]);
+  const fw::CNarrowString table_name(d.tables[0].c_str());
   size_t i = 0;
+  uint64_t blocks = 0;
   for (auto _ : state) {
     fw::CRef<fw::CResourceDatabase> db(new fw::CResourceDatabase);
-    if (!db->Open(path, 0x100000)) state.SkipWithError("open");
-    fw::CRef<fw::CStringTable> table = db->OpenStringTable(d.tables[0].c_str());
+    if (!db->Open(path, fw::CResourceDatabase::kDefaultCacheBudget)) state.SkipWithError("open");
+    fw::CRef<fw::CStringTable> table = db->OpenStringTable(table_name);
     bool found = false;
     fw::CNarrowString text = table->Lookup(d.keys[i++ % d.keys.size()], &found);
+    if (!found) state.SkipWithError("missing key");
     benchmark::DoNotOptimize(text);
+    blocks += db->Cache()->Loads();
   }
   state.SetItemsProcessed(state.iterations());
+  state.counters["blocks"] = benchmark::Counter(static_cast<double>(blocks), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_RdbColdOpenAndLookup)->ArgName("codec")->Arg(0)->Arg(1)->Arg(2);
 
-void BM_CdbColdOpenAndLookup(benchmark::State& state) {
+void BM_UncachedLookup_Rdb(benchmark::State& state) {
+  bench::PeakMemoryScope peak(state, __func__);
   const Data& d = Setup();
-  size_t i = 0;
-  for (auto _ : state) {
-    int fd = open(d.cdb_path.c_str(), O_RDONLY);
-    cdb db;
-    cdb_init(&db, fd);
-    const std::string& key = d.cdb_keys[i++ % d.cdb_keys.size()];
-    if (cdb_find(&db, key.data(), static_cast<unsigned>(key.size())) <= 0) state.SkipWithError("missing key");
-    fw::CNarrowString text(static_cast<const char*>(cdb_getdata(&db)), static_cast<int>(cdb_datalen(&db)));
-    benchmark::DoNotOptimize(text);
+  OpenRdb rdb(d, static_cast<int>(state.range(0)));
+  if (!rdb.table) state.SkipWithError("open");
+  TimeLookups(state, d.keys.size(), [&](size_t k, bool* found) { return rdb.table->Find(d.keys[k], found); });
+}
+
+void BM_CachedLookup_Rdb(benchmark::State& state) {
+  bench::PeakMemoryScope peak(state, __func__);
+  const Data& d = Setup();
+  OpenRdb rdb(d, 2);
+  if (!rdb.table) state.SkipWithError("open");
+  TimeLookups(state, d.keys.size(), [&](size_t k, bool* found) { return rdb.table->Lookup(d.keys[k], found); });
+}
+
+// --- tinycdb -----------------------------------------------------------------
+
+struct OpenCdb {
+  int fd;
+  cdb db;
+  explicit OpenCdb(const Data& d) : fd(open(d.cdb_path.c_str(), O_RDONLY)) { cdb_init(&db, fd); }
+  ~OpenCdb() {
     cdb_free(&db);
     close(fd);
   }
+  // The text under `key`, as a caller of ours gets it.
+  fw::CNarrowString Find(const std::string& key, bool* found) {
+    *found = cdb_find(&db, key.data(), static_cast<unsigned>(key.size())) > 0;
+    if (!*found) return {};
+    return fw::CNarrowString(static_cast<const char*>(cdb_getdata(&db)), static_cast<int>(cdb_datalen(&db)));
+  }
+};
+
+void BM_ColdOpenLookup_Cdb(benchmark::State& state) {
+  bench::PeakMemoryScope peak(state, __func__);
+  const Data& d = Setup();
+  size_t i = 0;
+  for (auto _ : state) {
+    OpenCdb cdb(d);
+    bool found = false;
+    fw::CNarrowString text = cdb.Find(d.cdb_keys[i++ % d.cdb_keys.size()], &found);
+    if (!found) state.SkipWithError("missing key");
+    benchmark::DoNotOptimize(text);
+  }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_CdbColdOpenAndLookup);
 
-// Blocks of the database content and of mixed archive-like data, each
-// encoded both ways.
+void BM_UncachedLookup_Cdb(benchmark::State& state) {
+  bench::PeakMemoryScope peak(state, __func__);
+  const Data& d = Setup();
+  OpenCdb cdb(d);
+  TimeLookups(state, d.keys.size(), [&](size_t k, bool* found) { return cdb.Find(d.cdb_keys[k], found); });
+}
+
+// tinycdb behind the cache our string tables use, keyed by the same keys.
+void BM_CachedLookup_Cdb(benchmark::State& state) {
+  bench::PeakMemoryScope peak(state, __func__);
+  const Data& d = Setup();
+  OpenCdb cdb(d);
+  fw::CLookupCache cache;
+  TimeLookups(state, d.keys.size(), [&](size_t k, bool* found) {
+    if (const fw::CLookupCache::Result* kept = cache.Find(d.keys[k])) {
+      *found = kept->found;
+      return kept->text;
+    }
+    fw::CNarrowString text = cdb.Find(d.cdb_keys[k], found);
+    cache.Store(d.keys[k], text, *found);
+    return text;
+  });
+}
+
+BENCHMARK(BM_ColdOpenLookup_Rdb)->ArgName("codec")->Arg(0)->Arg(1)->Arg(2)->Arg(3);
+BENCHMARK(BM_ColdOpenLookup_Cdb);
+BENCHMARK(BM_UncachedLookup_Rdb)->ArgName("codec")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_UncachedLookup_Cdb);
+BENCHMARK(BM_CachedLookup_Rdb);
+BENCHMARK(BM_CachedLookup_Cdb);
+
+// --- block decoding ----------------------------------------------------------
+
+// Blocks of the database content, each encoded both ways.
 struct Blocks {
   std::vector<std::vector<uint8_t>> bit_lz, zlib;
   std::vector<uint32_t> lengths;
@@ -211,37 +272,51 @@ const Blocks& MakeBlocks(uint32_t block_size) {
   return b;
 }
 
-void BM_DecodeBitLz(benchmark::State& state) {
+template <typename Decode>
+void DecodeAll(benchmark::State& state, const char* name, bool bit_lz, Decode decode) {
+  bench::PeakMemoryScope peak(state, name);
   const Blocks& b = MakeBlocks(static_cast<uint32_t>(state.range(0)));
+  const auto& encoded = bit_lz ? b.bit_lz : b.zlib;
   std::vector<uint8_t> out(state.range(0));
   for (auto _ : state) {
-    for (size_t i = 0; i < b.bit_lz.size(); ++i) {
-      if (!fw::BitLzDecode(b.bit_lz[i].data(), b.bit_lz[i].size(), out.data(), b.lengths[i])) state.SkipWithError("decode");
+    for (size_t i = 0; i < encoded.size(); ++i) {
+      if (!decode(encoded[i], out.data(), b.lengths[i])) state.SkipWithError("decode");
     }
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * b.bytes));
 }
-BENCHMARK(BM_DecodeBitLz)->ArgName("block")->Arg(4096)->Arg(65536);
 
-void BM_DecodeZlib(benchmark::State& state) {
-  const Blocks& b = MakeBlocks(static_cast<uint32_t>(state.range(0)));
-  std::vector<uint8_t> out(state.range(0));
-  for (auto _ : state) {
-    for (size_t i = 0; i < b.zlib.size(); ++i) {
-      uLongf produced = b.lengths[i];
-      if (uncompress(out.data(), &produced, b.zlib[i].data(), b.zlib[i].size()) != Z_OK) state.SkipWithError("decode");
-    }
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * b.bytes));
+void BM_Decode_BitLz(benchmark::State& state) {
+  DecodeAll(state, __func__, true, [](const std::vector<uint8_t>& in, uint8_t* out, uint32_t n) {
+    return fw::BitLzDecode(in.data(), in.size(), out, n);
+  });
 }
-BENCHMARK(BM_DecodeZlib)->ArgName("block")->Arg(4096)->Arg(65536);
+
+void BM_Decode_Zlib(benchmark::State& state) {
+  DecodeAll(state, __func__, false, [](const std::vector<uint8_t>& in, uint8_t* out, uint32_t n) {
+    uLongf produced = n;
+    return uncompress(out, &produced, in.data(), in.size()) == Z_OK && produced == n;
+  });
+}
+
+void BM_Decode_Libdeflate(benchmark::State& state) {
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  DecodeAll(state, __func__, false, [d](const std::vector<uint8_t>& in, uint8_t* out, uint32_t n) {
+    return libdeflate_zlib_decompress(d, in.data(), in.size(), out, n, nullptr) == LIBDEFLATE_SUCCESS;
+  });
+  libdeflate_free_decompressor(d);
+}
+
+BENCHMARK(BM_Decode_BitLz)->ArgName("block")->Arg(4096)->Arg(65536);
+BENCHMARK(BM_Decode_Zlib)->ArgName("block")->Arg(4096)->Arg(65536);
+BENCHMARK(BM_Decode_Libdeflate)->ArgName("block")->Arg(4096)->Arg(65536);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  Setup();
+  bench::Initialize(&argc, argv, 1);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   fs::remove_all(Setup().dir);

@@ -9,7 +9,7 @@
 
 namespace poi::fuzz {
 
-std::string WriteInput(const uint8_t header[16], const uint8_t* data, size_t size) {
+const std::string& FuzzFolder() {
   struct Folder {
     Folder() {
       if (!platform::MakeUniqueTempDirectory("poi-fuzz-", &path)) std::abort();
@@ -18,7 +18,11 @@ std::string WriteInput(const uint8_t header[16], const uint8_t* data, size_t siz
     std::string path;
   };
   static const Folder folder;
-  const std::string path = folder.path + "/input.ppi";
+  return folder.path;
+}
+
+std::string WriteInput(const uint8_t header[16], const uint8_t* data, size_t size) {
+  const std::string path = FuzzFolder() + "/input.ppi";
   platform::HostFile file;
   if (!file.Open(path, platform::Access::kReadWrite, platform::Disposition::kCreateAlways)) std::abort();
   file.Write(header, 16);

@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fw::CNarrowString key = table->Key(k);
         bool found = false;
         table->Lookup(key, &found);
+        table->Find(key, &found);
         table->TextOfKey(k);
         key.Append('x');
         table->Lookup(key, &found);

@@ -3,6 +3,31 @@
 #include "platform/guarded_file.h"
 
 namespace platform {
+namespace {
+
+// A file whose syncs return at once.
+class SyncSkippingFile final : public File {
+ public:
+  explicit SyncSkippingFile(std::unique_ptr<File> base) : base_(std::move(base)) {}
+  int64_t ReadAt(void* buffer, size_t count, int64_t offset) override { return Pass(base_->ReadAt(buffer, count, offset)); }
+  bool WriteAt(const void* buffer, size_t count, int64_t offset) override {
+    return Pass(base_->WriteAt(buffer, count, offset));
+  }
+  int64_t Size() override { return Pass(base_->Size()); }
+  bool SetSize(int64_t size) override { return Pass(base_->SetSize(size)); }
+  bool Sync() override { return true; }
+
+ private:
+  template <typename T>
+  T Pass(T result) {
+    status_ = base_->status();
+    system_error_ = base_->system_error();
+    return result;
+  }
+  std::unique_ptr<File> base_;
+};
+
+}  // namespace
 
 FsStatus FaultyFileSystem::Admit(std::u16string_view path, std::u16string_view other) {
   if (!bad_part_.empty() && (path.find(bad_part_) != std::u16string_view::npos ||
@@ -28,6 +53,7 @@ std::unique_ptr<File> FaultyFileSystem::Open(std::u16string_view path, const Ope
   if (*status != FsStatus::kOk) return nullptr;
   std::unique_ptr<File> file = base_.Open(path, options, status);
   if (!file) return nullptr;
+  if (skip_syncs_) file = std::make_unique<SyncSkippingFile>(std::move(file));
   // The file's operations fail as its path does: a card pulled while its
   // files are open.
   return std::make_unique<GuardedFile>(
@@ -73,6 +99,11 @@ FsStatus FaultyFileSystem::MoveFile(std::u16string_view from, std::u16string_vie
 FsStatus FaultyFileSystem::ReplaceFile(std::u16string_view from, std::u16string_view to) {
   const FsStatus s = Admit(from, to);
   return s == FsStatus::kOk ? base_.ReplaceFile(from, to) : s;
+}
+
+FsStatus FaultyFileSystem::SyncFolder(std::u16string_view path) {
+  const FsStatus s = Admit(path);
+  return s != FsStatus::kOk || skip_syncs_ ? s : base_.SyncFolder(path);
 }
 
 FsStatus FaultyFileSystem::CopyFile(std::u16string_view from, std::u16string_view to,

@@ -25,26 +25,38 @@ class HostOpenedFile final : public File {
 
   int64_t ReadAt(void* buffer, size_t count, int64_t offset) override {
     const int64_t n = file_.ReadAt(buffer, count, offset);
-    if (n < 0) status_ = StatusFromErrno(file_.error());
+    if (n < 0) Failed(file_.error());
     return n;
   }
   bool WriteAt(const void* buffer, size_t count, int64_t offset) override {
-    if (file_.WriteAt(buffer, count, offset) == static_cast<int64_t>(count)) return true;
-    status_ = StatusFromErrno(file_.error());
+    const int64_t n = file_.WriteAt(buffer, count, offset);
+    if (n == static_cast<int64_t>(count)) return true;
+    // A short write without an error number is a full disk.
+    Failed(n < 0 ? file_.error() : ENOSPC);
     return false;
   }
   int64_t Size() override {
     const int64_t n = file_.Size();
-    if (n < 0) status_ = StatusFromErrno(file_.error());
+    if (n < 0) Failed(file_.error());
     return n;
   }
   bool SetSize(int64_t size) override {
     if (size >= 0 && file_.Truncate(size)) return true;
-    status_ = size < 0 ? FsStatus::kIoError : StatusFromErrno(file_.error());
+    Failed(size < 0 ? EINVAL : file_.error());
+    return false;
+  }
+  bool Sync() override {
+    if (file_.Sync()) return true;
+    Failed(file_.error());
     return false;
   }
 
  private:
+  void Failed(int error) {
+    system_error_ = error;
+    status_ = StatusFromErrno(error);
+  }
+
   HostFile file_;
 };
 
@@ -167,6 +179,18 @@ class HostFs final : public FileSystem {
 
   std::u16string ProgramPath() override { return Utf8ToUtf16(platform::ProgramPath()); }
 
+  FsStatus SyncFolder(std::u16string_view path) override {
+    std::string host;
+    FsStatus status;
+    if (!ToHost(path, &host, &status)) return status;
+    const int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return ErrnoStatus(errno, host);
+    const bool synced = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    return synced ? FsStatus::kOk : StatusFromErrno(error);
+  }
+
  private:
   static bool ToHost(std::u16string_view path, std::string* host, FsStatus* status) {
     if (path.empty() || path.find(u'\0') != std::u16string_view::npos) {
@@ -287,7 +311,11 @@ FileSystem& CurrentFileSystem() {
   return *fs;
 }
 
+FileSystem* InstalledFileSystem() { return g_current.load(); }
+
 FileSystem* InstallFileSystem(FileSystem* fs) { return g_current.exchange(fs); }
+
+FsStatus FileSystem::SyncFolder(std::u16string_view) { return FsStatus::kOk; }
 
 FileSystem& HostFileSystem() {
   static HostFs host;
@@ -309,11 +337,21 @@ std::unique_ptr<File> OpenHostFile(const std::string& host_path, const OpenOptio
     *status = ErrnoStatus(file.error(), host_path);
     return nullptr;
   }
-  if (options.write) {
-    if (::flock(file.fd(), LOCK_EX | LOCK_NB) != 0) {
-      *status = StatusFromErrno(errno);
+  if (options.keep_writers_out) {
+    // Readers hold the file shared. A writer must be its only holder, then
+    // holds it shared as well, so readers may come while no writer can.
+    const bool held = options.write ? file.TryLock(HostFile::Lock::kExclusive) &&
+                                          file.TryLock(HostFile::Lock::kShared)
+                                    : file.TryLock(HostFile::Lock::kShared);
+    if (!held) {
+      *status = StatusFromErrno(file.error());
       return nullptr;
     }
+  } else if (options.write && ::flock(file.fd(), LOCK_EX | LOCK_NB) != 0) {
+    *status = StatusFromErrno(errno);
+    return nullptr;
+  }
+  if (options.write) {
     if (truncate && !file.Truncate(0)) {
       *status = StatusFromErrno(file.error());
       return nullptr;

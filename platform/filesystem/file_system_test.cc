@@ -93,6 +93,28 @@ TEST_F(HostFileSystemTest, ASecondWriterIsRefusedWithoutTruncatingTheFile) {
   EXPECT_TRUE(Create("/w.bin", &status));
 }
 
+// Files opened to keep writers out: readers share them, a writer needs to be
+// the only holder and then lets readers in.
+TEST_F(HostFileSystemTest, KeepingWritersOutLetsReadersShareAndOneWriterAlone) {
+  FsStatus status;
+  ASSERT_TRUE(Create("/k.bin", &status));
+  const OpenOptions read{false, Disposition::kOpenExisting, false, true};
+  const OpenOptions write{true, Disposition::kOpenExisting, false, true};
+  auto reader = fs_.Open(P("/k.bin"), read, &status);
+  ASSERT_TRUE(reader);
+  EXPECT_TRUE(fs_.Open(P("/k.bin"), read, &status));
+  EXPECT_FALSE(fs_.Open(P("/k.bin"), write, &status));
+  EXPECT_EQ(status, FsStatus::kSharingViolation);
+  reader.reset();
+  auto writer = fs_.Open(P("/k.bin"), write, &status);
+  ASSERT_TRUE(writer);
+  EXPECT_TRUE(writer->WriteAt("data", 4, 0) && writer->Sync());
+  EXPECT_TRUE(fs_.Open(P("/k.bin"), read, &status));
+  EXPECT_FALSE(fs_.Open(P("/k.bin"), write, &status));
+  EXPECT_EQ(fs_.SyncFolder(root_), FsStatus::kOk);
+  EXPECT_EQ(fs_.SyncFolder(P("/none")), FsStatus::kFileNotFound);
+}
+
 TEST_F(HostFileSystemTest, MoveRefusesAnExistingTargetAndCopyHonoursFailIfExists) {
   FsStatus status;
   auto a = Create("/a", &status);
@@ -152,6 +174,17 @@ TEST_F(HostFileSystemTest, FaultyFileSystemFailsAfterACountAndWhenTheDiskFills) 
   EXPECT_FALSE(file->WriteAt("5678", 4, 4));
   EXPECT_EQ(file->status(), FsStatus::kDiskFull);
   EXPECT_EQ(file->Size(), 4);
+
+  file->SetSize(0);
+  faulty.SetWriteLimit(-1);
+  const int64_t before = faulty.operations();
+  EXPECT_TRUE(file->Sync());
+  EXPECT_EQ(faulty.SyncFolder(root_), FsStatus::kOk);
+  EXPECT_EQ(faulty.operations(), before + 2) << "syncs count as operations";
+  faulty.FailAfter(0, FsStatus::kIoError);
+  EXPECT_FALSE(file->Sync());
+  EXPECT_EQ(file->status(), FsStatus::kIoError);
+  EXPECT_EQ(faulty.SyncFolder(root_), FsStatus::kIoError);
 
   faulty.FailAfter(1);
   uint32_t attributes;

@@ -6,7 +6,13 @@
 #include <cstring>
 #include <thread>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "platform/display.h"
+#include "platform/headless_display.h"
+#include "platform/script_player.h"
 #include "platform/window_messages.h"
 
 // SDL's offscreen software renderer loses a few kilobytes per renderer in
@@ -94,6 +100,46 @@ TEST_F(SdlDisplayTest, WakeEndsAWaitFromAnotherThread) {
   Recorder sink;
   display_->PumpInput(sink, true);
   for (const InputEvent& e : sink.seen) EXPECT_NE(e.kind, InputEvent::kClose);
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+TEST(ScriptedSdlDisplay, AScriptDrivesTheWindowAndItsShotsShowWhatTheWindowDraws) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  const auto folder = std::filesystem::temp_directory_path() / ("sdl-shots-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  std::vector<ScriptCommand> script;
+  std::string why;
+  ASSERT_TRUE(ParseInputScript("press OK\nshot window\n", &script, &why));
+  std::string error;
+  auto display = CreateScriptedSdlDisplay(
+      40, 30, &error, std::make_unique<ScriptPlayer>(std::move(script), folder.string(), false));
+  ASSERT_NE(display, nullptr) << error;
+  display->SetResolver([](std::string_view name, int32_t* x, int32_t* y) {
+    *x = 3, *y = 4;
+    return name == "OK";
+  });
+  // A picture with every colour channel at work.
+  for (int32_t y = 0; y < 30; ++y) {
+    for (int32_t x = 0; x < 40; ++x) display->frame()[y * 40 + x] = static_cast<uint16_t>(x * 1601 + y * 97);
+  }
+  display->SetVisible(true);
+  display->Present(0, 0, 40, 30);
+  Recorder sink;
+  for (int guard = 0; guard < 10 && display->PumpInput(sink, true) != -1; ++guard) {
+  }
+  ASSERT_EQ(sink.seen.size(), 2u);
+  EXPECT_EQ(sink.seen[0].kind, InputEvent::kPointerDown);
+  EXPECT_EQ(sink.seen[0].x, 3);
+  ASSERT_TRUE(WriteFramePng((folder / "frame.png").string(), display->frame(), 40, 30, 40, &why)) << why;
+  EXPECT_EQ(ReadFile(folder / "window.png"), ReadFile(folder / "frame.png"));
+  display.reset();
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -138,7 +138,10 @@ int Read(const Arguments& args, Context& context, const std::string& command) {
   const std::string file = (*input)->name();
 
   if (command == "get") {
-    fw::CRef<fw::CStringTable> table = db->OpenStringTable(fw::CNarrowString(args.positional[1].c_str()));
+    const fw::CNarrowString entry(args.positional[1].c_str());
+    std::string why;
+    fw::CRef<fw::CStringTable> table = db->OpenStringTable(entry, &why);
+    if (!table && db->ContainsEntry(entry)) return Fail(context, file + ": " + args.positional[1] + ": " + why);
     if (!table) return Fail(context, file + " has no entry " + args.positional[1]);
     bool found = false;
     const fw::CNarrowString text = table->Lookup(fw::CNarrowString(args.positional[2].c_str()), &found);
@@ -172,7 +175,10 @@ int Read(const Arguments& args, Context& context, const std::string& command) {
   for (uint64_t e = 0; e < db->EntryCount(); ++e) {
     const fw::CNarrowString name = db->EntryName(e);
     if (one && fw::CNarrowString::Compare(name, fw::CNarrowString(args.positional[1].c_str()), false) != 0) continue;
-    fw::CRef<fw::CStringTable> table = db->OpenStringTable(name);
+    // Tables are checked when opened: a damaged one ends the listing.
+    std::string why;
+    fw::CRef<fw::CStringTable> table = db->OpenStringTable(name, &why);
+    if (!table) return Fail(context, file + ": " + Shown(name) + ": " + why);
     if (command == "list") {
       context.out << Shown(name) << "\t" << cli::Count(table->KeyCount(), "key") << "\n";
       continue;

@@ -7,8 +7,12 @@
 // 64-block groups whose offset tables are expanded only while one of their
 // blocks is among the 512 most recently used (see block_container_format.md).
 //
-// Damaged blocks and short reads raise kErrorData (storage/data_error.h).
-// Not thread-safe. Writing does nothing: the container is read-only.
+// The file is read through a window of kReadWindow bytes: a read outside it
+// loads the window from that offset on, so the header and tables come with
+// the first blocks in one read, and neighbouring blocks cost no further
+// read. Damaged blocks and short reads raise kErrorData
+// (storage/data_error.h). Not thread-safe. Writing does nothing: the
+// container is read-only.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +26,8 @@ namespace fw {
 
 class CBlockStream final : public CStream {
  public:
+  static constexpr uint32_t kReadWindow = 16384;
+
   // Opens the container that starts at byte `base` of `file` (which stays
   // owned by the block stream). Returns null, with the reason in `why`, for a
   // container that is malformed or does not fit the file. `name` labels data
@@ -67,7 +73,10 @@ class CBlockStream final : public CStream {
   CBlockStream() = default;
   ~CBlockStream() override;
   bool ReadHeader(int64_t base, std::string* why);
-  void ReadExactly(void* buffer, int64_t count, const char* what);
+  // `count` bytes at file offset `at`: in place in the window, or copied
+  // into `fallback` when more than the window holds. Raises when the file
+  // ends first.
+  const uint8_t* ReadAt(int64_t at, uint32_t count, const char* what, uint8_t* fallback);
   void LoadGroup(uint64_t group, uint64_t block);
   int32_t MapGet(uint64_t block) const;
   void MapSet(uint64_t block, int32_t node);
@@ -101,8 +110,10 @@ class CBlockStream final : public CStream {
   // Block number -> node, a page of 64 entries per group, freed when empty.
   MapPage** map_ = nullptr;
 
-  uint8_t* stored_ = nullptr;  // one stored block
-  uint16_t scratch_[64];
+  uint8_t* stored_ = nullptr;  // one stored block larger than the window
+  uint8_t* window_ = nullptr;  // kReadWindow bytes, taken on first read
+  int64_t window_start_ = 0;
+  uint32_t window_length_ = 0;
 };
 
 }  // namespace fw

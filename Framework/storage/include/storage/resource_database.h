@@ -7,12 +7,14 @@
 // them top down. Nothing is ever written.
 //
 // Open refuses (returns false) a file that cannot be opened or whose
-// structure is unsound: container tables outside the file, blocks longer
-// than the block size, segment entries that run backwards or outside the
-// content, bad column types, string pools with search trees, and catalog
-// entries that are not sound string tables. Blocks that do not decode raise
-// kErrorData through the error entry (storage/data_error.h). Lookups never
-// decompress more than the blocks on their path. Single-threaded.
+// container or catalog is unsound: container tables outside the file, blocks
+// longer than the block size, segment entries that run backwards or outside
+// the content, bad column types, string pools with search trees. A string
+// table is loaded and checked the same way when it is first asked for, so an
+// open touches only the catalog and an unsound entry fails its own open.
+// Blocks that do not decode raise kErrorData through the error entry
+// (storage/data_error.h). Lookups never decompress more than the blocks on
+// their path. Single-threaded.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +49,9 @@ class CResourceDatabase final : public CRefObject {
   bool ContainsEntry(const CNarrowString& name);
   // The entry's table location, or none when the name is absent.
   CLocation EntryTableLocation(const CNarrowString& name);
-  // The string table entered under `name`, or null when absent.
-  CRef<CStringTable> OpenStringTable(const CNarrowString& name);
+  // The string table entered under `name`, loaded and checked now; null when
+  // absent or unsound, with the reason in `why`.
+  CRef<CStringTable> OpenStringTable(const CNarrowString& name, std::string* why = nullptr);
 
   // Catalog entries in name order, for listings.
   uint64_t EntryCount() const;
@@ -62,7 +65,6 @@ class CResourceDatabase final : public CRefObject {
  private:
   ~CResourceDatabase() override { Close(); }
   CLocation EntryLocationOfRecord(uint32_t record);
-  bool CheckEntries(std::string* why);
 
   CRef<CBlockStream> blocks_;
   CRef<CPageCache> cache_;

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "core/ref_object.h"
 #include "core/string.h"
 #include "storage/record_table.h"
+#include "storage/lookup_cache.h"
 #include "storage/resource_db_format.h"
 #include "storage/table_index.h"
 
@@ -22,13 +22,15 @@ class CStringTable final : public CRefObject {
   static CRef<CStringTable> Load(CSegmentStore* store, const CLocation& at, std::string* why = nullptr);
 
   // The text stored under `key` (case-sensitive); empty with *found false
-  // when the key is absent. Results, found or not, are kept in a two-way
+  // when the key is absent. Results, found or not, are kept in a lookup
   // cache of 2048 results, so a key asked again costs a hash and a compare
   // instead of the index search (screens ask for the same keys each time
   // they are built).
   CNarrowString Lookup(const CNarrowString& key, bool* found);
+  // The same answer from the index and the data table, past the cache.
+  CNarrowString Find(const CNarrowString& key, bool* found);
   // Lookups answered from that cache, for tests and benchmarks.
-  uint64_t CacheHits() const { return cache_hits_; }
+  uint64_t CacheHits() const { return cache_.Hits(); }
 
   // Keys in index order, for listings.
   uint64_t KeyCount() const { return index_->KeyCount(); }
@@ -39,17 +41,10 @@ class CStringTable final : public CRefObject {
  private:
   CStringTable() = default;
   ~CStringTable() override = default;
-  struct CachedLookup {
-    CNarrowString key;
-    CNarrowString text;
-    bool found = false;
-  };
-  static constexpr uint32_t kCacheSets = 1024;
 
   CRef<CRecordTable> data_;
   CRef<CTableIndex> index_;
-  std::vector<CachedLookup> cache_;
-  uint64_t cache_hits_ = 0;
+  CLookupCache cache_;
 };
 
 }  // namespace fw

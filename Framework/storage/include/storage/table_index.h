@@ -34,6 +34,12 @@ class CTableIndex final : public CRefObject {
 
   // The data record that carries `key`, or -1. An unsorted index finds
   // nothing: it would need a search tree, which no accepted file has.
+  //
+  // Every search compares the same first keys (string 0, the last string,
+  // then the upper levels of the bisection), so those keys are kept in
+  // memory once probed (up to kMemoLevels levels, keys of up to
+  // kMemoKeyBytes bytes): a search then reads only its last few probes
+  // through the pages. The probes and their order are unchanged.
   int64_t Find(const CNarrowString& key);
 
   uint64_t KeyCount() const { return keys_->StringCount(); }
@@ -44,15 +50,29 @@ class CTableIndex final : public CRefObject {
   uint64_t Comparisons() const { return comparisons_; }
 
  private:
+  static constexpr int kMemoLevels = 7;
+  static constexpr uint32_t kMemoKeyBytes = 40;
+  // Slot 0: string 0; slot 1: the last string; slot 1 + p: the bisection
+  // node at heap position p (root 1, children 2p and 2p + 1).
+  static constexpr uint32_t kMemoSlots = 1u << kMemoLevels | 1;
+  struct MemoKey {
+    uint64_t number;  // the key probed there; UINT64_MAX while empty
+    uint32_t length;
+    char bytes[kMemoKeyBytes];
+  };
+
   CTableIndex() = default;
-  ~CTableIndex() override = default;
+  ~CTableIndex() override;
   int Compare(uint64_t k, std::string_view key);
+  // Compares key k, probed at memo slot `slot` (kMemoSlots: none), with `key`.
+  int CompareAt(uint32_t slot, uint64_t k, std::string_view key);
 
   CRef<CRecordTable> table_;
   CStringPool* keys_ = nullptr;
   IndexKind kind_ = IndexKind::kStringTable;
   std::string buffer_;
   uint64_t comparisons_ = 0;
+  MemoKey* memo_ = nullptr;  // kMemoSlots, made on the first search
 };
 
 }  // namespace fw

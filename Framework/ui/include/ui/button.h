@@ -31,7 +31,7 @@ class CButton : public CFramedView {
   void SetLineCount(int32_t count);
   void SetSelected(bool selected);
   // Bit 5 is dropped, as images cannot hold it.
-  void SetTransparentColour(Colour colour) { transparent_ = ImageColour(colour); }
+  void SetTransparentColour(Colour colour);
 
   bool Selected() const { return selected_; }
   bool Pressed() const { return pressed_; }
@@ -58,6 +58,10 @@ class CButton : public CFramedView {
 
   void TakeCapture();
   void DropCapture();
+  // A state without a background of its own shows what lies behind the
+  // button: its items are then transparent, so the display manager paints
+  // that first.
+  void UpdateTransparency();
   void Measure();
 
   CStateLook states_[4];

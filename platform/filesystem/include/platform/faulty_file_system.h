@@ -15,8 +15,8 @@ class FaultyFileSystem final : public FileSystem {
   explicit FaultyFileSystem(FileSystem& base) : base_(base) {}
 
   // After `operations` more operations succeed (file-system calls and reads,
-  // writes and size changes of open files alike), every one fails with
-  // `status`. A negative count never fails.
+  // writes, size changes and syncs of open files alike), every one fails
+  // with `status`. A negative count never fails.
   void FailAfter(int64_t operations, FsStatus status = FsStatus::kPathNotFound) {
     remaining_ = operations;
     failure_ = status;
@@ -31,6 +31,10 @@ class FaultyFileSystem final : public FileSystem {
     bad_part_ = std::move(part);
     bad_status_ = status;
   }
+  // Syncs of files and folders succeed without waiting for the disk (they
+  // still count as operations): for tests that cut no power and would
+  // otherwise wait on the disk thousands of times.
+  void SkipSyncs(bool skip) { skip_syncs_ = skip; }
   int64_t operations() const { return operations_; }
 
   std::unique_ptr<File> Open(std::u16string_view path, const OpenOptions& options,
@@ -45,6 +49,7 @@ class FaultyFileSystem final : public FileSystem {
   FsStatus CopyFile(std::u16string_view from, std::u16string_view to,
                     bool fail_if_exists) override;
   std::u16string ProgramPath() override { return base_.ProgramPath(); }
+  FsStatus SyncFolder(std::u16string_view path) override;
 
  private:
   // kOk when the operation may go ahead; counts it.
@@ -58,6 +63,7 @@ class FaultyFileSystem final : public FileSystem {
   int64_t write_budget_ = -1;
   std::u16string bad_part_;
   FsStatus bad_status_ = FsStatus::kOk;
+  bool skip_syncs_ = false;
 };
 
 }  // namespace platform

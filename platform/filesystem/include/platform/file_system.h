@@ -68,17 +68,28 @@ class File {
   virtual int64_t Size() = 0;
   // Truncates or extends (with zeros).
   virtual bool SetSize(int64_t size) = 0;
+  // Returns once what was written has reached the disk. Files that hold
+  // nothing a power cut could lose keep this default.
+  virtual bool Sync() { return true; }
   // What the last failing call of this file met.
   FsStatus status() const { return status_; }
+  // The system's error number behind status() (for a message such as "File
+  // too large"), 0 when the failure has none (one a test injected).
+  int system_error() const { return system_error_; }
 
  protected:
   FsStatus status_ = FsStatus::kOk;
+  int system_error_ = 0;
 };
 
 struct OpenOptions {
   bool write = false;  // read and write access; otherwise read only
   Disposition disposition = Disposition::kOpenExisting;
   bool sequential = false;  // an access-pattern hint
+  // While the file stays open, nobody else may open it this way for writing;
+  // others may still read it. A write open of this kind also fails
+  // (kSharingViolation) while anyone else holds the file this way.
+  bool keep_writers_out = false;
 };
 
 struct FindEntry {
@@ -124,10 +135,17 @@ class FileSystem {
                             bool fail_if_exists) = 0;
   // The running program's own file, in this file system's paths.
   virtual std::u16string ProgramPath() = 0;
+  // Returns once the names in a folder (files made, renamed or deleted there)
+  // have reached the disk. File systems without such a notion keep this
+  // default.
+  virtual FsStatus SyncFolder(std::u16string_view path);
 };
 
 // The installed file system. Asserts that a program has installed one.
 FileSystem& CurrentFileSystem();
+// The installed file system, or null when none is (for libraries that fall
+// back to the host's).
+FileSystem* InstalledFileSystem();
 // Installs `fs` (borrowed; it must outlive its use) and returns the previous
 // one, or null. Thread-safe, but meant for program start and tests.
 FileSystem* InstallFileSystem(FileSystem* fs);

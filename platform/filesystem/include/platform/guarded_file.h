@@ -22,25 +22,31 @@ class GuardedFile final : public File {
   int64_t ReadAt(void* buffer, size_t count, int64_t offset) override {
     if (!Admit(false, 0)) return -1;
     const int64_t n = base_->ReadAt(buffer, count, offset);
-    if (n < 0) status_ = base_->status();
+    if (n < 0) Failed();
     return n;
   }
   bool WriteAt(const void* buffer, size_t count, int64_t offset) override {
     if (!Admit(true, count)) return false;
     if (base_->WriteAt(buffer, count, offset)) return true;
-    status_ = base_->status();
+    Failed();
     return false;
   }
   int64_t Size() override {
     if (!Admit(false, 0)) return -1;
     const int64_t n = base_->Size();
-    if (n < 0) status_ = base_->status();
+    if (n < 0) Failed();
     return n;
   }
   bool SetSize(int64_t size) override {
     if (!Admit(false, 0)) return false;
     if (base_->SetSize(size)) return true;
-    status_ = base_->status();
+    Failed();
+    return false;
+  }
+  bool Sync() override {
+    if (!Admit(false, 0)) return false;
+    if (base_->Sync()) return true;
+    Failed();
     return false;
   }
 
@@ -49,7 +55,12 @@ class GuardedFile final : public File {
     const FsStatus s = guard_(write, bytes);
     if (s == FsStatus::kOk) return true;
     status_ = s;
+    system_error_ = 0;
     return false;
+  }
+  void Failed() {
+    status_ = base_->status();
+    system_error_ = base_->system_error();
   }
 
   FileGuard guard_;
