@@ -153,5 +153,58 @@ TEST_F(GzipDownloadTest, DamageAndOtherInputsGiveTheirCodes) {
   EXPECT_TRUE(output.IsEmpty());
 }
 
+// The bytes decompressed before damage are kept, however far into a round of
+// reading the damage lies: a damaged CRC-32 keeps them all.
+TEST_F(GzipDownloadTest, ADamagedDownloadKeepsEveryByteDecompressedBeforeTheError) {
+  const std::string name = "out.bin";
+  const std::string data = Content(200000);
+  const std::string good = Gzip(data, &name);
+  std::string damaged_crc = good;
+  damaged_crc[good.size() - 6] ^= 0x01;
+  std::string damaged_data = good;
+  damaged_data[good.size() * 3 / 4] ^= 0x55;
+  // How much of the damaged data zlib decompresses before it gives up.
+  z_stream z{};
+  inflateInit2(&z, 16 + MAX_WBITS);
+  std::string reference(4 * data.size(), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(damaged_data.data());
+  z.avail_in = static_cast<uInt>(damaged_data.size());
+  z.next_out = reinterpret_cast<Bytef*>(reference.data());
+  z.avail_out = static_cast<uInt>(reference.size());
+  ASSERT_EQ(inflate(&z, Z_FINISH), Z_DATA_ERROR);
+  reference.resize(z.total_out);
+  inflateEnd(&z);
+  ASSERT_GT(reference.size(), 32768u * 2);
+
+  const struct {
+    const char* what;
+    std::string input;
+    std::string kept;
+  } cases[] = {
+      {"damaged CRC-32", damaged_crc, data},
+      {"damaged data", damaged_data, reference},
+      {"a second member damaged", good + damaged_crc, data + data},
+      {"cut short", good.substr(0, good.size() / 2), ""},
+  };
+  for (const auto& c : cases) {
+    Put(Path("in.gz"), c.input);
+    fw::CWideString output;
+    EXPECT_LT(Unpack("in.gz", &output), 0) << c.what;
+    const std::string kept = Bytes(Path("out.bin"));
+    if (c.kept.empty()) {
+      EXPECT_EQ(kept, data.substr(0, kept.size())) << c.what;
+      EXPECT_GT(kept.size(), 32768u) << c.what;
+    } else {
+      EXPECT_EQ(kept.size(), c.kept.size()) << c.what;
+      EXPECT_TRUE(kept == c.kept) << c.what;
+    }
+  }
+  // Two whole members, and bytes after the last that start none.
+  Put(Path("in.gz"), good + good + "trailing");
+  fw::CWideString output;
+  EXPECT_EQ(Unpack("in.gz", &output), 1);
+  EXPECT_TRUE(Bytes(Path("out.bin")) == data + data);
+}
+
 }  // namespace
 }  // namespace poi

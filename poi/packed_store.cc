@@ -135,8 +135,15 @@ int64_t PackedStore::LastStream() const { return segments_ ? segments_->HighestS
 
 bool PackedStore::StreamExists(uint32_t stream) const { return segments_ && segments_->Valid(stream); }
 
+void PackedStore::CheckUsable() const {
+  // Once a read met damage, every later one reports that first damage again:
+  // the page it needed stays unreadable.
+  if (!first_error_.empty()) RaiseDataError(first_error_);
+  if (!segments_) RaiseDataError(path() + ": the file is closed");
+}
+
 uint32_t PackedStore::StreamLength(uint32_t stream) const {
-  if (broken_ || !segments_) RaiseDataError(path() + ": file unusable after an earlier error");
+  CheckUsable();
   ScopedErrorConversion convert;
   int64_t start;
   uint32_t length;
@@ -147,15 +154,15 @@ uint32_t PackedStore::StreamLength(uint32_t stream) const {
 }
 
 void PackedStore::Read(uint32_t stream, uint32_t offset, uint32_t count, void* buffer) {
-  if (broken_ || !segments_) RaiseDataError(path() + ": file unusable after an earlier error");
+  CheckUsable();
   try {
     ScopedErrorConversion convert;
     if (!segments_->Read(stream, offset, count, buffer)) {
       RaiseDataError(path() + ": access to " + std::to_string(count) + " bytes at offset " +
                      std::to_string(offset) + " of stream " + std::to_string(stream) + " outside it");
     }
-  } catch (const StorageError&) {
-    broken_ = true;
+  } catch (const StorageError& e) {
+    first_error_ = e.what();
     throw;
   }
 }

@@ -49,12 +49,13 @@ class PackedStore final : public StreamStore {
   PackedStore() = default;
   ~PackedStore() override;
   [[noreturn]] void Refused(const char* what) const;
+  void CheckUsable() const;
 
   ContainerFile file_;
   fw::CRef<fw::CPageCache> cache_;
   fw::CRef<fw::CSegmentStore> segments_;
   uint32_t block_size_ = 0;
-  bool broken_ = false;
+  std::string first_error_;  // what the first damaged read met
 };
 
 }  // namespace poi

@@ -107,17 +107,27 @@ TEST_F(PackedStoreTest, DamageIsAStorageErrorNotTheEndOfTheProcess) {
   static uint32_t hooked;
   hooked = 0;
   const StorageErrorHook previous = SetStorageErrorHook([](uint32_t code) { hooked = code; });
+  std::string first;
   try {
     Names(*db);
     ADD_FAILURE() << "the damaged block was not noticed";
   } catch (const StorageError& e) {
     EXPECT_EQ(e.code(), 0xE0000006u);
     EXPECT_EQ(hooked, 0xE0000006u);
-    EXPECT_NE(std::string(e.what()).find("p.ppi"), std::string::npos) << e.what();
+    first = e.what();
   }
   SetStorageErrorHook(previous);
-  // The file is not used further once a read failed.
-  EXPECT_THROW(db->CountPois(0, kWorldBox), StorageError);
+  // The walk reports the damage itself, with the file and where it lies.
+  EXPECT_NE(first.find("p.ppi"), std::string::npos) << first;
+  EXPECT_NE(first.find("offset"), std::string::npos) << first;
+  // The file is not used further once a read failed; every later read
+  // reports the same first damage.
+  try {
+    db->CountPois(0, kWorldBox);
+    ADD_FAILURE() << "a read after the damage went on";
+  } catch (const StorageError& e) {
+    EXPECT_EQ(e.what(), first);
+  }
   db->Close();
   // A container cut short refuses the open.
   Put(Path("p.ppi"), good.substr(0, 16 + 32));

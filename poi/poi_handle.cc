@@ -158,7 +158,14 @@ bool CPOIFile::Change(const std::function<bool(PoiDatabase&)>& body) {
     Fail(why);
     return false;
   }
-  if (!Reopen(true)) return false;
+  if (!Reopen(true)) {
+    // Closing failed (the file system failed while writing): opening again
+    // takes the file back to where the change began.
+    const std::string why = last_error_;
+    Reopen(true);
+    Fail(why);
+    return false;
+  }
   return result;
 }
 

@@ -1,9 +1,8 @@
 // create, add, remove, create-type and import: changing a file.
 #include <cstdio>
 
-#include "batch_import.h"
 #include "commands.h"
-#include "coordinates.h"
+#include "interrupt.h"
 #include "internal_name.h"
 #include "platform/host_file.h"
 #include "png_icon.h"
@@ -54,18 +53,49 @@ class ImportProgress {
 
 }  // namespace
 
-int RunCreate(const Arguments& args, Context& context) {
+// Whether creating at `path` loses nothing: no file there, or a POI file
+// without types. Else *why tells what is there.
+bool NothingToLose(const std::string& path, std::string* why) {
+  if (!platform::PathExists(path)) return true;
+  if (!IsPoiFile(path)) {
+    *why = path + " exists and is not a POI file";
+    return false;
+  }
   std::string error;
-  fw::CRef<poi::CPOIFile> file = poi::CPOIFile::Create(args.positional[0], &error);
+  fw::CRef<poi::CPOIFile> file = poi::CPOIFile::Open(path, &error);
+  if (!file) {
+    *why = path + " is a POI file that cannot be opened (" + error + ")";
+    return false;
+  }
+  uint32_t types = 0;
+  uint64_t pois = 0;
+  if (!file->Read([&](poi::PoiDatabase& db) {
+        types = db.TypeCount();
+        for (uint32_t t = 0; t < types; ++t) pois += db.CountPois(t, poi::kWorldBox);
+      })) {
+    *why = path + " is a POI file that cannot be read (" + file->last_error() + ")";
+    return false;
+  }
+  if (types == 0) return true;
+  *why = path + " holds " + std::to_string(types) + (types == 1 ? " type" : " types") + " and " +
+         std::to_string(pois) + (pois == 1 ? " POI" : " POIs");
+  return false;
+}
+
+int RunCreate(const Arguments& args, Context& context) {
+  const std::string& path = args.positional[0];
+  std::string error;
+  if (!args.Has("--force") && !NothingToLose(path, &error)) {
+    return Fail(context, "create", error + "; give --force to replace it with an empty file");
+  }
+  fw::CRef<poi::CPOIFile> file = poi::CPOIFile::Create(path, &error);
   return file ? kDone : Fail(context, "create", error);
 }
 
 int RunAdd(const Arguments& args, Context& context) {
-  double latitude, longitude;
   int32_t x, y;
-  if (!ParseNumber(args.positional[3], &latitude) || !ParseNumber(args.positional[4], &longitude) ||
-      !poi::DegreesToUnits(latitude, &y) || !poi::DegreesToUnits(longitude, &x)) {
-    return Fail(context, "add", "latitude and longitude must be numbers (degrees)");
+  if (!ParseDegrees(args.positional[3], 90, &y) || !ParseDegrees(args.positional[4], 180, &x)) {
+    return Fail(context, "add", "latitude and longitude must be numbers of degrees (-90..90, -180..180)");
   }
   fw::CRef<poi::CPOIFile> file = OpenFile(args.positional[0], context, "add");
   uint32_t type;
@@ -141,27 +171,43 @@ int RunImport(const Arguments& args, Context& context) {
   fw::CRef<poi::CPOIFile> file = OpenFile(args.positional[0], context, "import");
   uint32_t type;
   if (!file || !FindType(*file, args.positional[1], context, "import", &type)) return kFailed;
-  std::vector<std::u16string> names(pois.size());
-  std::vector<const char16_t*> name_pointers(pois.size());
-  std::vector<double> latitudes(pois.size()), longitudes(pois.size());
-  for (size_t i = 0; i < pois.size(); ++i) {
-    names[i] = std::u16string(fw::Utf8ToWide(pois[i].name).View());
-    name_pointers[i] = names[i].c_str();
-    latitudes[i] = pois[i].latitude;
-    longitudes[i] = pois[i].longitude;
-  }
   ImportProgress progress(context, pois.size());
-  const bool all = poi::AddPoisFromList(*file, type, pois.size(), name_pointers.data(), latitudes.data(),
-                                        longitudes.data(), [&](size_t index, size_t) {
-                                          progress.Step(index);
-                                          return false;
-                                        });
-  if (!all) {
-    const size_t stopped = progress.handled();
-    if (stopped == 0) return ChangeFailed(context, "import", *file, "the file could not be opened for writing");
+  size_t added = 0;
+  bool refused = false, stopped = false;
+  InterruptCatcher interrupt;
+  // One session for all; a POI refused, or a stop, ends the loop, and what
+  // was added before stays. A failing file undoes the whole session.
+  const bool written = file->Change([&](poi::PoiDatabase& db) {
+    for (const ListedPoi& p : pois) {
+      if (interrupt.caught()) {
+        stopped = true;
+        break;
+      }
+      const poi::PoiTexts texts{fw::Utf8ToWide(p.name), fw::Utf8ToWide(p.comment), fw::Utf8ToWide(p.street),
+                                fw::Utf8ToWide(p.city), fw::Utf8ToWide(p.date)};
+      if (!db.AddPoi(type, p.longitude, p.latitude, poi::PoiValuesOf(texts))) {
+        refused = true;
+        break;
+      }
+      progress.Step(added++);
+    }
+    return true;
+  });
+  if (!written) {
     return Fail(context, "import",
-                "POI " + std::to_string(stopped) + " (\"" + pois[stopped - 1].name + "\") was refused; the " +
-                    std::to_string(stopped - 1) + " before it were added");
+                (file->last_error().empty() ? "the file could not be written" : file->last_error()) +
+                    "; nothing was imported, the file is as it was");
+  }
+  if (stopped) {
+    context.err << "tarsel import: interrupted; the first " << added << " of " << pois.size()
+                << " POIs were added and the file is whole\n";
+    return kInterrupted;
+  }
+  if (refused) {
+    return Fail(context, "import",
+                "POI " + std::to_string(added + 1) + " (\"" + pois[added].name +
+                    "\") was refused: its place lies outside the world or the type has no layer; the " +
+                    std::to_string(added) + " before it were added");
   }
   context.out << "imported " << pois.size() << " POIs\n";
   return kDone;

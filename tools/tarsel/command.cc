@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "commands.h"
+#include "container_file.h"
 #include "internal_name.h"
 #include "type_store.h"
 
@@ -15,7 +16,13 @@ const std::vector<Command>& Commands() {
        RunTypes},
       {"list", "the POIs of a type: latitude, longitude, name, comment", "tarsel list FILE TYPE\n", {}, 2, 2,
        RunList},
-      {"create", "a new empty POI file (replacing one no one holds open)", "tarsel create FILE\n", {}, 1, 1,
+      {"create", "a new empty POI file",
+       "tarsel create FILE [--force]\n\n"
+       "An existing file is replaced only when it is a POI file without types; --force\n"
+       "replaces any file that no one holds open.\n",
+       {{"--force", 0}},
+       1,
+       1,
        RunCreate},
       {"add", "add one POI to a type",
        "tarsel add FILE TYPE NAME LATITUDE LONGITUDE [--comment TEXT] [--street TEXT] [--city TEXT] "
@@ -38,19 +45,23 @@ const std::vector<Command>& Commands() {
        RunCreateType},
       {"import", "add the POIs of a CSV or GPX file to a type",
        "tarsel import FILE TYPE INPUT [--format csv|gpx]\n\n"
-       "CSV: name, latitude, longitude (degrees) per line, further columns ignored; a first\n"
-       "line that is not numbers is a header. GPX: the waypoints. The format follows the\n"
-       "extension unless given. All POIs are added in one writing session; when one is\n"
-       "refused the import stops and the POIs before it stay.\n",
+       "CSV: a POI per line. A header line names the columns, in any order and case:\n"
+       "name, lat or latitude, lon, lng or longitude (degrees), comment or desc, street,\n"
+       "city, date; other columns are ignored. Without a header the columns are name,\n"
+       "latitude, longitude, comment, street, city, date, in that order. GPX: the\n"
+       "waypoints, with name, desc or cmt, time, and the street, city and date that\n"
+       "tarsel export writes. The format follows the extension unless given.\n\n"
+       "All POIs are added in one writing session. When one is refused, or Ctrl-C stops\n"
+       "the import, the POIs before it stay; when the disk fails, nothing is added.\n",
        {{"--format", 1}},
        3,
        3,
        RunImport},
       {"export", "write the POIs of a type as CSV, GPX or GeoJSON",
-       "tarsel export FILE TYPE OUTPUT [--format csv|gpx|geojson]\n\n"
+       "tarsel export FILE TYPE OUTPUT [--format csv|gpx|geojson] [--force]\n\n"
        "OUTPUT - writes to the standard output. The format follows the extension unless\n"
-       "given (CSV for -).\n",
-       {{"--format", 1}},
+       "given (CSV for -). A POI file (FILE itself, say) is not overwritten without --force.\n",
+       {{"--format", 1}, {"--force", 0}},
        3,
        3,
        RunExport},
@@ -183,6 +194,14 @@ int RunTarsel(const std::vector<std::string>& args, Context& context) {
     return kUsage;
   }
   return command->run(parsed, context);
+}
+
+bool IsPoiFile(const std::string& path) {
+  poi::ContainerHeader header;
+  const poi::ContainerCheck check = poi::CheckContainer(path, &header);
+  return (check == poi::ContainerCheck::kOk || check == poi::ContainerCheck::kWriterFlag ||
+          check == poi::ContainerCheck::kBadVersion) &&
+         header.Version() >= 0;
 }
 
 std::string FormatOf(const Arguments& args, const std::string& path, const std::string& fallback) {

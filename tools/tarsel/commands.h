@@ -15,6 +15,7 @@ namespace tarsel_tool {
 inline constexpr int kDone = 0;
 inline constexpr int kFailed = 1;
 inline constexpr int kUsage = 2;
+inline constexpr int kInterrupted = 130;  // as a shell reports Ctrl-C
 
 struct Context {
   std::ostream& out;
@@ -54,6 +55,9 @@ fw::CRef<poi::CPOIFile> OpenFile(const std::string& path, Context& context, cons
 // A type by number, by INT label or by second name part; false with *error
 // when none or several match.
 bool ResolveType(const poi::PoiDatabase& db, const std::string& text, uint32_t* type, std::string* error);
+// True when `path` holds a POI file of any version or layout, even one that
+// cannot be opened now.
+bool IsPoiFile(const std::string& path);
 // The --format value, else the extension of `path` (lower case), else `fallback`.
 std::string FormatOf(const Arguments& args, const std::string& path, const std::string& fallback);
 

@@ -2,6 +2,8 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -19,8 +21,65 @@ std::string Trimmed(std::string_view text) {
   return std::string(text.substr(start, end - start + 1));
 }
 
-bool InRange(double latitude, double longitude) {
-  return std::fabs(latitude) <= 90 && std::fabs(longitude) <= 180;
+constexpr int32_t kLatitudeLimit = 90;
+constexpr int32_t kLongitudeLimit = 180;
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return text;
+}
+
+// The columns a CSV file may hold, in the order of a file without header.
+enum Column { kName, kLatitude, kLongitude, kComment, kStreet, kCity, kDate, kColumnCount };
+
+constexpr struct {
+  const char* name;
+  Column column;
+} kColumnNames[] = {
+    {"name", kName},         {"lat", kLatitude},    {"latitude", kLatitude}, {"lon", kLongitude},
+    {"lng", kLongitude},     {"longitude", kLongitude}, {"comment", kComment}, {"desc", kComment},
+    {"street", kStreet},     {"city", kCity},       {"date", kDate},
+};
+
+const char* const kRequiredNames[] = {"name", "lat or latitude", "lon, lng or longitude"};
+
+int ColumnOf(const std::string& header) {
+  const std::string name = Lower(Trimmed(header));
+  for (const auto& c : kColumnNames) {
+    if (name == c.name) return c.column;
+  }
+  return -1;
+}
+
+// Where each column lies in a row; -1 when the file has no such column.
+using Places = std::array<int, kColumnCount>;
+
+// The places a header row names. False, with *error, when it names a column
+// twice or misses one that every POI needs; *named is false when it names
+// none at all (the columns then keep their order).
+bool PlacesOfHeader(const std::vector<std::string>& row, Places* places, bool* named, std::string* error) {
+  Places found;
+  found.fill(-1);
+  *named = false;
+  for (size_t i = 0; i < row.size(); ++i) {
+    const int column = ColumnOf(row[i]);
+    if (column < 0) continue;
+    *named = true;
+    if (found[column] >= 0) {
+      *error = "two columns are named " + Lower(Trimmed(row[i])) + " (or alike)";
+      return false;
+    }
+    found[column] = static_cast<int>(i);
+  }
+  if (!*named) return true;
+  for (int c = kName; c <= kLongitude; ++c) {
+    if (found[c] < 0) {
+      *error = std::string("the header names no ") + kRequiredNames[c] + " column";
+      return false;
+    }
+  }
+  *places = found;
+  return true;
 }
 
 // Splits CSV text into rows of fields. False, with the line, when a quoted
@@ -95,11 +154,6 @@ void AppendCsvField(std::string* out, const std::string& field) {
   *out += '"';
 }
 
-std::string Degrees(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.7f", value);
-  return buffer;
-}
 
 // Malformed UTF-8 becomes U+FFFD, so that readers find where texts end.
 std::string ValidUtf8(const std::string& text) { return fw::WideToUtf8(fw::Utf8ToWide(text)); }
@@ -154,6 +208,41 @@ bool ParseNumber(std::string_view text, double* value) {
   return begin != end && ec == std::errc() && at == end && std::isfinite(*value);
 }
 
+bool ParseDegrees(std::string_view text, int32_t limit, int32_t* units) {
+  const std::string trimmed = Trimmed(text);
+  std::string_view t = trimmed;
+  const bool negative = !t.empty() && t[0] == '-';
+  if (!t.empty() && (t[0] == '-' || t[0] == '+')) t.remove_prefix(1);
+  const size_t dot = t.find('.');
+  const std::string_view whole = t.substr(0, dot);
+  const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : t.substr(dot + 1);
+  auto digits = [](std::string_view d) { return d.find_first_not_of("0123456789") == std::string_view::npos; };
+  if (!t.empty() && t != "." && digits(whole) && digits(fraction)) {
+    // A plain decimal: exact, whatever a double would make of it.
+    const size_t lead = std::min(whole.find_first_not_of('0'), whole.size());
+    if (whole.size() - lead > 4) return false;
+    int64_t value = 0;
+    for (char c : whole.substr(lead)) value = value * 10 + (c - '0');
+    for (size_t i = 0; i < 7; ++i) value = value * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+    if (value > int64_t{limit} * 10000000) return false;
+    *units = static_cast<int32_t>(negative ? -value : value);
+    return true;
+  }
+  double degrees;
+  if (!ParseNumber(trimmed, &degrees) || std::fabs(degrees) > limit) return false;
+  *units = static_cast<int32_t>(std::trunc(degrees * 10000000.0));
+  return true;
+}
+
+std::string FormatDegrees(int32_t units) {
+  const int64_t v = units;
+  const int64_t magnitude = v < 0 ? -v : v;
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%s%lld.%07lld", v < 0 ? "-" : "", static_cast<long long>(magnitude / 10000000),
+                static_cast<long long>(magnitude % 10000000));
+  return buffer;
+}
+
 bool ParseCsv(std::string_view text, std::vector<ListedPoi>* pois, std::string* error) {
   std::vector<std::vector<std::string>> rows;
   std::vector<size_t> lines;
@@ -162,24 +251,45 @@ bool ParseCsv(std::string_view text, std::vector<ListedPoi>* pois, std::string* 
     *error = "line " + std::to_string(bad_line) + ": a quoted field does not end";
     return false;
   }
-  for (size_t r = 0; r < rows.size(); ++r) {
-    const std::vector<std::string>& row = rows[r];
-    const std::string where = "line " + std::to_string(lines[r]) + ": ";
-    ListedPoi poi;
-    const bool numbers = row.size() >= 3 && ParseNumber(row[1], &poi.latitude) && ParseNumber(row[2], &poi.longitude);
-    if (!numbers) {
-      double ignored;
-      if (r == 0 && row.size() >= 3 && !ParseNumber(row[1], &ignored)) continue;  // a header
-      *error = where + (row.size() < 3 ? "expected name, latitude, longitude" : "latitude and longitude must be numbers");
+  Places places = {kName, kLatitude, kLongitude, kComment, kStreet, kCity, kDate};
+  size_t first = 0;
+  double ignored;
+  if (!rows.empty() && rows[0].size() >= 2 && !ParseNumber(rows[0][1], &ignored)) {
+    bool named = false;
+    std::string why;
+    if (!PlacesOfHeader(rows[0], &places, &named, &why)) {
+      *error = "line " + std::to_string(lines[0]) + ": " + why;
       return false;
     }
-    if (!InRange(poi.latitude, poi.longitude)) {
+    first = 1;
+  }
+  const int needed = std::max({places[kName], places[kLatitude], places[kLongitude]}) + 1;
+  for (size_t r = first; r < rows.size(); ++r) {
+    const std::vector<std::string>& row = rows[r];
+    const std::string where = "line " + std::to_string(lines[r]) + ": ";
+    if (static_cast<int>(row.size()) < needed) {
+      *error = where + "expected name, latitude, longitude";
+      return false;
+    }
+    ListedPoi poi;
+    double latitude, longitude;
+    if (!ParseNumber(row[places[kLatitude]], &latitude) || !ParseNumber(row[places[kLongitude]], &longitude)) {
+      *error = where + "latitude and longitude must be numbers";
+      return false;
+    }
+    if (!ParseDegrees(row[places[kLatitude]], kLatitudeLimit, &poi.latitude) ||
+        !ParseDegrees(row[places[kLongitude]], kLongitudeLimit, &poi.longitude)) {
       *error = where + "coordinates out of range (latitude -90..90, longitude -180..180)";
       return false;
     }
-    poi.name = row[0];
-    std::string* rest[4] = {&poi.comment, &poi.street, &poi.city, &poi.date};
-    for (size_t k = 0; k < 4 && 3 + k < row.size(); ++k) *rest[k] = row[3 + k];
+    auto field = [&](Column c) {
+      return places[c] >= 0 && static_cast<size_t>(places[c]) < row.size() ? row[places[c]] : std::string();
+    };
+    poi.name = field(kName);
+    poi.comment = field(kComment);
+    poi.street = field(kStreet);
+    poi.city = field(kCity);
+    poi.date = field(kDate);
     pois->push_back(std::move(poi));
   }
   return true;
@@ -205,14 +315,24 @@ bool ParseGpx(std::string_view text, std::vector<ListedPoi>* pois, std::string* 
     ListedPoi poi;
     const char* lat = w->Attribute("lat");
     const char* lon = w->Attribute("lon");
-    if (!lat || !lon || !ParseNumber(lat, &poi.latitude) || !ParseNumber(lon, &poi.longitude) ||
-        !InRange(poi.latitude, poi.longitude)) {
+    if (!lat || !lon || !ParseDegrees(lat, kLatitudeLimit, &poi.latitude) ||
+        !ParseDegrees(lon, kLongitudeLimit, &poi.longitude)) {
       *error = "waypoint " + std::to_string(number) + " (line " + std::to_string(w->Row()) +
                "): lat and lon must be numbers in range";
       return false;
     }
     poi.name = ChildText(w, "name");
-    poi.comment = ChildText(w, "desc");
+    const std::string desc = ChildText(w, "desc"), cmt = ChildText(w, "cmt");
+    poi.comment = desc.empty() ? cmt : cmt.empty() || cmt == desc ? desc : desc + "\n" + cmt;
+    if (const TiXmlElement* extensions = w->FirstChildElement("extensions")) {
+      for (const TiXmlElement* e = extensions->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        const std::string tag = e->Value();
+        const std::string local = tag.substr(tag.find(':') == std::string::npos ? 0 : tag.find(':') + 1);
+        std::string* into = local == "street" ? &poi.street : local == "city" ? &poi.city : local == "date" ? &poi.date : nullptr;
+        if (into && e->GetText()) *into = e->GetText();
+      }
+    }
+    if (poi.date.empty()) poi.date = ChildText(w, "time");
     pois->push_back(std::move(poi));
   }
   return true;
@@ -222,7 +342,7 @@ std::string WriteCsv(const std::vector<ListedPoi>& pois) {
   std::string out = "name,latitude,longitude,comment,street,city,date\n";
   for (const ListedPoi& p : pois) {
     AppendCsvField(&out, p.name);
-    out += "," + Degrees(p.latitude) + "," + Degrees(p.longitude);
+    out += "," + FormatDegrees(p.latitude) + "," + FormatDegrees(p.longitude);
     for (const std::string* field : {&p.comment, &p.street, &p.city, &p.date}) {
       out += ',';
       AppendCsvField(&out, *field);
@@ -235,11 +355,21 @@ std::string WriteCsv(const std::vector<ListedPoi>& pois) {
 std::string WriteGpx(const std::vector<ListedPoi>& pois) {
   std::string out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<gpx version=\"1.1\" creator=\"tarsel\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+      "<gpx version=\"1.1\" creator=\"tarsel\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
+      "xmlns:tarsel=\"urn:x-tarsel:poi:1\">\n";
   for (const ListedPoi& p : pois) {
-    out += "  <wpt lat=\"" + Degrees(p.latitude) + "\" lon=\"" + Degrees(p.longitude) + "\">\n";
+    out += "  <wpt lat=\"" + FormatDegrees(p.latitude) + "\" lon=\"" + FormatDegrees(p.longitude) + "\">\n";
     out += "    <name>" + XmlText(p.name) + "</name>\n";
     if (!p.comment.empty()) out += "    <desc>" + XmlText(p.comment) + "</desc>\n";
+    // GPX has no place for these; its extensions keep them for the way back.
+    if (!p.street.empty() || !p.city.empty() || !p.date.empty()) {
+      out += "    <extensions>";
+      const std::pair<const char*, const std::string*> fields[] = {{"street", &p.street}, {"city", &p.city}, {"date", &p.date}};
+      for (const auto& [tag, value] : fields) {
+        if (!value->empty()) out += std::string("<tarsel:") + tag + ">" + XmlText(*value) + "</tarsel:" + tag + ">";
+      }
+      out += "</extensions>\n";
+    }
     out += "  </wpt>\n";
   }
   return out + "</gpx>\n";
@@ -250,8 +380,8 @@ std::string WriteGeoJson(const std::vector<ListedPoi>& pois) {
   for (size_t i = 0; i < pois.size(); ++i) {
     const ListedPoi& p = pois[i];
     out += i ? ",\n" : "\n";
-    out += "  {\"type\": \"Feature\", \"geometry\": {\"type\": \"Point\", \"coordinates\": [" + Degrees(p.longitude) +
-           ", " + Degrees(p.latitude) + "]}, \"properties\": {\"name\": " + JsonText(p.name) +
+    out += "  {\"type\": \"Feature\", \"geometry\": {\"type\": \"Point\", \"coordinates\": [" +
+           FormatDegrees(p.longitude) + ", " + FormatDegrees(p.latitude) + "]}, \"properties\": {\"name\": " + JsonText(p.name) +
            ", \"comment\": " + JsonText(p.comment) + ", \"street\": " + JsonText(p.street) +
            ", \"city\": " + JsonText(p.city) + ", \"date\": " + JsonText(p.date) + "}}";
   }

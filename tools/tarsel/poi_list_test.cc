@@ -13,7 +13,7 @@ std::string Names(const std::vector<ListedPoi>& pois) {
 
 TEST(PoiListCsv, ReadsRowsWithQuotingHeadersAndExtraColumns) {
   const std::string text =
-      "\xEF\xBB\xBFname,latitude,longitude\r\n"
+      "\xEF\xBB\xBFname,latitude,longitude,comment,street,city,date\r\n"
       "Plain,48.85,2.35\r\n"
       "\r\n"
       "\"Comma, quote \"\"q\"\" and\nbreak\",-12.5,+130\r\n"
@@ -24,10 +24,67 @@ TEST(PoiListCsv, ReadsRowsWithQuotingHeadersAndExtraColumns) {
   ASSERT_TRUE(ParseCsv(text, &pois, &error)) << error;
   ASSERT_EQ(pois.size(), 4u);
   EXPECT_EQ(Names(pois), "[Plain|][Comma, quote \"q\" and\nbreak|][  Spaced  |a comment][Last|]");
-  EXPECT_EQ(pois[1].latitude, -12.5);
-  EXPECT_EQ(pois[1].longitude, 130);
-  EXPECT_EQ(pois[2].latitude, 10);
+  EXPECT_EQ(pois[1].latitude, -125000000);
+  EXPECT_EQ(pois[1].longitude, 1300000000);
+  EXPECT_EQ(pois[2].latitude, 100000000);
   EXPECT_EQ(pois[2].date, "2024");
+}
+
+// A header names the columns in any order and case; without one, or with one
+// that names none, they come in the writer's order.
+TEST(PoiListCsv, AHeaderNamesTheColumnsInAnyOrderAndCase) {
+  const struct {
+    const char* text;
+    const char* expected;  // name|latitude|longitude|comment|street|city|date
+  } cases[] = {
+      {"name,latitude,longitude,comment,street,city,date\nN,1.5,2.5,c,s,t,d\n", "N|15000000|25000000|c|s|t|d"},
+      {"DATE,City,Lng,street,Lat,Desc,NAME\nd,t,2.5,s,1.5,c,N\n", "N|15000000|25000000|c|s|t|d"},
+      {" lon , lat ,name, extra\n2.5,1.5,N,x\n", "N|15000000|25000000||||"},
+      {"title,y,x,notes\nN,1.5,2.5,c\n", "N|15000000|25000000|c|||"},
+      {"N,1.5,2.5,c,s,t,d,more\n", "N|15000000|25000000|c|s|t|d"},
+      {"latitude,longitude,name\n1.5,2.5\n", "error: line 2: expected name, latitude, longitude"},
+      {"name,lat,latitude\nN,1,2\n", "error: line 1: two columns are named latitude (or alike)"},
+      {"name,lat,comment\nN,1,2\n", "error: line 1: the header names no lon, lng or longitude column"},
+  };
+  for (const auto& c : cases) {
+    std::vector<ListedPoi> pois;
+    std::string error, got;
+    if (!ParseCsv(c.text, &pois, &error)) {
+      got = "error: " + error;
+    } else if (pois.size() == 1) {
+      const ListedPoi& p = pois[0];
+      got = p.name + "|" + std::to_string(p.latitude) + "|" + std::to_string(p.longitude) + "|" + p.comment + "|" +
+            p.street + "|" + p.city + "|" + p.date;
+    }
+    EXPECT_EQ(got, c.expected) << c.text;
+  }
+}
+
+// Decimals convert to units of 1e-7 degree exactly (a double would make
+// 48.8566 one unit less), truncated toward zero past seven decimals.
+TEST(PoiListCoordinates, DecimalsConvertExactly) {
+  const struct {
+    const char* text;
+    int32_t limit;
+    bool ok;
+    int32_t units;
+  } cases[] = {
+      {"48.8566", 90, true, 488566000},     {"2.3522", 180, true, 23522000},   {"-0.00000015", 90, true, -1},
+      {"-12.34567891", 90, true, -123456789}, {"+180", 180, true, 1800000000}, {"180.0000001", 180, false, 0},
+      {" 90.", 90, true, 900000000},       {".5", 90, true, 5000000},         {"0090.00", 90, true, 900000000},
+      {"1e1", 90, true, 100000000},        {"-", 90, false, 0},               {"1.2.3", 90, false, 0},
+      {"nan", 90, false, 0},               {"", 90, false, 0},
+  };
+  for (const auto& c : cases) {
+    int32_t units = 0;
+    EXPECT_EQ(ParseDegrees(c.text, c.limit, &units), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(units, c.units) << c.text;
+    }
+  }
+  EXPECT_EQ(FormatDegrees(488566000), "48.8566000");
+  EXPECT_EQ(FormatDegrees(-1), "-0.0000001");
+  EXPECT_EQ(FormatDegrees(-1800000000), "-180.0000000");
 }
 
 TEST(PoiListCsv, ErrorsNameTheLine) {
@@ -60,7 +117,7 @@ TEST(PoiListGpx, ReadsWaypointsAndRefusesWhatIsNotGpx) {
   std::string error;
   ASSERT_TRUE(ParseGpx(gpx, &pois, &error)) << error;
   EXPECT_EQ(Names(pois), "[Montréal|a & b][|]");
-  EXPECT_EQ(pois[0].longitude, -73.6);
+  EXPECT_EQ(pois[0].longitude, -736000000);
   for (const char* bad : {"<gpx><wpt lat=\"1\"/></gpx>", "<gpx><wpt lat=\"1\" lon=\"200\"/></gpx>",
                           "<kml/>", "<gpx><wpt", ""}) {
     std::vector<ListedPoi> none;
@@ -69,11 +126,31 @@ TEST(PoiListGpx, ReadsWaypointsAndRefusesWhatIsNotGpx) {
   }
 }
 
+// A waypoint's comment comes from desc, else cmt, both when they differ; its
+// date from the extensions, else time.
+TEST(PoiListGpx, KeepsEveryFieldAWaypointHolds) {
+  const std::string gpx =
+      "<gpx xmlns:t=\"urn:x-tarsel:poi:1\">"
+      "<wpt lat=\"1\" lon=\"2\"><name>a</name><cmt>only cmt</cmt><time>2024-05-01T10:00:00Z</time></wpt>"
+      "<wpt lat=\"1\" lon=\"2\"><name>b</name><desc>d</desc><cmt>c</cmt>"
+      "<extensions><t:street>Rue 1</t:street><t:city>Lyon</t:city><t:date>20240501</t:date></extensions></wpt>"
+      "<wpt lat=\"1\" lon=\"2\"><name>c</name><desc>same</desc><cmt>same</cmt></wpt></gpx>";
+  std::vector<ListedPoi> pois;
+  std::string error;
+  ASSERT_TRUE(ParseGpx(gpx, &pois, &error)) << error;
+  ASSERT_EQ(pois.size(), 3u);
+  EXPECT_EQ(pois[0].comment, "only cmt");
+  EXPECT_EQ(pois[0].date, "2024-05-01T10:00:00Z");
+  EXPECT_EQ(pois[1].comment, "d\nc");
+  EXPECT_EQ(pois[1].street + "|" + pois[1].city + "|" + pois[1].date, "Rue 1|Lyon|20240501");
+  EXPECT_EQ(pois[2].comment, "same");
+}
+
 TEST(PoiListWriters, CsvAndGpxReadBackWhatTheyWrite) {
   const std::vector<ListedPoi> pois = {
-      {"Plain", 48.8566, 2.3522, "", "", "", ""},
-      {"A \"quoted\", odd\nname", -0.0000001, -179.9999999, " lead", "Rue, 1", "Paris", "20240501"},
-      {"<b>&amp;</b>", 90, 180, "x\x01y", "", "", ""},
+      {"Plain", 488566000, 23522000, "", "", "", ""},
+      {"A \"quoted\", odd\nname", -1, -1799999999, " lead", "Rue, 1", "Paris", "20240501"},
+      {"<b>&amp;</b>", 900000000, 1800000000, "x\x01y", "", "", ""},
   };
   std::vector<ListedPoi> csv, gpx;
   std::string error;
@@ -83,13 +160,15 @@ TEST(PoiListWriters, CsvAndGpxReadBackWhatTheyWrite) {
   ASSERT_EQ(gpx.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(csv[i].name, pois[i].name);
+    for (const auto* list : {&csv, &gpx}) {
+      const ListedPoi& back = (*list)[i];
+      EXPECT_EQ(back.latitude, pois[i].latitude);
+      EXPECT_EQ(back.longitude, pois[i].longitude);
+      EXPECT_EQ(back.street + "|" + back.city + "|" + back.date, pois[i].street + "|" + pois[i].city + "|" + pois[i].date);
+    }
     EXPECT_EQ(csv[i].comment, pois[i].comment);
-    EXPECT_EQ(csv[i].date, pois[i].date);
-    EXPECT_NEAR(csv[i].latitude, pois[i].latitude, 1e-9);
-    EXPECT_NEAR(csv[i].longitude, pois[i].longitude, 1e-9);
     // XML readers fold the line break of a name into a space.
     EXPECT_EQ(gpx[i].name, i == 1 ? "A \"quoted\", odd name" : pois[i].name);
-    EXPECT_NEAR(gpx[i].latitude, pois[i].latitude, 1e-9);
   }
   EXPECT_EQ(gpx[2].comment, "xy");  // XML cannot hold the control character
   EXPECT_NE(WriteGeoJson(pois).find("\"name\": \"A \\\"quoted\\\", odd\\u000aname\""), std::string::npos);

@@ -4,7 +4,6 @@
 
 #include "commands.h"
 #include "container_file.h"
-#include "coordinates.h"
 #include "internal_name.h"
 #include "platform/host_file.h"
 #include "poi_list.h"
@@ -41,8 +40,8 @@ bool ReadPois(const Arguments& args, Context& context, const char* command, std:
     uint32_t t;
     if (!ResolveType(db, args.positional[1], &t, &error)) return;
     db.EnumeratePois(t, poi::kWorldBox, names, [&](const poi::PoiVisit& v) {
-      pois->push_back({Text(v.values[0]), poi::UnitsToDegrees(v.y), poi::UnitsToDegrees(v.x), Text(v.values[1]),
-                       Text(v.values[2]), Text(v.values[3]), Text(v.values[4])});
+      pois->push_back({Text(v.values[0]), v.y, v.x, Text(v.values[1]), Text(v.values[2]), Text(v.values[3]),
+                       Text(v.values[4])});
       return true;
     });
   });
@@ -109,9 +108,8 @@ int RunList(const Arguments& args, Context& context) {
   std::vector<ListedPoi> pois;
   if (!ReadPois(args, context, "list", &pois)) return kFailed;
   for (const ListedPoi& p : pois) {
-    char line[64];
-    std::snprintf(line, sizeof line, "%.7f\t%.7f\t", p.latitude, p.longitude);
-    context.out << line << p.name << "\t" << p.comment << "\n";
+    context.out << FormatDegrees(p.latitude) << "\t" << FormatDegrees(p.longitude) << "\t" << p.name << "\t" << p.comment
+                << "\n";
   }
   return kDone;
 }
@@ -121,6 +119,10 @@ int RunExport(const Arguments& args, Context& context) {
   const std::string format = FormatOf(args, output, "csv");
   if (format != "csv" && format != "gpx" && format != "geojson" && format != "json") {
     return Fail(context, "export", "unknown format \"" + format + "\" (csv, gpx or geojson)");
+  }
+  // A POI file named as the output (its own input, say) would be lost.
+  if (output != "-" && !args.Has("--force") && IsPoiFile(output)) {
+    return Fail(context, "export", output + " is a POI file; give another output, or --force to replace it");
   }
   std::vector<ListedPoi> pois;
   if (!ReadPois(args, context, "export", &pois)) return kFailed;

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 #include <png.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <sstream>
 
 #include "commands.h"
+#include "container_file.h"
 #include "describe_file.h"
 #include "raised_errors.h"
+#include "rollback_journal.h"
 #include "test_support.h"
 
 namespace tarsel_tool {
@@ -45,6 +52,45 @@ class TarselCommandTest : public poi::testing::TempFolderTest {
   }
   std::string Out() const { return out_.str(); }
   std::string Err() const { return err_.str(); }
+  // Runs tarsel in a child process, after `prepare` ran there; returns how
+  // the child ended and what tarsel wrote to its error stream.
+  struct Ended {
+    int status = 0;
+    std::string err;
+  };
+  Ended RunInChild(std::vector<std::string> args, const std::function<void()>& prepare,
+                   const std::function<void(pid_t)>& meanwhile = nullptr) {
+    int pipe_ends[2];
+    EXPECT_EQ(pipe(pipe_ends), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(pipe_ends[0]);
+      prepare();
+      const int code = Run(std::move(args));
+      const std::string err = Err();
+      if (write(pipe_ends[1], err.data(), err.size()) < 0) _exit(99);
+      _exit(code);
+    }
+    close(pipe_ends[1]);
+    if (meanwhile) meanwhile(child);
+    Ended ended;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) ended.err.append(buffer, static_cast<size_t>(n));
+    close(pipe_ends[0]);
+    waitpid(child, &ended.status, 0);
+    return ended;
+  }
+  // A file with one user type holding `count` POIs.
+  void MakeFile(const std::string& name, int count) {
+    ASSERT_EQ(Run({"create", "{DIR}/" + name}), kDone) << Err();
+    ASSERT_EQ(Run({"create-type", "{DIR}/" + name, "--name", "a", "first"}), kDone) << Err();
+    std::string csv;
+    for (int i = 0; i < count; ++i) csv += "p" + std::to_string(i) + "," + std::to_string(i % 170 - 85) + ".25,1.5\n";
+    Put(Path("seed.csv"), csv);
+    if (count > 0) {
+      ASSERT_EQ(Run({"import", "{DIR}/" + name, "0", "{DIR}/seed.csv"}), kDone) << Err();
+    }
+  }
   std::ostringstream out_, err_;
 };
 
@@ -142,6 +188,120 @@ TEST_F(TarselCommandTest, ImportAndExportRoundTripWithProgressOnLongImports) {
   EXPECT_EQ(Err(), "tarsel import: " + Path("bad.csv") + ": line 2: latitude and longitude must be numbers\n");
 }
 
+// Nothing the command does by mistake destroys a POI file: export does not
+// write over one, create does not replace one that holds anything.
+TEST_F(TarselCommandTest, ExportAndCreateRefuseToDestroyPoiFiles) {
+  MakeFile("f.ppi", 3);
+  MakeFile("other.ppi", 1);
+  const std::string before = Bytes(Path("f.ppi"));
+  EXPECT_EQ(Run({"export", "{DIR}/f.ppi", "0", "{DIR}/f.ppi", "--format", "csv"}), kFailed);
+  EXPECT_EQ(Err(), "tarsel export: " + Path("f.ppi") + " is a POI file; give another output, or --force to replace it\n");
+  EXPECT_EQ(Run({"export", "{DIR}/f.ppi", "0", "{DIR}/other.ppi"}), kFailed);
+  EXPECT_EQ(Run({"create", "{DIR}/f.ppi"}), kFailed);
+  EXPECT_EQ(Err(), "tarsel create: " + Path("f.ppi") +
+                       " holds 1 type and 3 POIs; give --force to replace it with an empty file\n");
+  Put(Path("notes.txt"), "my notes");
+  EXPECT_EQ(Run({"create", "{DIR}/notes.txt"}), kFailed);
+  EXPECT_NE(Err().find("is not a POI file"), std::string::npos) << Err();
+  EXPECT_EQ(Bytes(Path("f.ppi")), before);
+  EXPECT_EQ(Bytes(Path("notes.txt")), "my notes");
+
+  // What may go: an empty POI file, and anything given --force.
+  ASSERT_EQ(Run({"create", "{DIR}/empty.ppi"}), kDone);
+  EXPECT_EQ(Run({"create", "{DIR}/empty.ppi"}), kDone) << Err();
+  EXPECT_EQ(Run({"export", "{DIR}/f.ppi", "0", "{DIR}/other.ppi", "--format", "csv", "--force"}), kDone) << Err();
+  EXPECT_EQ(Bytes(Path("other.ppi")).rfind("name,latitude,longitude", 0), 0u);
+  EXPECT_EQ(Run({"create", "{DIR}/f.ppi", "--force"}), kDone) << Err();
+  ASSERT_EQ(Run({"types", "{DIR}/f.ppi"}), kDone);
+  EXPECT_EQ(Out(), "#\tkind\tentity\tname\tlabel\ticons\tPOIs\n");
+}
+
+// Every field an import reads is kept, and what an export writes imports
+// back to the same POIs, fields and coordinates, in CSV and in GPX.
+TEST_F(TarselCommandTest, ImportKeepsEveryFieldAndExportsImportBackTheSame) {
+  ASSERT_EQ(Run({"create", "{DIR}/f.ppi"}), kDone);
+  for (const char* type : {"from_csv", "again_csv", "again_gpx"}) {
+    ASSERT_EQ(Run({"create-type", "{DIR}/f.ppi", "--name", "t", type}), kDone) << Err();
+  }
+  Put(Path("in.csv"),
+      "City,Date,LNG,Name,Street,Lat,desc,unused\n"
+      "Paris,20240501,2.3522,Eiffel,\"Champ de Mars, 5\",48.8566,iron lady,x\n"
+      "Ushuaia,,-68.3029,\"End, \"\"of\"\" the world\",,-54.8019,\"two\nlines\",y\n"
+      "Null,1970,-0.0000001,Near zero,,0.00000015,,z\n");
+  ASSERT_EQ(Run({"import", "{DIR}/f.ppi", "from_csv", "{DIR}/in.csv"}), kDone) << Err();
+  ASSERT_EQ(Run({"export", "{DIR}/f.ppi", "from_csv", "-"}), kDone);
+  const std::string exported = Out();
+  EXPECT_EQ(exported,
+            "name,latitude,longitude,comment,street,city,date\n"
+            "Eiffel,48.8566000,2.3522000,iron lady,\"Champ de Mars, 5\",Paris,20240501\n"
+            "\"End, \"\"of\"\" the world\",-54.8019000,-68.3029000,\"two\nlines\",,Ushuaia,\n"
+            "Near zero,0.0000001,-0.0000001,,,Null,1970\n");
+  for (const char* format : {"csv", "gpx"}) {
+    const std::string out = std::string("{DIR}/out.") + format;
+    ASSERT_EQ(Run({"export", "{DIR}/f.ppi", "from_csv", out}), kDone) << Err();
+    ASSERT_EQ(Run({"import", "{DIR}/f.ppi", std::string("again_") + format, out}), kDone) << Err();
+    ASSERT_EQ(Run({"export", "{DIR}/f.ppi", std::string("again_") + format, "-"}), kDone);
+    // GPX folds a line break in a text into a space; all else comes back.
+    std::string expected = exported;
+    if (std::string(format) == "gpx") expected.replace(expected.find("\"two\nlines\""), 11, "two lines");
+    EXPECT_EQ(Out(), expected) << format;
+  }
+}
+
+// A full disk (here: a file-size limit) during an import ends it with the
+// system's own words, names the file, and leaves the file as it was.
+TEST_F(TarselCommandTest, AFullDiskDuringImportSaysWhyAndLeavesTheFileAsItWas) {
+  MakeFile("f.ppi", 50);
+  ASSERT_EQ(Run({"list", "{DIR}/f.ppi", "0"}), kDone);
+  const std::string before = Out();
+  std::string csv;
+  for (int i = 0; i < 20000; ++i) csv += "more " + std::to_string(i) + "," + std::to_string(i % 89) + ".5,2\n";
+  Put(Path("big.csv"), csv);
+  const off_t limit = static_cast<off_t>(Bytes(Path("f.ppi")).size()) + 64 * 1024;
+  const Ended ended = RunInChild({"import", "{DIR}/f.ppi", "0", "{DIR}/big.csv"}, [&] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+    setrlimit(RLIMIT_FSIZE, &small);
+  });
+  ASSERT_TRUE(WIFEXITED(ended.status));
+  EXPECT_EQ(WEXITSTATUS(ended.status), kFailed);
+  EXPECT_NE(ended.err.find("File too large"), std::string::npos) << ended.err;
+  EXPECT_NE(ended.err.find(Path("f.ppi")), std::string::npos) << ended.err;
+  EXPECT_NE(ended.err.find("nothing was imported"), std::string::npos) << ended.err;
+  EXPECT_EQ(ended.err.find("was refused"), std::string::npos) << ended.err;
+  ASSERT_EQ(Run({"list", "{DIR}/f.ppi", "0"}), kDone) << Err();
+  EXPECT_EQ(Out(), before);
+  EXPECT_FALSE(platform::PathExists(poi::JournalPath(Path("f.ppi"))));
+}
+
+// Ctrl-C while an import writes stops it after a whole POI; the session
+// closes, and the file opens with the POIs the message counts.
+TEST_F(TarselCommandTest, CtrlCDuringImportEndsTheSessionCleanly) {
+  MakeFile("f.ppi", 0);
+  std::string csv;
+  for (int i = 0; i < 400000; ++i) csv += "n" + std::to_string(i) + "," + std::to_string(i % 179 - 89) + ".125,3\n";
+  Put(Path("big.csv"), csv);
+  const Ended ended = RunInChild(
+      {"import", "{DIR}/f.ppi", "0", "{DIR}/big.csv"}, [] {},
+      [&](pid_t child) {
+        // Once the writing session has begun, as a user pressing Ctrl-C.
+        for (int i = 0; i < 20000 && !platform::PathExists(poi::JournalPath(Path("f.ppi"))); ++i) usleep(1000);
+        usleep(20000);
+        kill(child, SIGINT);
+      });
+  ASSERT_TRUE(WIFEXITED(ended.status)) << ended.err;
+  EXPECT_EQ(WEXITSTATUS(ended.status), kInterrupted) << ended.err;
+  const size_t at = ended.err.find("interrupted; the first ");
+  ASSERT_NE(at, std::string::npos) << ended.err;
+  const size_t added = std::stoul(ended.err.substr(at + 23));
+  EXPECT_LT(added, 400000u);
+  EXPECT_NE(ended.err.find("the file is whole"), std::string::npos) << ended.err;
+  EXPECT_EQ(poi::CheckContainer(Path("f.ppi"), nullptr), poi::ContainerCheck::kOk);
+  ASSERT_EQ(Run({"list", "{DIR}/f.ppi", "0"}), kDone) << Err();
+  const std::string listed = Out();
+  EXPECT_EQ(static_cast<size_t>(std::count(listed.begin(), listed.end(), '\n')), added) << ended.err;
+}
+
 TEST_F(TarselCommandTest, APackedFileReadsLikeItsSource) {
   WritePng("a.png", 16, 16, 0x3366CC);
   WritePng("b.png", 23, 23, 0x808080);
@@ -176,6 +336,13 @@ TEST_F(TarselCommandTest, APackedFileReadsLikeItsSource) {
   EXPECT_LT(Bytes(Path("packed.ppi")).size(), Bytes(Path("src.ppi")).size());
   EXPECT_EQ(Run({"add", "{DIR}/packed.ppi", "1", "more", "1", "1"}), kFailed);
   EXPECT_NE(Err().find("packed"), std::string::npos) << Err();
+  // Damage is reported where it lies.
+  std::string damaged = Bytes(Path("packed.ppi"));
+  for (size_t i = damaged.size() * 5 / 8; i < damaged.size() * 5 / 8 + 40; ++i) damaged[i] ^= 0x5A;
+  Put(Path("damaged.ppi"), damaged);
+  EXPECT_EQ(Run({"list", "{DIR}/damaged.ppi", "0"}), kFailed);
+  EXPECT_NE(Err().find("at offset"), std::string::npos) << Err();
+  EXPECT_EQ(Err().find("unusable"), std::string::npos) << Err();
   EXPECT_EQ(Run({"pack", "{DIR}/packed.ppi", "{DIR}/again.ppi"}), kFailed);
   EXPECT_EQ(Run({"pack", "{DIR}/src.ppi", "{DIR}/packed.dat"}), kFailed);
   EXPECT_EQ(Run({"pack", "{DIR}/src.ppi", "{DIR}/p2.ppi", "--block-size", "1000"}), kFailed);
