@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "platform/host_file.h"
-#include "poi_file.h"
-#include "sample_types.h"
-#include "storage_error.h"
+#include "poi/database/poi_file.h"
+#include "poi/database/sample_types.h"
+#include "poi/container/storage_error.h"
 
 namespace poi::fuzz {
 

@@ -8,9 +8,9 @@
 
 #include "formats/package_archive_writer.h"
 #include "fuzz_folder.h"
-#include "guided_tour.h"
-#include "raised_errors.h"
-#include "storage_error.h"
+#include "poi/features/guided_tour.h"
+#include "poi/container/raised_errors.h"
+#include "poi/container/storage_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {

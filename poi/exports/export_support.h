@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/string.h"
-#include "poi_bitmap.h"
-#include "poi_handle.h"
+#include "poi/types/poi_bitmap.h"
+#include "poi/handle/poi_handle.h"
 #include "tarsel.h"
 
 // The object a CPOIFile pointer designates.

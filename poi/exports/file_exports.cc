@@ -2,11 +2,11 @@
 #include <cstring>
 #include <optional>
 
-#include "coordinates.h"
+#include "poi/tables/coordinates.h"
 #include "export_support.h"
-#include "gzip_download.h"
-#include "internal_name.h"
-#include "type_store.h"
+#include "poi/features/gzip_download.h"
+#include "poi/types/internal_name.h"
+#include "poi/types/type_store.h"
 
 using poi::PoiDatabase;
 using tarsel::Guarded;

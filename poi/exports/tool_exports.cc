@@ -1,9 +1,9 @@
 // The batch import, guided tours, downloads and conversions.
-#include "batch_import.h"
-#include "conversions.h"
+#include "poi/features/batch_import.h"
+#include "poi/features/conversions.h"
 #include "export_support.h"
-#include "guided_tour.h"
-#include "gzip_download.h"
+#include "poi/features/guided_tour.h"
+#include "poi/features/gzip_download.h"
 
 using tarsel::Guarded;
 using tarsel::NewBstr;

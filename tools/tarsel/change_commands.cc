@@ -3,11 +3,11 @@
 
 #include "commands.h"
 #include "interrupt.h"
-#include "internal_name.h"
+#include "poi/types/internal_name.h"
 #include "platform/host_file.h"
 #include "png_icon.h"
 #include "poi_list.h"
-#include "type_store.h"
+#include "poi/types/type_store.h"
 
 namespace tarsel_tool {
 namespace {

@@ -2,9 +2,9 @@
 #include <cstring>
 
 #include "commands.h"
-#include "container_file.h"
-#include "internal_name.h"
-#include "type_store.h"
+#include "poi/container/container_file.h"
+#include "poi/types/internal_name.h"
+#include "poi/types/type_store.h"
 
 namespace tarsel_tool {
 namespace {

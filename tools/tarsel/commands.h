@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "poi_database.h"
-#include "poi_handle.h"
+#include "poi/database/poi_database.h"
+#include "poi/handle/poi_handle.h"
 
 namespace tarsel_tool {
 

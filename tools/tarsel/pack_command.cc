@@ -2,9 +2,9 @@
 #include "commands.h"
 #include "formats/packed_poi_writer.h"
 #include "platform/host_file.h"
-#include "container_file.h"
-#include "poi_file.h"
-#include "storage_error.h"
+#include "poi/container/container_file.h"
+#include "poi/database/poi_file.h"
+#include "poi/container/storage_error.h"
 
 namespace tarsel_tool {
 namespace {

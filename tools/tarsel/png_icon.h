@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "poi_bitmap.h"
+#include "poi/types/poi_bitmap.h"
 
 namespace tarsel_tool {
 

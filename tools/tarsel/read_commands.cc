@@ -3,11 +3,11 @@
 #include <optional>
 
 #include "commands.h"
-#include "container_file.h"
-#include "internal_name.h"
+#include "poi/container/container_file.h"
+#include "poi/types/internal_name.h"
 #include "platform/host_file.h"
 #include "poi_list.h"
-#include "type_store.h"
+#include "poi/types/type_store.h"
 
 namespace tarsel_tool {
 namespace {

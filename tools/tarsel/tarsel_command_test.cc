@@ -10,11 +10,11 @@
 #include <sstream>
 
 #include "commands.h"
-#include "container_file.h"
-#include "describe_file.h"
-#include "raised_errors.h"
-#include "rollback_journal.h"
-#include "test_support.h"
+#include "poi/container/container_file.h"
+#include "poi/handle/describe_file.h"
+#include "poi/container/raised_errors.h"
+#include "poi/container/rollback_journal.h"
+#include "poi/container/test_support.h"
 
 namespace tarsel_tool {
 namespace {
