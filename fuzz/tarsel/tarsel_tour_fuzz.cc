@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool name_found = false;
   try {
     poi::ReadGuidedTourName(archive, u"eng", &name, &name_found, &country);
-  } catch (const poi::StorageError&) {
+  } catch (const poi::CStorageError&) {
     // A damaged chunk: the call fails.
   }
   // Only the archive may be left: the scratch folder is always removed.

@@ -17,26 +17,26 @@ uint64_t BlocksFor(uint64_t length, uint32_t block_size) {
 
 }  // namespace
 
-BlockStore::BlockStore() = default;
-BlockStore::~BlockStore() = default;
+CBlockStore::CBlockStore() = default;
+CBlockStore::~CBlockStore() = default;
 
-fw::CRef<BlockStore> BlockStore::Create(const std::string& path, std::string* error, uint32_t cache_bytes) {
-  fw::CRef<BlockStore> store(new BlockStore());
+fw::CRef<CBlockStore> CBlockStore::Create(const std::string& path, std::string* error, uint32_t cache_bytes) {
+  fw::CRef<CBlockStore> store(new CBlockStore());
   store->cache_bytes_ = cache_bytes;
   try {
     if (!store->file_.Create(path)) return nullptr;
-  } catch (const StorageError& e) {
+  } catch (const CStorageError& e) {
     if (error) *error = e.what();
     return nullptr;
   }
-  store->cache_ = std::make_unique<StoreCache>(&store->file_, store->block_size_, store->cache_bytes_);
+  store->cache_ = std::make_unique<CStoreCache>(&store->file_, store->block_size_, store->cache_bytes_);
   store->changed_ = true;
   return store;
 }
 
-fw::CRef<BlockStore> BlockStore::Open(const std::string& path, bool read_only, std::string* error,
+fw::CRef<CBlockStore> CBlockStore::Open(const std::string& path, bool read_only, std::string* error,
                                       uint32_t cache_bytes) {
-  fw::CRef<BlockStore> store(new BlockStore());
+  fw::CRef<CBlockStore> store(new CBlockStore());
   store->cache_bytes_ = cache_bytes;
   try {
     store->file_.Open(path, read_only);
@@ -47,7 +47,7 @@ fw::CRef<BlockStore> BlockStore::Open(const std::string& path, bool read_only, s
     }
     store->LoadMap();
     if (!read_only) store->BeginSession();
-  } catch (const StorageError& e) {
+  } catch (const CStorageError& e) {
     if (error) *error = e.what();
     store->Abandon();
     return nullptr;
@@ -55,12 +55,12 @@ fw::CRef<BlockStore> BlockStore::Open(const std::string& path, bool read_only, s
   return store;
 }
 
-void BlockStore::Damaged(const std::string& what, int64_t position) const {
+void CBlockStore::Damaged(const std::string& what, int64_t position) const {
   RaiseDataError(file_.path() + ": " + what + " (file offset " +
                  std::to_string(position + kContainerHeaderSize) + ")");
 }
 
-void BlockStore::LoadMap() {
+void CBlockStore::LoadMap() {
   const int64_t length = file_.Length();
   if (length < 8 + 12) Damaged("too short for a block map", 0);
   uint8_t word[8];
@@ -106,11 +106,11 @@ void BlockStore::LoadMap() {
     }
   }
   block_count_ = opened_blocks_ = count;
-  cache_ = std::make_unique<StoreCache>(&file_, block_size_, cache_bytes_);
+  cache_ = std::make_unique<CStoreCache>(&file_, block_size_, cache_bytes_);
   cache_->SetTableSize(static_cast<uint32_t>(BlocksFor(static_cast<uint64_t>(length), block_size_)));
 }
 
-void BlockStore::ReadOwners(int64_t at, uint32_t count) {
+void CBlockStore::ReadOwners(int64_t at, uint32_t count) {
   // In chunks: the owner entries of a large file need not sit in memory at once.
   constexpr uint32_t kChunk = 8192;
   std::vector<uint8_t> chunk(size_t{std::min(count, kChunk)} * 8);
@@ -134,11 +134,11 @@ void BlockStore::ReadOwners(int64_t at, uint32_t count) {
   }
 }
 
-void BlockStore::BeginSession() {
+void CBlockStore::BeginSession() {
   uint8_t original[16];
   file_.header().Serialize(original);
   const int64_t length = file_.Length();
-  journal_ = std::make_unique<RollbackJournal>();
+  journal_ = std::make_unique<CRollbackJournal>();
   journal_->Begin(file_.path(), original, static_cast<uint64_t>(length), block_size_);
   saved_.assign(opened_blocks_, false);
   file_.Protect(length, [this] { BeforeOverwrite(); });
@@ -147,7 +147,7 @@ void BlockStore::BeginSession() {
   flag_synced_ = false;
 }
 
-void BlockStore::BeforeOverwrite() {
+void CBlockStore::BeforeOverwrite() {
   journal_->MakeDurable();
   if (!flag_synced_) {
     // A clear flag over changed bytes would hide the journal from the next open.
@@ -156,7 +156,7 @@ void BlockStore::BeforeOverwrite() {
   }
 }
 
-void BlockStore::SaveBlockNow(uint32_t block) {
+void CBlockStore::SaveBlockNow(uint32_t block) {
   // Not changed yet in this session, so the cache's copy, or the file's, is
   // the old one.
   const uint8_t* bytes = cache_->Find(block);
@@ -165,7 +165,7 @@ void BlockStore::SaveBlockNow(uint32_t block) {
   saved_[block] = true;
 }
 
-void BlockStore::BeginChange() {
+void CBlockStore::BeginChange() {
   assert(!file_.read_only() && "changing a file opened read-only");
   if (changed_) return;
   changed_ = true;
@@ -181,16 +181,16 @@ void BlockStore::BeginChange() {
   file_.SetLength(int64_t{opened_blocks_} * block_size_);
 }
 
-bool BlockStore::StreamExists(uint32_t stream) const {
+bool CBlockStore::StreamExists(uint32_t stream) const {
   return stream < lengths_.size() && lengths_[stream] != kFreeMark;
 }
 
-uint32_t BlockStore::StreamLength(uint32_t stream) const {
+uint32_t CBlockStore::StreamLength(uint32_t stream) const {
   if (!StreamExists(stream)) Damaged("stream " + std::to_string(stream) + " does not exist", -16);
   return lengths_[stream];
 }
 
-uint32_t BlockStore::CreateStream() {
+uint32_t CBlockStore::CreateStream() {
   BeginChange();
   if (!free_slots_.empty()) {
     const uint32_t s = free_slots_.back();
@@ -203,7 +203,7 @@ uint32_t BlockStore::CreateStream() {
   return static_cast<uint32_t>(lengths_.size() - 1);
 }
 
-void BlockStore::DeleteStream(uint32_t stream) {
+void CBlockStore::DeleteStream(uint32_t stream) {
   SetStreamLength(stream, 0);
   if (stream + 1 == lengths_.size()) {
     lengths_.pop_back();
@@ -214,7 +214,7 @@ void BlockStore::DeleteStream(uint32_t stream) {
   }
 }
 
-void BlockStore::SetStreamLength(uint32_t stream, uint32_t length) {
+void CBlockStore::SetStreamLength(uint32_t stream, uint32_t length) {
   StreamLength(stream);
   BeginChange();
   std::vector<uint32_t>& list = blocks_[stream];
@@ -240,7 +240,7 @@ void BlockStore::SetStreamLength(uint32_t stream, uint32_t length) {
   lengths_[stream] = length;
 }
 
-void BlockStore::CheckRange(uint32_t stream, uint32_t offset, uint32_t count) const {
+void CBlockStore::CheckRange(uint32_t stream, uint32_t offset, uint32_t count) const {
   const uint32_t length = StreamLength(stream);
   if (offset > length || count > length - offset) {
     Damaged("access to " + std::to_string(count) + " bytes at offset " + std::to_string(offset) +
@@ -249,7 +249,7 @@ void BlockStore::CheckRange(uint32_t stream, uint32_t offset, uint32_t count) co
   }
 }
 
-void BlockStore::Read(uint32_t stream, uint32_t offset, uint32_t count, void* buffer) {
+void CBlockStore::Read(uint32_t stream, uint32_t offset, uint32_t count, void* buffer) {
   CheckRange(stream, offset, count);
   auto* out = static_cast<uint8_t*>(buffer);
   if (count < kBulkRead) {
@@ -269,14 +269,14 @@ void BlockStore::Read(uint32_t stream, uint32_t offset, uint32_t count, void* bu
   ReadPieces();
 }
 
-void BlockStore::ReadRanges(const std::vector<StreamRange>& ranges) {
+void CBlockStore::ReadRanges(const std::vector<StreamRange>& ranges) {
   for (const StreamRange& r : ranges) CheckRange(r.stream, r.offset, r.count);
   pieces_.clear();
   for (const StreamRange& r : ranges) GatherRange(blocks_[r.stream], r.offset, r.count, r.out);
   ReadPieces();
 }
 
-void BlockStore::GatherRange(const std::vector<uint32_t>& blocks, uint32_t offset, uint32_t count, uint8_t* out) {
+void CBlockStore::GatherRange(const std::vector<uint32_t>& blocks, uint32_t offset, uint32_t count, uint8_t* out) {
   while (count > 0) {
     const uint32_t in_block = offset % block_size_;
     const uint32_t n = std::min(count, block_size_ - in_block);
@@ -293,7 +293,7 @@ void BlockStore::GatherRange(const std::vector<uint32_t>& blocks, uint32_t offse
   }
 }
 
-void BlockStore::ReadPieces() {
+void CBlockStore::ReadPieces() {
   // A gap of other blocks up to this size costs less to read through than a
   // read of its own; one read covers at most kReadSpan bytes.
   constexpr uint64_t kReadGap = 16 * 1024;
@@ -338,7 +338,7 @@ void BlockStore::ReadPieces() {
   }
 }
 
-void BlockStore::Write(uint32_t stream, uint32_t offset, uint32_t count, const void* buffer) {
+void CBlockStore::Write(uint32_t stream, uint32_t offset, uint32_t count, const void* buffer) {
   assert(!file_.read_only() && "writing a file opened read-only");
   CheckRange(stream, offset, count);
   const std::vector<uint32_t>& list = blocks_[stream];
@@ -355,7 +355,7 @@ void BlockStore::Write(uint32_t stream, uint32_t offset, uint32_t count, const v
   }
 }
 
-void BlockStore::Close() {
+void CBlockStore::Close() {
   if (!file_.is_open()) return;
   try {
     if (!file_.read_only()) {
@@ -374,13 +374,13 @@ void BlockStore::Close() {
       if (journal_) journal_->Finish();
     }
     file_.Close();
-  } catch (const StorageError&) {
+  } catch (const CStorageError&) {
     Abandon();
     throw;
   }
 }
 
-std::vector<uint8_t> BlockStore::SerializeMap() const {
+std::vector<uint8_t> CBlockStore::SerializeMap() const {
   const uint32_t n = block_count_;
   const auto m = static_cast<uint32_t>(lengths_.size());
   std::vector<uint8_t> map(8 + size_t{n} * 8 + 4 + size_t{m} * 4 + 8);
@@ -405,7 +405,7 @@ std::vector<uint8_t> BlockStore::SerializeMap() const {
   return map;
 }
 
-void BlockStore::Abandon() {
+void CBlockStore::Abandon() {
   file_.Abandon();
   if (journal_) journal_->Abandon();
 }

@@ -17,15 +17,15 @@ using testing::TempFolderTest;
 
 class BlockStoreTest : public TempFolderTest {
  protected:
-  fw::CRef<BlockStore> Create(const std::string& name = "a.ppi") {
+  fw::CRef<CBlockStore> Create(const std::string& name = "a.ppi") {
     std::string error;
-    auto store = BlockStore::Create(Path(name), &error);
+    auto store = CBlockStore::Create(Path(name), &error);
     EXPECT_TRUE(store) << error;
     return store;
   }
-  fw::CRef<BlockStore> Open(bool read_only, const std::string& name = "a.ppi") {
+  fw::CRef<CBlockStore> Open(bool read_only, const std::string& name = "a.ppi") {
     std::string error;
-    auto store = BlockStore::Open(Path(name), read_only, &error);
+    auto store = CBlockStore::Open(Path(name), read_only, &error);
     EXPECT_TRUE(store) << error;
     return store;
   }
@@ -70,7 +70,7 @@ TEST_F(BlockStoreTest, ChecksVersionWordsAndWriterFlag) {
     Put(Path("a.ppi"), bytes);
     EXPECT_EQ(CheckContainer(Path("a.ppi"), nullptr), c.result) << std::hex << c.a << " " << c.b;
     std::string error;
-    EXPECT_EQ(static_cast<bool>(BlockStore::Open(Path("a.ppi"), true, &error)),
+    EXPECT_EQ(static_cast<bool>(CBlockStore::Open(Path("a.ppi"), true, &error)),
               c.result == ContainerCheck::kOk);
   }
   EXPECT_EQ(CheckContainer(Path("missing.ppi"), nullptr), ContainerCheck::kMissing);
@@ -143,8 +143,8 @@ TEST_F(BlockStoreTest, ContentSurvivesEvictionAndReopen) {
   std::vector<uint8_t> back_small(300);
   store->Read(1, 0, 300, back_small.data());
   EXPECT_TRUE(back_small == small);
-  EXPECT_THROW(store->Read(1, 250, 51, back_small.data()), StorageError);
-  EXPECT_THROW(store->Read(7, 0, 1, back_small.data()), StorageError);
+  EXPECT_THROW(store->Read(1, 250, 51, back_small.data()), CStorageError);
+  EXPECT_THROW(store->Read(7, 0, 1, back_small.data()), CStorageError);
   store->Close();
 }
 
@@ -174,7 +174,7 @@ TEST_F(BlockStoreTest, GatheredReadsSeeTheStreamsAsWritten) {
   store->Write(0, 2000, 3, mark);
   std::fill_n(&model[0][2000], 3, 0xEE);
 
-  auto check = [&](BlockStore& st, const char* when) {
+  auto check = [&](CBlockStore& st, const char* when) {
     const struct {
       uint32_t stream, offset, count;
     } reads[] = {{0, 0, static_cast<uint32_t>(model[0].size())}, {0, 130, 3000}, {1, 5, 995}, {2, 700, 2500}};
@@ -349,31 +349,31 @@ TEST_F(BlockStoreTest, RefusesMapsThatDoNotFitTheFile) {
     StoreU32(reinterpret_cast<uint8_t*>(&bytes[c.offset]), c.value);
     Put(Path("a.ppi"), bytes);
     std::string error;
-    EXPECT_FALSE(BlockStore::Open(Path("a.ppi"), true, &error)) << c.what;
+    EXPECT_FALSE(CBlockStore::Open(Path("a.ppi"), true, &error)) << c.what;
     EXPECT_NE(error.find("a.ppi"), std::string::npos) << error;
   }
   Put(Path("a.ppi"), good.substr(0, 20));
   std::string error;
-  EXPECT_FALSE(BlockStore::Open(Path("a.ppi"), true, &error));
+  EXPECT_FALSE(CBlockStore::Open(Path("a.ppi"), true, &error));
 }
 
 TEST_F(BlockStoreTest, OnlyOneWriterAndNoWriterBesideReaders) {
   Create()->Close();
   auto reader = Open(true);
   std::string error;
-  EXPECT_FALSE(BlockStore::Open(Path("a.ppi"), false, &error));
+  EXPECT_FALSE(CBlockStore::Open(Path("a.ppi"), false, &error));
   // Creating over a file someone holds fails and leaves it whole.
   const std::string before = Bytes(Path("a.ppi"));
-  EXPECT_FALSE(BlockStore::Create(Path("a.ppi"), &error));
+  EXPECT_FALSE(CBlockStore::Create(Path("a.ppi"), &error));
   EXPECT_EQ(Bytes(Path("a.ppi")), before);
   auto second_reader = Open(true);
   reader->Close();
   second_reader->Close();
   auto writer = Open(false);
   // The system lets readers in, but the writer flag turns them away.
-  EXPECT_FALSE(BlockStore::Open(Path("a.ppi"), true, &error));
+  EXPECT_FALSE(CBlockStore::Open(Path("a.ppi"), true, &error));
   EXPECT_EQ(CheckContainer(Path("a.ppi"), nullptr), ContainerCheck::kWriterFlag);
-  EXPECT_FALSE(BlockStore::Open(Path("a.ppi"), false, &error));
+  EXPECT_FALSE(CBlockStore::Open(Path("a.ppi"), false, &error));
   writer->Close();
 }
 

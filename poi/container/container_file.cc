@@ -78,7 +78,7 @@ const char* ContainerCheckText(ContainerCheck check) {
   return "?";
 }
 
-bool ContainerFile::OpenWith(const std::string& path, bool write, platform::Disposition disposition) {
+bool CContainerFile::OpenWith(const std::string& path, bool write, platform::Disposition disposition) {
   Abandon();
   path_ = path;
   protected_end_ = 0;
@@ -96,7 +96,7 @@ bool ContainerFile::OpenWith(const std::string& path, bool write, platform::Disp
   return true;
 }
 
-bool ContainerFile::Create(const std::string& path) {
+bool CContainerFile::Create(const std::string& path) {
   if (!OpenWith(path, true, platform::Disposition::kCreateAlways)) return false;
   header_ = ContainerHeader();
   header_.writer_flag = 1;
@@ -104,7 +104,7 @@ bool ContainerFile::Create(const std::string& path) {
   return WriteHeader();
 }
 
-bool ContainerFile::Open(const std::string& path, bool read_only) {
+bool CContainerFile::Open(const std::string& path, bool read_only) {
   if (!OpenWith(path, !read_only, platform::Disposition::kOpenExisting)) return false;
   uint8_t bytes[16];
   const int64_t size = file_->Size();
@@ -118,28 +118,28 @@ bool ContainerFile::Open(const std::string& path, bool read_only) {
   return true;
 }
 
-std::string ContainerFile::FailureText() const {
+std::string CContainerFile::FailureText() const {
   const platform::FsStatus status = file_ ? file_->status() : open_status_;
   if (file_ && file_->system_error() != 0) return platform::ErrorText(file_->system_error());
   return platform::FsStatusText(status);
 }
 
-bool ContainerFile::Fail(const char* what, int64_t position) {
+bool CContainerFile::Fail(const char* what, int64_t position) {
   error_ = true;
   if (!raises_errors_) return false;
   RaiseStorageError(fw::kErrorFile, "cannot " + std::string(what) + " " + path_ + " at offset " +
                                         std::to_string(position + kContainerHeaderSize) + ": " + FailureText());
 }
 
-void ContainerFile::BeforeChange(int64_t from) {
+void CContainerFile::BeforeChange(int64_t from) {
   if (from < protected_end_ && before_change_) before_change_();
 }
 
-bool ContainerFile::Finish(bool ok, const char* what, int64_t position) {
+bool CContainerFile::Finish(bool ok, const char* what, int64_t position) {
   return ok ? true : Fail(what, position);
 }
 
-bool ContainerFile::FlushPending() {
+bool CContainerFile::FlushPending() {
   if (pending_.empty()) return true;
   BeforeChange(pending_start_);
   const bool ok = file_->WriteAt(pending_.data(), pending_.size(), pending_start_ + kContainerHeaderSize);
@@ -149,7 +149,7 @@ bool ContainerFile::FlushPending() {
   return Finish(ok, "write", start);
 }
 
-bool ContainerFile::ReadDirect(int64_t position, void* buffer, size_t count) {
+bool CContainerFile::ReadDirect(int64_t position, void* buffer, size_t count) {
   const int64_t available = std::clamp<int64_t>(physical_ - position, 0, static_cast<int64_t>(count));
   if (available > 0 &&
       file_->ReadAt(buffer, static_cast<size_t>(available), position + kContainerHeaderSize) != available) {
@@ -159,12 +159,12 @@ bool ContainerFile::ReadDirect(int64_t position, void* buffer, size_t count) {
   return true;
 }
 
-bool ContainerFile::PendingMeets(int64_t from, int64_t to) const {
+bool CContainerFile::PendingMeets(int64_t from, int64_t to) const {
   return !pending_.empty() && from < pending_start_ + static_cast<int64_t>(pending_.size()) &&
          to > pending_start_;
 }
 
-bool ContainerFile::Read(int64_t position, void* buffer, size_t count) {
+bool CContainerFile::Read(int64_t position, void* buffer, size_t count) {
   if (count == 0) return true;
   const int64_t end = position + static_cast<int64_t>(count);
   const int64_t start = position & ~(kWindowBytes - 1);
@@ -190,7 +190,7 @@ bool ContainerFile::Read(int64_t position, void* buffer, size_t count) {
   return true;
 }
 
-void ContainerFile::UpdateWindows(int64_t position, const uint8_t* bytes, size_t count) {
+void CContainerFile::UpdateWindows(int64_t position, const uint8_t* bytes, size_t count) {
   const int64_t end = position + static_cast<int64_t>(count);
   for (int64_t start = position & ~(kWindowBytes - 1); start < end; start += kWindowBytes) {
     Window& w = windows_[static_cast<size_t>(start / kWindowBytes) % kWindowCount];
@@ -202,7 +202,7 @@ void ContainerFile::UpdateWindows(int64_t position, const uint8_t* bytes, size_t
   }
 }
 
-void ContainerFile::KeepWindows(int64_t position, const uint8_t* bytes, size_t count) {
+void CContainerFile::KeepWindows(int64_t position, const uint8_t* bytes, size_t count) {
   const int64_t end = position + static_cast<int64_t>(count);
   for (int64_t start = (position + kWindowBytes - 1) & ~(kWindowBytes - 1); start + kWindowBytes <= end;
        start += kWindowBytes) {
@@ -213,13 +213,13 @@ void ContainerFile::KeepWindows(int64_t position, const uint8_t* bytes, size_t c
   }
 }
 
-void ContainerFile::DropWindowsFrom(int64_t position) {
+void CContainerFile::DropWindowsFrom(int64_t position) {
   for (Window& w : windows_) {
     if (w.start >= 0 && w.start + kWindowBytes > position) w.start = -1;
   }
 }
 
-bool ContainerFile::Write(int64_t position, const void* buffer, size_t count) {
+bool CContainerFile::Write(int64_t position, const void* buffer, size_t count) {
   if (count == 0) return true;
   if (read_only_) return Fail("write a read-only", position);
   const int64_t pending_end = pending_start_ + static_cast<int64_t>(pending_.size());
@@ -235,7 +235,7 @@ bool ContainerFile::Write(int64_t position, const void* buffer, size_t count) {
   return true;
 }
 
-bool ContainerFile::SetLength(int64_t length) {
+bool CContainerFile::SetLength(int64_t length) {
   // Growth is left to the writes and the close; only shrinking must reach the
   // system at once so nothing stale lies past the new end.
   if (length < length_ && !FlushPending()) return false;
@@ -249,16 +249,16 @@ bool ContainerFile::SetLength(int64_t length) {
   return true;
 }
 
-bool ContainerFile::WriteHeader() {
+bool CContainerFile::WriteHeader() {
   uint8_t bytes[16];
   header_.Serialize(bytes);
   if (!file_->WriteAt(bytes, 16, 0)) return Fail("write the header of", -kContainerHeaderSize);
   return true;
 }
 
-bool ContainerFile::Flush() { return FlushPending(); }
+bool CContainerFile::Flush() { return FlushPending(); }
 
-bool ContainerFile::Sync() {
+bool CContainerFile::Sync() {
   if (!FlushPending()) return false;
   if (physical_ < length_) {
     if (!file_->SetSize(length_ + kContainerHeaderSize)) return Fail("set the length of", length_);
@@ -267,9 +267,9 @@ bool ContainerFile::Sync() {
   return SyncWritten();
 }
 
-bool ContainerFile::SyncWritten() { return file_->Sync() || Fail("sync", 0); }
+bool CContainerFile::SyncWritten() { return file_->Sync() || Fail("sync", 0); }
 
-bool ContainerFile::Close() {
+bool CContainerFile::Close() {
   if (!file_) return true;
   bool ok = FlushPending();
   if (ok && physical_ < length_) {
@@ -280,7 +280,7 @@ bool ContainerFile::Close() {
   return ok;
 }
 
-void ContainerFile::Abandon() {
+void CContainerFile::Abandon() {
   pending_.clear();
   DropWindowsFrom(0);
   file_.reset();

@@ -16,7 +16,7 @@ class ContainerFileTest : public TempFolderTest {};
 // A read window filled while a write to another part of its KiB is still
 // pending must not keep the bytes from before that write.
 TEST_F(ContainerFileTest, ReadsSeeWritesStillPendingInTheSameWindow) {
-  ContainerFile file;
+  CContainerFile file;
   ASSERT_TRUE(file.Create(Path("a.ppi")));
   ASSERT_TRUE(file.SetLength(4096));
   const std::vector<uint8_t> written(100, 0xAB);

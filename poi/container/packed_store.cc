@@ -15,7 +15,7 @@ namespace {
 // The data area of the container file as a stream for the block reader.
 class DataAreaStream final : public fw::CStream {
  public:
-  explicit DataAreaStream(ContainerFile* file) : file_(file) {}
+  explicit DataAreaStream(CContainerFile* file) : file_(file) {}
   int64_t Position() override { return position_; }
   int64_t Size() override { return file_->Length(); }
   void Seek(int64_t position) override { position_ = position; }
@@ -31,11 +31,11 @@ class DataAreaStream final : public fw::CStream {
 
  private:
   ~DataAreaStream() override = default;
-  ContainerFile* file_;
+  CContainerFile* file_;
   int64_t position_ = 0;
 };
 
-// While alive, errors the storage readers raise become StorageError instead
+// While alive, errors the storage readers raise become CStorageError instead
 // of ending the process.
 class ScopedErrorConversion {
  public:
@@ -77,13 +77,13 @@ void ReleasePageCache(fw::CRef<fw::CPageCache>* cache) {
 
 }  // namespace
 
-fw::CPageCache* PackedStore::SharedPageCache() {
+fw::CPageCache* CPackedStore::SharedPageCache() {
   std::lock_guard<std::mutex> lock(g_shared_lock);
   return g_shared;
 }
 
-fw::CRef<PackedStore> PackedStore::Open(const std::string& path, std::string* error) {
-  fw::CRef<PackedStore> store(new PackedStore());
+fw::CRef<CPackedStore> CPackedStore::Open(const std::string& path, std::string* error) {
+  fw::CRef<CPackedStore> store(new CPackedStore());
   try {
     ScopedErrorConversion convert;
     store->file_.Open(path, true);
@@ -111,7 +111,7 @@ fw::CRef<PackedStore> PackedStore::Open(const std::string& path, std::string* er
       store->Close();
       return nullptr;
     }
-  } catch (const StorageError& e) {
+  } catch (const CStorageError& e) {
     if (error) *error = e.what();
     store->Close();
     return nullptr;
@@ -119,30 +119,30 @@ fw::CRef<PackedStore> PackedStore::Open(const std::string& path, std::string* er
   return store;
 }
 
-PackedStore::~PackedStore() { Close(); }
+CPackedStore::~CPackedStore() { Close(); }
 
-void PackedStore::Refused(const char* what) const {
+void CPackedStore::Refused(const char* what) const {
   assert(false && "packed POI files are read-only");
   RaiseStorageError(fw::kErrorFile, path() + ": cannot " + what + " a packed file");
 }
 
-uint32_t PackedStore::CreateStream() { Refused("create a stream in"); }
-void PackedStore::DeleteStream(uint32_t) { Refused("delete a stream of"); }
-void PackedStore::SetStreamLength(uint32_t, uint32_t) { Refused("set a stream length of"); }
-void PackedStore::Write(uint32_t, uint32_t, uint32_t, const void*) { Refused("write"); }
+uint32_t CPackedStore::CreateStream() { Refused("create a stream in"); }
+void CPackedStore::DeleteStream(uint32_t) { Refused("delete a stream of"); }
+void CPackedStore::SetStreamLength(uint32_t, uint32_t) { Refused("set a stream length of"); }
+void CPackedStore::Write(uint32_t, uint32_t, uint32_t, const void*) { Refused("write"); }
 
-int64_t PackedStore::LastStream() const { return segments_ ? segments_->HighestSegment() : -1; }
+int64_t CPackedStore::LastStream() const { return segments_ ? segments_->HighestSegment() : -1; }
 
-bool PackedStore::StreamExists(uint32_t stream) const { return segments_ && segments_->Valid(stream); }
+bool CPackedStore::StreamExists(uint32_t stream) const { return segments_ && segments_->Valid(stream); }
 
-void PackedStore::CheckUsable() const {
+void CPackedStore::CheckUsable() const {
   // Once a read met damage, every later one reports that first damage again:
   // the page it needed stays unreadable.
   if (!first_error_.empty()) RaiseDataError(first_error_);
   if (!segments_) RaiseDataError(path() + ": the file is closed");
 }
 
-uint32_t PackedStore::StreamLength(uint32_t stream) const {
+uint32_t CPackedStore::StreamLength(uint32_t stream) const {
   CheckUsable();
   ScopedErrorConversion convert;
   int64_t start;
@@ -153,7 +153,7 @@ uint32_t PackedStore::StreamLength(uint32_t stream) const {
   return length;
 }
 
-void PackedStore::Read(uint32_t stream, uint32_t offset, uint32_t count, void* buffer) {
+void CPackedStore::Read(uint32_t stream, uint32_t offset, uint32_t count, void* buffer) {
   CheckUsable();
   try {
     ScopedErrorConversion convert;
@@ -161,13 +161,13 @@ void PackedStore::Read(uint32_t stream, uint32_t offset, uint32_t count, void* b
       RaiseDataError(path() + ": access to " + std::to_string(count) + " bytes at offset " +
                      std::to_string(offset) + " of stream " + std::to_string(stream) + " outside it");
     }
-  } catch (const StorageError& e) {
+  } catch (const CStorageError& e) {
     first_error_ = e.what();
     throw;
   }
 }
 
-void PackedStore::Close() {
+void CPackedStore::Close() {
   if (segments_) {
     segments_->Close();
     segments_.reset();

@@ -38,7 +38,7 @@ class PackedStoreTest : public testing::TempFolderTest {
     const std::vector<uint8_t> file = formats::WritePackedPoiFile(content, {block_size, codec, 0});
     Put(Path(name), std::string(file.begin(), file.end()));
   }
-  static std::vector<std::string> Names(PoiDatabase& db) {
+  static std::vector<std::string> Names(CPoiDatabase& db) {
     std::vector<std::string> names;
     db.EnumeratePois(0, kWorldBox, {"POI_NAME"}, [&](const PoiVisit& v) {
       names.push_back(std::to_string(v.x) + "," + std::to_string(v.y) + " " + v.values[0]->RawText());
@@ -74,12 +74,12 @@ TEST_F(PackedStoreTest, PackedFilesOfOneBlockSizeShareOnePageCache) {
   std::string error;
   auto writer = OpenPoiDatabase(Path("source.ppi"), false, &error);  // a block-layout file open beside them
   ASSERT_TRUE(writer) << error;
-  auto a = PackedStore::Open(Path("a.ppi"), &error);
-  auto b = PackedStore::Open(Path("b.ppi"), &error);
-  auto c = PackedStore::Open(Path("c.ppi"), &error);
+  auto a = CPackedStore::Open(Path("a.ppi"), &error);
+  auto b = CPackedStore::Open(Path("b.ppi"), &error);
+  auto c = CPackedStore::Open(Path("c.ppi"), &error);
   ASSERT_TRUE(a && b && c) << error;
   EXPECT_EQ(a->page_cache(), b->page_cache());
-  EXPECT_EQ(PackedStore::SharedPageCache(), a->page_cache());
+  EXPECT_EQ(CPackedStore::SharedPageCache(), a->page_cache());
   EXPECT_NE(c->page_cache(), a->page_cache());
   EXPECT_EQ(a->page_cache()->PageCount(), 2097152u / 128);
   // Both read through the same cache without seeing each other's pages.
@@ -89,7 +89,7 @@ TEST_F(PackedStoreTest, PackedFilesOfOneBlockSizeShareOnePageCache) {
   EXPECT_EQ(x, y);
   a->Close();
   b->Close();
-  EXPECT_EQ(PackedStore::SharedPageCache(), nullptr);
+  EXPECT_EQ(CPackedStore::SharedPageCache(), nullptr);
   c->Close();
   writer->Close();
 }
@@ -111,7 +111,7 @@ TEST_F(PackedStoreTest, DamageIsAStorageErrorNotTheEndOfTheProcess) {
   try {
     Names(*db);
     ADD_FAILURE() << "the damaged block was not noticed";
-  } catch (const StorageError& e) {
+  } catch (const CStorageError& e) {
     EXPECT_EQ(e.code(), 0xE0000006u);
     EXPECT_EQ(hooked, 0xE0000006u);
     first = e.what();
@@ -125,7 +125,7 @@ TEST_F(PackedStoreTest, DamageIsAStorageErrorNotTheEndOfTheProcess) {
   try {
     db->CountPois(0, kWorldBox);
     ADD_FAILURE() << "a read after the damage went on";
-  } catch (const StorageError& e) {
+  } catch (const CStorageError& e) {
     EXPECT_EQ(e.what(), first);
   }
   db->Close();

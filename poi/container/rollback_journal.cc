@@ -53,13 +53,13 @@ std::string FolderOf(const std::string& path) {
   return cut == 0 ? path.substr(0, 1) : path.substr(0, cut);
 }
 
-void RollbackJournal::Fail(const char* what) {
+void CRollbackJournal::Fail(const char* what) {
   std::string why = file_ ? SystemText(*file_) : "";
   RaiseStorageError(fw::kErrorFile, "cannot " + std::string(what) + " the journal " + path_ +
                                         (why.empty() ? "" : ": " + why));
 }
 
-void RollbackJournal::Begin(const std::string& path, const uint8_t file_header[16], uint64_t data_length,
+void CRollbackJournal::Begin(const std::string& path, const uint8_t file_header[16], uint64_t data_length,
                             uint32_t block_size) {
   Abandon();
   path_ = JournalPath(path);
@@ -91,7 +91,7 @@ void RollbackJournal::Begin(const std::string& path, const uint8_t file_header[1
   durable_ = true;
 }
 
-void RollbackJournal::Save(uint64_t position, const uint8_t* bytes, uint32_t count) {
+void CRollbackJournal::Save(uint64_t position, const uint8_t* bytes, uint32_t count) {
   const size_t at = buffer_.size();
   buffer_.resize(at + kRecordHead + count + 4);
   uint8_t* record = &buffer_[at];
@@ -103,21 +103,21 @@ void RollbackJournal::Save(uint64_t position, const uint8_t* bytes, uint32_t cou
   if (buffer_.size() >= kBufferLimit) WriteOut();
 }
 
-void RollbackJournal::WriteOut() {
+void CRollbackJournal::WriteOut() {
   if (buffer_.empty()) return;
   if (!file_->WriteAt(buffer_.data(), buffer_.size(), static_cast<int64_t>(end_))) Fail("write");
   end_ += buffer_.size();
   buffer_.clear();
 }
 
-void RollbackJournal::MakeDurable() {
+void CRollbackJournal::MakeDurable() {
   if (durable_) return;
   WriteOut();
   if (!file_->Sync()) Fail("sync");
   durable_ = true;
 }
 
-void RollbackJournal::Finish() {
+void CRollbackJournal::Finish() {
   if (!file_) return;
   file_.reset();
   // No need to wait for the removal to reach the disk: a journal that comes
@@ -128,7 +128,7 @@ void RollbackJournal::Finish() {
   }
 }
 
-void RollbackJournal::Abandon() {
+void CRollbackJournal::Abandon() {
   buffer_.clear();
   file_.reset();
 }

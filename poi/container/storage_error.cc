@@ -15,7 +15,7 @@ StorageErrorHook SetStorageErrorHook(StorageErrorHook hook) {
 
 void RaiseStorageError(uint32_t code, std::string message) {
   if (g_hook) g_hook(code);
-  throw StorageError(code, std::move(message));
+  throw CStorageError(code, std::move(message));
 }
 
 void RaiseDataError(std::string message) { RaiseStorageError(fw::kErrorData, std::move(message)); }

@@ -5,7 +5,7 @@
 
 namespace poi {
 
-StoreCache::StoreCache(ContainerFile* file, uint32_t block_size, uint32_t bytes)
+CStoreCache::CStoreCache(CContainerFile* file, uint32_t block_size, uint32_t bytes)
     : file_(file), block_size_(block_size) {
   const uint32_t entries = std::max<uint32_t>(2, bytes / block_size);
   owner_.assign(entries, kNone);
@@ -13,7 +13,7 @@ StoreCache::StoreCache(ContainerFile* file, uint32_t block_size, uint32_t bytes)
   data_.reset(new uint8_t[size_t{entries} * block_size]);
 }
 
-void StoreCache::SetEntry(uint32_t block, int32_t entry) {
+void CStoreCache::SetEntry(uint32_t block, int32_t entry) {
   const uint32_t page = block >> kTablePageBits;
   if (page >= table_.size()) table_.resize(page + 1);
   if (!table_[page]) {
@@ -23,14 +23,14 @@ void StoreCache::SetEntry(uint32_t block, int32_t entry) {
   table_[page][block & (kTablePageSize - 1)] = entry;
 }
 
-void StoreCache::SetTableSize(uint32_t count) {
+void CStoreCache::SetTableSize(uint32_t count) {
   for (uint32_t e = 0; e < owner_.size(); ++e) {
     if (owner_[e] != kNone && static_cast<uint32_t>(owner_[e]) >= count) Drop(static_cast<uint32_t>(owner_[e]));
   }
   table_size_ = count;
 }
 
-void StoreCache::Drop(uint32_t block) {
+void CStoreCache::Drop(uint32_t block) {
   const int32_t entry = EntryOf(block);
   if (entry == kNone) return;
   owner_[entry] = kNone;
@@ -38,14 +38,14 @@ void StoreCache::Drop(uint32_t block) {
   SetEntry(block, kNone);
 }
 
-void StoreCache::WriteBack(uint32_t entry) {
+void CStoreCache::WriteBack(uint32_t entry) {
   const int64_t position = int64_t{owner_[entry]} * block_size_;
   const int64_t count = std::min<int64_t>(block_size_, file_->Length() - position);
   if (count > 0) file_->Write(position, Bytes(static_cast<int32_t>(entry)), static_cast<size_t>(count));
   dirty_[entry] = 0;
 }
 
-uint8_t* StoreCache::Get(uint32_t block, bool dirty, bool overwrite) {
+uint8_t* CStoreCache::Get(uint32_t block, bool dirty, bool overwrite) {
   assert(block < table_size_ && "block outside the block table");
   int32_t entry = EntryOf(block);
   if (entry == kNone) {
@@ -64,12 +64,12 @@ uint8_t* StoreCache::Get(uint32_t block, bool dirty, bool overwrite) {
   return Bytes(entry);
 }
 
-bool StoreCache::IsDirty(uint32_t block) const {
+bool CStoreCache::IsDirty(uint32_t block) const {
   const int32_t entry = EntryOf(block);
   return entry != kNone && dirty_[entry];
 }
 
-void StoreCache::WriteBackAll() {
+void CStoreCache::WriteBackAll() {
   // In block order, so consecutive blocks reach the file as one write.
   std::vector<uint32_t> entries;
   for (uint32_t e = 0; e < owner_.size(); ++e) {

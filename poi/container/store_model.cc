@@ -51,7 +51,7 @@ class Run {
     cache_bytes_ = kCaches[choices_.Below(5)];
     try {
       std::string error;
-      store_ = BlockStore::Create(path_, &error, cache_bytes_);
+      store_ = CBlockStore::Create(path_, &error, cache_bytes_);
       if (!store_) return "create: " + error;
       // A file being created has no earlier state to go back to.
       Reopen(false);
@@ -59,7 +59,7 @@ class Run {
       if (failure_.empty()) Reopen(true);
       if (failure_.empty()) CheckAll("at the end");
       if (store_) store_->Close();
-    } catch (const StorageError& e) {
+    } catch (const CStorageError& e) {
       Fail(std::string("storage error: ") + e.what());
     }
     if (store_) store_->Abandon();
@@ -231,11 +231,11 @@ class Run {
     std::string error;
     if (RollBack(path_, &error) != RollBackResult::kDone) return Fail("roll back: " + error);
     model_ = committed_;
-    store_ = BlockStore::Open(path_, true, &error, cache_bytes_);
+    store_ = CBlockStore::Open(path_, true, &error, cache_bytes_);
     if (!store_) return Fail("open after the rollback: " + error);
     CheckAll("after a rollback");
     store_->Close();
-    store_ = BlockStore::Open(path_, false, &error, cache_bytes_);
+    store_ = CBlockStore::Open(path_, false, &error, cache_bytes_);
     if (!store_) Fail("reopen for writing: " + error);
   }
 
@@ -246,19 +246,19 @@ class Run {
     store_ = nullptr;
     committed_ = model_;
     std::string error;
-    store_ = BlockStore::Open(path_, read_only, &error, cache_bytes_);
+    store_ = CBlockStore::Open(path_, read_only, &error, cache_bytes_);
     if (!store_) return Fail("reopen: " + error);
     if (!read_only) return;
     CheckAll("after reopening");
     store_->Close();
-    store_ = BlockStore::Open(path_, false, &error, cache_bytes_);
+    store_ = CBlockStore::Open(path_, false, &error, cache_bytes_);
     if (!store_) Fail("reopen for writing: " + error);
   }
 
   std::string path_;
   Choices& choices_;
   uint32_t cache_bytes_ = 0;
-  fw::CRef<BlockStore> store_;
+  fw::CRef<CBlockStore> store_;
   Model model_;
   Model committed_;  // what the last closed session left
   uint32_t steps_ = 0;

@@ -26,30 +26,30 @@ inline uint32_t FixedValueSize(uint32_t type_code) {
   }
 }
 
-inline void AppendU32(ColumnTable& table, int column, uint32_t value) {
+inline void AppendU32(CColumnTable& table, int column, uint32_t value) {
   uint8_t b[4];
   StoreU32(b, value);
   table.Fixed(column).Append(1, b);
 }
 
-inline void AppendAddress(ColumnTable& table, int column, Address value) {
+inline void AppendAddress(CColumnTable& table, int column, Address value) {
   uint8_t b[8];
   value.Store(b);
   table.Fixed(column).Append(1, b);
 }
 
-inline void AppendText(ColumnTable& table, int column, const std::string& text) {
+inline void AppendText(CColumnTable& table, int column, const std::string& text) {
   table.Var(column).AppendItem(static_cast<uint32_t>(text.size() / table.Var(column).element_width()),
                                text.data());
 }
 
-inline void AppendList(ColumnTable& table, int column, const std::vector<uint32_t>& list) {
+inline void AppendList(CColumnTable& table, int column, const std::vector<uint32_t>& list) {
   std::vector<uint8_t> bytes(list.size() * 4);
   for (size_t i = 0; i < list.size(); ++i) StoreU32(&bytes[i * 4], list[i]);
   table.Var(column).AppendItem(static_cast<uint32_t>(list.size()), bytes.data());
 }
 
-inline void SetList(ColumnTable& table, int column, uint32_t row, const std::vector<uint32_t>& list) {
+inline void SetList(CColumnTable& table, int column, uint32_t row, const std::vector<uint32_t>& list) {
   std::vector<uint8_t> bytes(list.size() * 4);
   for (size_t i = 0; i < list.size(); ++i) StoreU32(&bytes[i * 4], list[i]);
   table.Var(column).SetItem(row, static_cast<uint32_t>(list.size()), bytes.data());

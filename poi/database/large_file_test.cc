@@ -51,7 +51,7 @@ class LargeFileTest : public testing::TempFolderTest {
     for (uint32_t i = 0; i < kPois; ++i) ASSERT_TRUE(db->AddPoi(0, places_[i].x, places_[i].y, SampleValues(Name(i))));
     db->Close();
   }
-  std::unique_ptr<PoiDatabase> Open(bool read_only) {
+  std::unique_ptr<CPoiDatabase> Open(bool read_only) {
     std::string error;
     auto db = OpenPoiDatabase(Path("p.ppi"), read_only, &error);
     EXPECT_TRUE(db) << error;

@@ -48,25 +48,25 @@ bool NameMatches(const std::string& names, const std::string& wanted) {
 
 }  // namespace
 
-PoiDatabase::~PoiDatabase() = default;
+CPoiDatabase::~CPoiDatabase() = default;
 
-std::unique_ptr<PoiDatabase> PoiDatabase::Create(fw::CRef<ObjectStore> store,
+std::unique_ptr<CPoiDatabase> CPoiDatabase::Create(fw::CRef<CObjectStore> store,
                                                  const std::string& file_name) {
-  std::unique_ptr<PoiDatabase> db(new PoiDatabase());
-  ObjectStore* s = store.get();
+  std::unique_ptr<CPoiDatabase> db(new CPoiDatabase());
+  CObjectStore* s = store.get();
   db->store_ = std::move(store);
   db->header_ = s->Allocate(kHeaderSize);
-  db->types_ = ColumnTable::Create(s, kTypeColumns);
-  db->layers_ = ColumnTable::Create(s, kLayerColumns, HasPpiExtension(file_name) ? 0 : 1);
-  db->attributes_ = ColumnTable::Create(s, kAttributeColumns);
-  db->choices_ = ColumnTable::Create(s, kChoiceColumns);
-  db->type_values_ = ColumnTable::Create(s, kTypeValueColumns);
-  db->value_pool_ = ColumnTable::Create(s, kValuePoolColumns);
+  db->types_ = CColumnTable::Create(s, kTypeColumns);
+  db->layers_ = CColumnTable::Create(s, kLayerColumns, HasPpiExtension(file_name) ? 0 : 1);
+  db->attributes_ = CColumnTable::Create(s, kAttributeColumns);
+  db->choices_ = CColumnTable::Create(s, kChoiceColumns);
+  db->type_values_ = CColumnTable::Create(s, kTypeValueColumns);
+  db->value_pool_ = CColumnTable::Create(s, kValuePoolColumns);
   uint8_t header[kHeaderSize];
   std::fill(std::begin(header), std::end(header), 0xFF);
   db->header_.Store(header);
   StoreU32(header + 8, kHeaderSize);
-  const ColumnTable* tables[] = {&db->types_,   &db->layers_,      &db->attributes_,
+  const CColumnTable* tables[] = {&db->types_,   &db->layers_,      &db->attributes_,
                                  &db->choices_, &db->type_values_, &db->value_pool_};
   for (int i = 0; i < 6; ++i) tables[i]->address().Store(header + 12 + 8 * i);
   s->Write(db->header_, kHeaderSize, header);
@@ -74,41 +74,41 @@ std::unique_ptr<PoiDatabase> PoiDatabase::Create(fw::CRef<ObjectStore> store,
   return db;
 }
 
-std::unique_ptr<PoiDatabase> PoiDatabase::Open(fw::CRef<ObjectStore> store, const std::string& file_name) {
-  std::unique_ptr<PoiDatabase> db(new PoiDatabase());
-  ObjectStore* s = store.get();
+std::unique_ptr<CPoiDatabase> CPoiDatabase::Open(fw::CRef<CObjectStore> store, const std::string& file_name) {
+  std::unique_ptr<CPoiDatabase> db(new CPoiDatabase());
+  CObjectStore* s = store.get();
   db->store_ = std::move(store);
   db->header_ = s->user_root();
   if (db->header_.IsNull()) RaiseDataError(s->streams().path() + ": no database in the file");
   uint8_t header[kHeaderSize];
   s->Read(db->header_, kHeaderSize, header);
-  db->types_ = ColumnTable::Open(s, Address::Load(header + 12), kTypeColumns);
-  db->layers_ = ColumnTable::Open(s, Address::Load(header + 20), kLayerColumns,
+  db->types_ = CColumnTable::Open(s, Address::Load(header + 12), kTypeColumns);
+  db->layers_ = CColumnTable::Open(s, Address::Load(header + 20), kLayerColumns,
                                   HasPpiExtension(file_name) ? 0 : 1);
-  db->attributes_ = ColumnTable::Open(s, Address::Load(header + 28), kAttributeColumns);
-  db->choices_ = ColumnTable::Open(s, Address::Load(header + 36), kChoiceColumns);
-  db->type_values_ = ColumnTable::Open(s, Address::Load(header + 44), kTypeValueColumns);
-  db->value_pool_ = ColumnTable::Open(s, Address::Load(header + 52), kValuePoolColumns);
+  db->attributes_ = CColumnTable::Open(s, Address::Load(header + 28), kAttributeColumns);
+  db->choices_ = CColumnTable::Open(s, Address::Load(header + 36), kChoiceColumns);
+  db->type_values_ = CColumnTable::Open(s, Address::Load(header + 44), kTypeValueColumns);
+  db->value_pool_ = CColumnTable::Open(s, Address::Load(header + 52), kValuePoolColumns);
   if (!HasPpiExtension(file_name) && !db->layers_.Extra(0).IsNull()) {
-    db->text_store_ = LayerTextStore::Open(s, db->layers_.Extra(0));
+    db->text_store_ = CLayerTextStore::Open(s, db->layers_.Extra(0));
   }
   db->RebuildAttributeMap();
   return db;
 }
 
-uint32_t PoiDatabase::CheckType(uint32_t t) const {
+uint32_t CPoiDatabase::CheckType(uint32_t t) const {
   if (t >= TypeCount()) RaiseDataError("no type " + std::to_string(t));
   return t;
 }
 
-std::vector<std::string> PoiDatabase::TypeLanguages(uint32_t t) const {
+std::vector<std::string> CPoiDatabase::TypeLanguages(uint32_t t) const {
   const std::string codes = types_.Var(6).ReadText(CheckType(t));
   std::vector<std::string> out;
   for (size_t i = 0; i + 3 <= codes.size(); i += 3) out.push_back(codes.substr(i, 3));
   return out;
 }
 
-uint32_t PoiDatabase::AddType(uint32_t kind, const std::string& internal_name,
+uint32_t CPoiDatabase::AddType(uint32_t kind, const std::string& internal_name,
                               const std::string& entity_name,
                               const std::vector<std::string>& languages, uint32_t flags) {
   std::string codes;
@@ -131,7 +131,7 @@ uint32_t PoiDatabase::AddType(uint32_t kind, const std::string& internal_name,
   return t;
 }
 
-void PoiDatabase::RebuildAttributeMap() {
+void CPoiDatabase::RebuildAttributeMap() {
   plans_.clear();
   attribute_map_.assign(AttributeCount(), kAttributeMapNone);
   const uint32_t choices = choices_.RowCount();
@@ -158,7 +158,7 @@ void PoiDatabase::RebuildAttributeMap() {
   }
 }
 
-AttributeDef PoiDatabase::Attribute(uint32_t number) const {
+AttributeDef CPoiDatabase::Attribute(uint32_t number) const {
   AttributeDef def;
   def.name = attributes_.Var(0).ReadText(number);
   def.second_text = attributes_.Var(1).ReadText(number);
@@ -169,7 +169,7 @@ AttributeDef PoiDatabase::Attribute(uint32_t number) const {
   return def;
 }
 
-uint32_t PoiDatabase::AppendAttribute(const AttributeDef& def) {
+uint32_t CPoiDatabase::AppendAttribute(const AttributeDef& def) {
   const uint32_t number = AttributeCount();
   AppendText(attributes_, 0, def.name);
   AppendText(attributes_, 1, def.second_text);
@@ -183,7 +183,7 @@ uint32_t PoiDatabase::AppendAttribute(const AttributeDef& def) {
   return number;
 }
 
-uint32_t PoiDatabase::AttachAttribute(uint32_t t, int column, const AttributeDef& def) {
+uint32_t CPoiDatabase::AttachAttribute(uint32_t t, int column, const AttributeDef& def) {
   std::vector<uint32_t> list = types_.GetList(column, CheckType(t));
   const uint32_t number = AppendAttribute(def);
   list.push_back(number);
@@ -192,13 +192,13 @@ uint32_t PoiDatabase::AttachAttribute(uint32_t t, int column, const AttributeDef
   return number;
 }
 
-uint32_t PoiDatabase::AddPoiAttribute(uint32_t t, const AttributeDef& def) { return AttachAttribute(t, 4, def); }
+uint32_t CPoiDatabase::AddPoiAttribute(uint32_t t, const AttributeDef& def) { return AttachAttribute(t, 4, def); }
 
-uint32_t PoiDatabase::AddDescriptiveAttribute(uint32_t t, const AttributeDef& def) {
+uint32_t CPoiDatabase::AddDescriptiveAttribute(uint32_t t, const AttributeDef& def) {
   return AttachAttribute(t, 5, def);
 }
 
-std::optional<AttributeRef> PoiDatabase::FindAttribute(uint32_t t, const std::string& name) const {
+std::optional<AttributeRef> CPoiDatabase::FindAttribute(uint32_t t, const std::string& name) const {
   const std::vector<uint32_t> poi = TypePoiAttributes(t);
   for (uint32_t i = 0; i < poi.size(); ++i) {
     if (NameMatches(attributes_.Var(0).ReadText(poi[i]), name)) return AttributeRef{poi[i], i, false};
@@ -212,7 +212,7 @@ std::optional<AttributeRef> PoiDatabase::FindAttribute(uint32_t t, const std::st
   return std::nullopt;
 }
 
-uint32_t PoiDatabase::AddChoice(uint8_t flag, uint32_t levels) {
+uint32_t CPoiDatabase::AddChoice(uint8_t flag, uint32_t levels) {
   const uint32_t row = choices_.RowCount();
   choices_.Fixed(0).Append(1, &flag);
   AppendList(choices_, 1, std::vector<uint32_t>(levels, kNullWord));
@@ -220,9 +220,9 @@ uint32_t PoiDatabase::AddChoice(uint8_t flag, uint32_t levels) {
   return row;
 }
 
-uint32_t PoiDatabase::AddValue(const PoiValue& value) {
+uint32_t CPoiDatabase::AddValue(const CPoiValue& value) {
   const uint32_t number = value_pool_.RowCount();
-  FixedArray bytes = FixedArray::Create(store_.get(), 1);
+  CFixedArray bytes = CFixedArray::Create(store_.get(), 1);
   const std::vector<uint8_t> serialized = value.SerializeToBytes();
   bytes.Append(static_cast<uint32_t>(serialized.size()), serialized.data());
   AppendU32(value_pool_, 0, value.TypeCode());
@@ -231,18 +231,18 @@ uint32_t PoiDatabase::AddValue(const PoiValue& value) {
   return number;
 }
 
-fw::CRef<PoiValue> PoiDatabase::Value(uint32_t number) const {
+fw::CRef<CPoiValue> CPoiDatabase::Value(uint32_t number) const {
   const uint32_t code = value_pool_.Fixed(0).GetU32(number);
-  const FixedArray array = FixedArray::Open(store_.get(), value_pool_.Fixed(2).GetAddress(number), 1);
+  const CFixedArray array = CFixedArray::Open(store_.get(), value_pool_.Fixed(2).GetAddress(number), 1);
   std::vector<uint8_t> bytes(array.Count());
   array.Read(0, array.Count(), bytes.data());
   return ParsePoiValue(code, bytes.data(), bytes.size());
 }
 
-void PoiDatabase::SetTypeValues(uint32_t t, const std::vector<fw::CRef<PoiValue>>& values) {
+void CPoiDatabase::SetTypeValues(uint32_t t, const std::vector<fw::CRef<CPoiValue>>& values) {
   CheckType(t);
-  VarArray list = VarArray::Create(store_.get(), 1);
-  for (const fw::CRef<PoiValue>& v : values) {
+  CVarArray list = CVarArray::Create(store_.get(), 1);
+  for (const fw::CRef<CPoiValue>& v : values) {
     const std::vector<uint8_t> bytes = v ? v->SerializeToBytes() : std::vector<uint8_t>();
     list.AppendItem(static_cast<uint32_t>(bytes.size()), bytes.data());
   }
@@ -252,11 +252,11 @@ void PoiDatabase::SetTypeValues(uint32_t t, const std::vector<fw::CRef<PoiValue>
   types_.Fixed(7).SetU32(t, row);
 }
 
-std::vector<fw::CRef<PoiValue>> PoiDatabase::TypeValues(uint32_t t) const {
+std::vector<fw::CRef<CPoiValue>> CPoiDatabase::TypeValues(uint32_t t) const {
   const int32_t row = types_.GetI32(7, CheckType(t));
-  std::vector<fw::CRef<PoiValue>> out;
+  std::vector<fw::CRef<CPoiValue>> out;
   if (row < 0) return out;
-  const VarArray list = VarArray::Open(store_.get(), type_values_.Fixed(0).GetAddress(static_cast<uint32_t>(row)), 1);
+  const CVarArray list = CVarArray::Open(store_.get(), type_values_.Fixed(0).GetAddress(static_cast<uint32_t>(row)), 1);
   const std::vector<uint32_t> attributes = TypePoiAttributes(t);
   for (uint32_t i = 0; i < list.Count(); ++i) {
     const std::vector<uint8_t> bytes = list.ReadItem(i);
@@ -269,7 +269,7 @@ std::vector<fw::CRef<PoiValue>> PoiDatabase::TypeValues(uint32_t t) const {
   return out;
 }
 
-std::vector<uint32_t> PoiDatabase::Dimensions(uint32_t t) const {
+std::vector<uint32_t> CPoiDatabase::Dimensions(uint32_t t) const {
   std::vector<uint32_t> out;
   for (uint32_t a : TypePoiAttributes(t)) {
     if (attribute_map_.at(a) & kAttributeDimension) out.push_back(a);
@@ -277,7 +277,7 @@ std::vector<uint32_t> PoiDatabase::Dimensions(uint32_t t) const {
   return out;
 }
 
-std::vector<uint8_t> PoiDatabase::LevelCounts(const std::vector<uint32_t>& dimensions) const {
+std::vector<uint8_t> CPoiDatabase::LevelCounts(const std::vector<uint32_t>& dimensions) const {
   std::vector<uint8_t> counts;
   for (uint32_t a : dimensions) {
     const uint32_t n = choices_.Var(1).ItemLength(static_cast<uint32_t>(attributes_.GetI32(6, a)));
@@ -286,7 +286,7 @@ std::vector<uint8_t> PoiDatabase::LevelCounts(const std::vector<uint32_t>& dimen
   return counts;
 }
 
-LayerInfo PoiDatabase::Layer(uint32_t layer) const {
+LayerInfo CPoiDatabase::Layer(uint32_t layer) const {
   if (layer >= LayerCount()) RaiseDataError("no layer " + std::to_string(layer));
   LayerInfo info;
   info.name = layers_.Var(0).ReadText(layer);
@@ -305,22 +305,22 @@ LayerInfo PoiDatabase::Layer(uint32_t layer) const {
   return info;
 }
 
-std::string PoiDatabase::LayerText(uint32_t layer, bool copyright) const {
+std::string CPoiDatabase::LayerText(uint32_t layer, bool copyright) const {
   if (!text_store_) return {};
   return text_store_->Text(2 * layer + (copyright ? 1 : 0));
 }
 
-void PoiDatabase::Flush() {
+void CPoiDatabase::Flush() {
   if (table_) table_->Flush();
 }
 
-void PoiDatabase::Close() {
+void CPoiDatabase::Close() {
   if (!store_->read_only()) Flush();
   table_.reset();
   store_->Close();
 }
 
-void PoiDatabase::Abandon() {
+void CPoiDatabase::Abandon() {
   table_.reset();
   store_->Abandon();
 }

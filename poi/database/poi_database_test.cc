@@ -21,12 +21,12 @@ namespace {
 
 class PoiDatabaseTest : public testing::TempFolderTest {
  protected:
-  std::unique_ptr<PoiDatabase> Fresh(const std::string& name = "p.ppi") {
+  std::unique_ptr<CPoiDatabase> Fresh(const std::string& name = "p.ppi") {
     std::string error;
     EXPECT_TRUE(CreatePoiFile(Path(name), &error)) << error;
     return Reopen(false, name);
   }
-  std::unique_ptr<PoiDatabase> Reopen(bool read_only, const std::string& name = "p.ppi") {
+  std::unique_ptr<CPoiDatabase> Reopen(bool read_only, const std::string& name = "p.ppi") {
     std::string error;
     auto db = OpenPoiDatabase(Path(name), read_only, &error);
     EXPECT_TRUE(db) << error;
@@ -36,7 +36,7 @@ class PoiDatabaseTest : public testing::TempFolderTest {
     int32_t x, y;
     std::string name;
   };
-  static std::vector<Seen> All(PoiDatabase& db, uint32_t t, const Box& box = kWorldBox) {
+  static std::vector<Seen> All(CPoiDatabase& db, uint32_t t, const Box& box = kWorldBox) {
     std::vector<Seen> out;
     db.EnumeratePois(t, box, {"POI_NAME", "NO_SUCH"}, [&](const PoiVisit& v) {
       EXPECT_FALSE(v.values[1]);
@@ -58,11 +58,11 @@ TEST_F(PoiDatabaseTest, NewFileHoldsTheStoreStreamsTablesAndTrailer) {
   EXPECT_EQ(map % 128, 0u);
   auto streams = OpenContainer(Path("p.ppi"), true, &error);
   ASSERT_TRUE(streams) << error;
-  auto* block = static_cast<BlockStore*>(streams.get());
+  auto* block = static_cast<CBlockStore*>(streams.get());
   EXPECT_EQ(map, uint64_t{block->block_count()} * 128);
   EXPECT_EQ(streams->StreamLength(0), 36u);
   EXPECT_GT(streams->LastStream(), 63);
-  auto db = PoiDatabase::Open(ObjectStore::Open(streams), Path("p.ppi"));
+  auto db = CPoiDatabase::Open(CObjectStore::Open(streams), Path("p.ppi"));
   EXPECT_EQ(db->TypeCount(), 0u);
   EXPECT_EQ(db->LayerCount(), 0u);
   db->Close();
@@ -128,7 +128,7 @@ TEST_F(PoiDatabaseTest, RefusesPoisTheTypeCannotTake) {
   auto values = SampleValues("x");
   values.pop_back();
   EXPECT_FALSE(db->AddPoi(t, 1, 1, values));
-  values.push_back(new TextValue(kValueUtf8Text, "not a narrow date"));
+  values.push_back(new CTextValue(kValueUtf8Text, "not a narrow date"));
   EXPECT_FALSE(db->AddPoi(t, 1, 1, values));
   const uint32_t bare = db->AddType(1, "bare", "USER", {"INT"}, 0);
   EXPECT_FALSE(db->AddPoi(bare, 1, 1, {}));
@@ -140,7 +140,7 @@ TEST_F(PoiDatabaseTest, RefusesPoisTheTypeCannotTake) {
   EXPECT_EQ(db->AttributeMap(db->FindAttribute(dim, "LEVEL")->number),
             kAttributeHasChoice | kAttributeDimension);
   db->AddLayer(dim, "INT", 2024, 1, 1, 0, {});
-  EXPECT_FALSE(db->AddPoi(dim, 1, 1, {new IntegerValue(kValueUByte, 1)}));
+  EXPECT_FALSE(db->AddPoi(dim, 1, 1, {new CIntegerValue(kValueUByte, 1)}));
   const std::vector<uint8_t> wrong = {3}, any = {255}, too_many = {0, 0};
   EXPECT_EQ(db->CountPois(dim, kWorldBox, &wrong), 0u);
   EXPECT_EQ(db->CountPois(dim, kWorldBox, &too_many), 0u);
@@ -189,13 +189,13 @@ TEST_F(PoiDatabaseTest, WalksHandOutEachPoisOwnValuesInTreeOrder) {
   auto db = Reopen(true);
   const Address address = db->FindPoi(0, names.begin()->first.first, names.begin()->first.second)->table;
   std::vector<std::pair<int32_t, int32_t>> tree_order;
-  PoiTable::Open(&db->store(), address)->Walk(kWorldBox, [&](uint32_t, int32_t x, int32_t y) {
+  CPoiTable::Open(&db->store(), address)->Walk(kWorldBox, [&](uint32_t, int32_t x, int32_t y) {
     tree_order.emplace_back(x, y);
     return true;
   });
 
   std::vector<std::pair<int32_t, int32_t>> seen;
-  fw::CRef<PoiValue> kept;
+  fw::CRef<CPoiValue> kept;
   EXPECT_TRUE(db->EnumeratePois(0, kWorldBox, {"POI_NAME", "NO_SUCH", "POI_COMMENT"}, [&](const PoiVisit& v) {
     const std::string& name = names.at({v.x, v.y});
     EXPECT_EQ(v.values.at(0)->RawText(), name);
@@ -232,19 +232,19 @@ TEST_F(PoiDatabaseTest, AWalkMeetingDamagedValuesVisitsThePoisBeforeThem) {
     std::string error;
     auto streams = OpenContainer(Path("p.ppi"), false, &error);
     ASSERT_TRUE(streams) << error;
-    auto store = ObjectStore::Open(streams);
-    auto db = PoiDatabase::Open(store, Path("p.ppi"));
+    auto store = CObjectStore::Open(streams);
+    auto db = CPoiDatabase::Open(store, Path("p.ppi"));
     const Address address = db->FindPoi(0, 0, 0)->table;
-    PoiTable::Open(store.get(), address)->Walk(kWorldBox, [&](uint32_t poi, int32_t, int32_t) {
+    CPoiTable::Open(store.get(), address)->Walk(kWorldBox, [&](uint32_t poi, int32_t, int32_t) {
       tree_order.push_back(poi);
       return true;
     });
     uint8_t header[44], records[52], names_header[32];
     store->Read(address, 44, header);
     store->Read(Address::Load(header + 28), 52, records);
-    const FixedArray columns = FixedArray::Open(store.get(), Address::Load(records + 36), 8);
+    const CFixedArray columns = CFixedArray::Open(store.get(), Address::Load(records + 36), 8);
     store->Read(columns.GetAddress(0), 32, names_header);
-    FixedArray offsets = FixedArray::Open(store.get(), Address::Load(names_header + 12), 4);
+    CFixedArray offsets = CFixedArray::Open(store.get(), Address::Load(names_header + 12), 4);
     offsets.SetU32(600, 0x7FFFFFFF);
     db->Close();
   }
@@ -256,7 +256,7 @@ TEST_F(PoiDatabaseTest, AWalkMeetingDamagedValuesVisitsThePoisBeforeThem) {
     EXPECT_TRUE(v.values[0]);
     ++visits;
     return true;
-  }), StorageError);
+  }), CStorageError);
   EXPECT_EQ(visits, damaged);
   visits = 0;
   EXPECT_TRUE(db->EnumeratePois(0, kWorldBox, {"POI_DATE"}, [&](const PoiVisit&) { return ++visits > 0; }));
@@ -269,7 +269,7 @@ TEST_F(PoiDatabaseTest, LoneSurrogateInANameIsStoredAsReplacementCharacter) {
   const uint32_t t = AddSampleType(*db, "T");
   const char16_t name[] = {u'N', 0xDC00, 0};
   auto values = SampleValues("");
-  values[0] = TextValue::FromWide(fw::CWideString(name));
+  values[0] = CTextValue::FromWide(fw::CWideString(name));
   ASSERT_TRUE(db->AddPoi(t, 5, 5, values));
   db->Close();
   db = Reopen(true);
@@ -285,9 +285,9 @@ TEST_F(PoiDatabaseTest, LayerTextsComeFromTheStoreOfFilesNotNamedPpi) {
   {
     std::string error;
     auto streams = OpenContainer(Path("p.poi"), false, &error);
-    auto store = ObjectStore::Open(streams);
-    auto raw = PoiDatabase::Open(store, Path("p.poi"));
-    LayerTextStore texts = LayerTextStore::Create(store.get());
+    auto store = CObjectStore::Open(streams);
+    auto raw = CPoiDatabase::Open(store, Path("p.poi"));
+    CLayerTextStore texts = CLayerTextStore::Create(store.get());
     uint8_t header[68];
     store->Read(store->user_root(), 68, header);
     uint8_t b[8];
@@ -306,10 +306,10 @@ TEST_F(PoiDatabaseTest, LayerTextsComeFromTheStoreOfFilesNotNamedPpi) {
 
 TEST_F(PoiDatabaseTest, TextStoreRepacksWhenTheDataOutgrowsItsEntries) {
   std::string error;
-  auto streams = BlockStore::Create(Path("s.ppi"), &error);
-  auto store = ObjectStore::Create(streams);
+  auto streams = CBlockStore::Create(Path("s.ppi"), &error);
+  auto store = CObjectStore::Create(streams);
   // Split 27: texts up to 2^27 - 1 bytes, data up to 31 bytes.
-  LayerTextStore texts = LayerTextStore::Create(store.get(), 27);
+  CLayerTextStore texts = CLayerTextStore::Create(store.get(), 27);
   for (const char* t : {"banana", "apple", "banana", "cherry", "apple"}) ASSERT_TRUE(texts.Append(t));
   EXPECT_EQ(texts.DataLength(), 28u);
   ASSERT_TRUE(texts.Append("fig"));  // 28 + 3 = 31 fits
@@ -394,7 +394,7 @@ TEST_F(PoiDatabaseTest, DamagedDatabaseStructuresAreRefusedWithTheFileNamed) {
   std::string error;
   auto streams = OpenContainer(Path("p.ppi"), false, &error);
   {
-    auto store = ObjectStore::Open(streams);
+    auto store = CObjectStore::Open(streams);
     store->SetUserRoot({9999, 0});
     store->Close();
   }

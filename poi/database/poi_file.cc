@@ -7,7 +7,7 @@
 
 namespace poi {
 
-fw::CRef<StreamStore> OpenContainer(const std::string& path, bool read_only, std::string* error) {
+fw::CRef<CStreamStore> OpenContainer(const std::string& path, bool read_only, std::string* error) {
   ContainerHeader header;
   ContainerCheck check = CheckContainer(path, &header);
   if (check == ContainerCheck::kWriterFlag && header.layout == 0) {
@@ -24,34 +24,34 @@ fw::CRef<StreamStore> OpenContainer(const std::string& path, bool read_only, std
     if (error) *error = path + ": " + ContainerCheckText(check);
     return nullptr;
   }
-  if (header.layout == 0) return BlockStore::Open(path, read_only, error);
+  if (header.layout == 0) return CBlockStore::Open(path, read_only, error);
   if (!read_only) {
     if (error) *error = path + ": a packed POI file opens read-only only";
     return nullptr;
   }
-  return PackedStore::Open(path, error);
+  return CPackedStore::Open(path, error);
 }
 
 bool CreatePoiFile(const std::string& path, std::string* error) {
-  fw::CRef<BlockStore> streams = BlockStore::Create(path, error);
+  fw::CRef<CBlockStore> streams = CBlockStore::Create(path, error);
   if (!streams) return false;
   try {
-    fw::CRef<ObjectStore> store = ObjectStore::Create(streams);
-    PoiDatabase::Create(store, path)->Close();
+    fw::CRef<CObjectStore> store = CObjectStore::Create(streams);
+    CPoiDatabase::Create(store, path)->Close();
     return true;
-  } catch (const StorageError& e) {
+  } catch (const CStorageError& e) {
     if (error) *error = e.what();
     streams->Abandon();
     return false;
   }
 }
 
-std::unique_ptr<PoiDatabase> OpenPoiDatabase(const std::string& path, bool read_only, std::string* error) {
-  fw::CRef<StreamStore> streams = OpenContainer(path, read_only, error);
+std::unique_ptr<CPoiDatabase> OpenPoiDatabase(const std::string& path, bool read_only, std::string* error) {
+  fw::CRef<CStreamStore> streams = OpenContainer(path, read_only, error);
   if (!streams) return nullptr;
   try {
-    return PoiDatabase::Open(ObjectStore::Open(streams), path);
-  } catch (const StorageError& e) {
+    return CPoiDatabase::Open(CObjectStore::Open(streams), path);
+  } catch (const CStorageError& e) {
     if (error) *error = e.what();
     streams->Abandon();
     return nullptr;

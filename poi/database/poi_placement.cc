@@ -12,7 +12,7 @@ namespace poi {
 
 using namespace rows;
 
-uint32_t PoiDatabase::AddLayer(uint32_t t, const std::string& name, int32_t year, int32_t month,
+uint32_t CPoiDatabase::AddLayer(uint32_t t, const std::string& name, int32_t year, int32_t month,
                                int32_t day, uint8_t flag, const std::vector<uint32_t>& stored) {
   const std::vector<uint32_t> attributes = TypePoiAttributes(t);
   std::vector<LayoutEntry> layout(attributes.size());
@@ -29,13 +29,13 @@ uint32_t PoiDatabase::AddLayer(uint32_t t, const std::string& name, int32_t year
   }
 
   const std::vector<uint8_t> counts = LevelCounts(Dimensions(t));
-  ObjectStore* s = store_.get();
+  CObjectStore* s = store_.get();
   const Address directory = s->Allocate(kDirectorySize);
-  FixedArray levels = FixedArray::Create(s, 1);
+  CFixedArray levels = CFixedArray::Create(s, 1);
   if (!counts.empty()) levels.Append(static_cast<uint32_t>(counts.size()), counts.data());
-  FixedArray tables = FixedArray::Create(s, 8);
+  CFixedArray tables = CFixedArray::Create(s, 8);
   if (counts.empty()) {
-    std::unique_ptr<PoiTable> table = PoiTable::Create(s, layout, fixed_width);
+    std::unique_ptr<CPoiTable> table = CPoiTable::Create(s, layout, fixed_width);
     table->Flush();
     uint8_t b[8];
     table->address().Store(b);
@@ -86,25 +86,25 @@ uint32_t PoiDatabase::AddLayer(uint32_t t, const std::string& name, int32_t year
   return layer;
 }
 
-std::vector<Address> PoiDatabase::DirectoryTables(Address directory) const {
+std::vector<Address> CPoiDatabase::DirectoryTables(Address directory) const {
   uint8_t header[kDirectorySize];
   store_->Read(directory, kDirectorySize, header);
-  const FixedArray tables = FixedArray::Open(store_.get(), Address::Load(header + 20), 8);
+  const CFixedArray tables = CFixedArray::Open(store_.get(), Address::Load(header + 20), 8);
   std::vector<Address> out(tables.Count());
   for (uint32_t i = 0; i < out.size(); ++i) out[i] = tables.GetAddress(i);
   return out;
 }
 
-PoiTable& PoiDatabase::Table(Address address) {
+CPoiTable& CPoiDatabase::Table(Address address) {
   if (!table_ || !(table_->address() == address)) {
     if (table_) table_->Flush();
     table_.reset();
-    table_ = PoiTable::Open(store_.get(), address);
+    table_ = CPoiTable::Open(store_.get(), address);
   }
   return *table_;
 }
 
-const PoiDatabase::InsertPlan& PoiDatabase::Plan(uint32_t t) {
+const CPoiDatabase::InsertPlan& CPoiDatabase::Plan(uint32_t t) {
   if (t >= plans_.size()) plans_.resize(t + 1);
   if (plans_[t]) return *plans_[t];
   InsertPlan plan;
@@ -114,7 +114,7 @@ const PoiDatabase::InsertPlan& PoiDatabase::Plan(uint32_t t) {
     const std::vector<Address> tables = DirectoryTables(Layer(plan.layer).directory);
     if (!tables.empty() && !tables[0].IsNull()) {
       plan.table = tables[0];
-      PoiTable& table = Table(plan.table);
+      CPoiTable& table = Table(plan.table);
       const std::vector<uint32_t> attributes = TypePoiAttributes(t);
       if (table.layout().size() > attributes.size()) RaiseDataError("column layout longer than the type");
       for (size_t i = 0; i < table.layout().size(); ++i) {
@@ -128,7 +128,7 @@ const PoiDatabase::InsertPlan& PoiDatabase::Plan(uint32_t t) {
   return *plans_[t];
 }
 
-bool PoiDatabase::AddPoi(uint32_t t, int32_t x, int32_t y, const std::vector<fw::CRef<PoiValue>>& values) {
+bool CPoiDatabase::AddPoi(uint32_t t, int32_t x, int32_t y, const std::vector<fw::CRef<CPoiValue>>& values) {
   CheckType(t);
   const InsertPlan& plan = Plan(t);
   if (!plan.usable || values.size() != plan.stored.size()) return false;
@@ -136,7 +136,7 @@ bool PoiDatabase::AddPoi(uint32_t t, int32_t x, int32_t y, const std::vector<fw:
     if (!values[i] || values[i]->TypeCode() != plan.stored[i].type_code) return false;
   }
   if (!kWorldBox.Contains(x, y)) return false;
-  PoiTable& table = Table(plan.table);
+  CPoiTable& table = Table(plan.table);
   while (table.Find(x, y) >= 0) {
     if (x == kWorldBox.x1) return false;
     ++x;
@@ -159,7 +159,7 @@ bool PoiDatabase::AddPoi(uint32_t t, int32_t x, int32_t y, const std::vector<fw:
   return true;
 }
 
-void PoiDatabase::RecountLayer(uint32_t layer) {
+void CPoiDatabase::RecountLayer(uint32_t layer) {
   uint64_t sum = 0;
   for (const Address& a : DirectoryTables(Layer(layer).directory)) {
     if (!a.IsNull()) sum += Table(a).PoiCount();
@@ -167,14 +167,14 @@ void PoiDatabase::RecountLayer(uint32_t layer) {
   layers_.Fixed(5).SetU32(layer, static_cast<uint32_t>(sum));
 }
 
-bool PoiDatabase::DeletePoi(const PoiVisit& visit) {
+bool CPoiDatabase::DeletePoi(const PoiVisit& visit) {
   if (visit.layer_wide) return false;
   if (!Table(visit.table).Delete(visit.x, visit.y)) return false;
   RecountLayer(visit.layer);
   return true;
 }
 
-std::optional<PoiVisit> PoiDatabase::FindPoi(uint32_t t, int32_t x, int32_t y) {
+std::optional<PoiVisit> CPoiDatabase::FindPoi(uint32_t t, int32_t x, int32_t y) {
   const InsertPlan& plan = Plan(CheckType(t));
   if (!plan.usable) return std::nullopt;
   const int64_t poi = Table(plan.table).Find(x, y);

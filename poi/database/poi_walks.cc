@@ -18,7 +18,7 @@ constexpr size_t kLargestBatch = size_t{1} << 18;
 // The value of kind `type_code` that `bytes` hold (all of them when `whole`),
 // or null. The object *value holds is reused when no one else holds it, so a
 // walk does not make an object per POI.
-void ParseValue(uint32_t type_code, std::span<const uint8_t> bytes, bool whole, fw::CRef<PoiValue>* value) {
+void ParseValue(uint32_t type_code, std::span<const uint8_t> bytes, bool whole, fw::CRef<CPoiValue>* value) {
   if (bytes.empty()) {
     value->reset();
     return;
@@ -31,7 +31,7 @@ void ParseValue(uint32_t type_code, std::span<const uint8_t> bytes, bool whole, 
 
 }  // namespace
 
-bool PoiDatabase::WalkTables(uint32_t t, const Box& box, const std::vector<uint8_t>* levels,
+bool CPoiDatabase::WalkTables(uint32_t t, const Box& box, const std::vector<uint8_t>* levels,
                              const std::function<bool(uint32_t, Address, bool)>& each) {
   std::vector<uint8_t> counts;
   if (levels) {
@@ -69,8 +69,8 @@ bool PoiDatabase::WalkTables(uint32_t t, const Box& box, const std::vector<uint8
   return true;
 }
 
-void PoiDatabase::ReadStored(PoiTable& table, uint32_t poi, uint32_t position, uint32_t type_code,
-                             fw::CRef<PoiValue>* value) {
+void CPoiDatabase::ReadStored(CPoiTable& table, uint32_t poi, uint32_t position, uint32_t type_code,
+                             fw::CRef<CPoiValue>* value) {
   const LayoutEntry e = position < table.layout().size() ? table.layout()[position] : LayoutEntry{};
   if (e.place < 0) {
     value->reset();
@@ -85,13 +85,13 @@ void PoiDatabase::ReadStored(PoiTable& table, uint32_t poi, uint32_t position, u
   }
 }
 
-bool PoiDatabase::VisitTable(PoiTable& table, const Box& box, const std::vector<WantedValue>& wanted,
-                             WalkBatch& batch, PoiVisit& current, const Visitor& visit) {
+bool CPoiDatabase::VisitTable(CPoiTable& table, const Box& box, const std::vector<WantedValue>& wanted,
+                             CWalkBatch& batch, PoiVisit& current, const Visitor& visit) {
   std::vector<LayoutEntry> entries;
   for (const WantedValue& w : wanted) {
     entries.push_back(w.found && w.position < table.layout().size() ? table.layout()[w.position] : LayoutEntry{});
   }
-  PoiTable::Cursor cursor(table, box);
+  CPoiTable::Cursor cursor(table, box);
   // Batches start small, so a walk that stops early reads little, and grow
   // so a long walk gathers its reads.
   size_t size = kFirstBatch;
@@ -102,7 +102,7 @@ bool PoiDatabase::VisitTable(PoiTable& table, const Box& box, const std::vector<
     try {
       WalkHit hit;
       while (hits.size() < size && cursor.Next(&hit)) hits.push_back(hit);
-    } catch (const StorageError&) {
+    } catch (const CStorageError&) {
       // The POIs met before the damage are visited first.
       failure = std::current_exception();
     }
@@ -128,7 +128,7 @@ bool PoiDatabase::VisitTable(PoiTable& table, const Box& box, const std::vector<
   }
 }
 
-bool PoiDatabase::EnumeratePois(uint32_t t, const Box& box, const std::vector<std::string>& names,
+bool CPoiDatabase::EnumeratePois(uint32_t t, const Box& box, const std::vector<std::string>& names,
                                 const Visitor& visit, const std::vector<uint8_t>* levels) {
   CheckType(t);
   std::vector<WantedValue> wanted;
@@ -140,7 +140,7 @@ bool PoiDatabase::EnumeratePois(uint32_t t, const Box& box, const std::vector<st
       wanted.push_back({false, 0, 0});
     }
   }
-  std::unique_ptr<WalkBatch> batch = spare_batch_ ? std::move(spare_batch_) : std::make_unique<WalkBatch>();
+  std::unique_ptr<CWalkBatch> batch = spare_batch_ ? std::move(spare_batch_) : std::make_unique<CWalkBatch>();
   PoiVisit current;
   current.values.resize(wanted.size());
   const bool finished = WalkTables(t, box, levels, [&](uint32_t layer, Address address, bool layer_wide) {
@@ -153,7 +153,7 @@ bool PoiDatabase::EnumeratePois(uint32_t t, const Box& box, const std::vector<st
   return finished;
 }
 
-uint64_t PoiDatabase::CountPois(uint32_t t, const Box& box, const std::vector<uint8_t>* levels) {
+uint64_t CPoiDatabase::CountPois(uint32_t t, const Box& box, const std::vector<uint8_t>* levels) {
   CheckType(t);
   uint64_t count = 0;
   WalkTables(t, box, levels, [&](uint32_t, Address address, bool) {
@@ -163,7 +163,7 @@ uint64_t PoiDatabase::CountPois(uint32_t t, const Box& box, const std::vector<ui
   return count;
 }
 
-bool PoiDatabase::RemovePoiByName(uint32_t t, const fw::CWideString& name) {
+bool CPoiDatabase::RemovePoiByName(uint32_t t, const fw::CWideString& name) {
   std::optional<PoiVisit> match;
   EnumeratePois(t, kWorldBox, {"POI_NAME"}, [&](const PoiVisit& v) {
     if (v.values[0] && v.values[0]->IsText() && v.values[0]->AsWide() == name) {

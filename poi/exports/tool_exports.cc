@@ -13,7 +13,7 @@ namespace {
 
 bool HasType(poi::CPOIFile* file, int type) {
   bool valid = false;
-  file->Read([&](poi::PoiDatabase& db) { valid = type >= 0 && static_cast<uint32_t>(type) < db.TypeCount(); });
+  file->Read([&](poi::CPoiDatabase& db) { valid = type >= 0 && static_cast<uint32_t>(type) < db.TypeCount(); });
   return valid;
 }
 

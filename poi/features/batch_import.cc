@@ -19,7 +19,7 @@ bool AddPoisFromList(CPOIFile& file, uint32_t type, size_t count, const char16_t
   for (size_t i = 0; i < count; ++i) {
     places[i].valid = DegreesToUnits(longitudes[i], &places[i].x) && DegreesToUnits(latitudes[i], &places[i].y);
   }
-  return file.Change([&](PoiDatabase& db) {
+  return file.Change([&](CPoiDatabase& db) {
     PoiTexts texts;
     for (size_t i = 0; i < count; ++i) {
       texts.name = fw::CWideString(names[i]);

@@ -22,10 +22,10 @@ bool ConvertSaves(const std::string& source, const std::string& destination, std
   fw::CRef<CPOIFile> to = CPOIFile::Open(destination, error);
   if (!to) return false;
   std::vector<std::vector<PoiRecord>> saved;
-  const bool read = from->Read([&](PoiDatabase& saves) {
+  const bool read = from->Read([&](CPoiDatabase& saves) {
     for (uint32_t t = 0; t < saves.TypeCount(); ++t) saved.push_back(ReadPois(saves, t));
   });
-  const bool copied = read && to->Change([&](PoiDatabase& target) {
+  const bool copied = read && to->Change([&](CPoiDatabase& target) {
     if (target.TypeCount() == 0) return false;
     for (const std::vector<PoiRecord>& pois : saved) {
       if (!AddPois(target, 0, pois)) return false;
@@ -47,7 +47,7 @@ bool ConvertSaves(const std::string& source, const std::string& destination, std
 }
 
 std::string ConvertUserPois(const std::string& source, const std::string& folder,
-                            const fw::CRef<PoiBitmap>& folder_icon, const LayerDate& date, std::string* error) {
+                            const fw::CRef<CPoiBitmap>& folder_icon, const LayerDate& date, std::string* error) {
   std::string trimmed = folder;
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
   const std::string target = trimmed + "/" + LastComponent(source);
@@ -59,7 +59,7 @@ std::string ConvertUserPois(const std::string& source, const std::string& folder
   if (!file) return {};
   bool built = false;
   std::string why;
-  file->Read([&](PoiDatabase& db) {
+  file->Read([&](CPoiDatabase& db) {
     if (db.TypeCount() != 1 || db.TypeEntityName(0) != kUserTypeEntity) {
       why = source + ": not a user-POI file (one type of entity USER)";
       return;

@@ -10,8 +10,8 @@
 namespace poi {
 namespace {
 
-fw::CRef<PoiBitmap> Solid(int side, uint16_t pixel) {
-  fw::CRef<PoiBitmap> b(new PoiBitmap(side, side));
+fw::CRef<CPoiBitmap> Solid(int side, uint16_t pixel) {
+  fw::CRef<CPoiBitmap> b(new CPoiBitmap(side, side));
   std::fill(b->pixels().begin(), b->pixels().end(), pixel);
   return b;
 }
@@ -30,7 +30,7 @@ class ConversionsTest : public testing::TempFolderTest {
     std::string error;
     fw::CRef<CPOIFile> file = CPOIFile::Create(Path(name), &error);
     ASSERT_TRUE(file) << error;
-    ASSERT_TRUE(file->Change([&](PoiDatabase& db) {
+    ASSERT_TRUE(file->Change([&](CPoiDatabase& db) {
       for (size_t i = 0; i < kinds.size(); ++i) {
         TypeSpec spec;
         spec.kind = kinds[i];
@@ -54,7 +54,7 @@ class ConversionsTest : public testing::TempFolderTest {
     fw::CRef<CPOIFile> file = CPOIFile::Open(Path(name), &error);
     EXPECT_TRUE(file) << error;
     if (!file) return out;
-    EXPECT_TRUE(file->Read([&](PoiDatabase& db) {
+    EXPECT_TRUE(file->Read([&](CPoiDatabase& db) {
       db.EnumeratePois(t, kWorldBox, {"POI_NAME", "POI_COMMENT"}, [&](const PoiVisit& v) {
         out.push_back({v.x, v.y, v.values[0]->RawText(), v.values[1]->RawText()});
         return true;
@@ -114,7 +114,7 @@ TEST_F(ConversionsTest, ConvertUserPoisMovesTheTypeIntoTheFolder) {
   EXPECT_EQ(Pois("Favourites/user.ppi", 0), (std::vector<Poi>{{1, 1, "p", "c"}, {3, 4, "q", ""}}));
   fw::CRef<CPOIFile> file = CPOIFile::Open(target, &error);
   ASSERT_TRUE(file);
-  EXPECT_TRUE(file->Read([](PoiDatabase& db) {
+  EXPECT_TRUE(file->Read([](CPoiDatabase& db) {
     EXPECT_EQ(db.TypeInternalName(0), "Favourites!\"%&Restaurants");
     EXPECT_EQ(db.TypeEntityName(0), "USER");
     EXPECT_EQ(fw::WideToUtf8(StoredLabel(db, 0, "INT")), "Restaurants");

@@ -57,14 +57,14 @@ fw::CNarrowString DescriptionName(const std::string& archive_path) {
 
 // Extracts the description into a file of the scratch folder and reads it.
 bool ExtractDescription(const std::string& archive_path, const std::string& scratch, std::string* xml) {
-  fw::CRef<HostFileStream> input = HostFileStream::OpenForReading(archive_path);
+  fw::CRef<CHostFileStream> input = CHostFileStream::OpenForReading(archive_path);
   if (!input) return false;
   fw::CRef<fw::CPackageArchive> archive(new fw::CPackageArchive());
   if (!archive->OpenStream(input, fw::CNarrowString(archive_path.c_str())).ok()) return false;
   fw::CArchiveEntry* entry = archive->FindEntry(DescriptionName(archive_path));
   if (!entry) return false;
   const std::string path = scratch + "/description.xml";
-  fw::CRef<HostFileStream> output = HostFileStream::Create(path);
+  fw::CRef<CHostFileStream> output = CHostFileStream::Create(path);
   if (!output) return false;
   const platform::Status extracted = archive->ExtractEntryTo(entry, output.get());
   output->Close();

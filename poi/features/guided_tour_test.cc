@@ -135,7 +135,7 @@ TEST_F(GuidedTourTest, ADamagedChunkFailsTheCallAndStillRemovesTheScratchFolder)
   std::string bytes = Bytes(Archive("d.zdb", {{"d.xml", xml}}));
   bytes[bytes.size() - 20] ^= 0x55;  // inside the compressed chunk
   Put(Path("d.zdb"), bytes);
-  EXPECT_THROW(Read(Path("d.zdb"), u"ENG"), StorageError);
+  EXPECT_THROW(Read(Path("d.zdb"), u"ENG"), CStorageError);
   EXPECT_FALSE(ScratchLeft());
 }
 

@@ -170,7 +170,7 @@ int UnpackDownload(const fw::CWideString& folder, const fw::CWideString& file_na
   if (output_path == input) return kUnpackCannotOpen;
   // A link planted at the output's name is replaced, never written through.
   if (platform::IsSymbolicLink(output_path) && !platform::RemoveFile(output_path)) return kUnpackCannotOpen;
-  fw::CRef<HostFileStream> output = HostFileStream::Create(output_path);
+  fw::CRef<CHostFileStream> output = CHostFileStream::Create(output_path);
   if (!output) return kUnpackCannotOpen;
 
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[kChunk]);

@@ -2,19 +2,19 @@
 
 namespace poi {
 
-fw::CRef<HostFileStream> HostFileStream::OpenForReading(const std::string& path) {
-  fw::CRef<HostFileStream> stream(new HostFileStream());
+fw::CRef<CHostFileStream> CHostFileStream::OpenForReading(const std::string& path) {
+  fw::CRef<CHostFileStream> stream(new CHostFileStream());
   if (!stream->file_.Open(path, platform::Access::kRead, platform::Disposition::kOpenExisting)) return nullptr;
   return stream;
 }
 
-fw::CRef<HostFileStream> HostFileStream::Create(const std::string& path) {
-  fw::CRef<HostFileStream> stream(new HostFileStream());
+fw::CRef<CHostFileStream> CHostFileStream::Create(const std::string& path) {
+  fw::CRef<CHostFileStream> stream(new CHostFileStream());
   if (!stream->file_.Open(path, platform::Access::kReadWrite, platform::Disposition::kCreateAlways)) return nullptr;
   return stream;
 }
 
-int32_t HostFileStream::Read(void* buffer, int32_t count) {
+int32_t CHostFileStream::Read(void* buffer, int32_t count) {
   if (count <= 0) return 0;
   const int64_t n = file_.ReadAt(buffer, static_cast<size_t>(count), position_);
   if (n < 0) return -1;
@@ -22,7 +22,7 @@ int32_t HostFileStream::Read(void* buffer, int32_t count) {
   return static_cast<int32_t>(n);
 }
 
-int64_t HostFileStream::Write(const void* buffer, int32_t count) {
+int64_t CHostFileStream::Write(const void* buffer, int32_t count) {
   if (count <= 0) return position_;
   const int64_t n = file_.WriteAt(buffer, static_cast<size_t>(count), position_);
   if (n == count) position_ += n;

@@ -9,11 +9,11 @@
 
 namespace poi {
 
-class HostFileStream final : public fw::CStream {
+class CHostFileStream final : public fw::CStream {
  public:
   // Null when the file cannot be opened (read-only) or created (replacing).
-  static fw::CRef<HostFileStream> OpenForReading(const std::string& path);
-  static fw::CRef<HostFileStream> Create(const std::string& path);
+  static fw::CRef<CHostFileStream> OpenForReading(const std::string& path);
+  static fw::CRef<CHostFileStream> Create(const std::string& path);
 
   int64_t Position() override { return position_; }
   int64_t Size() override { return file_.Size(); }
@@ -26,8 +26,8 @@ class HostFileStream final : public fw::CStream {
   void Close() override { file_.Close(); }
 
  private:
-  HostFileStream() = default;
-  ~HostFileStream() override = default;
+  CHostFileStream() = default;
+  ~CHostFileStream() override = default;
   platform::HostFile file_;
   int64_t position_ = 0;
 };

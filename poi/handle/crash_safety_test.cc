@@ -36,7 +36,7 @@ bool RunSession(CPOIFile& file, int i) {
     change.label = fw::CWideString(Wide("label " + std::to_string(i)).c_str());
     return file.Rebuild(change, kDate);
   }
-  return file.Change([&](PoiDatabase& db) {
+  return file.Change([&](CPoiDatabase& db) {
     for (int k = 0; k < 40; ++k) {
       const std::u16string name = Wide("s" + std::to_string(i) + "-" + std::to_string(k));
       const int32_t x = (i * 7919 + k * 104729) % 1700000000, y = (i * 31 + k * 7727) % 800000000;
@@ -54,7 +54,7 @@ class CrashSafetyTest : public testing::TempFolderTest {
     std::string error;
     fw::CRef<CPOIFile> file = CPOIFile::Create(path, &error);
     ASSERT_TRUE(file) << error;
-    ASSERT_TRUE(file->Change([](PoiDatabase& db) {
+    ASSERT_TRUE(file->Change([](CPoiDatabase& db) {
       TypeSpec spec;
       spec.internal_name = ComposeInternalName(u"crash", u"test");
       spec.label = u"label";

@@ -71,10 +71,10 @@ bool Commit(const std::string& from, const std::string& to, std::string* error) 
 }
 
 bool WriteEmptyFile(const std::string& path, const std::string& final_name, std::string* error) {
-  fw::CRef<BlockStore> streams = BlockStore::Create(path, error);
+  fw::CRef<CBlockStore> streams = CBlockStore::Create(path, error);
   if (!streams) return false;
   try {
-    PoiDatabase::Create(ObjectStore::Create(streams), final_name)->Close();
+    CPoiDatabase::Create(CObjectStore::Create(streams), final_name)->Close();
     return true;
   } catch (const std::exception& e) {
     if (error) *error = e.what();
@@ -124,7 +124,7 @@ bool CPOIFile::Reopen(bool read_only) {
   return db_ != nullptr;
 }
 
-bool CPOIFile::Read(const std::function<void(PoiDatabase&)>& body) {
+bool CPOIFile::Read(const std::function<void(CPoiDatabase&)>& body) {
   if (!db_) return false;
   try {
     body(*db_);
@@ -138,7 +138,7 @@ bool CPOIFile::Read(const std::function<void(PoiDatabase&)>& body) {
   }
 }
 
-bool CPOIFile::Change(const std::function<bool(PoiDatabase&)>& body) {
+bool CPOIFile::Change(const std::function<bool(CPoiDatabase&)>& body) {
   if (!db_) return false;
   if (db_->store().read_only() && !Reopen(false)) {
     const std::string why = last_error_;
@@ -174,7 +174,7 @@ bool CPOIFile::Rebuild(const TypeOverride& change, const LayerDate& date) {
   const std::string temp = SiblingTempPath(path_);
   bool written = false;
   std::string error;
-  if (!Read([&](PoiDatabase& db) { written = WriteRebuiltFile(db, temp, path_, &change, date, &error); })) {
+  if (!Read([&](CPoiDatabase& db) { written = WriteRebuiltFile(db, temp, path_, &change, date, &error); })) {
     return false;
   }
   if (!written) {

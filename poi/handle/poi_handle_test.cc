@@ -11,8 +11,8 @@
 namespace poi {
 namespace {
 
-fw::CRef<PoiBitmap> Pattern(int side, int seed) {
-  fw::CRef<PoiBitmap> b(new PoiBitmap(side, side));
+fw::CRef<CPoiBitmap> Pattern(int side, int seed) {
+  fw::CRef<CPoiBitmap> b(new CPoiBitmap(side, side));
   for (size_t i = 0; i < b->pixels().size(); ++i) b->pixels()[i] = static_cast<uint16_t>(i * 97 + seed);
   return b;
 }
@@ -29,7 +29,7 @@ class PoiHandleTest : public testing::TempFolderTest {
   }
   static uint32_t AddType(CPOIFile& file, const std::string& internal_name, const char16_t* label, int seed) {
     uint32_t t = 0;
-    EXPECT_TRUE(file.Change([&](PoiDatabase& db) {
+    EXPECT_TRUE(file.Change([&](CPoiDatabase& db) {
       TypeSpec spec;
       spec.internal_name = internal_name;
       spec.label = label;
@@ -43,7 +43,7 @@ class PoiHandleTest : public testing::TempFolderTest {
   }
   static void AddPoi(CPOIFile& file, uint32_t t, int32_t x, int32_t y, const char16_t* name) {
     EXPECT_TRUE(file.Change(
-        [&](PoiDatabase& db) { return db.AddPoi(t, x, y, PoiValuesOf({name, u"comment", u"", u"city", u"2024"})); }));
+        [&](CPoiDatabase& db) { return db.AddPoi(t, x, y, PoiValuesOf({name, u"comment", u"", u"city", u"2024"})); }));
   }
   // Two types of POIs spread so that the trees have inner nodes.
   fw::CRef<CPOIFile> Populated(const std::string& name = "f.ppi") {
@@ -69,10 +69,10 @@ TEST_F(PoiHandleTest, ChangesReachTheDiskAndTheFileStaysReadableByOthers) {
   ASSERT_TRUE(other) << error;
   EXPECT_EQ(DescribeFile(*other), DescribeFile(*file));
   // While `other` holds the file no one may write it; both stay usable.
-  EXPECT_FALSE(file->Change([](PoiDatabase&) { return true; }));
+  EXPECT_FALSE(file->Change([](CPoiDatabase&) { return true; }));
   EXPECT_TRUE(file->is_open());
   other->Close();
-  EXPECT_TRUE(file->Change([](PoiDatabase&) { return true; }));
+  EXPECT_TRUE(file->Change([](CPoiDatabase&) { return true; }));
 }
 
 TEST_F(PoiHandleTest, AFileLeftOpenByAWriterIsRefused) {
@@ -120,7 +120,7 @@ TEST_F(PoiHandleTest, RebuildingAppliesTheChangeToItsTypeOnly) {
   change.label = u"Bureau";
   change.folder_icon = Pattern(32, 9);
   ASSERT_TRUE(file->Rebuild(change, {2025, 1, 1}));
-  ASSERT_TRUE(file->Read([&](PoiDatabase& db) {
+  ASSERT_TRUE(file->Read([&](CPoiDatabase& db) {
     EXPECT_EQ(db.TypeInternalName(0), "Home!\"%&Paris");
     EXPECT_EQ(db.TypeInternalName(1), "Work!\"%&Grenoble");
     EXPECT_EQ(fw::WideToUtf8(TypeLabel(db, 0, u"INT")), "Maison");
@@ -152,7 +152,7 @@ TEST_F(PoiHandleTest, ARebuildThatCannotCarryATypeOverLeavesTheFileAlone) {
   EXPECT_EQ(Folder(), std::vector<std::string>{"f.ppi"});
   other->Close();
   EXPECT_TRUE(file->Rebuild(named, {2025, 1, 1}));
-  EXPECT_TRUE(file->Read([](PoiDatabase& db) { EXPECT_EQ(db.TypeInternalName(2), "a!\"%&b"); }));
+  EXPECT_TRUE(file->Read([](CPoiDatabase& db) { EXPECT_EQ(db.TypeInternalName(2), "a!\"%&b"); }));
 }
 
 }  // namespace

@@ -11,9 +11,9 @@ namespace {
 constexpr uint32_t kMoveChunk = 1024;
 }  // namespace
 
-FixedArray FixedArray::Create(ObjectStore* store, uint32_t width) {
+CFixedArray CFixedArray::Create(CObjectStore* store, uint32_t width) {
   assert(width > 0 && "an array needs a width");
-  FixedArray a;
+  CFixedArray a;
   a.store_ = store;
   a.address_ = store->Allocate(kFixedArrayHeaderSize);
   a.stream_ = store->streams().CreateStream();
@@ -27,10 +27,10 @@ FixedArray FixedArray::Create(ObjectStore* store, uint32_t width) {
   return a;
 }
 
-FixedArray FixedArray::Open(ObjectStore* store, Address address, uint32_t width) {
+CFixedArray CFixedArray::Open(CObjectStore* store, Address address, uint32_t width) {
   uint8_t header[kFixedArrayHeaderSize];
   store->Read(address, sizeof header, header);
-  FixedArray a;
+  CFixedArray a;
   a.store_ = store;
   a.address_ = address;
   a.stream_ = LoadU32(header + 12);
@@ -43,15 +43,15 @@ FixedArray FixedArray::Open(ObjectStore* store, Address address, uint32_t width)
   return a;
 }
 
-uint32_t FixedArray::Count() const { return store_->streams().StreamLength(stream_) / width_; }
+uint32_t CFixedArray::Count() const { return store_->streams().StreamLength(stream_) / width_; }
 
-uint32_t FixedArray::ByteCount(uint32_t n) const {
+uint32_t CFixedArray::ByteCount(uint32_t n) const {
   const uint64_t bytes = uint64_t{n} * width_;
   if (bytes > UINT32_MAX) RaiseDataError(store_->streams().path() + ": array range too large");
   return static_cast<uint32_t>(bytes);
 }
 
-void FixedArray::CheckRange(uint32_t first, uint32_t n) const {
+void CFixedArray::CheckRange(uint32_t first, uint32_t n) const {
   const uint32_t count = Count();
   if (first > count || n > count - first) {
     RaiseDataError(store_->streams().path() + ": element " + std::to_string(first) + " + " +
@@ -59,41 +59,41 @@ void FixedArray::CheckRange(uint32_t first, uint32_t n) const {
   }
 }
 
-void FixedArray::Read(uint32_t first, uint32_t n, void* buffer) const {
+void CFixedArray::Read(uint32_t first, uint32_t n, void* buffer) const {
   CheckRange(first, n);
   store_->streams().Read(stream_, first * width_, n * width_, buffer);
 }
 
-void FixedArray::AddRuns(const std::vector<Run>& runs, std::vector<StreamRange>* ranges) const {
+void CFixedArray::AddRuns(const std::vector<Run>& runs, std::vector<StreamRange>* ranges) const {
   for (const Run& r : runs) {
     CheckRange(r.first, r.n);
     ranges->push_back({stream_, r.first * width_, r.n * width_, static_cast<uint8_t*>(r.out)});
   }
 }
 
-void FixedArray::ReadRuns(const std::vector<Run>& runs) const {
+void CFixedArray::ReadRuns(const std::vector<Run>& runs) const {
   std::vector<StreamRange> ranges;
   ranges.reserve(runs.size());
   AddRuns(runs, &ranges);
   ReadRanges(ranges);
 }
 
-void FixedArray::ReadRanges(const std::vector<StreamRange>& ranges) const { store_->streams().ReadRanges(ranges); }
+void CFixedArray::ReadRanges(const std::vector<StreamRange>& ranges) const { store_->streams().ReadRanges(ranges); }
 
-void FixedArray::Write(uint32_t first, uint32_t n, const void* buffer) {
+void CFixedArray::Write(uint32_t first, uint32_t n, const void* buffer) {
   CheckRange(first, n);
   store_->streams().Write(stream_, first * width_, n * width_, buffer);
 }
 
-void FixedArray::Resize(uint32_t count) { store_->streams().SetStreamLength(stream_, ByteCount(count)); }
+void CFixedArray::Resize(uint32_t count) { store_->streams().SetStreamLength(stream_, ByteCount(count)); }
 
-void FixedArray::Append(uint32_t n, const void* buffer) {
+void CFixedArray::Append(uint32_t n, const void* buffer) {
   const uint32_t count = Count();
   Resize(count + n);
   store_->streams().Write(stream_, count * width_, n * width_, buffer);
 }
 
-void FixedArray::Move(uint32_t from, uint32_t to, uint32_t n) {
+void CFixedArray::Move(uint32_t from, uint32_t to, uint32_t n) {
   std::vector<uint8_t> chunk(size_t{std::min(n, kMoveChunk)} * width_);
   if (to > from) {
     // Upwards: from the end backwards so nothing is overwritten before it moves.
@@ -113,7 +113,7 @@ void FixedArray::Move(uint32_t from, uint32_t to, uint32_t n) {
   }
 }
 
-void FixedArray::Insert(uint32_t position, uint32_t n) {
+void CFixedArray::Insert(uint32_t position, uint32_t n) {
   const uint32_t count = Count();
   CheckRange(position, 0);
   if (n == 0) return;
@@ -130,7 +130,7 @@ void FixedArray::Insert(uint32_t position, uint32_t n) {
   Move(position, position + n, count - position);
 }
 
-void FixedArray::Remove(uint32_t position, uint32_t n) {
+void CFixedArray::Remove(uint32_t position, uint32_t n) {
   const uint32_t count = Count();
   CheckRange(position, n);
   if (n == 0) return;
@@ -138,7 +138,7 @@ void FixedArray::Remove(uint32_t position, uint32_t n) {
   Resize(count - n);
 }
 
-void FixedArray::Delete() {
+void CFixedArray::Delete() {
   store_->streams().DeleteStream(stream_);
   uint8_t tail[8];
   StoreU32(tail, kNullWord);
@@ -148,28 +148,28 @@ void FixedArray::Delete() {
   store_.reset();
 }
 
-uint32_t FixedArray::GetU32(uint32_t index) const {
+uint32_t CFixedArray::GetU32(uint32_t index) const {
   assert(width_ == 4);
   uint8_t b[4];
   Read(index, 1, b);
   return LoadU32(b);
 }
 
-void FixedArray::SetU32(uint32_t index, uint32_t value) {
+void CFixedArray::SetU32(uint32_t index, uint32_t value) {
   assert(width_ == 4);
   uint8_t b[4];
   StoreU32(b, value);
   Write(index, 1, b);
 }
 
-Address FixedArray::GetAddress(uint32_t index) const {
+Address CFixedArray::GetAddress(uint32_t index) const {
   assert(width_ == 8);
   uint8_t b[8];
   Read(index, 1, b);
   return Address::Load(b);
 }
 
-void FixedArray::SetAddress(uint32_t index, Address value) {
+void CFixedArray::SetAddress(uint32_t index, Address value) {
   assert(width_ == 8);
   uint8_t b[8];
   value.Store(b);

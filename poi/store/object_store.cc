@@ -29,20 +29,20 @@ void Address::Store(uint8_t* bytes) const {
   StoreU32(bytes + 4, offset);
 }
 
-int ObjectStore::SizeClass(int64_t n) {
+int CObjectStore::SizeClass(int64_t n) {
   if (n < 0 || n > kLargestRecord) return -1;
   if (n <= 256) return n == 0 ? 0 : static_cast<int>((n - 1) / 16);
   return static_cast<int>((n - 1) / 256) + 15;
 }
 
-uint32_t ObjectStore::ClassSize(int size_class) {
+uint32_t CObjectStore::ClassSize(int size_class) {
   assert(size_class >= 0 && size_class < kSizeClassCount && "no such size class");
   return size_class < 15 ? 16u * (size_class + 1) : 256u * (size_class - 14);
 }
 
-fw::CRef<ObjectStore> ObjectStore::Create(fw::CRef<StreamStore> streams) {
-  fw::CRef<ObjectStore> store(new ObjectStore(std::move(streams)));
-  StreamStore& s = *store->streams_;
+fw::CRef<CObjectStore> CObjectStore::Create(fw::CRef<CStreamStore> streams) {
+  fw::CRef<CObjectStore> store(new CObjectStore(std::move(streams)));
+  CStreamStore& s = *store->streams_;
   const uint32_t root = s.CreateStream();
   assert(root == 0 && "the object store needs a new container");
   s.SetStreamLength(root, kRootSize + kAllocatorSize);
@@ -67,9 +67,9 @@ fw::CRef<ObjectStore> ObjectStore::Create(fw::CRef<StreamStore> streams) {
   return store;
 }
 
-fw::CRef<ObjectStore> ObjectStore::Open(fw::CRef<StreamStore> streams) {
-  fw::CRef<ObjectStore> store(new ObjectStore(std::move(streams)));
-  StreamStore& s = *store->streams_;
+fw::CRef<CObjectStore> CObjectStore::Open(fw::CRef<CStreamStore> streams) {
+  fw::CRef<CObjectStore> store(new CObjectStore(std::move(streams)));
+  CStreamStore& s = *store->streams_;
   const std::string& path = s.path();
   if (!s.StreamExists(0) || s.StreamLength(0) < kRootSize + kAllocatorSize) {
     RaiseDataError(path + ": no object store root");
@@ -95,23 +95,23 @@ fw::CRef<ObjectStore> ObjectStore::Open(fw::CRef<StreamStore> streams) {
   return store;
 }
 
-void ObjectStore::WriteRoot() {
+void CObjectStore::WriteRoot() {
   uint8_t root[kRootSize];
   StoreHeader(root, {0, 0}, kRootSize);
   user_root_.Store(root + 12);
   streams_->Write(0, 0, kRootSize, root);
 }
 
-void ObjectStore::SetUserRoot(Address root) {
+void CObjectStore::SetUserRoot(Address root) {
   user_root_ = root;
   WriteRoot();
 }
 
-Address ObjectStore::Allocate(int64_t n) {
+Address CObjectStore::Allocate(int64_t n) {
   const int c = SizeClass(n);
   if (c < 0) return {};
   const Pool& pool = pools_[c];
-  StreamStore& s = *streams_;
+  CStreamStore& s = *streams_;
   uint32_t slot;
   const uint32_t free_length = s.StreamLength(pool.free_stream);
   if (free_length >= 4) {
@@ -135,8 +135,8 @@ Address ObjectStore::Allocate(int64_t n) {
   return address;
 }
 
-void ObjectStore::Free(Address address) {
-  StreamStore& s = *streams_;
+void CObjectStore::Free(Address address) {
+  CStreamStore& s = *streams_;
   uint8_t header[kRecordHeaderSize];
   Read(address, kRecordHeaderSize, header);
   const int c = SizeClass(LoadU32(header + 8));

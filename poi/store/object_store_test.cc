@@ -20,21 +20,21 @@ class ObjectStoreTest : public testing::TempFolderTest {
   void SetUp() override {
     TempFolderTest::SetUp();
     std::string error;
-    streams_ = BlockStore::Create(Path("o.ppi"), &error);
+    streams_ = CBlockStore::Create(Path("o.ppi"), &error);
     ASSERT_TRUE(streams_) << error;
-    store_ = ObjectStore::Create(streams_);
+    store_ = CObjectStore::Create(streams_);
   }
   void TearDown() override {
     if (streams_) streams_->Close();
     TempFolderTest::TearDown();
   }
-  std::vector<uint32_t> Offsets(const VarArray& v) {
+  std::vector<uint32_t> Offsets(const CVarArray& v) {
     std::vector<uint32_t> out{0};
     for (uint32_t i = 0; i < v.Count(); ++i) out.push_back(out.back() + v.ItemLength(i));
     return out;
   }
-  fw::CRef<BlockStore> streams_;
-  fw::CRef<ObjectStore> store_;
+  fw::CRef<CBlockStore> streams_;
+  fw::CRef<CObjectStore> store_;
 };
 
 TEST_F(ObjectStoreTest, NewStoreLaysOutRootAllocatorAndPools) {
@@ -56,8 +56,8 @@ TEST_F(ObjectStoreTest, NewStoreLaysOutRootAllocatorAndPools) {
   store_->SetUserRoot({70, 8});
   streams_->Close();
   std::string error;
-  streams_ = BlockStore::Open(Path("o.ppi"), true, &error);
-  EXPECT_EQ(ObjectStore::Open(streams_)->user_root(), (Address{70, 8}));
+  streams_ = CBlockStore::Open(Path("o.ppi"), true, &error);
+  EXPECT_EQ(CObjectStore::Open(streams_)->user_root(), (Address{70, 8}));
 }
 
 TEST_F(ObjectStoreTest, RequestsFallIntoTheirSizeClasses) {
@@ -69,8 +69,8 @@ TEST_F(ObjectStoreTest, RequestsFallIntoTheirSizeClasses) {
   for (const auto& c : cases) {
     const Address a = store_->Allocate(c.n);
     ASSERT_FALSE(a.IsNull()) << c.n;
-    const int k = ObjectStore::SizeClass(c.n);
-    EXPECT_EQ(ObjectStore::ClassSize(k), c.class_size) << c.n;
+    const int k = CObjectStore::SizeClass(c.n);
+    EXPECT_EQ(CObjectStore::ClassSize(k), c.class_size) << c.n;
     EXPECT_EQ(a.stream, 3u + 2 * k) << c.n;
   }
   EXPECT_TRUE(store_->Allocate(4097).IsNull());
@@ -96,7 +96,7 @@ TEST_F(ObjectStoreTest, FreeingTheLastSlotShrinksAndAMiddleSlotIsReusedFirst) {
 }
 
 TEST_F(ObjectStoreTest, FixedArrayInsertsAndRemovesAcrossChunks) {
-  FixedArray a = FixedArray::Create(store_.get(), 4);
+  CFixedArray a = CFixedArray::Create(store_.get(), 4);
   std::vector<uint32_t> model;
   for (uint32_t i = 0; i < 3000; ++i) {
     a.Append(1, &i);
@@ -114,14 +114,14 @@ TEST_F(ObjectStoreTest, FixedArrayInsertsAndRemovesAcrossChunks) {
   std::vector<uint32_t> back(model.size());
   a.Read(0, a.Count(), back.data());
   EXPECT_EQ(back, model);
-  EXPECT_THROW(a.Read(a.Count(), 1, back.data()), StorageError);
+  EXPECT_THROW(a.Read(a.Count(), 1, back.data()), CStorageError);
   const Address header = a.address();
   a.Delete();
-  EXPECT_THROW(FixedArray::Open(store_.get(), header), StorageError);
+  EXPECT_THROW(CFixedArray::Open(store_.get(), header), CStorageError);
 }
 
 TEST_F(ObjectStoreTest, VarArrayKeepsOffsetsThroughAppendSetAndRemove) {
-  VarArray v = VarArray::Create(store_.get(), 1);
+  CVarArray v = CVarArray::Create(store_.get(), 1);
   EXPECT_EQ(v.Count(), 0u);
   EXPECT_TRUE(v.AppendItem(3, "abc"));
   EXPECT_TRUE(v.AppendItem(0, nullptr));
@@ -129,12 +129,12 @@ TEST_F(ObjectStoreTest, VarArrayKeepsOffsetsThroughAppendSetAndRemove) {
   v.RemoveItem(0);
   EXPECT_EQ(Offsets(v), (std::vector<uint32_t>{0, 0}));
 
-  VarArray w = VarArray::Create(store_.get(), 1);
+  CVarArray w = CVarArray::Create(store_.get(), 1);
   w.AppendItem(1, "a");
   w.AppendItem(2, "bc");
   w.AppendItem(4, "defg");
   w.SetItem(1, 5, "VWXYZ");
-  w = VarArray::Open(store_.get(), w.address(), 1);
+  w = CVarArray::Open(store_.get(), w.address(), 1);
   EXPECT_EQ(Offsets(w), (std::vector<uint32_t>{0, 1, 6, 10}));
   EXPECT_EQ(w.ReadText(1), "VWXYZ");
   EXPECT_EQ(w.ReadText(2), "defg");
@@ -151,13 +151,13 @@ TEST_F(ObjectStoreTest, VarArrayKeepsOffsetsThroughAppendSetAndRemove) {
   w.RemoveItem(2);
   EXPECT_EQ(Offsets(w), (std::vector<uint32_t>{0, 1, 1}));
   EXPECT_EQ(w.ReadText(0), "a");
-  EXPECT_THROW(VarArray::Open(store_.get(), w.address(), 4), StorageError);
+  EXPECT_THROW(CVarArray::Open(store_.get(), w.address(), 4), CStorageError);
 }
 
 TEST_F(ObjectStoreTest, ShortOffsetsStopAt65535Elements) {
-  VarArray v = VarArray::Create(store_.get(), 1);
+  CVarArray v = CVarArray::Create(store_.get(), 1);
   // Turn it into an array with u16 offsets, as files made elsewhere hold.
-  FixedArray offsets = FixedArray::Create(store_.get(), 2);
+  CFixedArray offsets = CFixedArray::Create(store_.get(), 2);
   const uint8_t zero[2] = {};
   offsets.Append(1, zero);
   uint8_t tail[17] = {};
@@ -165,7 +165,7 @@ TEST_F(ObjectStoreTest, ShortOffsetsStopAt65535Elements) {
   tail[16] = 1;
   store_->Write({v.address().stream, v.address().offset + 12}, 8, tail);
   store_->Write({v.address().stream, v.address().offset + 28}, 1, tail + 16);
-  v = VarArray::Open(store_.get(), v.address());
+  v = CVarArray::Open(store_.get(), v.address());
   std::vector<uint8_t> big(65535, 'x');
   EXPECT_TRUE(v.AppendItem(65000, big.data()));
   EXPECT_FALSE(v.AppendItem(536, big.data()));
@@ -180,15 +180,15 @@ TEST_F(ObjectStoreTest, ShortOffsetsStopAt65535Elements) {
 }
 
 TEST_F(ObjectStoreTest, DamagedItemOffsetsAreRefused) {
-  VarArray v = VarArray::Create(store_.get(), 1);
+  CVarArray v = CVarArray::Create(store_.get(), 1);
   v.AppendItem(3, "abc");
   uint8_t header[32];
   store_->Read(v.address(), 32, header);
-  FixedArray offsets = FixedArray::Open(store_.get(), Address::Load(header + 12), 4);
+  CFixedArray offsets = CFixedArray::Open(store_.get(), Address::Load(header + 12), 4);
   offsets.SetU32(1, 99);
-  v = VarArray::Open(store_.get(), v.address(), 1);
-  EXPECT_THROW(v.ReadText(0), StorageError);
-  EXPECT_THROW(v.ReadText(1), StorageError);
+  v = CVarArray::Open(store_.get(), v.address(), 1);
+  EXPECT_THROW(v.ReadText(0), CStorageError);
+  EXPECT_THROW(v.ReadText(1), CStorageError);
   std::vector<uint8_t> bytes;
   std::vector<uint32_t> ends;
   EXPECT_FALSE(v.ReadItems({0}, &bytes, &ends));
@@ -198,7 +198,7 @@ TEST_F(ObjectStoreTest, DamagedItemOffsetsAreRefused) {
 // rest in one pass once busy; neither may lose a change or an append that is
 // not flushed yet.
 TEST_F(ObjectStoreTest, PagedArrayKeepsChangesThroughDemandReadsAndAWholePass) {
-  FixedArray a = FixedArray::Create(store_.get(), 8);
+  CFixedArray a = CFixedArray::Create(store_.get(), 8);
   std::vector<uint64_t> model;
   for (uint64_t i = 0; i < 5000; ++i) {
     uint8_t b[8];
@@ -207,8 +207,8 @@ TEST_F(ObjectStoreTest, PagedArrayKeepsChangesThroughDemandReadsAndAWholePass) {
     model.push_back(i * 3 + 1);
   }
   std::mt19937 rng(3);
-  for (const auto loading : {PagedArray::Loading::kOnDemand, PagedArray::Loading::kOnDemandThenWhole}) {
-    PagedArray p(a, loading);
+  for (const auto loading : {CPagedArray::Loading::kOnDemand, CPagedArray::Loading::kOnDemandThenWhole}) {
+    CPagedArray p(a, loading);
     const uint32_t changed = rng() % p.Count();
     StoreU64(p.Mutable(changed), 77);
     model[changed] = 77;

@@ -16,7 +16,7 @@ constexpr uint32_t kChunkPages = 64;
 constexpr size_t kPassFactor = 8;
 }  // namespace
 
-PagedArray::PagedArray(FixedArray array, Loading loading)
+CPagedArray::CPagedArray(CFixedArray array, Loading loading)
     : array_(std::move(array)), whole_when_busy_(loading == Loading::kOnDemandThenWhole) {
   per_page_ = std::max<uint32_t>(1, kPageBytes / array_.width());
   count_ = stored_count_ = array_.Count();
@@ -25,11 +25,11 @@ PagedArray::PagedArray(FixedArray array, Loading loading)
   dirty_.assign(pages, 0);
 }
 
-void PagedArray::OutOfRange(uint32_t i) const {
+void CPagedArray::OutOfRange(uint32_t i) const {
   RaiseDataError("element " + std::to_string(i) + " outside an array of " + std::to_string(count_));
 }
 
-uint8_t* PagedArray::NewPage() {
+uint8_t* CPagedArray::NewPage() {
   const size_t page_bytes = size_t{per_page_} * array_.width();
   if (chunks_.empty() || chunk_used_ == kChunkPages) {
     chunks_.emplace_back(new uint8_t[kChunkPages * page_bytes]);
@@ -38,12 +38,12 @@ uint8_t* PagedArray::NewPage() {
   return &chunks_.back()[chunk_used_++ * page_bytes];
 }
 
-bool PagedArray::Demand(size_t pages) {
+bool CPagedArray::Demand(size_t pages) {
   demand_ += pages;
   return whole_when_busy_ && demand_ > pages_.size() / kPassFactor;
 }
 
-uint8_t* PagedArray::LoadPage(uint32_t page) {
+uint8_t* CPagedArray::LoadPage(uint32_t page) {
   if (Demand(1)) {
     LoadAll();
     return pages_[page];
@@ -57,7 +57,7 @@ uint8_t* PagedArray::LoadPage(uint32_t page) {
   return bytes;
 }
 
-void PagedArray::LoadPagesOf(const std::vector<uint32_t>& elements, uint32_t n) {
+void CPagedArray::LoadPagesOf(const std::vector<uint32_t>& elements, uint32_t n) {
   std::vector<uint32_t> wanted;  // in increasing order
   for (uint32_t e : elements) {
     if (e >= count_ || n == 0) continue;
@@ -74,7 +74,7 @@ void PagedArray::LoadPagesOf(const std::vector<uint32_t>& elements, uint32_t n) 
   }
 }
 
-void PagedArray::LoadAll() {
+void CPagedArray::LoadAll() {
   std::vector<uint32_t> absent;
   for (uint32_t page = 0; page < pages_.size(); ++page) {
     if (!pages_[page]) absent.push_back(page);
@@ -82,8 +82,8 @@ void PagedArray::LoadAll() {
   ReadPages(absent);
 }
 
-void PagedArray::ReadPages(const std::vector<uint32_t>& pages) {
-  std::vector<FixedArray::Run> runs;
+void CPagedArray::ReadPages(const std::vector<uint32_t>& pages) {
+  std::vector<CFixedArray::Run> runs;
   for (uint32_t page : pages) {
     const uint32_t first = page * per_page_;
     const uint32_t stored = first < stored_count_ ? std::min(per_page_, stored_count_ - first) : 0;
@@ -101,7 +101,7 @@ void PagedArray::ReadPages(const std::vector<uint32_t>& pages) {
   }
 }
 
-uint32_t PagedArray::Append() {
+uint32_t CPagedArray::Append() {
   const uint32_t i = count_++;
   const uint32_t page = i / per_page_;
   if (page == pages_.size()) {
@@ -113,7 +113,7 @@ uint32_t PagedArray::Append() {
   return i;
 }
 
-void PagedArray::Flush() {
+void CPagedArray::Flush() {
   if (count_ != stored_count_) array_.Resize(count_);
   stored_count_ = count_;
   for (uint32_t p = 0; p < pages_.size(); ++p) {

@@ -11,13 +11,13 @@ constexpr uint32_t kShortLimit = 65535;
 constexpr uint32_t kShiftChunk = 1024;
 }  // namespace
 
-VarArray VarArray::Create(ObjectStore* store, uint32_t element_width) {
-  VarArray v;
+CVarArray CVarArray::Create(CObjectStore* store, uint32_t element_width) {
+  CVarArray v;
   v.address_ = store->Allocate(kVarArrayHeaderSize);
-  v.offsets_ = FixedArray::Create(store, 4);
+  v.offsets_ = CFixedArray::Create(store, 4);
   const uint8_t zero[4] = {};
   v.offsets_.Append(1, zero);
-  v.data_ = FixedArray::Create(store, element_width);
+  v.data_ = CFixedArray::Create(store, element_width);
   uint8_t header[kVarArrayHeaderSize] = {};
   v.address_.Store(header);
   StoreU32(header + 8, kVarArrayHeaderSize);
@@ -27,27 +27,27 @@ VarArray VarArray::Create(ObjectStore* store, uint32_t element_width) {
   return v;
 }
 
-VarArray VarArray::Open(ObjectStore* store, Address address, uint32_t element_width) {
+CVarArray CVarArray::Open(CObjectStore* store, Address address, uint32_t element_width) {
   uint8_t header[kVarArrayHeaderSize];
   store->Read(address, sizeof header, header);
-  VarArray v;
+  CVarArray v;
   v.address_ = address;
   v.short_offsets_ = header[28] != 0;
-  v.offsets_ = FixedArray::Open(store, Address::Load(header + 12), v.short_offsets_ ? 2 : 4);
-  v.data_ = FixedArray::Open(store, Address::Load(header + 20), element_width);
+  v.offsets_ = CFixedArray::Open(store, Address::Load(header + 12), v.short_offsets_ ? 2 : 4);
+  v.data_ = CFixedArray::Open(store, Address::Load(header + 20), element_width);
   if (v.offsets_.Count() == 0) RaiseDataError(store->streams().path() + ": list without offsets");
   return v;
 }
 
-uint32_t VarArray::Count() const { return offsets_.Count() - 1; }
+uint32_t CVarArray::Count() const { return offsets_.Count() - 1; }
 
-uint32_t VarArray::Offset(uint32_t index) const {
+uint32_t CVarArray::Offset(uint32_t index) const {
   uint8_t b[4];
   offsets_.Read(index, 1, b);
   return short_offsets_ ? LoadU16(b) : LoadU32(b);
 }
 
-void VarArray::SetOffset(uint32_t index, uint32_t value) {
+void CVarArray::SetOffset(uint32_t index, uint32_t value) {
   uint8_t b[4];
   if (short_offsets_) {
     StoreU16(b, static_cast<uint16_t>(value));
@@ -57,17 +57,17 @@ void VarArray::SetOffset(uint32_t index, uint32_t value) {
   offsets_.Write(index, 1, b);
 }
 
-PagedArray& VarArray::OffsetCache() const {
-  if (!offset_cache_) offset_cache_ = std::make_unique<PagedArray>(offsets_);
+CPagedArray& CVarArray::OffsetCache() const {
+  if (!offset_cache_) offset_cache_ = std::make_unique<CPagedArray>(offsets_);
   return *offset_cache_;
 }
 
-uint32_t VarArray::CachedOffset(uint32_t k) const {
+uint32_t CVarArray::CachedOffset(uint32_t k) const {
   const uint8_t* b = OffsetCache().Get(k);
   return short_offsets_ ? LoadU16(b) : LoadU32(b);
 }
 
-void VarArray::ItemOffsets(uint32_t index, uint32_t* start, uint32_t* end) const {
+void CVarArray::ItemOffsets(uint32_t index, uint32_t* start, uint32_t* end) const {
   if (cache_offsets_) {
     *start = CachedOffset(index);
     *end = CachedOffset(index + 1);
@@ -79,7 +79,7 @@ void VarArray::ItemOffsets(uint32_t index, uint32_t* start, uint32_t* end) const
   *end = short_offsets_ ? LoadU16(b + 2) : LoadU32(b + 4);
 }
 
-VarArray::Span VarArray::Locate(uint32_t index) const {
+CVarArray::Span CVarArray::Locate(uint32_t index) const {
   if (index == memo_index_) return memo_;
   if (index >= Count()) RaiseDataError("item " + std::to_string(index) + " outside a list");
   uint32_t start, end;
@@ -92,29 +92,29 @@ VarArray::Span VarArray::Locate(uint32_t index) const {
   return memo_;
 }
 
-uint32_t VarArray::ItemLength(uint32_t index) const { return Locate(index).length; }
+uint32_t CVarArray::ItemLength(uint32_t index) const { return Locate(index).length; }
 
-std::vector<uint8_t> VarArray::ReadItem(uint32_t index) const {
+std::vector<uint8_t> CVarArray::ReadItem(uint32_t index) const {
   const Span span = Locate(index);
   std::vector<uint8_t> bytes(size_t{span.length} * data_.width());
   data_.Read(span.start, span.length, bytes.data());
   return bytes;
 }
 
-void VarArray::ReadItem(uint32_t index, std::vector<uint8_t>* bytes) const {
+void CVarArray::ReadItem(uint32_t index, std::vector<uint8_t>* bytes) const {
   const Span span = Locate(index);
   bytes->resize(size_t{span.length} * data_.width());
   data_.Read(span.start, span.length, bytes->data());
 }
 
-std::string VarArray::ReadText(uint32_t index) const {
+std::string CVarArray::ReadText(uint32_t index) const {
   const Span span = Locate(index);
   std::string text(size_t{span.length} * data_.width(), '\0');
   data_.Read(span.start, span.length, text.data());
   return text;
 }
 
-bool VarArray::ReadItems(const std::vector<uint32_t>& indexes, std::vector<uint8_t>* bytes,
+bool CVarArray::ReadItems(const std::vector<uint32_t>& indexes, std::vector<uint8_t>* bytes,
                          std::vector<uint32_t>* ends) const {
   std::vector<StreamRange> ranges;
   if (!PlanItems(indexes, bytes, ends, &ranges)) return false;
@@ -122,7 +122,7 @@ bool VarArray::ReadItems(const std::vector<uint32_t>& indexes, std::vector<uint8
   return true;
 }
 
-bool VarArray::PlanItems(const std::vector<uint32_t>& indexes, std::vector<uint8_t>* bytes,
+bool CVarArray::PlanItems(const std::vector<uint32_t>& indexes, std::vector<uint8_t>* bytes,
                          std::vector<uint32_t>* ends, std::vector<StreamRange>* ranges) const {
   const uint32_t count = Count();
   for (uint32_t index : indexes) {
@@ -144,7 +144,7 @@ bool VarArray::PlanItems(const std::vector<uint32_t>& indexes, std::vector<uint8
     ends->push_back(static_cast<uint32_t>(total));
   }
   bytes->resize(total);
-  std::vector<FixedArray::Run> runs;
+  std::vector<CFixedArray::Run> runs;
   runs.reserve(spans.size());
   uint8_t* out = bytes->data();
   for (const Span& span : spans) {
@@ -155,7 +155,7 @@ bool VarArray::PlanItems(const std::vector<uint32_t>& indexes, std::vector<uint8
   return true;
 }
 
-bool VarArray::AppendItem(uint32_t n, const void* data) {
+bool CVarArray::AppendItem(uint32_t n, const void* data) {
   const uint32_t count = Count();
   const uint32_t total = Offset(count);
   // In a sound list the last offset is the end of the data; a damaged one
@@ -180,7 +180,7 @@ bool VarArray::AppendItem(uint32_t n, const void* data) {
   return true;
 }
 
-void VarArray::ShiftOffsets(uint32_t first, uint32_t delta) {
+void CVarArray::ShiftOffsets(uint32_t first, uint32_t delta) {
   const uint32_t end = offsets_.Count();
   std::vector<uint8_t> chunk(size_t{kShiftChunk} * offsets_.width());
   for (uint32_t i = first; i < end;) {
@@ -198,7 +198,7 @@ void VarArray::ShiftOffsets(uint32_t first, uint32_t delta) {
   }
 }
 
-void VarArray::SetItem(uint32_t index, uint32_t n, const void* data) {
+void CVarArray::SetItem(uint32_t index, uint32_t n, const void* data) {
   const Span span = Locate(index);
   memo_index_ = kNullWord;
   ForgetOffsets();
@@ -211,7 +211,7 @@ void VarArray::SetItem(uint32_t index, uint32_t n, const void* data) {
   if (n != span.length) ShiftOffsets(index + 1, n - span.length);
 }
 
-void VarArray::RemoveItem(uint32_t index) {
+void CVarArray::RemoveItem(uint32_t index) {
   const Span span = Locate(index);
   memo_index_ = kNullWord;
   ForgetOffsets();
@@ -220,8 +220,8 @@ void VarArray::RemoveItem(uint32_t index) {
   ShiftOffsets(index, 0u - span.length);
 }
 
-void VarArray::Delete() {
-  ObjectStore* store = data_.store();
+void CVarArray::Delete() {
+  CObjectStore* store = data_.store();
   offsets_.Delete();
   data_.Delete();
   store->Free(address_);

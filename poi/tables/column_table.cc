@@ -5,12 +5,12 @@
 
 namespace poi {
 
-uint32_t ColumnTable::HeaderSize() const {
+uint32_t CColumnTable::HeaderSize() const {
   return kRecordHeaderSize + 8 * static_cast<uint32_t>(specs_.size() + extra_.size());
 }
 
-ColumnTable ColumnTable::Create(ObjectStore* store, std::vector<ColumnSpec> columns, uint32_t extra) {
-  ColumnTable t;
+CColumnTable CColumnTable::Create(CObjectStore* store, std::vector<ColumnSpec> columns, uint32_t extra) {
+  CColumnTable t;
   t.store_ = store;
   t.specs_ = std::move(columns);
   t.extra_.assign(extra, Address{});
@@ -24,10 +24,10 @@ ColumnTable ColumnTable::Create(ObjectStore* store, std::vector<ColumnSpec> colu
   for (size_t c = 0; c < t.specs_.size(); ++c) {
     Address column;
     if (t.specs_[c].var) {
-      t.var_[c] = VarArray::Create(store, t.specs_[c].width);
+      t.var_[c] = CVarArray::Create(store, t.specs_[c].width);
       column = t.var_[c].address();
     } else {
-      t.fixed_[c] = FixedArray::Create(store, t.specs_[c].width);
+      t.fixed_[c] = CFixedArray::Create(store, t.specs_[c].width);
       column = t.fixed_[c].address();
     }
     column.Store(&header[kRecordHeaderSize + 8 * c]);
@@ -37,9 +37,9 @@ ColumnTable ColumnTable::Create(ObjectStore* store, std::vector<ColumnSpec> colu
   return t;
 }
 
-ColumnTable ColumnTable::Open(ObjectStore* store, Address address, std::vector<ColumnSpec> columns,
+CColumnTable CColumnTable::Open(CObjectStore* store, Address address, std::vector<ColumnSpec> columns,
                               uint32_t extra) {
-  ColumnTable t;
+  CColumnTable t;
   t.store_ = store;
   t.address_ = address;
   t.specs_ = std::move(columns);
@@ -51,9 +51,9 @@ ColumnTable ColumnTable::Open(ObjectStore* store, Address address, std::vector<C
   for (size_t c = 0; c < t.specs_.size(); ++c) {
     const Address column = Address::Load(&header[kRecordHeaderSize + 8 * c]);
     if (t.specs_[c].var) {
-      t.var_[c] = VarArray::Open(store, column, t.specs_[c].width);
+      t.var_[c] = CVarArray::Open(store, column, t.specs_[c].width);
     } else {
-      t.fixed_[c] = FixedArray::Open(store, column, t.specs_[c].width);
+      t.fixed_[c] = CFixedArray::Open(store, column, t.specs_[c].width);
     }
   }
   for (uint32_t e = 0; e < extra; ++e) {
@@ -62,12 +62,12 @@ ColumnTable ColumnTable::Open(ObjectStore* store, Address address, std::vector<C
   return t;
 }
 
-uint32_t ColumnTable::RowCount() const {
+uint32_t CColumnTable::RowCount() const {
   if (specs_.empty()) return 0;
   return specs_[0].var ? var_[0].Count() : fixed_[0].Count();
 }
 
-void ColumnTable::SetExtra(uint32_t index, Address value) {
+void CColumnTable::SetExtra(uint32_t index, Address value) {
   extra_[index] = value;
   uint8_t bytes[8];
   value.Store(bytes);
@@ -76,7 +76,7 @@ void ColumnTable::SetExtra(uint32_t index, Address value) {
                 8, bytes);
 }
 
-std::vector<uint32_t> ColumnTable::GetList(int column, uint32_t row) const {
+std::vector<uint32_t> CColumnTable::GetList(int column, uint32_t row) const {
   const std::vector<uint8_t> bytes = var_[column].ReadItem(row);
   std::vector<uint32_t> out(bytes.size() / 4);
   for (size_t i = 0; i < out.size(); ++i) out[i] = LoadU32(&bytes[i * 4]);

@@ -11,31 +11,31 @@ namespace {
 constexpr uint32_t kHeaderSize = 32;
 }  // namespace
 
-LayerTextStore LayerTextStore::Create(ObjectStore* store, uint32_t split) {
-  LayerTextStore t;
+CLayerTextStore CLayerTextStore::Create(CObjectStore* store, uint32_t split) {
+  CLayerTextStore t;
   t.store_ = store;
   t.split_ = split;
   t.address_ = store->Allocate(kHeaderSize);
-  t.entries_ = FixedArray::Create(store, 4);
-  t.data_ = FixedArray::Create(store, 1);
+  t.entries_ = CFixedArray::Create(store, 4);
+  t.data_ = CFixedArray::Create(store, 1);
   t.WriteHeader();
   return t;
 }
 
-LayerTextStore LayerTextStore::Open(ObjectStore* store, Address address) {
+CLayerTextStore CLayerTextStore::Open(CObjectStore* store, Address address) {
   uint8_t header[kHeaderSize];
   store->Read(address, kHeaderSize, header);
-  LayerTextStore t;
+  CLayerTextStore t;
   t.store_ = store;
   t.address_ = address;
-  t.entries_ = FixedArray::Open(store, Address::Load(header + 12), 4);
-  t.data_ = FixedArray::Open(store, Address::Load(header + 20), 1);
+  t.entries_ = CFixedArray::Open(store, Address::Load(header + 12), 4);
+  t.data_ = CFixedArray::Open(store, Address::Load(header + 20), 1);
   t.split_ = LoadU32(header + 28);
   if (t.split_ == 0 || t.split_ > 31) RaiseDataError(store->streams().path() + ": layer text store with split " + std::to_string(t.split_));
   return t;
 }
 
-void LayerTextStore::WriteHeader() {
+void CLayerTextStore::WriteHeader() {
   uint8_t header[kHeaderSize];
   address_.Store(header);
   StoreU32(header + 8, kHeaderSize);
@@ -45,14 +45,14 @@ void LayerTextStore::WriteHeader() {
   store_->Write(address_, kHeaderSize, header);
 }
 
-std::string LayerTextStore::Text(uint32_t entry) const {
+std::string CLayerTextStore::Text(uint32_t entry) const {
   const uint32_t packed = entries_.GetU32(entry);
   std::string text(packed & LengthMask(), '\0');
   data_.Read(packed >> split_, static_cast<uint32_t>(text.size()), text.data());
   return text;
 }
 
-bool LayerTextStore::Append(const std::string& text) {
+bool CLayerTextStore::Append(const std::string& text) {
   if (text.size() > LengthMask()) return false;
   const uint32_t n = static_cast<uint32_t>(text.size());
   if (uint64_t{data_.Count()} + n > DataLimit()) {
@@ -67,7 +67,7 @@ bool LayerTextStore::Append(const std::string& text) {
   return true;
 }
 
-void LayerTextStore::Repack() {
+void CLayerTextStore::Repack() {
   const uint32_t count = entries_.Count();
   std::vector<std::string> texts(count);
   std::map<std::string, uint32_t> starts;
@@ -75,12 +75,12 @@ void LayerTextStore::Repack() {
     texts[e] = Text(e);
     starts.emplace(texts[e], 0);
   }
-  FixedArray data = FixedArray::Create(store_, 1);
+  CFixedArray data = CFixedArray::Create(store_, 1);
   for (auto& [text, start] : starts) {
     start = data.Count();
     if (!text.empty()) data.Append(static_cast<uint32_t>(text.size()), text.data());
   }
-  FixedArray entries = FixedArray::Create(store_, 4);
+  CFixedArray entries = CFixedArray::Create(store_, 4);
   for (uint32_t e = 0; e < count; ++e) {
     uint8_t b[4];
     StoreU32(b, starts[texts[e]] << split_ | static_cast<uint32_t>(texts[e].size()));

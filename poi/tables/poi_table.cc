@@ -15,7 +15,7 @@ constexpr uint32_t kLeafCapacity = 4;
 // deeper path only comes from a damaged tree.
 constexpr int kDeepestLevel = 40;
 
-void WriteRecord(ObjectStore* store, Address at, const std::vector<Address>& fields, uint32_t size) {
+void WriteRecord(CObjectStore* store, Address at, const std::vector<Address>& fields, uint32_t size) {
   std::vector<uint8_t> bytes(size, 0xFF);
   at.Store(bytes.data());
   StoreU32(&bytes[8], size);
@@ -25,44 +25,44 @@ void WriteRecord(ObjectStore* store, Address at, const std::vector<Address>& fie
 
 }  // namespace
 
-PoiTable::~PoiTable() = default;
+CPoiTable::~CPoiTable() = default;
 
-std::unique_ptr<PoiTable> PoiTable::Create(ObjectStore* store, const std::vector<LayoutEntry>& layout,
+std::unique_ptr<CPoiTable> CPoiTable::Create(CObjectStore* store, const std::vector<LayoutEntry>& layout,
                                            uint32_t fixed_width) {
-  std::unique_ptr<PoiTable> t(new PoiTable());
+  std::unique_ptr<CPoiTable> t(new CPoiTable());
   t->store_ = store;
   t->layout_ = layout;
   t->address_ = store->Allocate(kTableHeaderSize);
 
   const Address node_store = store->Allocate(kNodeStoreSize);
-  t->free_nodes_ = FixedArray::Create(store, 4);
-  FixedArray nodes = FixedArray::Create(store, kNodeSize);
+  t->free_nodes_ = CFixedArray::Create(store, 4);
+  CFixedArray nodes = CFixedArray::Create(store, kNodeSize);
   WriteRecord(store, node_store, {t->free_nodes_.address(), nodes.address()}, kNodeStoreSize);
-  t->nodes_ = PagedArray(nodes, PagedArray::Loading::kOnDemandThenWhole);
+  t->nodes_ = CPagedArray(nodes, CPagedArray::Loading::kOnDemandThenWhole);
 
   const Address record_store = store->Allocate(kRecordStoreSize);
-  FixedArray points = FixedArray::Create(store, 8);
-  FixedArray tags = FixedArray::Create(store, 4);
-  if (fixed_width > 0) t->fixed_ = FixedArray::Create(store, fixed_width);
-  FixedArray column_list = FixedArray::Create(store, 8);
+  CFixedArray points = CFixedArray::Create(store, 8);
+  CFixedArray tags = CFixedArray::Create(store, 4);
+  if (fixed_width > 0) t->fixed_ = CFixedArray::Create(store, fixed_width);
+  CFixedArray column_list = CFixedArray::Create(store, 8);
   for (const LayoutEntry& e : layout) {
     if (e.place < 0 || e.fixed) continue;
     if (static_cast<uint32_t>(e.place) >= t->columns_.size()) t->columns_.resize(e.place + 1);
   }
-  for (VarArray& column : t->columns_) {
-    column = VarArray::Create(store, 1);
+  for (CVarArray& column : t->columns_) {
+    column = CVarArray::Create(store, 1);
     uint8_t b[8];
     column.address().Store(b);
     column_list.Append(1, b);
   }
-  t->free_pois_ = FixedArray::Create(store, 4);
+  t->free_pois_ = CFixedArray::Create(store, 4);
   WriteRecord(store, record_store,
               {points.address(), tags.address(), t->fixed_.is_open() ? t->fixed_.address() : Address{},
                column_list.address(), t->free_pois_.address()},
               kRecordStoreSize);
-  t->points_ = PagedArray(points, PagedArray::Loading::kOnDemandThenWhole);
+  t->points_ = CPagedArray(points, CPagedArray::Loading::kOnDemandThenWhole);
 
-  FixedArray layout_array = FixedArray::Create(store, 8);
+  CFixedArray layout_array = CFixedArray::Create(store, 8);
   for (const LayoutEntry& e : layout) {
     uint8_t b[8] = {};
     StoreI32(b, e.place);
@@ -84,8 +84,8 @@ std::unique_ptr<PoiTable> PoiTable::Create(ObjectStore* store, const std::vector
   return t;
 }
 
-std::unique_ptr<PoiTable> PoiTable::Open(ObjectStore* store, Address address) {
-  std::unique_ptr<PoiTable> t(new PoiTable());
+std::unique_ptr<CPoiTable> CPoiTable::Open(CObjectStore* store, Address address) {
+  std::unique_ptr<CPoiTable> t(new CPoiTable());
   t->store_ = store;
   t->address_ = address;
   uint8_t header[kTableHeaderSize];
@@ -94,28 +94,28 @@ std::unique_ptr<PoiTable> PoiTable::Open(ObjectStore* store, Address address) {
 
   uint8_t nodes[kNodeStoreSize];
   store->Read(Address::Load(header + 20), kNodeStoreSize, nodes);
-  t->free_nodes_ = FixedArray::Open(store, Address::Load(nodes + 12), 4);
-  t->nodes_ = PagedArray(FixedArray::Open(store, Address::Load(nodes + 20), kNodeSize),
-                         PagedArray::Loading::kOnDemandThenWhole);
+  t->free_nodes_ = CFixedArray::Open(store, Address::Load(nodes + 12), 4);
+  t->nodes_ = CPagedArray(CFixedArray::Open(store, Address::Load(nodes + 20), kNodeSize),
+                         CPagedArray::Loading::kOnDemandThenWhole);
   if (t->root_ == 0 || t->root_ > t->nodes_.Count()) {
     RaiseDataError(store->streams().path() + ": POI table without its root node");
   }
 
   uint8_t records[kRecordStoreSize];
   store->Read(Address::Load(header + 28), kRecordStoreSize, records);
-  t->points_ = PagedArray(FixedArray::Open(store, Address::Load(records + 12), 8),
-                          PagedArray::Loading::kOnDemandThenWhole);
+  t->points_ = CPagedArray(CFixedArray::Open(store, Address::Load(records + 12), 8),
+                          CPagedArray::Loading::kOnDemandThenWhole);
   const Address fixed = Address::Load(records + 28);
-  if (!fixed.IsNull()) t->fixed_ = FixedArray::Open(store, fixed);
-  const FixedArray column_list = FixedArray::Open(store, Address::Load(records + 36), 8);
+  if (!fixed.IsNull()) t->fixed_ = CFixedArray::Open(store, fixed);
+  const CFixedArray column_list = CFixedArray::Open(store, Address::Load(records + 36), 8);
   const uint32_t column_count = column_list.Count();
   for (uint32_t c = 0; c < column_count; ++c) {
-    t->columns_.push_back(VarArray::Open(store, column_list.GetAddress(c), 1));
+    t->columns_.push_back(CVarArray::Open(store, column_list.GetAddress(c), 1));
     t->columns_.back().CacheOffsets();
   }
-  t->free_pois_ = FixedArray::Open(store, Address::Load(records + 44), 4);
+  t->free_pois_ = CFixedArray::Open(store, Address::Load(records + 44), 4);
 
-  const FixedArray layout = FixedArray::Open(store, Address::Load(header + 36), 8);
+  const CFixedArray layout = CFixedArray::Open(store, Address::Load(header + 36), 8);
   const uint32_t n = layout.Count();
   std::vector<uint8_t> bytes(size_t{n} * 8);
   layout.Read(0, n, bytes.data());
@@ -129,7 +129,7 @@ std::unique_ptr<PoiTable> PoiTable::Open(ObjectStore* store, Address address) {
   return t;
 }
 
-PoiTable::Node PoiTable::GetNode(uint32_t number) {
+CPoiTable::Node CPoiTable::GetNode(uint32_t number) {
   if (number == 0) RaiseDataError(store_->streams().path() + ": quadtree names node 0");
   const uint8_t* b = nodes_.Get(number - 1);
   Node n;
@@ -143,14 +143,14 @@ PoiTable::Node PoiTable::GetNode(uint32_t number) {
   return n;
 }
 
-void PoiTable::PutNode(uint32_t number, const Node& n) {
+void CPoiTable::PutNode(uint32_t number, const Node& n) {
   uint8_t* b = nodes_.Mutable(number - 1);
   for (int i = 0; i < 4; ++i) StoreU32(b + 4 * i, n.entry[i]);
   StoreI32(b + 16, n.count);
   StoreI32(b + 20, n.leaf);
 }
 
-uint32_t PoiTable::NewLeaf() {
+uint32_t CPoiTable::NewLeaf() {
   uint32_t number;
   const uint32_t free = free_nodes_.Count();
   if (free > 0) {
@@ -164,15 +164,15 @@ uint32_t PoiTable::NewLeaf() {
   return number;
 }
 
-void PoiTable::GetPoint(uint32_t poi, int32_t* x, int32_t* y) {
+void CPoiTable::GetPoint(uint32_t poi, int32_t* x, int32_t* y) {
   const uint8_t* b = points_.Get(poi);
   *x = LoadI32(b);
   *y = LoadI32(b + 4);
 }
 
-uint32_t PoiTable::PoiCount() { return static_cast<uint32_t>(GetNode(root_).count); }
+uint32_t CPoiTable::PoiCount() { return static_cast<uint32_t>(GetNode(root_).count); }
 
-int64_t PoiTable::Find(int32_t x, int32_t y) {
+int64_t CPoiTable::Find(int32_t x, int32_t y) {
   Box box = kWorldBox;
   uint32_t number = root_;
   for (int depth = 0; depth < kDeepestLevel; ++depth) {
@@ -191,7 +191,7 @@ int64_t PoiTable::Find(int32_t x, int32_t y) {
   RaiseDataError(store_->streams().path() + ": quadtree deeper than any valid one");
 }
 
-uint32_t PoiTable::Add(int32_t x, int32_t y, const std::vector<uint8_t>& fixed_part,
+uint32_t CPoiTable::Add(int32_t x, int32_t y, const std::vector<uint8_t>& fixed_part,
                        const std::vector<std::vector<uint8_t>>& items) {
   uint32_t poi;
   const uint32_t free = free_pois_.Count();
@@ -250,19 +250,19 @@ uint32_t PoiTable::Add(int32_t x, int32_t y, const std::vector<uint8_t>& fixed_p
   RaiseDataError(store_->streams().path() + ": quadtree deeper than any valid one");
 }
 
-PoiTable::Cursor::Cursor(PoiTable& table, const Box& query) : table_(table), query_(query) {
+CPoiTable::Cursor::Cursor(CPoiTable& table, const Box& query) : table_(table), query_(query) {
   stack_.reserve(kDeepestLevel);
   Enter(table.root_, kWorldBox);
 }
 
-void PoiTable::Cursor::Enter(uint32_t number, const Box& box) {
+void CPoiTable::Cursor::Enter(uint32_t number, const Box& box) {
   if (stack_.size() >= kDeepestLevel) {
     RaiseDataError(table_.store_->streams().path() + ": quadtree deeper than any valid one");
   }
   stack_.push_back({table_.GetNode(number), box, 0});
 }
 
-bool PoiTable::Cursor::Next(WalkHit* hit) {
+bool CPoiTable::Cursor::Next(WalkHit* hit) {
   while (!stack_.empty()) {
     Frame& f = stack_.back();
     if (f.node.leaf == 1) {
@@ -293,7 +293,7 @@ bool PoiTable::Cursor::Next(WalkHit* hit) {
   return false;
 }
 
-bool PoiTable::Walk(const Box& query, const Visitor& visit) {
+bool CPoiTable::Walk(const Box& query, const Visitor& visit) {
   Cursor cursor(*this, query);
   WalkHit hit;
   while (cursor.Next(&hit)) {
@@ -302,7 +302,7 @@ bool PoiTable::Walk(const Box& query, const Visitor& visit) {
   return true;
 }
 
-uint64_t PoiTable::CountNode(uint32_t number, const Box& box, const Box& query, int depth) {
+uint64_t CPoiTable::CountNode(uint32_t number, const Box& box, const Box& query, int depth) {
   if (depth >= kDeepestLevel) RaiseDataError(store_->streams().path() + ": quadtree deeper than any valid one");
   const Node n = GetNode(number);
   // A subtree whose box lies inside the query is counted without a visit,
@@ -326,20 +326,20 @@ uint64_t PoiTable::CountNode(uint32_t number, const Box& box, const Box& query, 
   return count;
 }
 
-uint64_t PoiTable::Count(const Box& query) { return CountNode(root_, kWorldBox, query, 0); }
+uint64_t CPoiTable::Count(const Box& query) { return CountNode(root_, kWorldBox, query, 0); }
 
-std::vector<uint8_t> PoiTable::FixedPart(uint32_t poi) const {
+std::vector<uint8_t> CPoiTable::FixedPart(uint32_t poi) const {
   std::vector<uint8_t> bytes(fixed_width());
   if (fixed_.is_open()) fixed_.Read(poi, 1, bytes.data());
   return bytes;
 }
 
-void PoiTable::PlanFixedParts(const std::vector<uint32_t>& pois, std::vector<uint8_t>* bytes,
+void CPoiTable::PlanFixedParts(const std::vector<uint32_t>& pois, std::vector<uint8_t>* bytes,
                               std::vector<StreamRange>* ranges) const {
   const uint32_t width = fixed_width();
   bytes->resize(pois.size() * width);
   if (width == 0) return;
-  std::vector<FixedArray::Run> runs;
+  std::vector<CFixedArray::Run> runs;
   for (size_t k = 0; k < pois.size(); ++k) {
     uint8_t* out = &(*bytes)[k * width];
     if (!runs.empty() && runs.back().first + runs.back().n == pois[k] &&
@@ -352,13 +352,13 @@ void PoiTable::PlanFixedParts(const std::vector<uint32_t>& pois, std::vector<uin
   fixed_.AddRuns(runs, ranges);
 }
 
-void PoiTable::ReadPlanned(const std::vector<StreamRange>& ranges) const { store_->streams().ReadRanges(ranges); }
+void CPoiTable::ReadPlanned(const std::vector<StreamRange>& ranges) const { store_->streams().ReadRanges(ranges); }
 
-std::vector<uint8_t> PoiTable::ValueItem(uint32_t column, uint32_t poi) const {
+std::vector<uint8_t> CPoiTable::ValueItem(uint32_t column, uint32_t poi) const {
   return columns_[column].ReadItem(poi);
 }
 
-bool PoiTable::Delete(int32_t x, int32_t y) {
+bool CPoiTable::Delete(int32_t x, int32_t y) {
   struct Step {
     uint32_t number;
     int quadrant;  // taken from this node
@@ -411,7 +411,7 @@ bool PoiTable::Delete(int32_t x, int32_t y) {
   return true;
 }
 
-void PoiTable::Flush() {
+void CPoiTable::Flush() {
   nodes_.Flush();
   points_.Flush();
 }

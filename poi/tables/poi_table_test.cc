@@ -37,10 +37,10 @@ class PoiTableTest : public testing::TempFolderTest {
   void SetUp() override {
     TempFolderTest::SetUp();
     std::string error;
-    streams_ = BlockStore::Create(Path("t.ppi"), &error);
+    streams_ = CBlockStore::Create(Path("t.ppi"), &error);
     ASSERT_TRUE(streams_) << error;
-    store_ = ObjectStore::Create(streams_);
-    table_ = PoiTable::Create(store_.get(), {{-1, false}, {0, false}}, 0);
+    store_ = CObjectStore::Create(streams_);
+    table_ = CPoiTable::Create(store_.get(), {{-1, false}, {0, false}}, 0);
   }
   void TearDown() override {
     table_.reset();
@@ -54,15 +54,15 @@ class PoiTableTest : public testing::TempFolderTest {
     uint8_t header[44], node_store[28], bytes[24];
     store_->Read(table_->address(), 44, header);
     store_->Read(Address::Load(header + 20), 28, node_store);
-    FixedArray nodes = FixedArray::Open(store_.get(), Address::Load(node_store + 20), 24);
+    CFixedArray nodes = CFixedArray::Open(store_.get(), Address::Load(node_store + 20), 24);
     nodes.Read(number - 1, 1, bytes);
     std::vector<int32_t> out;
     for (int i = 0; i < 6; ++i) out.push_back(LoadI32(bytes + 4 * i));
     return out;
   }
-  fw::CRef<BlockStore> streams_;
-  fw::CRef<ObjectStore> store_;
-  std::unique_ptr<PoiTable> table_;
+  fw::CRef<CBlockStore> streams_;
+  fw::CRef<CObjectStore> store_;
+  std::unique_ptr<CPoiTable> table_;
 };
 
 TEST_F(PoiTableTest, AFifthPoiSplitsAFullLeafByQuadrant) {
@@ -120,7 +120,7 @@ TEST_F(PoiTableTest, WalksAndCountsMatchABruteForceModel) {
   for (const bool reopened : {false, true}) {
     if (reopened) {
       table_->Flush();
-      table_ = PoiTable::Open(store_.get(), table_->address());
+      table_ = CPoiTable::Open(store_.get(), table_->address());
     }
     for (const Box& box : boxes) {
       std::set<std::pair<int32_t, int32_t>> seen;

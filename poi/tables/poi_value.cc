@@ -14,41 +14,41 @@ constexpr uint32_t kPairAbsent = 0x7FFFFFFF;
 
 }  // namespace
 
-std::vector<uint8_t> PoiValue::SerializeToBytes() const {
+std::vector<uint8_t> CPoiValue::SerializeToBytes() const {
   std::vector<uint8_t> bytes(SerializedSize());
   Serialize(bytes.data());
   return bytes;
 }
 
-fw::CRef<PoiValue> NewPoiValue(uint32_t type_code) {
+fw::CRef<CPoiValue> NewPoiValue(uint32_t type_code) {
   switch (type_code) {
     case kValueUByte:
     case kValueSByte:
     case kValueInt16:
     case kValueInt32:
-    case kValueInt32MinusOne: return new IntegerValue(type_code);
+    case kValueInt32MinusOne: return new CIntegerValue(type_code);
     case kValuePair:
-    case kValueOptionalPair: return new PairValue(type_code);
-    case kValueFloat: return new FloatValue();
+    case kValueOptionalPair: return new CPairValue(type_code);
+    case kValueFloat: return new CFloatValue();
     case kValueShortText:
     case kValueNarrowText:
     case kValueByteBlock:
-    case kValueUtf8Text: return new TextValue(type_code);
-    case kValueEntryText: return new EntryTextValue();
-    case kValueBlockText: return new BlockTextValue();
+    case kValueUtf8Text: return new CTextValue(type_code);
+    case kValueEntryText: return new CEntryTextValue();
+    case kValueBlockText: return new CBlockTextValue();
     default: return nullptr;
   }
 }
 
-fw::CRef<PoiValue> ParsePoiValue(uint32_t type_code, const uint8_t* bytes, size_t size) {
-  fw::CRef<PoiValue> value = NewPoiValue(type_code);
+fw::CRef<CPoiValue> ParsePoiValue(uint32_t type_code, const uint8_t* bytes, size_t size) {
+  fw::CRef<CPoiValue> value = NewPoiValue(type_code);
   if (!value || value->Deserialize(bytes, size) != static_cast<int64_t>(size)) return nullptr;
   return value;
 }
 
 // Integers.
 
-IntegerValue::IntegerValue(uint32_t type_code) : code_(type_code) {
+CIntegerValue::CIntegerValue(uint32_t type_code) : code_(type_code) {
   switch (type_code) {
     case kValueUByte: width_ = 1, null_ = 255; break;
     case kValueSByte: width_ = 1, null_ = 127; break;
@@ -62,7 +62,7 @@ IntegerValue::IntegerValue(uint32_t type_code) : code_(type_code) {
   value_ = null_;
 }
 
-uint32_t IntegerValue::Serialize(uint8_t* out) const {
+uint32_t CIntegerValue::Serialize(uint8_t* out) const {
   switch (width_) {
     case 1: out[0] = static_cast<uint8_t>(value_); break;
     case 2: StoreU16(out, static_cast<uint16_t>(value_)); break;
@@ -71,7 +71,7 @@ uint32_t IntegerValue::Serialize(uint8_t* out) const {
   return width_;
 }
 
-int64_t IntegerValue::Deserialize(const uint8_t* in, size_t available) {
+int64_t CIntegerValue::Deserialize(const uint8_t* in, size_t available) {
   if (available < width_) return -1;
   switch (code_) {
     case kValueUByte: value_ = in[0]; break;
@@ -84,7 +84,7 @@ int64_t IntegerValue::Deserialize(const uint8_t* in, size_t available) {
 
 // Pairs.
 
-PairValue::PairValue(uint32_t type_code) : code_(type_code) {
+CPairValue::CPairValue(uint32_t type_code) : code_(type_code) {
   if (code_ == kValuePair) {
     first_ = -1;
     second_ = 0x7FFFFFFF;
@@ -93,21 +93,21 @@ PairValue::PairValue(uint32_t type_code) : code_(type_code) {
   }
 }
 
-PairValue::PairValue(uint32_t type_code, int32_t first, int32_t second)
+CPairValue::CPairValue(uint32_t type_code, int32_t first, int32_t second)
     : code_(type_code), first_(first), second_(second) {}
 
-fw::CRef<PoiValue> PairValue::Clone() const {
-  auto* copy = new PairValue(code_, first_, second_);
+fw::CRef<CPoiValue> CPairValue::Clone() const {
+  auto* copy = new CPairValue(code_, first_, second_);
   copy->marker_ = marker_;
   return copy;
 }
 
-uint32_t PairValue::SerializedSize() const {
+uint32_t CPairValue::SerializedSize() const {
   if (code_ == kValuePair) return 8;
   return marker_ == 0 ? 12 : 4;
 }
 
-uint32_t PairValue::Serialize(uint8_t* out) const {
+uint32_t CPairValue::Serialize(uint8_t* out) const {
   if (code_ == kValueOptionalPair) {
     StoreU32(out, marker_);
     if (marker_ != 0) return 4;
@@ -118,7 +118,7 @@ uint32_t PairValue::Serialize(uint8_t* out) const {
   return SerializedSize();
 }
 
-int64_t PairValue::Deserialize(const uint8_t* in, size_t available) {
+int64_t CPairValue::Deserialize(const uint8_t* in, size_t available) {
   size_t at = 0;
   if (code_ == kValueOptionalPair) {
     if (available < 4) return -1;
@@ -136,30 +136,30 @@ int64_t PairValue::Deserialize(const uint8_t* in, size_t available) {
   return static_cast<int64_t>(at + 8);
 }
 
-bool PairValue::IsNull() const {
+bool CPairValue::IsNull() const {
   if (code_ == kValueOptionalPair) return marker_ != 0;
   return first_ == -1 && second_ == 0x7FFFFFFF;
 }
 
 // Float.
 
-FloatValue::FloatValue() { std::memcpy(&value_, &kFloatNullBits, 4); }
+CFloatValue::CFloatValue() { std::memcpy(&value_, &kFloatNullBits, 4); }
 
-uint32_t FloatValue::Serialize(uint8_t* out) const {
+uint32_t CFloatValue::Serialize(uint8_t* out) const {
   uint32_t bits;
   std::memcpy(&bits, &value_, 4);
   StoreU32(out, bits);
   return 4;
 }
 
-int64_t FloatValue::Deserialize(const uint8_t* in, size_t available) {
+int64_t CFloatValue::Deserialize(const uint8_t* in, size_t available) {
   if (available < 4) return -1;
   const uint32_t bits = LoadU32(in);
   std::memcpy(&value_, &bits, 4);
   return 4;
 }
 
-bool FloatValue::IsNull() const {
+bool CFloatValue::IsNull() const {
   uint32_t bits;
   std::memcpy(&bits, &value_, 4);
   return bits == kFloatNullBits;
@@ -167,32 +167,32 @@ bool FloatValue::IsNull() const {
 
 // Length-prefixed texts and blocks.
 
-TextValue::TextValue(uint32_t type_code, std::string bytes)
+CTextValue::CTextValue(uint32_t type_code, std::string bytes)
     : code_(type_code), null_(false), bytes_(std::move(bytes)) {
   assert((code_ != kValueShortText || bytes_.size() < 255) && "short text too long");
 }
 
-fw::CRef<TextValue> TextValue::FromWide(const fw::CWideString& text) {
-  return new TextValue(kValueUtf8Text, fw::WideToUtf8(text));
+fw::CRef<CTextValue> CTextValue::FromWide(const fw::CWideString& text) {
+  return new CTextValue(kValueUtf8Text, fw::WideToUtf8(text));
 }
 
-fw::CRef<TextValue> TextValue::Narrow(const fw::CWideString& text) {
+fw::CRef<CTextValue> CTextValue::Narrow(const fw::CWideString& text) {
   const fw::CNarrowString narrow = fw::WideToNarrow(text);
-  return new TextValue(kValueNarrowText, std::string(narrow.View()));
+  return new CTextValue(kValueNarrowText, std::string(narrow.View()));
 }
 
-fw::CRef<PoiValue> TextValue::Clone() const {
-  auto* copy = new TextValue(code_);
+fw::CRef<CPoiValue> CTextValue::Clone() const {
+  auto* copy = new CTextValue(code_);
   copy->null_ = null_;
   copy->bytes_ = bytes_;
   return copy;
 }
 
-uint32_t TextValue::SerializedSize() const {
+uint32_t CTextValue::SerializedSize() const {
   return PrefixSize() + static_cast<uint32_t>(null_ ? 0 : bytes_.size());
 }
 
-uint32_t TextValue::Serialize(uint8_t* out) const {
+uint32_t CTextValue::Serialize(uint8_t* out) const {
   const uint32_t length = null_ ? kNullLength : static_cast<uint32_t>(bytes_.size());
   if (PrefixSize() == 1) {
     out[0] = static_cast<uint8_t>(null_ ? 255 : length);
@@ -203,7 +203,7 @@ uint32_t TextValue::Serialize(uint8_t* out) const {
   return SerializedSize();
 }
 
-int64_t TextValue::Deserialize(const uint8_t* in, size_t available) {
+int64_t CTextValue::Deserialize(const uint8_t* in, size_t available) {
   const uint32_t prefix = PrefixSize();
   if (available < prefix) return -1;
   uint32_t length = prefix == 1 ? in[0] : LoadU32(in);
@@ -218,15 +218,15 @@ int64_t TextValue::Deserialize(const uint8_t* in, size_t available) {
   return prefix + length;
 }
 
-fw::CWideString TextValue::AsWide() const {
+fw::CWideString CTextValue::AsWide() const {
   if (code_ == kValueUtf8Text) return fw::Utf8ToWide(bytes_);
   return fw::NarrowToWide(fw::CNarrowString(bytes_.data(), static_cast<int>(bytes_.size())));
 }
 
 // Kind 20.
 
-fw::CRef<PoiValue> EntryTextValue::Clone() const {
-  auto* copy = new EntryTextValue();
+fw::CRef<CPoiValue> CEntryTextValue::Clone() const {
+  auto* copy = new CEntryTextValue();
   copy->null_ = null_;
   copy->entry_bytes_ = entry_bytes_;
   copy->text_ = text_;
@@ -234,11 +234,11 @@ fw::CRef<PoiValue> EntryTextValue::Clone() const {
   return copy;
 }
 
-uint32_t EntryTextValue::SerializedSize() const {
+uint32_t CEntryTextValue::SerializedSize() const {
   return 4 + static_cast<uint32_t>(text_.size() + entries_.size());
 }
 
-uint32_t EntryTextValue::Serialize(uint8_t* out) const {
+uint32_t CEntryTextValue::Serialize(uint8_t* out) const {
   StoreU16(out, null_ ? 0xFFFF : static_cast<uint16_t>(text_.size()));
   StoreU16(out + 2, entry_bytes_);
   std::memcpy(out + 4, text_.data(), text_.size());
@@ -246,7 +246,7 @@ uint32_t EntryTextValue::Serialize(uint8_t* out) const {
   return SerializedSize();
 }
 
-int64_t EntryTextValue::Deserialize(const uint8_t* in, size_t available) {
+int64_t CEntryTextValue::Deserialize(const uint8_t* in, size_t available) {
   if (available < 4) return -1;
   const int16_t length = static_cast<int16_t>(LoadU16(in));
   const uint16_t entry_bytes = LoadU16(in + 2);
@@ -260,30 +260,30 @@ int64_t EntryTextValue::Deserialize(const uint8_t* in, size_t available) {
   return static_cast<int64_t>(4 + text + entries);
 }
 
-fw::CWideString EntryTextValue::AsWide() const {
+fw::CWideString CEntryTextValue::AsWide() const {
   return fw::NarrowToWide(fw::CNarrowString(text_.data(), static_cast<int>(text_.size())));
 }
 
 // Kind 21.
 
-fw::CRef<PoiValue> BlockTextValue::Clone() const {
-  auto* copy = new BlockTextValue();
+fw::CRef<CPoiValue> CBlockTextValue::Clone() const {
+  auto* copy = new CBlockTextValue();
   const std::vector<uint8_t> bytes = SerializeToBytes();
   copy->Deserialize(bytes.data(), bytes.size());
   return copy;
 }
 
-uint32_t BlockTextValue::SerializedSize() const {
+uint32_t CBlockTextValue::SerializedSize() const {
   return block_.SerializedSize() + text_.SerializedSize();
 }
 
-uint32_t BlockTextValue::Serialize(uint8_t* out) const {
+uint32_t CBlockTextValue::Serialize(uint8_t* out) const {
   const uint32_t n = block_.Serialize(out);
   return n + text_.Serialize(out + n);
 }
 
-int64_t BlockTextValue::Deserialize(const uint8_t* in, size_t available) {
-  TextValue block(kValueByteBlock), text(kValueNarrowText);
+int64_t CBlockTextValue::Deserialize(const uint8_t* in, size_t available) {
+  CTextValue block(kValueByteBlock), text(kValueNarrowText);
   const int64_t a = block.Deserialize(in, available);
   if (a < 0) return -1;
   const int64_t b = text.Deserialize(in + a, available - static_cast<size_t>(a));

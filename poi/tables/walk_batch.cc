@@ -6,7 +6,7 @@
 
 namespace poi {
 
-void WalkBatch::Sort() {
+void CWalkBatch::Sort() {
   // POI number and place in the batch in one key: sorting plain numbers is
   // much faster than sorting places by the numbers they lead to.
   keys_.resize(hits_.size());
@@ -20,7 +20,7 @@ void WalkBatch::Sort() {
   }
 }
 
-bool WalkBatch::PlanColumn(const PoiTable& table, uint32_t place, size_t* index) {
+bool CWalkBatch::PlanColumn(const CPoiTable& table, uint32_t place, size_t* index) {
   for (size_t c = 0; c < column_count_; ++c) {
     if (columns_[c].place == place) {
       *index = c;
@@ -34,7 +34,7 @@ bool WalkBatch::PlanColumn(const PoiTable& table, uint32_t place, size_t* index)
   return table.PlanValueItems(place, sorted_, &column.bytes, &column.ends, &ranges_);
 }
 
-bool WalkBatch::ReadValues(const PoiTable& table, const std::vector<LayoutEntry>& wanted) {
+bool CWalkBatch::ReadValues(const CPoiTable& table, const std::vector<LayoutEntry>& wanted) {
   wanted_ = wanted;
   source_.assign(wanted.size(), 0);
   column_count_ = 0;
@@ -58,12 +58,12 @@ bool WalkBatch::ReadValues(const PoiTable& table, const std::vector<LayoutEntry>
     if (fixed) table.PlanFixedParts(sorted_, &fixed_, &ranges_);
     table.ReadPlanned(ranges_);
     return true;
-  } catch (const StorageError&) {
+  } catch (const CStorageError&) {
     return false;
   }
 }
 
-std::span<const uint8_t> WalkBatch::Bytes(size_t w, size_t k) const {
+std::span<const uint8_t> CWalkBatch::Bytes(size_t w, size_t k) const {
   const LayoutEntry& e = wanted_[w];
   if (e.place < 0) return {};
   const uint32_t r = rank_[k];

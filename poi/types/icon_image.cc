@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kLongestRun = 257;
 
-std::vector<uint8_t> Header(uint32_t format, const PoiBitmap& bitmap, size_t total) {
+std::vector<uint8_t> Header(uint32_t format, const CPoiBitmap& bitmap, size_t total) {
   std::vector<uint8_t> out(kIconHeaderSize);
   StoreU32(&out[0], format);
   StoreU32(&out[4], static_cast<uint32_t>(total));
@@ -25,7 +25,7 @@ uint16_t RunPixel(uint16_t word) { return static_cast<uint16_t>((word & 0xFFC0) 
 
 }  // namespace
 
-std::vector<uint8_t> EncodeRawIcon(const PoiBitmap& bitmap) {
+std::vector<uint8_t> EncodeRawIcon(const CPoiBitmap& bitmap) {
   const size_t total = kIconHeaderSize + bitmap.pixels().size() * 2;
   std::vector<uint8_t> out = Header(kIconRaw, bitmap, total);
   out.resize(total);
@@ -37,7 +37,7 @@ std::vector<uint8_t> EncodeRawIcon(const PoiBitmap& bitmap) {
   return out;
 }
 
-std::vector<uint8_t> EncodeRunLengthIcon(const PoiBitmap& bitmap) {
+std::vector<uint8_t> EncodeRunLengthIcon(const CPoiBitmap& bitmap) {
   std::vector<uint8_t> body;
   const std::vector<uint16_t>& pixels = bitmap.pixels();
   for (size_t i = 0; i < pixels.size();) {
@@ -55,13 +55,13 @@ std::vector<uint8_t> EncodeRunLengthIcon(const PoiBitmap& bitmap) {
   return out;
 }
 
-std::vector<uint8_t> EncodeIcon(const PoiBitmap& bitmap) {
+std::vector<uint8_t> EncodeIcon(const CPoiBitmap& bitmap) {
   std::vector<uint8_t> run_length = EncodeRunLengthIcon(bitmap);
   if (run_length.size() < kIconHeaderSize + bitmap.pixels().size() * 2) return run_length;
   return EncodeRawIcon(bitmap);
 }
 
-fw::CRef<PoiBitmap> DecodeIcon(const uint8_t* bytes, size_t size) {
+fw::CRef<CPoiBitmap> DecodeIcon(const uint8_t* bytes, size_t size) {
   if (size < kIconHeaderSize) return nullptr;
   const uint32_t format = LoadU32(bytes), total = LoadU32(bytes + 4);
   const uint32_t width = LoadU32(bytes + 8), height = LoadU32(bytes + 12);
@@ -69,7 +69,7 @@ fw::CRef<PoiBitmap> DecodeIcon(const uint8_t* bytes, size_t size) {
       !IsBitmapSize(static_cast<int>(width), static_cast<int>(height))) {
     return nullptr;
   }
-  fw::CRef<PoiBitmap> bitmap(new PoiBitmap(static_cast<int>(width), static_cast<int>(height)));
+  fw::CRef<CPoiBitmap> bitmap(new CPoiBitmap(static_cast<int>(width), static_cast<int>(height)));
   std::vector<uint16_t>& pixels = bitmap->pixels();
   const uint8_t* p = bytes + kIconHeaderSize;
   const uint8_t* end = bytes + std::clamp<size_t>(total, kIconHeaderSize, size);

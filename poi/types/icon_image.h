@@ -26,14 +26,14 @@ inline constexpr uint32_t kIconRaw = 1;
 inline constexpr uint32_t kIconRunLength = 257;
 inline constexpr uint32_t kIconHeaderSize = 16;
 
-std::vector<uint8_t> EncodeRawIcon(const PoiBitmap& bitmap);
-std::vector<uint8_t> EncodeRunLengthIcon(const PoiBitmap& bitmap);
+std::vector<uint8_t> EncodeRawIcon(const CPoiBitmap& bitmap);
+std::vector<uint8_t> EncodeRunLengthIcon(const CPoiBitmap& bitmap);
 // The run-length form when it is strictly shorter, else the raw form.
-std::vector<uint8_t> EncodeIcon(const PoiBitmap& bitmap);
+std::vector<uint8_t> EncodeIcon(const CPoiBitmap& bitmap);
 
 // A bitmap of the stored width and height holding the decoded image; blank
 // for another format, and blank beyond the bytes there are. Null when the
 // header is cut short or names a size no bitmap may have.
-fw::CRef<PoiBitmap> DecodeIcon(const uint8_t* bytes, size_t size);
+fw::CRef<CPoiBitmap> DecodeIcon(const uint8_t* bytes, size_t size);
 
 }  // namespace poi

@@ -15,10 +15,10 @@ constexpr Channel kChannels[3] = {{11, 31}, {5, 63}, {0, 31}};
 
 // The cubic convolution kernel with a = -0.5.
 float Kernel(float d) {
-  constexpr float a = -0.5f;
+  constexpr float kA = -0.5f;
   d = std::fabs(d);
-  if (d <= 1.0f) return ((a + 2.0f) * d - (a + 3.0f)) * d * d + 1.0f;
-  if (d < 2.0f) return ((a * d - 5.0f * a) * d + 8.0f * a) * d - 4.0f * a;
+  if (d <= 1.0f) return ((kA + 2.0f) * d - (kA + 3.0f)) * d * d + 1.0f;
+  if (d < 2.0f) return ((kA * d - 5.0f * kA) * d + 8.0f * kA) * d - 4.0f * kA;
   return 0.0f;
 }
 
@@ -37,7 +37,7 @@ std::vector<float> SamplePositions(int source, int destination) {
 
 }  // namespace
 
-PoiBitmap::PoiBitmap(int width, int height) : width_(width), height_(height) {
+CPoiBitmap::CPoiBitmap(int width, int height) : width_(width), height_(height) {
   assert(IsBitmapSize(width, height) && "bitmap size out of range");
   pixels_.assign(static_cast<size_t>(width) * height, 0);
 }
@@ -56,17 +56,17 @@ uint32_t Rgb565To888(uint16_t pixel) {
   return (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
 }
 
-fw::CRef<PoiBitmap> BitmapFromRgb(int width, int height, const uint32_t* pixels, int want_width,
+fw::CRef<CPoiBitmap> BitmapFromRgb(int width, int height, const uint32_t* pixels, int want_width,
                                   int want_height) {
   if (!pixels || !IsBitmapSize(width, height) || !IsBitmapSize(want_width, want_height)) return nullptr;
-  fw::CRef<PoiBitmap> bitmap(new PoiBitmap(width, height));
+  fw::CRef<CPoiBitmap> bitmap(new CPoiBitmap(width, height));
   std::transform(pixels, pixels + static_cast<size_t>(width) * height, bitmap->pixels().begin(), Rgb888To565);
   if (width == want_width && height == want_height) return bitmap;
   return Resample(*bitmap, want_width, want_height);
 }
 
-fw::CRef<PoiBitmap> Resample(const PoiBitmap& source, int width, int height) {
-  fw::CRef<PoiBitmap> out(new PoiBitmap(width, height));
+fw::CRef<CPoiBitmap> Resample(const CPoiBitmap& source, int width, int height) {
+  fw::CRef<CPoiBitmap> out(new CPoiBitmap(width, height));
   if (width == source.width() && height == source.height()) {
     out->pixels() = source.pixels();
     return out;
@@ -102,7 +102,7 @@ fw::CRef<PoiBitmap> Resample(const PoiBitmap& source, int width, int height) {
   return out;
 }
 
-std::vector<uint32_t> ToRgb888(const PoiBitmap& bitmap) {
+std::vector<uint32_t> ToRgb888(const CPoiBitmap& bitmap) {
   std::vector<uint32_t> out(bitmap.pixels().size());
   std::transform(bitmap.pixels().begin(), bitmap.pixels().end(), out.begin(), Rgb565To888);
   return out;

@@ -5,7 +5,7 @@
 namespace poi {
 namespace {
 
-TEST(PoiBitmap, ConvertsTo565WithRounding) {
+TEST(CPoiBitmap, ConvertsTo565WithRounding) {
   const struct {
     uint32_t rgb;
     uint16_t pixel;
@@ -21,16 +21,16 @@ TEST(PoiBitmap, ConvertsTo565WithRounding) {
   for (const auto& c : cases) EXPECT_EQ(Rgb888To565(c.rgb), c.pixel) << std::hex << c.rgb;
 }
 
-TEST(PoiBitmap, EveryPixelSurvivesTheTripThrough32Bits) {
+TEST(CPoiBitmap, EveryPixelSurvivesTheTripThrough32Bits) {
   for (uint32_t p = 0; p <= 0xFFFF; ++p) {
     ASSERT_EQ(Rgb888To565(Rgb565To888(static_cast<uint16_t>(p))), p);
   }
 }
 
-TEST(PoiBitmap, BitmapOfTheAskedSizeIsCopiedUnchanged) {
+TEST(CPoiBitmap, BitmapOfTheAskedSizeIsCopiedUnchanged) {
   std::vector<uint32_t> pixels(16 * 16);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint32_t>(i * 0x010305);
-  fw::CRef<PoiBitmap> b = BitmapFromRgb(16, 16, pixels.data(), 16, 16);
+  fw::CRef<CPoiBitmap> b = BitmapFromRgb(16, 16, pixels.data(), 16, 16);
   ASSERT_TRUE(b);
   for (size_t i = 0; i < pixels.size(); ++i) EXPECT_EQ(b->pixels()[i], Rgb888To565(pixels[i]));
   EXPECT_FALSE(BitmapFromRgb(0, 16, pixels.data(), 16, 16));
@@ -39,12 +39,12 @@ TEST(PoiBitmap, BitmapOfTheAskedSizeIsCopiedUnchanged) {
 
 // Catmull-Rom reproduces linear ramps, so a 32x32 ramp resampled to 16x16
 // holds the ramp at the sampled positions; the corners stay exact.
-TEST(PoiBitmap, A32By32RampResampledTo16By16KeepsTheRamp) {
-  fw::CRef<PoiBitmap> source(new PoiBitmap(32, 32));
+TEST(CPoiBitmap, A32By32RampResampledTo16By16KeepsTheRamp) {
+  fw::CRef<CPoiBitmap> source(new CPoiBitmap(32, 32));
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 32; ++x) source->Set(x, y, static_cast<uint16_t>(x << 11 | (y * 2) << 5 | 7));
   }
-  fw::CRef<PoiBitmap> out = Resample(*source, 16, 16);
+  fw::CRef<CPoiBitmap> out = Resample(*source, 16, 16);
   ASSERT_EQ(out->width(), 16);
   for (int j = 0; j < 16; ++j) {
     for (int i = 0; i < 16; ++i) {
@@ -59,12 +59,12 @@ TEST(PoiBitmap, A32By32RampResampledTo16By16KeepsTheRamp) {
   EXPECT_EQ(out->At(15, 15), source->At(31, 31));
 }
 
-TEST(PoiBitmap, ResamplingClampsOvershootAtHardEdges) {
-  fw::CRef<PoiBitmap> source(new PoiBitmap(8, 8));
+TEST(CPoiBitmap, ResamplingClampsOvershootAtHardEdges) {
+  fw::CRef<CPoiBitmap> source(new CPoiBitmap(8, 8));
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 8; ++x) source->Set(x, y, x < 4 ? 0x0000 : 0xFFFF);
   }
-  fw::CRef<PoiBitmap> out = Resample(*source, 23, 23);
+  fw::CRef<CPoiBitmap> out = Resample(*source, 23, 23);
   // Every channel sees the same black-to-white step, so red and blue agree
   // and green is about twice them; an unclamped overshoot would spill into
   // the neighbouring channel.

@@ -11,16 +11,16 @@ namespace {
 
 // `value` as a value of kind `code`: a copy when it has that kind, the text
 // converted when it is another text, else the null value of the kind.
-fw::CRef<PoiValue> Coerce(const fw::CRef<PoiValue>& value, uint32_t code) {
+fw::CRef<CPoiValue> Coerce(const fw::CRef<CPoiValue>& value, uint32_t code) {
   if (value && value->TypeCode() == code) return value;
   if (!value || value->IsNull() || !value->IsText()) return NewPoiValue(code);
-  if (code == kValueNarrowText) return TextValue::Narrow(value->AsWide());
-  return TextValue::FromWide(value->AsWide());
+  if (code == kValueNarrowText) return CTextValue::Narrow(value->AsWide());
+  return CTextValue::FromWide(value->AsWide());
 }
 
 // Walks the POIs of type t, handing each with its five values coerced to
 // the kinds a type made here stores.
-void WalkRecords(PoiDatabase& db, uint32_t t, const std::function<bool(const PoiRecord&)>& each) {
+void WalkRecords(CPoiDatabase& db, uint32_t t, const std::function<bool(const PoiRecord&)>& each) {
   static const uint32_t kCodes[5] = {kValueUtf8Text, kValueUtf8Text, kValueUtf8Text, kValueUtf8Text,
                                      kValueNarrowText};
   const std::vector<std::string> names(std::begin(kPoiValueNames), std::end(kPoiValueNames));
@@ -36,7 +36,7 @@ void WalkRecords(PoiDatabase& db, uint32_t t, const std::function<bool(const Poi
 
 }  // namespace
 
-bool CarryOverSpec(const PoiDatabase& db, uint32_t t, const TypeOverride* change, TypeSpec* spec) {
+bool CarryOverSpec(const CPoiDatabase& db, uint32_t t, const TypeOverride* change, TypeSpec* spec) {
   if (change && change->type != t) change = nullptr;
   fw::CWideString part1, part2;
   const bool split = SplitInternalName(db.TypeInternalName(t), &part1, &part2);
@@ -54,7 +54,7 @@ bool CarryOverSpec(const PoiDatabase& db, uint32_t t, const TypeOverride* change
   return true;
 }
 
-bool CopyPois(PoiDatabase& source, uint32_t from, PoiDatabase& target, uint32_t to) {
+bool CopyPois(CPoiDatabase& source, uint32_t from, CPoiDatabase& target, uint32_t to) {
   bool ok = true;
   WalkRecords(source, from, [&](const PoiRecord& poi) {
     ok = target.AddPoi(to, poi.x, poi.y, poi.values);
@@ -63,7 +63,7 @@ bool CopyPois(PoiDatabase& source, uint32_t from, PoiDatabase& target, uint32_t 
   return ok;
 }
 
-std::vector<PoiRecord> ReadPois(PoiDatabase& db, uint32_t t) {
+std::vector<PoiRecord> ReadPois(CPoiDatabase& db, uint32_t t) {
   std::vector<PoiRecord> out;
   WalkRecords(db, t, [&](const PoiRecord& poi) {
     out.push_back(poi);
@@ -72,18 +72,18 @@ std::vector<PoiRecord> ReadPois(PoiDatabase& db, uint32_t t) {
   return out;
 }
 
-bool AddPois(PoiDatabase& db, uint32_t t, const std::vector<PoiRecord>& pois) {
+bool AddPois(CPoiDatabase& db, uint32_t t, const std::vector<PoiRecord>& pois) {
   for (const PoiRecord& poi : pois) {
     if (!db.AddPoi(t, poi.x, poi.y, poi.values)) return false;
   }
   return true;
 }
 
-bool WriteRebuiltFile(PoiDatabase& source, const std::string& path, const std::string& final_name,
+bool WriteRebuiltFile(CPoiDatabase& source, const std::string& path, const std::string& final_name,
                       const TypeOverride* change, const LayerDate& date, std::string* error) {
-  fw::CRef<BlockStore> streams = BlockStore::Create(path, error);
+  fw::CRef<CBlockStore> streams = CBlockStore::Create(path, error);
   if (!streams) return false;
-  std::unique_ptr<PoiDatabase> target;
+  std::unique_ptr<CPoiDatabase> target;
   auto discard = [&] {
     if (target) {
       target->Abandon();
@@ -93,7 +93,7 @@ bool WriteRebuiltFile(PoiDatabase& source, const std::string& path, const std::s
     PoiFileSystem().DeleteFile(FileSystemPath(path));
   };
   try {
-    target = PoiDatabase::Create(ObjectStore::Create(streams), final_name);
+    target = CPoiDatabase::Create(CObjectStore::Create(streams), final_name);
     for (uint32_t t = 0; t < source.TypeCount(); ++t) {
       TypeSpec spec;
       if (!CarryOverSpec(source, t, change, &spec)) {

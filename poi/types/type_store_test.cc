@@ -10,14 +10,14 @@
 namespace poi {
 namespace {
 
-fw::CRef<PoiBitmap> Solid(int side, uint16_t pixel) {
-  fw::CRef<PoiBitmap> b(new PoiBitmap(side, side));
+fw::CRef<CPoiBitmap> Solid(int side, uint16_t pixel) {
+  fw::CRef<CPoiBitmap> b(new CPoiBitmap(side, side));
   std::fill(b->pixels().begin(), b->pixels().end(), pixel);
   return b;
 }
 
-fw::CRef<PoiBitmap> Pattern(int side) {
-  fw::CRef<PoiBitmap> b(new PoiBitmap(side, side));
+fw::CRef<CPoiBitmap> Pattern(int side) {
+  fw::CRef<CPoiBitmap> b(new CPoiBitmap(side, side));
   for (size_t i = 0; i < b->pixels().size(); ++i) b->pixels()[i] = static_cast<uint16_t>(i * 97 + 1);
   return b;
 }
@@ -45,7 +45,7 @@ class TypeStoreTest : public testing::TempFolderTest {
     spec.languages = std::move(languages);
     return CreateType(*db_, spec, {2024, 2, 29});
   }
-  std::unique_ptr<PoiDatabase> db_;
+  std::unique_ptr<CPoiDatabase> db_;
 };
 
 TEST_F(TypeStoreTest, ANewTypeHasItsRowsAttributesValuesAndLayer) {

@@ -44,7 +44,7 @@ int RunPack(const Arguments& args, Context& context) {
   if (poi::CheckContainer(source, &header) == poi::ContainerCheck::kOk && header.layout != 0) {
     return Fail(context, "pack", source + ": packed already");
   }
-  fw::CRef<poi::StreamStore> streams = poi::OpenContainer(source, true, &error);
+  fw::CRef<poi::CStreamStore> streams = poi::OpenContainer(source, true, &error);
   if (!streams) return Fail(context, "pack", error);
   std::vector<std::vector<uint8_t>> contents;
   try {
@@ -57,7 +57,7 @@ int RunPack(const Arguments& args, Context& context) {
       }
       contents.push_back(std::move(bytes));
     }
-  } catch (const poi::StorageError& e) {
+  } catch (const poi::CStorageError& e) {
     streams->Abandon();
     return Fail(context, "pack", e.what());
   }

@@ -10,6 +10,6 @@ namespace tarsel_tool {
 
 // The image at `path` as a bitmap of its own size; null, with *error, when
 // it cannot be read or is larger than a bitmap may be.
-fw::CRef<poi::PoiBitmap> ReadPngIcon(const std::string& path, std::string* error);
+fw::CRef<poi::CPoiBitmap> ReadPngIcon(const std::string& path, std::string* error);
 
 }  // namespace tarsel_tool

@@ -42,17 +42,17 @@ inline constexpr uint32_t kFreeMark = 0xFFFFFFFF;
 // straight from the file, so they neither thrash the cache nor copy twice.
 inline constexpr uint32_t kBulkRead = 512;
 
-class BlockStore final : public StreamStore {
+class CBlockStore final : public CStreamStore {
  public:
   // A new, empty file at `path` (replacing any), open for writing. Null when
   // the system refuses; *error says why. Tests give a smaller cache to make
   // evictions common.
-  static fw::CRef<BlockStore> Create(const std::string& path, std::string* error,
+  static fw::CRef<CBlockStore> Create(const std::string& path, std::string* error,
                                      uint32_t cache_bytes = kStoreCacheBytes);
   // Opens a block-layout file that passed CheckContainer. Null, with *error
   // naming the file and what is wrong, when it cannot be opened or its map
   // does not fit the file.
-  static fw::CRef<BlockStore> Open(const std::string& path, bool read_only, std::string* error,
+  static fw::CRef<CBlockStore> Open(const std::string& path, bool read_only, std::string* error,
                                    uint32_t cache_bytes = kStoreCacheBytes);
 
   uint32_t CreateStream() override;
@@ -85,8 +85,8 @@ class BlockStore final : public StreamStore {
     uint8_t* out;
   };
 
-  BlockStore();
-  ~BlockStore() override;
+  CBlockStore();
+  ~CBlockStore() override;
   void LoadMap();
   // Starts the journal, then sets the writer flag.
   void BeginSession();
@@ -109,7 +109,7 @@ class BlockStore final : public StreamStore {
   void GatherRange(const std::vector<uint32_t>& blocks, uint32_t offset, uint32_t count, uint8_t* out);
   [[noreturn]] void Damaged(const std::string& what, int64_t position) const;
 
-  ContainerFile file_;
+  CContainerFile file_;
   uint32_t block_size_ = kDefaultBlockSize;
   // The owner entries of the map follow from the block lists and are only
   // built again when the map is written.
@@ -121,10 +121,10 @@ class BlockStore final : public StreamStore {
   uint32_t opened_blocks_ = 0;
   bool changed_ = false;
   uint32_t cache_bytes_ = kStoreCacheBytes;
-  std::unique_ptr<StoreCache> cache_;
+  std::unique_ptr<CStoreCache> cache_;
   // The session's journal (writing sessions only), which blocks it holds,
   // and whether the writer flag has reached the disk.
-  std::unique_ptr<RollbackJournal> journal_;
+  std::unique_ptr<CRollbackJournal> journal_;
   std::vector<bool> saved_;
   bool flag_synced_ = false;
   std::vector<Piece> pieces_;    // scratch for bulk reads

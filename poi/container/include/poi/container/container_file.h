@@ -8,7 +8,7 @@
 //   u32  version word A = version XOR 0x8A3440D9
 //   u32  version word B = version XOR 0xC5D103D6
 //
-// Everything after it is the data area; ContainerFile's operations take data
+// Everything after it is the data area; CContainerFile's operations take data
 // positions (data position 0 is file offset 16).
 //
 // Every open shares the file for reading only: any number of handles may read
@@ -58,12 +58,12 @@ enum class ContainerCheck { kOk, kMissing, kNotAFile, kUnreadable, kBadVersion, 
 ContainerCheck CheckContainer(const std::string& path, ContainerHeader* header);
 const char* ContainerCheckText(ContainerCheck check);
 
-class ContainerFile {
+class CContainerFile {
  public:
-  ContainerFile() = default;
-  ~ContainerFile() { Abandon(); }
-  ContainerFile(const ContainerFile&) = delete;
-  ContainerFile& operator=(const ContainerFile&) = delete;
+  CContainerFile() = default;
+  ~CContainerFile() { Abandon(); }
+  CContainerFile(const CContainerFile&) = delete;
+  CContainerFile& operator=(const CContainerFile&) = delete;
 
   // Creates (replacing) `path` for writing with a block-layout header whose
   // writer flag is 1. False when the system refuses.

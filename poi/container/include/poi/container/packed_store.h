@@ -19,11 +19,11 @@ namespace poi {
 
 inline constexpr uint64_t kSharedPageCacheBytes = 2097152;
 
-class PackedStore final : public StreamStore {
+class CPackedStore final : public CStreamStore {
  public:
   // Opens a packed file that passed CheckContainer. Null, with *error naming
   // the file and what is wrong, when its container or directory is damaged.
-  static fw::CRef<PackedStore> Open(const std::string& path, std::string* error);
+  static fw::CRef<CPackedStore> Open(const std::string& path, std::string* error);
 
   // Changing a packed file is a programming error.
   uint32_t CreateStream() override;
@@ -46,12 +46,12 @@ class PackedStore final : public StreamStore {
   static fw::CPageCache* SharedPageCache();
 
  private:
-  PackedStore() = default;
-  ~PackedStore() override;
+  CPackedStore() = default;
+  ~CPackedStore() override;
   [[noreturn]] void Refused(const char* what) const;
   void CheckUsable() const;
 
-  ContainerFile file_;
+  CContainerFile file_;
   fw::CRef<fw::CPageCache> cache_;
   fw::CRef<fw::CSegmentStore> segments_;
   uint32_t block_size_ = 0;

@@ -50,12 +50,12 @@ std::string JournalPath(const std::string& path);
 // The folder holding `path` ("." when it names none).
 std::string FolderOf(const std::string& path);
 
-class RollbackJournal {
+class CRollbackJournal {
  public:
-  RollbackJournal() = default;
-  ~RollbackJournal() { Abandon(); }
-  RollbackJournal(const RollbackJournal&) = delete;
-  RollbackJournal& operator=(const RollbackJournal&) = delete;
+  CRollbackJournal() = default;
+  ~CRollbackJournal() { Abandon(); }
+  CRollbackJournal(const CRollbackJournal&) = delete;
+  CRollbackJournal& operator=(const CRollbackJournal&) = delete;
 
   // Starts the journal of a session on the file at `path` (replacing a stale
   // one): writes its header and makes it, and its name, reach the disk.

@@ -3,7 +3,7 @@
 // A file operation the system refuses, or bytes that do not describe a valid
 // structure, end the operation in progress: the code is handed to the
 // process's storage-error hook (none is installed by default) and a
-// StorageError unwinds to the operation's entry point, which reports failure.
+// CStorageError unwinds to the operation's entry point, which reports failure.
 // Nothing above the container tests the results of single reads and writes,
 // so no code goes on with data that was not read or written.
 #pragma once
@@ -14,9 +14,9 @@
 
 namespace poi {
 
-class StorageError : public std::exception {
+class CStorageError : public std::exception {
  public:
-  StorageError(uint32_t code, std::string message) : code_(code), message_(std::move(message)) {}
+  CStorageError(uint32_t code, std::string message) : code_(code), message_(std::move(message)) {}
   uint32_t code() const { return code_; }
   const char* what() const noexcept override { return message_.c_str(); }
 

@@ -12,10 +12,10 @@ namespace poi {
 
 inline constexpr uint32_t kStoreCacheBytes = 2097152;
 
-class StoreCache {
+class CStoreCache {
  public:
   // bytes / block_size entries (at least 2) over `file`, which it borrows.
-  StoreCache(ContainerFile* file, uint32_t block_size, uint32_t bytes = kStoreCacheBytes);
+  CStoreCache(CContainerFile* file, uint32_t block_size, uint32_t bytes = kStoreCacheBytes);
 
   // The block table covers blocks 0 .. count - 1.
   uint32_t table_size() const { return table_size_; }
@@ -56,7 +56,7 @@ class StoreCache {
   uint8_t* Bytes(int32_t entry) const { return &data_[size_t{static_cast<uint32_t>(entry)} * block_size_]; }
   void WriteBack(uint32_t entry);
 
-  ContainerFile* file_;
+  CContainerFile* file_;
   uint32_t block_size_;
   uint32_t table_size_ = 0;
   std::vector<std::unique_ptr<int32_t[]>> table_;  // block -> entry, by page

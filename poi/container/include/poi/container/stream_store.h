@@ -22,7 +22,7 @@ struct StreamRange {
   uint8_t* out;
 };
 
-class StreamStore : public fw::CRefObject {
+class CStreamStore : public fw::CRefObject {
  public:
   // The most recently freed slot, else a new one; length 0.
   virtual uint32_t CreateStream() = 0;
@@ -50,7 +50,7 @@ class StreamStore : public fw::CRefObject {
   virtual const std::string& path() const = 0;
 
  protected:
-  ~StreamStore() override = default;
+  ~CStreamStore() override = default;
 };
 
 }  // namespace poi

@@ -2,7 +2,7 @@
 //
 // The store's user root is the database header (68 bytes: record header, the
 // addresses of the type, layer, attribute, choice, type value and value pool
-// tables, 8 unused 0xFF bytes). Each table is a ColumnTable:
+// tables, 8 unused 0xFF bytes). Each table is a CColumnTable:
 //
 //   types (9 columns)       fixed(4) kind, var(1) internal name, var(1) entity
 //                           name, fixed(4) flags, var(4) POI attributes,
@@ -29,7 +29,7 @@
 // levels of the type's dimensions (its flagged choice attributes), the last
 // dimension varying fastest; a type without dimensions has one table.
 //
-// Failures: every operation raises StorageError (poi/storage_error.h) when
+// Failures: every operation raises CStorageError (poi/storage_error.h) when
 // the file fails or its structures are damaged; nothing is left half-read.
 // After such an error in a writing session, Abandon the database so the file
 // keeps its writer flag. Single-threaded.
@@ -86,7 +86,7 @@ struct PoiVisit {
   bool layer_wide = false;
   // The requested values, in request order; null where the type has no such
   // stored attribute.
-  std::vector<fw::CRef<PoiValue>> values;
+  std::vector<fw::CRef<CPoiValue>> values;
 };
 
 inline constexpr uint32_t kAttributeMapNone = 0x1FFFFFFF;
@@ -94,16 +94,16 @@ inline constexpr uint32_t kAttributeDescriptive = 1u << 29;
 inline constexpr uint32_t kAttributeHasChoice = 1u << 30;
 inline constexpr uint32_t kAttributeDimension = 1u << 31;
 
-class PoiDatabase {
+class CPoiDatabase {
  public:
-  ~PoiDatabase();
+  ~CPoiDatabase();
   // Every table with empty columns; sets the store's user root. Files whose
   // name does not end in ".ppi" get the layer table with its ninth field
   // (null), so they open the same way.
-  static std::unique_ptr<PoiDatabase> Create(fw::CRef<ObjectStore> store, const std::string& file_name);
-  static std::unique_ptr<PoiDatabase> Open(fw::CRef<ObjectStore> store, const std::string& file_name);
+  static std::unique_ptr<CPoiDatabase> Create(fw::CRef<CObjectStore> store, const std::string& file_name);
+  static std::unique_ptr<CPoiDatabase> Open(fw::CRef<CObjectStore> store, const std::string& file_name);
 
-  ObjectStore& store() { return *store_; }
+  CObjectStore& store() { return *store_; }
 
   // Types.
   uint32_t TypeCount() const { return types_.RowCount(); }
@@ -131,12 +131,12 @@ class PoiDatabase {
   uint32_t AddChoice(uint8_t flag, uint32_t levels);
 
   // Values.
-  uint32_t AddValue(const PoiValue& value);
+  uint32_t AddValue(const CPoiValue& value);
   // Null when the stored bytes do not hold a value of the stored kind.
-  fw::CRef<PoiValue> Value(uint32_t number) const;
+  fw::CRef<CPoiValue> Value(uint32_t number) const;
   // One value per POI attribute of t (null: absent).
-  void SetTypeValues(uint32_t t, const std::vector<fw::CRef<PoiValue>>& values);
-  std::vector<fw::CRef<PoiValue>> TypeValues(uint32_t t) const;
+  void SetTypeValues(uint32_t t, const std::vector<fw::CRef<CPoiValue>>& values);
+  std::vector<fw::CRef<CPoiValue>> TypeValues(uint32_t t) const;
 
   // Layers. AddLayer appends a layer row with the world box, gives it a
   // directory with one POI table per combination of levels (none for types
@@ -154,7 +154,7 @@ class PoiDatabase {
   // (nothing stored) when the type has no layer, its first layer has
   // dimensions, the values do not match, or (x, y) lies outside the world
   // box. Equal coordinates move east by 1 until free.
-  bool AddPoi(uint32_t t, int32_t x, int32_t y, const std::vector<fw::CRef<PoiValue>>& values);
+  bool AddPoi(uint32_t t, int32_t x, int32_t y, const std::vector<fw::CRef<CPoiValue>>& values);
   // Walks the POIs of t in `box`, reading the values of `names`; `visit`
   // returning false ends the walk. With `levels` the walk covers the tables of
   // that level selection. Returns false when the walk was ended by `visit`.
@@ -196,7 +196,7 @@ class PoiDatabase {
     uint32_t fixed_width = 0;
   };
 
-  PoiDatabase() = default;
+  CPoiDatabase() = default;
   uint32_t CheckType(uint32_t t) const;
   void RebuildAttributeMap();
   uint32_t AppendAttribute(const AttributeDef& def);
@@ -205,28 +205,28 @@ class PoiDatabase {
   std::vector<uint32_t> Dimensions(uint32_t t) const;
   std::vector<uint8_t> LevelCounts(const std::vector<uint32_t>& dimensions) const;
   std::vector<Address> DirectoryTables(Address directory) const;
-  PoiTable& Table(Address address);
+  CPoiTable& Table(Address address);
   const InsertPlan& Plan(uint32_t t);
   bool WalkTables(uint32_t t, const Box& box, const std::vector<uint8_t>* levels,
                   const std::function<bool(uint32_t layer, Address table, bool layer_wide)>& each);
   // Visits the POIs of one table in `box`, a batch at a time.
-  bool VisitTable(PoiTable& table, const Box& box, const std::vector<WantedValue>& wanted, WalkBatch& batch,
+  bool VisitTable(CPoiTable& table, const Box& box, const std::vector<WantedValue>& wanted, CWalkBatch& batch,
                   PoiVisit& current, const Visitor& visit);
   // Reads one stored value of one POI into *value.
-  void ReadStored(PoiTable& table, uint32_t poi, uint32_t position, uint32_t type_code, fw::CRef<PoiValue>* value);
+  void ReadStored(CPoiTable& table, uint32_t poi, uint32_t position, uint32_t type_code, fw::CRef<CPoiValue>* value);
   void RecountLayer(uint32_t layer);
 
-  fw::CRef<ObjectStore> store_;
+  fw::CRef<CObjectStore> store_;
   Address header_;
-  ColumnTable types_, layers_, attributes_, choices_, type_values_, value_pool_;
-  std::optional<LayerTextStore> text_store_;
+  CColumnTable types_, layers_, attributes_, choices_, type_values_, value_pool_;
+  std::optional<CLayerTextStore> text_store_;
   std::vector<uint32_t> attribute_map_;
   std::vector<std::optional<InsertPlan>> plans_;
-  std::unique_ptr<PoiTable> table_;  // the one table kept open
+  std::unique_ptr<CPoiTable> table_;  // the one table kept open
   std::vector<uint8_t> item_;        // scratch for reading values
   // Kept between walks so their buffers are reused; a walk started inside a
   // visit makes its own.
-  std::unique_ptr<WalkBatch> spare_batch_;
+  std::unique_ptr<CWalkBatch> spare_batch_;
 };
 
 }  // namespace poi

@@ -13,7 +13,7 @@ namespace poi {
 // The streams of the POI file at `path` after the check before opening. A
 // packed file opens read-only only. Null, with *error saying why (the file
 // and, for damage, the offset), when the file is refused.
-fw::CRef<StreamStore> OpenContainer(const std::string& path, bool read_only, std::string* error);
+fw::CRef<CStreamStore> OpenContainer(const std::string& path, bool read_only, std::string* error);
 
 // A new, empty POI file at `path` (replacing any): streams, object store and
 // database, closed again. False, with *error, when that fails.
@@ -21,6 +21,6 @@ bool CreatePoiFile(const std::string& path, std::string* error);
 
 // Opens the database of the POI file at `path`. Null, with *error, when the
 // file is refused or its database is damaged.
-std::unique_ptr<PoiDatabase> OpenPoiDatabase(const std::string& path, bool read_only, std::string* error);
+std::unique_ptr<CPoiDatabase> OpenPoiDatabase(const std::string& path, bool read_only, std::string* error);
 
 }  // namespace poi

@@ -22,6 +22,6 @@ bool ConvertSaves(const std::string& source, const std::string& destination, std
 // exists, the source is not one type of entity USER, or the rebuild fails
 // (the source then stays and no target is left behind).
 std::string ConvertUserPois(const std::string& source, const std::string& folder,
-                            const fw::CRef<PoiBitmap>& folder_icon, const LayerDate& date, std::string* error);
+                            const fw::CRef<CPoiBitmap>& folder_icon, const LayerDate& date, std::string* error);
 
 }  // namespace poi

@@ -14,12 +14,12 @@ namespace poi::testing {
 
 inline std::string DescribeFile(CPOIFile& file) {
   std::string out;
-  EXPECT_TRUE(file.Read([&](PoiDatabase& db) {
+  EXPECT_TRUE(file.Read([&](CPoiDatabase& db) {
     for (uint32_t t = 0; t < db.TypeCount(); ++t) {
       out += "type " + std::to_string(t) + " " + std::to_string(db.TypeKind(t)) + " " + db.TypeEntityName(t) +
              " " + db.TypeInternalName(t) + " [" + fw::WideToUtf8(TypeLabel(db, t, u"INT")) + "]";
       for (int variant = 0; variant < 3; ++variant) {
-        fw::CRef<PoiBitmap> icon = variant < 2 ? TypeIcon(db, t, variant) : FolderIcon(db, t);
+        fw::CRef<CPoiBitmap> icon = variant < 2 ? TypeIcon(db, t, variant) : FolderIcon(db, t);
         uint32_t sum = 0;
         if (icon) {
           for (uint16_t p : icon->pixels()) sum = sum * 31 + p;

@@ -43,12 +43,12 @@ class CPOIFile final : public fw::CRefObject {
 
   // Runs `body` over the database. False when the handle is dead or `body`
   // raised a storage error.
-  bool Read(const std::function<void(PoiDatabase&)>& body);
+  bool Read(const std::function<void(CPoiDatabase&)>& body);
   // Runs `body` over the database open for writing. Returns what `body`
   // returns; false when the file cannot be opened for writing (the handle
   // stays open read-only) or `body` raised a storage error (the change is
   // undone; last_error() names the first failure).
-  bool Change(const std::function<bool(PoiDatabase&)>& body);
+  bool Change(const std::function<bool(CPoiDatabase&)>& body);
   // Replaces the file by a rebuilt one holding every type, with `change`
   // applied, and every POI. False, with the file unchanged, when a type
   // cannot be carried over or the file is held by anyone else.
@@ -63,7 +63,7 @@ class CPOIFile final : public fw::CRefObject {
   void Fail(const std::string& why) { last_error_ = why; }
 
   std::string path_;
-  std::unique_ptr<PoiDatabase> db_;
+  std::unique_ptr<CPoiDatabase> db_;
   std::string last_error_;
 };
 

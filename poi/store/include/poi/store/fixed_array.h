@@ -13,16 +13,16 @@ namespace poi {
 
 inline constexpr uint32_t kFixedArrayHeaderSize = 20;
 
-class FixedArray {
+class CFixedArray {
  public:
-  FixedArray() = default;
-  static FixedArray Create(ObjectStore* store, uint32_t width);
+  CFixedArray() = default;
+  static CFixedArray Create(CObjectStore* store, uint32_t width);
   // Raises a data error when `address` holds no usable array header or, when
   // `width` is not 0, one of another width.
-  static FixedArray Open(ObjectStore* store, Address address, uint32_t width = 0);
+  static CFixedArray Open(CObjectStore* store, Address address, uint32_t width = 0);
 
   bool is_open() const { return store_.get() != nullptr; }
-  ObjectStore* store() const { return store_.get(); }
+  CObjectStore* store() const { return store_.get(); }
   Address address() const { return address_; }
   uint32_t width() const { return width_; }
   uint32_t stream() const { return stream_; }
@@ -63,7 +63,7 @@ class FixedArray {
   void CheckRange(uint32_t first, uint32_t n) const;
   void Move(uint32_t from, uint32_t to, uint32_t n);
 
-  fw::CRef<ObjectStore> store_;
+  fw::CRef<CObjectStore> store_;
   Address address_;
   uint32_t stream_ = kNullWord;
   uint32_t width_ = 0;

@@ -39,13 +39,13 @@ struct Address {
   }
 };
 
-class ObjectStore : public fw::CRefObject {
+class CObjectStore : public fw::CRefObject {
  public:
   // Builds the root and the allocator in a new, empty container.
-  static fw::CRef<ObjectStore> Create(fw::CRef<StreamStore> streams);
+  static fw::CRef<CObjectStore> Create(fw::CRef<CStreamStore> streams);
   // Reads the root and the allocator; raises a data error when they do not
   // describe a store.
-  static fw::CRef<ObjectStore> Open(fw::CRef<StreamStore> streams);
+  static fw::CRef<CObjectStore> Open(fw::CRef<CStreamStore> streams);
 
   Address user_root() const { return user_root_; }
   void SetUserRoot(Address root);
@@ -63,7 +63,7 @@ class ObjectStore : public fw::CRefObject {
   void Write(Address address, uint32_t count, const void* buffer) {
     streams_->Write(address.stream, address.offset, count, buffer);
   }
-  StreamStore& streams() const { return *streams_; }
+  CStreamStore& streams() const { return *streams_; }
   bool read_only() const { return streams_->read_only(); }
   void Close() { streams_->Close(); }
   void Abandon() { streams_->Abandon(); }
@@ -74,11 +74,11 @@ class ObjectStore : public fw::CRefObject {
     uint32_t slot_stream;
     uint32_t class_size;
   };
-  explicit ObjectStore(fw::CRef<StreamStore> streams) : streams_(std::move(streams)) {}
-  ~ObjectStore() override = default;
+  explicit CObjectStore(fw::CRef<CStreamStore> streams) : streams_(std::move(streams)) {}
+  ~CObjectStore() override = default;
   void WriteRoot();
 
-  fw::CRef<StreamStore> streams_;
+  fw::CRef<CStreamStore> streams_;
   Address user_root_;
   std::vector<Pool> pools_;
 };

@@ -1,6 +1,6 @@
-// A write-back element cache over a FixedArray: pages of elements are read on
+// A write-back element cache over a CFixedArray: pages of elements are read on
 // first use and kept; changes and appends stay in memory until Flush, which
-// sets the array's length and writes the changed pages. While a PagedArray
+// sets the array's length and writes the changed pages. While a CPagedArray
 // holds an array, nothing else may use that array.
 //
 // Pages come on demand, so a short task reads only the pages it touches. An
@@ -18,11 +18,11 @@
 
 namespace poi {
 
-class PagedArray {
+class CPagedArray {
  public:
-  PagedArray() = default;
+  CPagedArray() = default;
   enum class Loading { kOnDemand, kOnDemandThenWhole };
-  explicit PagedArray(FixedArray array, Loading loading = Loading::kOnDemand);
+  explicit CPagedArray(CFixedArray array, Loading loading = Loading::kOnDemand);
 
   uint32_t Count() const { return count_; }
   uint32_t width() const { return array_.width(); }
@@ -37,7 +37,7 @@ class PagedArray {
   // Adds a zeroed element; returns its index.
   uint32_t Append();
   void Flush();
-  FixedArray& array() { return array_; }
+  CFixedArray& array() { return array_; }
 
  private:
   uint8_t* Locate(uint32_t i, bool dirty) {
@@ -58,7 +58,7 @@ class PagedArray {
   // in use grows with the pages read rather than with the array.
   uint8_t* NewPage();
 
-  FixedArray array_;
+  CFixedArray array_;
   uint32_t per_page_ = 1;
   uint32_t count_ = 0;
   uint32_t stored_count_ = 0;

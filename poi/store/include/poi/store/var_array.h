@@ -1,8 +1,8 @@
 // A persistent list of variable-length items. Header record, 32 bytes:
 //
 //   12  record header
-//    8  address of the offsets array (FixedArray of u32, or u16 when short)
-//    8  address of the data array (FixedArray of the item element width)
+//    8  address of the offsets array (CFixedArray of u32, or u16 when short)
+//    8  address of the data array (CFixedArray of the item element width)
 //    1  short-offsets flag
 //    3  zero
 //
@@ -22,13 +22,13 @@ namespace poi {
 
 inline constexpr uint32_t kVarArrayHeaderSize = 32;
 
-class VarArray {
+class CVarArray {
  public:
-  VarArray() = default;
-  static VarArray Create(ObjectStore* store, uint32_t element_width);
+  CVarArray() = default;
+  static CVarArray Create(CObjectStore* store, uint32_t element_width);
   // Raises a data error when `address` holds no usable header or, when
   // `element_width` is not 0, one whose data elements have another width.
-  static VarArray Open(ObjectStore* store, Address address, uint32_t element_width = 0);
+  static CVarArray Open(CObjectStore* store, Address address, uint32_t element_width = 0);
 
   bool is_open() const { return data_.is_open(); }
   Address address() const { return address_; }
@@ -79,16 +79,16 @@ class VarArray {
   void ShiftOffsets(uint32_t first, uint32_t delta);
 
   Address address_;
-  FixedArray offsets_;
-  FixedArray data_;
+  CFixedArray offsets_;
+  CFixedArray data_;
   bool short_offsets_ = false;
   void ForgetOffsets() const { offset_cache_.reset(); }
   // Offset k through the cache (k <= Count()).
   uint32_t CachedOffset(uint32_t k) const;
-  PagedArray& OffsetCache() const;
+  CPagedArray& OffsetCache() const;
 
   bool cache_offsets_ = false;
-  mutable std::unique_ptr<PagedArray> offset_cache_;  // null: nothing read yet
+  mutable std::unique_ptr<CPagedArray> offset_cache_;  // null: nothing read yet
   // The item looked up last.
   mutable uint32_t memo_index_ = kNullWord;
   mutable Span memo_{0, 0};

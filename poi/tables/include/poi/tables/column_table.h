@@ -13,27 +13,27 @@
 namespace poi {
 
 struct ColumnSpec {
-  bool var;        // a VarArray of items, else a FixedArray
+  bool var;        // a CVarArray of items, else a CFixedArray
   uint32_t width;  // element width
 };
 
-class ColumnTable {
+class CColumnTable {
  public:
-  ColumnTable() = default;
+  CColumnTable() = default;
   // New empty columns; `extra` address fields (null) follow them.
-  static ColumnTable Create(ObjectStore* store, std::vector<ColumnSpec> columns, uint32_t extra = 0);
+  static CColumnTable Create(CObjectStore* store, std::vector<ColumnSpec> columns, uint32_t extra = 0);
   // Raises a data error when a column is missing or has another width.
-  static ColumnTable Open(ObjectStore* store, Address address, std::vector<ColumnSpec> columns,
+  static CColumnTable Open(CObjectStore* store, Address address, std::vector<ColumnSpec> columns,
                           uint32_t extra = 0);
 
   Address address() const { return address_; }
   uint32_t HeaderSize() const;
   // Rows, as column 0 counts them; the other columns are checked on access.
   uint32_t RowCount() const;
-  FixedArray& Fixed(int column) { return fixed_[column]; }
-  const FixedArray& Fixed(int column) const { return fixed_[column]; }
-  VarArray& Var(int column) { return var_[column]; }
-  const VarArray& Var(int column) const { return var_[column]; }
+  CFixedArray& Fixed(int column) { return fixed_[column]; }
+  const CFixedArray& Fixed(int column) const { return fixed_[column]; }
+  CVarArray& Var(int column) { return var_[column]; }
+  const CVarArray& Var(int column) const { return var_[column]; }
   Address Extra(uint32_t index) const { return extra_[index]; }
   void SetExtra(uint32_t index, Address value);
 
@@ -45,11 +45,11 @@ class ColumnTable {
   std::vector<uint32_t> GetList(int column, uint32_t row) const;
 
  private:
-  ObjectStore* store_ = nullptr;
+  CObjectStore* store_ = nullptr;
   Address address_;
   std::vector<ColumnSpec> specs_;
-  std::vector<FixedArray> fixed_;
-  std::vector<VarArray> var_;
+  std::vector<CFixedArray> fixed_;
+  std::vector<CVarArray> var_;
   std::vector<Address> extra_;
 };
 

@@ -12,12 +12,12 @@
 
 namespace poi {
 
-class LayerTextStore {
+class CLayerTextStore {
  public:
-  LayerTextStore() = default;
-  static LayerTextStore Create(ObjectStore* store, uint32_t split = 12);
+  CLayerTextStore() = default;
+  static CLayerTextStore Create(CObjectStore* store, uint32_t split = 12);
   // Raises a data error for a header that describes no store.
-  static LayerTextStore Open(ObjectStore* store, Address address);
+  static CLayerTextStore Open(CObjectStore* store, Address address);
 
   Address address() const { return address_; }
   uint32_t split() const { return split_; }
@@ -38,10 +38,10 @@ class LayerTextStore {
   uint32_t DataLimit() const { return static_cast<uint32_t>((uint64_t{1} << (32 - split_)) - 1); }
   void WriteHeader();
 
-  ObjectStore* store_ = nullptr;
+  CObjectStore* store_ = nullptr;
   Address address_;
-  FixedArray entries_;
-  FixedArray data_;
+  CFixedArray entries_;
+  CFixedArray data_;
   uint32_t split_ = 12;
 };
 

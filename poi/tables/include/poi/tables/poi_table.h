@@ -42,7 +42,7 @@ struct WalkHit {
   int32_t x, y;
 };
 
-class PoiTable {
+class CPoiTable {
  public:
   struct Node {
     uint32_t entry[4];
@@ -50,13 +50,13 @@ class PoiTable {
     int32_t leaf;
   };
 
-  ~PoiTable();
+  ~CPoiTable();
   // An empty table with one empty root leaf and the given layout; the fixed
   // part has `fixed_width` bytes (none when 0).
-  static std::unique_ptr<PoiTable> Create(ObjectStore* store, const std::vector<LayoutEntry>& layout,
+  static std::unique_ptr<CPoiTable> Create(CObjectStore* store, const std::vector<LayoutEntry>& layout,
                                           uint32_t fixed_width);
   // Raises a data error when the structures do not describe a table.
-  static std::unique_ptr<PoiTable> Open(ObjectStore* store, Address address);
+  static std::unique_ptr<CPoiTable> Open(CObjectStore* store, Address address);
 
   Address address() const { return address_; }
   const std::vector<LayoutEntry>& layout() const { return layout_; }
@@ -81,7 +81,7 @@ class PoiTable {
   // batches. Nothing may change the table while a cursor is in use.
   class Cursor {
    public:
-    Cursor(PoiTable& table, const Box& query);
+    Cursor(CPoiTable& table, const Box& query);
     // The next POI of the walk; false when the walk is over.
     bool Next(WalkHit* hit);
 
@@ -92,7 +92,7 @@ class PoiTable {
       int next;  // the next quadrant, or in a leaf the next entry
     };
     void Enter(uint32_t number, const Box& box);
-    PoiTable& table_;
+    CPoiTable& table_;
     Box query_;
     std::vector<Frame> stack_;
   };
@@ -103,7 +103,7 @@ class PoiTable {
   // Reads for a batch of POIs are planned first and then made together, so
   // values of several columns lying near each other in the file share reads.
   // The items of value column `column` for `pois` (in increasing order); see
-  // VarArray::PlanItems.
+  // CVarArray::PlanItems.
   bool PlanValueItems(uint32_t column, const std::vector<uint32_t>& pois, std::vector<uint8_t>* bytes,
                       std::vector<uint32_t>* ends, std::vector<StreamRange>* ranges) const {
     return columns_[column].PlanItems(pois, bytes, ends, ranges);
@@ -122,22 +122,22 @@ class PoiTable {
   void Flush();
 
  private:
-  PoiTable() = default;
+  CPoiTable() = default;
   Node GetNode(uint32_t number);
   void PutNode(uint32_t number, const Node& node);
   uint32_t NewLeaf();
   void GetPoint(uint32_t poi, int32_t* x, int32_t* y);
   uint64_t CountNode(uint32_t number, const Box& box, const Box& query, int depth);
 
-  ObjectStore* store_ = nullptr;
+  CObjectStore* store_ = nullptr;
   Address address_;
   uint32_t root_ = 1;
-  FixedArray free_nodes_;
-  PagedArray nodes_;
-  PagedArray points_;
-  FixedArray fixed_;
-  std::vector<VarArray> columns_;
-  FixedArray free_pois_;
+  CFixedArray free_nodes_;
+  CPagedArray nodes_;
+  CPagedArray points_;
+  CFixedArray fixed_;
+  std::vector<CVarArray> columns_;
+  CFixedArray free_pois_;
   std::vector<LayoutEntry> layout_;
 };
 

@@ -49,11 +49,11 @@ enum PoiValueType : uint32_t {
 };
 
 // Starts with count 0; hold it in a CRef.
-class PoiValue : public fw::CRefObject {
+class CPoiValue : public fw::CRefObject {
  public:
   virtual bool IsScalar() const = 0;
   virtual uint32_t TypeCode() const = 0;
-  virtual fw::CRef<PoiValue> Clone() const = 0;
+  virtual fw::CRef<CPoiValue> Clone() const = 0;
   virtual uint32_t SerializedSize() const = 0;
   // Writes SerializedSize() bytes; returns that count.
   virtual uint32_t Serialize(uint8_t* out) const = 0;
@@ -73,23 +73,23 @@ class PoiValue : public fw::CRefObject {
   std::vector<uint8_t> SerializeToBytes() const;
 
  protected:
-  ~PoiValue() override = default;
+  ~CPoiValue() override = default;
 };
 
 // A null value of the kind, or null for a code that names no kind.
-fw::CRef<PoiValue> NewPoiValue(uint32_t type_code);
+fw::CRef<CPoiValue> NewPoiValue(uint32_t type_code);
 // Deserializes exactly `bytes` as a value of the kind; null when they do not
 // hold one (or hold more).
-fw::CRef<PoiValue> ParsePoiValue(uint32_t type_code, const uint8_t* bytes, size_t size);
+fw::CRef<CPoiValue> ParsePoiValue(uint32_t type_code, const uint8_t* bytes, size_t size);
 
 // Integer kinds 0, 1, 2, 3 and 13.
-class IntegerValue final : public PoiValue {
+class CIntegerValue final : public CPoiValue {
  public:
-  explicit IntegerValue(uint32_t type_code);
-  IntegerValue(uint32_t type_code, int64_t value) : IntegerValue(type_code) { value_ = value; }
+  explicit CIntegerValue(uint32_t type_code);
+  CIntegerValue(uint32_t type_code, int64_t value) : CIntegerValue(type_code) { value_ = value; }
   bool IsScalar() const override { return true; }
   uint32_t TypeCode() const override { return code_; }
-  fw::CRef<PoiValue> Clone() const override { return new IntegerValue(code_, value_); }
+  fw::CRef<CPoiValue> Clone() const override { return new CIntegerValue(code_, value_); }
   uint32_t SerializedSize() const override { return width_; }
   uint32_t Serialize(uint8_t* out) const override;
   int64_t Deserialize(const uint8_t* in, size_t available) override;
@@ -104,13 +104,13 @@ class IntegerValue final : public PoiValue {
 };
 
 // Kind 4 and kind 17 (optional pair; absent when the marker is not 0).
-class PairValue final : public PoiValue {
+class CPairValue final : public CPoiValue {
  public:
-  explicit PairValue(uint32_t type_code);
-  PairValue(uint32_t type_code, int32_t first, int32_t second);
+  explicit CPairValue(uint32_t type_code);
+  CPairValue(uint32_t type_code, int32_t first, int32_t second);
   bool IsScalar() const override { return true; }
   uint32_t TypeCode() const override { return code_; }
-  fw::CRef<PoiValue> Clone() const override;
+  fw::CRef<CPoiValue> Clone() const override;
   uint32_t SerializedSize() const override;
   uint32_t Serialize(uint8_t* out) const override;
   int64_t Deserialize(const uint8_t* in, size_t available) override;
@@ -126,13 +126,13 @@ class PairValue final : public PoiValue {
   int32_t second_ = 0;
 };
 
-class FloatValue final : public PoiValue {
+class CFloatValue final : public CPoiValue {
  public:
-  FloatValue();
-  explicit FloatValue(float value) : value_(value) {}
+  CFloatValue();
+  explicit CFloatValue(float value) : value_(value) {}
   bool IsScalar() const override { return true; }
   uint32_t TypeCode() const override { return kValueFloat; }
-  fw::CRef<PoiValue> Clone() const override { return new FloatValue(value_); }
+  fw::CRef<CPoiValue> Clone() const override { return new CFloatValue(value_); }
   uint32_t SerializedSize() const override { return 4; }
   uint32_t Serialize(uint8_t* out) const override;
   int64_t Deserialize(const uint8_t* in, size_t available) override;
@@ -144,17 +144,17 @@ class FloatValue final : public PoiValue {
 };
 
 // Length-prefixed bytes: kinds 8, 9, 16 and 22.
-class TextValue final : public PoiValue {
+class CTextValue final : public CPoiValue {
  public:
-  explicit TextValue(uint32_t type_code) : code_(type_code) {}
-  TextValue(uint32_t type_code, std::string bytes);
+  explicit CTextValue(uint32_t type_code) : code_(type_code) {}
+  CTextValue(uint32_t type_code, std::string bytes);
   // Kind 22 from UTF-16.
-  static fw::CRef<TextValue> FromWide(const fw::CWideString& text);
+  static fw::CRef<CTextValue> FromWide(const fw::CWideString& text);
   // Kind 9 from UTF-16 through code page 1252.
-  static fw::CRef<TextValue> Narrow(const fw::CWideString& text);
+  static fw::CRef<CTextValue> Narrow(const fw::CWideString& text);
   bool IsScalar() const override { return false; }
   uint32_t TypeCode() const override { return code_; }
-  fw::CRef<PoiValue> Clone() const override;
+  fw::CRef<CPoiValue> Clone() const override;
   uint32_t SerializedSize() const override;
   uint32_t Serialize(uint8_t* out) const override;
   int64_t Deserialize(const uint8_t* in, size_t available) override;
@@ -172,12 +172,12 @@ class TextValue final : public PoiValue {
 };
 
 // Kind 20: a text followed by 6-byte entries.
-class EntryTextValue final : public PoiValue {
+class CEntryTextValue final : public CPoiValue {
  public:
-  EntryTextValue() = default;
+  CEntryTextValue() = default;
   bool IsScalar() const override { return false; }
   uint32_t TypeCode() const override { return kValueEntryText; }
-  fw::CRef<PoiValue> Clone() const override;
+  fw::CRef<CPoiValue> Clone() const override;
   uint32_t SerializedSize() const override;
   uint32_t Serialize(uint8_t* out) const override;
   int64_t Deserialize(const uint8_t* in, size_t available) override;
@@ -194,12 +194,12 @@ class EntryTextValue final : public PoiValue {
 };
 
 // Kind 21: a byte block, then a text.
-class BlockTextValue final : public PoiValue {
+class CBlockTextValue final : public CPoiValue {
  public:
-  BlockTextValue() : block_(kValueByteBlock), text_(kValueNarrowText) {}
+  CBlockTextValue() : block_(kValueByteBlock), text_(kValueNarrowText) {}
   bool IsScalar() const override { return false; }
   uint32_t TypeCode() const override { return kValueBlockText; }
-  fw::CRef<PoiValue> Clone() const override;
+  fw::CRef<CPoiValue> Clone() const override;
   uint32_t SerializedSize() const override;
   uint32_t Serialize(uint8_t* out) const override;
   int64_t Deserialize(const uint8_t* in, size_t available) override;
@@ -209,8 +209,8 @@ class BlockTextValue final : public PoiValue {
   std::string RawText() const override { return text_.bytes(); }
 
  private:
-  TextValue block_;
-  TextValue text_;
+  CTextValue block_;
+  CTextValue text_;
 };
 
 }  // namespace poi

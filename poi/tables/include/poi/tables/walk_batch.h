@@ -16,7 +16,7 @@
 
 namespace poi {
 
-class WalkBatch {
+class CWalkBatch {
  public:
   // The POIs of the batch, in walk order.
   std::vector<WalkHit>& hits() { return hits_; }
@@ -26,7 +26,7 @@ class WalkBatch {
   // `wanted` of `table` (place -1: not stored). False, keeping nothing, when a
   // read fails or meets damaged data: the walk then reads each POI on its own
   // and meets the failure where it lies.
-  bool ReadValues(const PoiTable& table, const std::vector<LayoutEntry>& wanted);
+  bool ReadValues(const CPoiTable& table, const std::vector<LayoutEntry>& wanted);
   // The stored bytes of value w of hit k: the item of its value column, or
   // the fixed part from the value's place on. Empty when nothing is stored.
   std::span<const uint8_t> Bytes(size_t w, size_t k) const;
@@ -41,7 +41,7 @@ class WalkBatch {
   // Plans the read of value column `place` for the batch unless an earlier
   // value asked for it; *index names it in columns_. False when its items are
   // damaged.
-  bool PlanColumn(const PoiTable& table, uint32_t place, size_t* index);
+  bool PlanColumn(const CPoiTable& table, uint32_t place, size_t* index);
 
   std::vector<WalkHit> hits_;
   std::vector<uint32_t> sorted_;  // POI numbers, increasing

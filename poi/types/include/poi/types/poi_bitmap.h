@@ -14,10 +14,10 @@ inline constexpr int kLargestBitmapSide = 4096;
 
 // Width, height and RGB565 pixels row by row from the top (red in bits
 // 15-11, green 10-5, blue 4-0). Starts with count 0; hold it in a CRef.
-class PoiBitmap final : public fw::CRefObject {
+class CPoiBitmap final : public fw::CRefObject {
  public:
   // A blank (all 0) bitmap; asserts on a side outside 1..kLargestBitmapSide.
-  PoiBitmap(int width, int height);
+  CPoiBitmap(int width, int height);
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -27,7 +27,7 @@ class PoiBitmap final : public fw::CRefObject {
   std::vector<uint16_t>& pixels() { return pixels_; }
 
  private:
-  ~PoiBitmap() override = default;
+  ~CPoiBitmap() override = default;
   int width_;
   int height_;
   std::vector<uint16_t> pixels_;
@@ -44,7 +44,7 @@ bool IsBitmapSize(int width, int height);
 
 // A bitmap of `width` x `height` from 32-bit pixels, resampled to
 // `want_width` x `want_height` when the sizes differ. Null for a bad size.
-fw::CRef<PoiBitmap> BitmapFromRgb(int width, int height, const uint32_t* pixels, int want_width,
+fw::CRef<CPoiBitmap> BitmapFromRgb(int width, int height, const uint32_t* pixels, int want_width,
                                   int want_height);
 
 // Catmull-Rom resampling (cubic convolution, a = -0.5) of each 5/6/5 channel
@@ -52,9 +52,9 @@ fw::CRef<PoiBitmap> BitmapFromRgb(int width, int height, const uint32_t* pixels,
 // samples the source at (i * (sw - 1) / (dw - 1), j * (sh - 1) / (dh - 1)),
 // stepping in single precision. A bitmap of the asked size comes back as an
 // unchanged copy.
-fw::CRef<PoiBitmap> Resample(const PoiBitmap& source, int width, int height);
+fw::CRef<CPoiBitmap> Resample(const CPoiBitmap& source, int width, int height);
 
 // The pixels as 0x00RRGGBB, row by row from the top.
-std::vector<uint32_t> ToRgb888(const PoiBitmap& bitmap);
+std::vector<uint32_t> ToRgb888(const CPoiBitmap& bitmap);
 
 }  // namespace poi

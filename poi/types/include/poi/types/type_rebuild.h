@@ -18,28 +18,28 @@ namespace poi {
 struct TypeOverride {
   uint32_t type = 0;
   std::optional<fw::CWideString> part1, part2, label;
-  fw::CRef<PoiBitmap> icon, large_icon, folder_icon;
+  fw::CRef<CPoiBitmap> icon, large_icon, folder_icon;
 };
 
 // The TypeSpec that re-creates type t with `change` applied (when it names
 // t). False when the internal name of t cannot be split and no new parts
 // replace it.
-bool CarryOverSpec(const PoiDatabase& db, uint32_t t, const TypeOverride* change, TypeSpec* spec);
+bool CarryOverSpec(const CPoiDatabase& db, uint32_t t, const TypeOverride* change, TypeSpec* spec);
 
 // Adds every POI of type `from` of `source` to type `to` of `target`, in walk
 // order. False at the first POI the target refuses (those before it stay).
-bool CopyPois(PoiDatabase& source, uint32_t from, PoiDatabase& target, uint32_t to);
+bool CopyPois(CPoiDatabase& source, uint32_t from, CPoiDatabase& target, uint32_t to);
 
 // A POI with the values a type made here stores (kPoiValueNames).
 struct PoiRecord {
   int32_t x = 0, y = 0;
-  std::vector<fw::CRef<PoiValue>> values;
+  std::vector<fw::CRef<CPoiValue>> values;
 };
 // Every POI of type t in walk order, read before anything is written, so a
 // storage error of the source cannot meet a half-written target.
-std::vector<PoiRecord> ReadPois(PoiDatabase& db, uint32_t t);
+std::vector<PoiRecord> ReadPois(CPoiDatabase& db, uint32_t t);
 // Adds them in order; false at the first one refused.
-bool AddPois(PoiDatabase& db, uint32_t t, const std::vector<PoiRecord>& pois);
+bool AddPois(CPoiDatabase& db, uint32_t t, const std::vector<PoiRecord>& pois);
 
 // Writes a new POI file at `path` holding the types of `source` in order
 // (the layout of its layer table chosen as for a file named `final_name`),
@@ -47,7 +47,7 @@ bool AddPois(PoiDatabase& db, uint32_t t, const std::vector<PoiRecord>& pois);
 // *error, when a type cannot be carried over, a POI is refused or the file
 // cannot be made; the new file is then removed. Storage errors of `source`
 // propagate, after the new file is removed.
-bool WriteRebuiltFile(PoiDatabase& source, const std::string& path, const std::string& final_name,
+bool WriteRebuiltFile(CPoiDatabase& source, const std::string& path, const std::string& final_name,
                       const TypeOverride* change, const LayerDate& date, std::string* error);
 
 }  // namespace poi

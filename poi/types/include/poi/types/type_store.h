@@ -1,5 +1,5 @@
 // Types as the desktop tools make them: save types and user types, their
-// labels per language code and their icons, over the tables of PoiDatabase.
+// labels per language code and their icons, over the tables of CPoiDatabase.
 //
 // A type made here has the descriptive attribute TYPE_LABEL|USER_TYPE_LABEL
 // and, as POI attributes (values in this order in its type value record):
@@ -11,8 +11,8 @@
 //   POI_NAME, POI_COMMENT, POI_STREET, POI_CITY   UTF-8 text, stored per POI
 //   POI_DATE                           8-bit text, stored per POI
 //
-// and one layer "INT" dated the day it was made. Functions raise StorageError
-// as PoiDatabase does.
+// and one layer "INT" dated the day it was made. Functions raise CStorageError
+// as CPoiDatabase does.
 #pragma once
 
 #include <cstdint>
@@ -49,28 +49,28 @@ struct TypeSpec {
   // The label as the caller gives it: the text for each language code is its
   // part tagged with that code in braces once "{int}" is appended.
   fw::CWideString label;
-  fw::CRef<PoiBitmap> icon, large_icon, folder_icon;  // null: none
+  fw::CRef<CPoiBitmap> icon, large_icon, folder_icon;  // null: none
   std::vector<std::string> languages = {"INT"};
 };
 
 // Appends a type (rows, attributes, values, layer and POI table) and returns
 // its number. Icons of another size than 16x16 (23x23) are resampled.
-uint32_t CreateType(PoiDatabase& db, const TypeSpec& spec, const LayerDate& date);
+uint32_t CreateType(CPoiDatabase& db, const TypeSpec& spec, const LayerDate& date);
 
 // The label kept for a language code (exact, upper-case), empty when none.
-fw::CWideString StoredLabel(const PoiDatabase& db, uint32_t t, const std::string& code);
+fw::CWideString StoredLabel(const CPoiDatabase& db, uint32_t t, const std::string& code);
 
 // The label for a language code as the exported interface reads it: for PRT,
 // CZE, POL and ENG the part of the ENG label tagged [code] (the whole ENG
 // label when none is), for any other code the label kept for it.
-fw::CWideString TypeLabel(const PoiDatabase& db, uint32_t t, const fw::CWideString& code);
+fw::CWideString TypeLabel(const CPoiDatabase& db, uint32_t t, const fw::CWideString& code);
 
 // Variant 0 (16x16) or 1 (23x23) of TYPE_ICON; null when there is none.
-fw::CRef<PoiBitmap> TypeIcon(const PoiDatabase& db, uint32_t t, int variant);
-fw::CRef<PoiBitmap> FolderIcon(const PoiDatabase& db, uint32_t t);
+fw::CRef<CPoiBitmap> TypeIcon(const CPoiDatabase& db, uint32_t t, int variant);
+fw::CRef<CPoiBitmap> FolderIcon(const CPoiDatabase& db, uint32_t t);
 
 // The stored image bytes of an icon (for tools and tests); empty when none.
-std::vector<uint8_t> StoredIconBytes(const PoiDatabase& db, uint32_t t, const char* attribute, int variant);
+std::vector<uint8_t> StoredIconBytes(const CPoiDatabase& db, uint32_t t, const char* attribute, int variant);
 
 }  // namespace poi
 
@@ -81,6 +81,6 @@ struct PoiTexts {
   fw::CWideString name, comment, street, city, date;
 };
 // The values AddPoi takes for a type made here (the date in code page 1252).
-std::vector<fw::CRef<PoiValue>> PoiValuesOf(const PoiTexts& texts);
+std::vector<fw::CRef<CPoiValue>> PoiValuesOf(const PoiTexts& texts);
 
 }  // namespace poi
