@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peak_memory.h"
 #include "formats/package_archive_writer.h"
 #include "formats/tool_support.h"
 #include "storage/package_archive.h"
@@ -101,11 +102,9 @@ double Seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-long PeakRssKib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
+// The kernel's high-water mark of this process's memory; unlike ru_maxrss it
+// starts afresh at exec, so a large parent does not show up in it.
+long PeakRssKib() { return bench::PeakMemoryKib(); }
 
 double CpuSeconds() {
   rusage usage{};

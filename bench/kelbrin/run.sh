@@ -17,7 +17,7 @@ trap 'rm -rf "$dir"' EXIT
 # make_device DIR MB: a 320x240 device with a card of MB MiB of extra content.
 make_device() {
   "$bin/cedev" new "$1" --profile km42 >/dev/null
-  "$bin/samplecard" "$1/cards/Storage Card" --screen 320x240 --rondel --size "$2"
+  "$bin/samplecard" "$1/cards/Storage Card" --screen 320x240 --rondel --size "$2" >/dev/null
 }
 device=$dir/device
 make_device "$device" "$mb"
@@ -41,7 +41,7 @@ peer() {
   rm -rf "$out"
   mkdir -p "$out/program/resources" "$out/speech"
   start=$(now)
-  for p in Common Pocket RondelPocket; do "$bin/zdb" extract "$card/$p.zdb" "$out/program" 2>/dev/null; done
+  for p in Common Pocket RondelPocket; do "$bin/zdb" extract "$card/$p.zdb" "$out/program" >/dev/null 2>&1; done
   cp "$card"/{Resources.rdb,GUI3.rdb,GUI3Common.rdb,CBCommon.zdb,CBNav.zdb,CBWeather.zdb,CBMyOrv.zdb} "$out/program/resources/"
   cp "$card"/{CBTrafic.zdb,CBSize1.zdb,CBSize2.zdb,CBSize4.zdb} "$out/program/resources/"
   cp "$card/Sound.zdb" "$out/speech/"

@@ -56,25 +56,22 @@ int CDeviceLink::WriteBlock(uint32_t* file, const CNarrowString& path, const cha
 // the two stays whole (under the destination's name, or the aside name
 // for the moment between the two moves).
 bool CDeviceLink::ReplaceWithPart(const CNarrowString& part, const CNarrowString& destination) {
-  const CNarrowString replaced = destination + CNarrowString(kReplacedSuffix);
+  const fw::CWideString part_path = fw::NarrowToWide(part);
+  const fw::CWideString destination_path = fw::NarrowToWide(destination);
+  if (!library_) return false;
+  if (f()->CeMoveFile(part_path.Text(), destination_path.Text()) != 0) return true;
+  if (LinkFailed() || f()->CeGetLastError() != kCeErrorAlreadyExists) return false;
   const uint32_t attributes = Attributes(destination);
-  const bool present = attributes != kCeInvalidAttributes;
-  if (present) {
-    if ((attributes & 0x10) != 0) return false;
-    if (FileExists(replaced)) DeleteFile(replaced);
-    if (!library_ || f()->CeMoveFile(fw::NarrowToWide(destination).Text(),
-                                     fw::NarrowToWide(replaced).Text()) == 0) {
-      return false;
-    }
-  }
-  if (library_ &&
-      f()->CeMoveFile(fw::NarrowToWide(part).Text(), fw::NarrowToWide(destination).Text()) != 0) {
-    DeleteFile(replaced);  // also what a cut left standing aside earlier
+  if (attributes == kCeInvalidAttributes || (attributes & 0x10) != 0) return false;
+  const CNarrowString replaced = destination + CNarrowString(kReplacedSuffix);
+  const fw::CWideString replaced_path = fw::NarrowToWide(replaced);
+  if (FileExists(replaced)) DeleteFile(replaced);
+  if (!library_ || f()->CeMoveFile(destination_path.Text(), replaced_path.Text()) == 0) return false;
+  if (library_ && f()->CeMoveFile(part_path.Text(), destination_path.Text()) != 0) {
+    DeleteFile(replaced);
     return true;
   }
-  if (present && library_) {
-    f()->CeMoveFile(fw::NarrowToWide(replaced).Text(), fw::NarrowToWide(destination).Text());
-  }
+  if (library_) f()->CeMoveFile(replaced_path.Text(), destination_path.Text());
   return false;
 }
 
@@ -82,8 +79,14 @@ int CDeviceLink::CopyFileToDevice(const CNarrowString& source, const CNarrowStri
                                   CProgressRange* progress, bool per_file_range) {
   if (!MakeFolders(ParentOf(destination)) || !library_) return kCopyDeviceFailed;
   const CNarrowString part = destination + CNarrowString(kPartSuffix);
-  CeHandle file = f()->CeCreateFile(fw::NarrowToWide(part).Text(), kCeGenericRead | kCeGenericWrite,
-                                    0, nullptr, kCeCreateAlways, kCeFileAttributeNormal, 0);
+  // A part file left by an earlier copy that broke off is started afresh.
+  const fw::CWideString part_path = fw::NarrowToWide(part);
+  CeHandle file = f()->CeCreateFile(part_path.Text(), kCeGenericRead | kCeGenericWrite, 0, nullptr,
+                                    kCeCreateNew, kCeFileAttributeNormal, 0);
+  if (file == kCeInvalidHandle && f()->CeGetLastError() == kCeErrorAlreadyExists) {
+    file = f()->CeCreateFile(part_path.Text(), kCeGenericRead | kCeGenericWrite, 0, nullptr,
+                             kCeCreateAlways, kCeFileAttributeNormal, 0);
+  }
   if (file == kCeInvalidHandle) {
     made_folder_ = CNarrowString();
     return kCopyDeviceFailed;
@@ -101,21 +104,22 @@ int CDeviceLink::CopyFileToDevice(const CNarrowString& source, const CNarrowStri
     progress->SetPosition(0);
     progress->EndUpdate();
   }
-  std::vector<char> buffer(input ? kCopyBlock : 0);
+  if (input && buffer_.size() != kCopyBlock) buffer_.resize(kCopyBlock);
   for (int64_t offset = 0; result == kCopyDone && input;) {
-    const int64_t n = input->ReadAt(buffer.data(), buffer.size(), offset);
+    const int64_t n = input->ReadAt(buffer_.data(), buffer_.size(), offset);
     if (n < 0) {
       result = kCopyLocalFailed;
       break;
     }
     if (n == 0) break;
-    result = WriteBlock(&file, part, buffer.data(), static_cast<uint32_t>(n), offset);
+    result = WriteBlock(&file, part, buffer_.data(), static_cast<uint32_t>(n), offset);
     if (result != kCopyDone) break;
     offset += n;
     if (progress) {
       progress->Advance(n);
       if (progress->CancelRequested()) result = kCopyCancelled;
     }
+    if (static_cast<size_t>(n) < kCopyBlock) break;  // reads come short only at the end
   }
   if (library_ && file != kCeInvalidHandle) f()->CeCloseHandle(file);
   input.reset();
@@ -134,6 +138,7 @@ int CDeviceLink::CopyFileToDevice(const CNarrowString& source, const CNarrowStri
 
 CopyListResult CDeviceLink::CopyList(CProgressRange& range, const std::vector<CNarrowString>& sources,
                                      const std::vector<CNarrowString>& destinations, CCopyListUi& ui) {
+  made_folder_ = CNarrowString();  // folders may have gone since the last list
   range.SetCancel(false);
   ui.OpenProgress(range);
   CopyListResult result = CopyListResult::kComplete;

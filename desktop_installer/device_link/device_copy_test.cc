@@ -193,8 +193,8 @@ TEST_F(CopyTest, RetryStartsTheFileAgainFromItsPlaceInTheRange) {
   platform::ScopedFileSystem scoped(faulty);
   FakeUi ui;
   ui.answers = {true};
-  // a: open and two reads; b: its open, one read, then the failure.
-  faulty.FailAfter(5, platform::FsStatus::kIoError);
+  // a: open and one (short, so last) read; b: its open, one read, then the failure.
+  faulty.FailAfter(4, platform::FsStatus::kIoError);
   ui.before_answer = [&] { faulty.FailAfter(-1); };
   EXPECT_EQ(link.CopyList(*range, sources, destinations, ui), CopyListResult::kComplete);
   ASSERT_EQ(ui.asked, std::vector<std::string>{sources[1].Text()});

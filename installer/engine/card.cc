@@ -36,7 +36,7 @@ bool CInstallEngine::CopyFile(const CNarrowString& source, const CNarrowString& 
   if (in->Failed()) return false;
   const CNarrowString temporary = TemporaryNameFor(destination);
   CRef<CFileStream> out = MakeRef<CFileStream>(false);
-  if (!out->Create(temporary, true)) {
+  if (!CreateTemporaryFile(*out, temporary)) {
     in->Close();
     return false;
   }

@@ -1,5 +1,7 @@
 #include "engine/install_engine.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -334,6 +336,21 @@ TEST_F(EngineTest, ACopyStopsAtTheFirstFailureAndKeepsTheDestination) {
   }
 }
 
+// What an interrupted run left at the temporary name, a link included, is
+// replaced, never written through.
+TEST_F(EngineTest, ACopyNeverWritesThroughWhatSitsAtItsTemporaryName) {
+  Card("Nuvexa/new.bin", "new content");
+  td_.Write("root/outside.bin", "must stay");
+  ASSERT_EQ(::symlink(td_.Host("root/outside.bin").c_str(), td_.Host("root/dest.bin.klbtmp").c_str()), 0);
+  CInstallEngine engine(kModeInstall, nullptr);
+  EXPECT_TRUE(engine.CopyFile("\\Storage Card\\Nuvexa\\new.bin", "\\dest.bin"));
+  EXPECT_EQ(Device("dest.bin"), "new content");
+  EXPECT_EQ(Device("outside.bin"), "must stay");
+  td_.Write("root/dest.bin.klbtmp", "stale");
+  EXPECT_TRUE(engine.CopyFile("\\Storage Card\\Nuvexa\\new.bin", "\\dest.bin"));
+  EXPECT_FALSE(Exists("root/dest.bin.klbtmp"));
+}
+
 TEST_F(EngineTest, PullingTheCardDuringTheInstallStopsTheItemsButNotTheShortcutAndMountFolder) {
   Package("Nuvexa/Common.zdb", {{"a.dat", "a"}, {"b.dat", "b"}});
   Card("Nuvexa/Resources.rdb", "resources");
@@ -349,6 +366,26 @@ TEST_F(EngineTest, PullingTheCardDuringTheInstallStopsTheItemsButNotTheShortcutA
   EXPECT_TRUE(Exists("root/Windows/Start Menu/Programs/Orvanta Navigation.lnk"));
   EXPECT_EQ(MountFolder(), u"Storage Card");
   EXPECT_EQ(host.shown.back(), "install progress") << "the wizard ends with the card";
+}
+
+// Entries whose names would leave the program folder are left out; the
+// rest of the package and of the install go on.
+TEST_F(EngineTest, EntryNamesNeverLeaveTheirFolder) {
+  Package("Nuvexa/Common.zdb", {{"..\\..\\Windows\\up.dll", "up"},
+                                {"\\Windows\\rooted.dll", "rooted"},
+                                {"maps\\..\\..\\side.dll", "side"},
+                                {"C:\\drive.dll", "drive"},
+                                {"Nuvexa.exe", "navigation"}});
+  Card("Nuvexa/GUI3.rdb", "gui");
+  EXPECT_TRUE(Run(kModeInstall, nullptr));
+  EXPECT_EQ(Device("Program Files/Orvanta/Navigation/Nuvexa.exe"), "navigation");
+  EXPECT_EQ(Device("Program Files/Orvanta/Navigation/resources/GUI3.rdb"), "gui");
+  for (const char* outside : {"root/Windows/up.dll", "root/Windows/rooted.dll", "root/Program Files/side.dll",
+                              "root/Program Files/Orvanta/side.dll", "root/drive.dll"}) {
+    EXPECT_FALSE(Exists(outside)) << outside;
+  }
+  EXPECT_EQ(td_.device().registry().KeyExists(platform::RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation"),
+            true);
 }
 
 TEST_F(EngineTest, TheBootSplashFollowsTheScreenSize) {

@@ -88,9 +88,12 @@ void CInstallEngine::InstallStep() {
       CRef<CPackageArchive> package = MakeRef<CPackageArchive>();
       if (!package->Open(item.source).ok()) continue;  // missing or unreadable: skipped
       for (int i = 0; i < package->EntryCount(); ++i) {
-        // An entry that cannot be written (a full disk, the card gone) is
-        // left out; damaged data ends the program.
-        (void)OkUnlessDamaged(package->ExtractByIndexKeepingSubfolders(i, item.destination));
+        // An entry that cannot be written (a full disk, the card gone) or
+        // whose name would leave the folder is left out; damaged data ends
+        // the program.
+        if (CPackageArchive::IsSafeEntryName(package->EntryName(i))) {
+          (void)OkUnlessDamaged(package->ExtractByIndexKeepingSubfolders(i, item.destination));
+        }
         advance();
       }
     } else {

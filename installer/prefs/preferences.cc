@@ -312,7 +312,7 @@ platform::Status CPreferences::Save(const CNarrowString& path, bool force, bool*
   const std::vector<uint8_t> bytes = Encode();
   const CNarrowString temporary = TemporaryNameFor(path);
   CRef<CFileStream> file = MakeRef<CFileStream>(false);
-  if (!file->Create(temporary, true)) return FileFailure("cannot create", temporary, file->LastStatus());
+  if (!CreateTemporaryFile(*file, temporary)) return FileFailure("cannot create", temporary, file->LastStatus());
   size_t done = 0;
   while (done < bytes.size()) {
     const int32_t piece = static_cast<int32_t>(std::min<size_t>(bytes.size() - done, 1 << 16));

@@ -72,7 +72,10 @@ void CSystemUpdate::Prepare() {
     CRef<CPackageArchive> package = MakeRef<CPackageArchive>();
     if (package->Open(kUpdatePackagePath).ok()) {
       for (int i = 0; i < package->EntryCount(); ++i) {
-        if (!OkUnlessDamaged(package->ExtractByIndexKeepingSubfolders(i, kUpdateWorkFolder))) {
+        // A name that would leave the work folder is left out, and so is
+        // the component it names.
+        if (!CPackageArchive::IsSafeEntryName(package->EntryName(i)) ||
+            !OkUnlessDamaged(package->ExtractByIndexKeepingSubfolders(i, kUpdateWorkFolder))) {
           incomplete_.insert(FirstFolder(package->EntryName(i)));
         }
       }
@@ -223,7 +226,8 @@ bool CSystemUpdate::InstallDemoData(CProgressScreen* progress) {
   CRef<CPackageArchive> package = MakeRef<CPackageArchive>();
   if (!package->Open(kDemoPackagePath).ok()) return false;
   for (int i = 0; i < package->EntryCount(); ++i) {
-    ok = OkUnlessDamaged(package->ExtractByIndexKeepingSubfolders(i, kDemoFolder)) && ok;
+    ok = CPackageArchive::IsSafeEntryName(package->EntryName(i)) &&
+         OkUnlessDamaged(package->ExtractByIndexKeepingSubfolders(i, kDemoFolder)) && ok;
     Advance(progress);
   }
   return ok;

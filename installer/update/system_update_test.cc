@@ -179,11 +179,13 @@ TEST_F(SystemUpdateTest, AFailedComponentIsTriedAgainByTheNextRun) {
   EXPECT_EQ(td_.Read("root/Windows/b.dll"), "new b");
 }
 
-TEST_F(SystemUpdateTest, AComponentWhoseFilesDidNotUnpackKeepsNoVersion) {
+TEST_F(SystemUpdateTest, AComponentWhoseFilesDidNotUnpackOrLeaveTheFolderKeepsNoVersion) {
   UpdateComponent a = Component("A", "1", 4);
   UpdateComponent b = Component("B", "1", 4);
   b.new_files = {{"b1.dll", "one"}, {"b2.dll", "two"}};
-  WriteUpdate({a, b});
+  UpdateComponent c = Component("C", "1", 4);
+  c.new_files = {{"..\\..\\..\\escape.dll", "out"}};  // a name that leaves the work folder
+  WriteUpdate({a, b, c});
   platform::FaultyFileSystem faulty(td_.device());
   platform::ScopedFileSystem scope(faulty);
   CSystemUpdate update;
@@ -194,7 +196,10 @@ TEST_F(SystemUpdateTest, AComponentWhoseFilesDidNotUnpackKeepsNoVersion) {
   update.Apply(&progress);
   EXPECT_EQ(Version(u"A"), 4u);
   EXPECT_EQ(Version(u"B"), std::nullopt);
+  EXPECT_EQ(Version(u"C"), std::nullopt);
   EXPECT_EQ(td_.Read("root/Windows/b1.dll"), "one");
+  EXPECT_FALSE(platform::PathExists(td_.Host("root/escape.dll")));
+  EXPECT_FALSE(platform::PathExists(td_.Host("root/DiskOnChip/escape.dll")));
 }
 
 TEST_F(SystemUpdateTest, NewerDemonstrationDataAloneIsInstalledWithoutTheReplacementProgram) {

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/unicode.h"
+#include "folded_names.h"
 
 namespace platform {
 namespace {
@@ -32,56 +33,13 @@ bool ValidName(std::u16string_view name) {
   return true;
 }
 
-bool SameAsciiFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
-bool IsAscii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// The entry of `dir` whose name equals `wanted` without regard to case; the
-// smallest such name when several do.
-bool FindFolded(const std::string& dir, std::u16string_view wanted, std::string* found) {
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return false;
-  const std::string wanted8 = Utf16ToUtf8(wanted);
-  const bool ascii = IsAscii(wanted8);
-  bool any = false;
-  while (dirent* e = readdir(d)) {
-    const std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
-    const bool match = ascii && IsAscii(name) ? SameAsciiFold(name, wanted8)
-                                              : EqualsIgnoreCase(Utf8ToUtf16(name), wanted);
-    if (match && (!any || name < *found)) {
-      *found = std::string(name);
-      any = true;
-    }
-  }
-  closedir(d);
-  return any;
-}
-
 uint32_t EntryAttributes(const HostEntry& e) {
   if (e.directory) return kAttributeDirectory | (e.read_only ? kAttributeReadOnly : 0);
   return e.read_only ? kAttributeReadOnly : kAttributeNormal;
 }
 
-uint64_t Fnv1a(std::string_view text) {
-  uint64_t h = 1469598103934665603ull;
-  for (char c : text) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
-  }
-  return h;
-}
+std::string ParentOf(const std::string& host) { return host.substr(0, host.find_last_of('/')); }
+std::string LeafOf(const std::string& host) { return host.substr(host.find_last_of('/') + 1); }
 
 std::string Sanitize(std::string_view field) {
   std::string out(field);
@@ -93,7 +51,8 @@ std::string Sanitize(std::string_view field) {
 
 }  // namespace
 
-Device::Device(std::string folder) : folder_(std::move(folder)), registry_(folder_) {}
+Device::Device(std::string folder)
+    : folder_(std::move(folder)), registry_(folder_), folded_(std::make_unique<FoldedNames>()) {}
 Device::~Device() = default;
 
 std::unique_ptr<Device> Device::Open(const std::string& folder, std::string* error) {
@@ -180,7 +139,19 @@ FsStatus Device::Resolve(std::u16string_view path, ResolvedPath* out) {
     out->exists = out->directory = true;
     return FsStatus::kOk;
   }
-  if (const CardConfig* card = cfg->FindCard(parts[0]); card && IsDirectory(card->host_folder)) {
+  // Most paths name existing entries exactly, or a new entry of an existing
+  // folder: one look at the whole host path settles them (and shows that a
+  // card below which it lies is there).
+  const CardConfig* card = cfg->FindCard(parts[0]);
+  bool exact_tried = false;
+  if (card && parts.size() > 1) {
+    if (ResolveExact(card->host_folder, parts, 1, out)) {
+      out->card = card->name;
+      return FsStatus::kOk;
+    }
+    exact_tried = true;
+  }
+  if (card && IsDirectory(card->host_folder)) {
     dir = card->host_folder;
     out->card = card->name;
     i = 1;
@@ -196,15 +167,18 @@ FsStatus Device::Resolve(std::u16string_view path, ResolvedPath* out) {
       out->exists = true;
       return FsStatus::kOk;
     }
+  } else {
+    exact_tried = false;  // the path lies below the root, not the card
   }
+  if (!exact_tried && ResolveExact(dir, parts, i, out)) return FsStatus::kOk;
+  struct stat st;
   for (; i < parts.size(); ++i) {
     if (!ValidName(parts[i])) return FsStatus::kPathNotFound;
     const bool last = i + 1 == parts.size();
     std::string candidate = dir + "/" + Utf16ToUtf8(parts[i]);
-    struct stat st;
     bool found = ::stat(candidate.c_str(), &st) == 0;
     std::string name;
-    if (!found && FindFolded(dir, parts[i], &name)) {
+    if (!found && folded_->Find(dir, parts[i], &name) == FoldedNames::Lookup::kFound) {
       candidate = dir + "/" + name;
       found = ::stat(candidate.c_str(), &st) == 0;
     }
@@ -221,21 +195,73 @@ FsStatus Device::Resolve(std::u16string_view path, ResolvedPath* out) {
     out->host = std::move(candidate);
     out->exists = true;
     out->directory = S_ISDIR(st.st_mode);
+    out->host_device = st.st_dev;
+    out->inode = st.st_ino;
   }
   return FsStatus::kOk;
 }
 
+// The entries parts[first...] below `dir` when their exact names lead to an
+// entry, or to a missing last entry of an existing folder that holds no
+// other case of its name. False when the walk has to go name by name.
+bool Device::ResolveExact(const std::string& dir, const std::vector<std::u16string_view>& parts,
+                          size_t first, ResolvedPath* out) {
+  std::string exact = dir;
+  for (size_t k = first; k < parts.size(); ++k) {
+    if (!ValidName(parts[k])) return false;
+    exact += '/';
+    exact += Utf16ToUtf8(parts[k]);
+  }
+  struct stat st;
+  if (::stat(exact.c_str(), &st) == 0) {
+    out->host = std::move(exact);
+    out->exists = true;
+    out->directory = S_ISDIR(st.st_mode);
+    out->host_device = st.st_dev;
+    out->inode = st.st_ino;
+    return true;
+  }
+  if (errno != ENOENT) return false;
+  const std::string parent = exact.substr(0, exact.find_last_of('/'));
+  std::string name;
+  switch (folded_->Find(parent, parts.back(), &name)) {
+    case FoldedNames::Lookup::kMissing:
+      out->host = std::move(exact);
+      return true;
+    case FoldedNames::Lookup::kFound:
+      if (::stat((parent + "/" + name).c_str(), &st) != 0) return false;
+      out->host = parent + "/" + name;
+      out->exists = true;
+      out->directory = S_ISDIR(st.st_mode);
+      out->host_device = st.st_dev;
+      out->inode = st.st_ino;
+      return true;
+    case FoldedNames::Lookup::kNoFolder:
+      return false;  // a folder on the way differs in case, or is missing
+  }
+  return false;
+}
+
+// A program file is known by its inode, whatever path leads to it.
 std::string Device::ProgramLockPath(const std::string& host_path) {
-  char* real = realpath(host_path.c_str(), nullptr);
-  const std::string canonical = real ? real : host_path;
-  free(real);
-  char name[32];
-  std::snprintf(name, sizeof name, "%016llx.lock", static_cast<unsigned long long>(Fnv1a(canonical)));
+  struct stat st;
+  if (::stat(host_path.c_str(), &st) != 0) return {};
+  return LockPathOf(st.st_dev, st.st_ino);
+}
+
+std::string Device::LockPathOf(uint64_t host_device, uint64_t inode) const {
+  char name[48];
+  std::snprintf(name, sizeof name, "%llx-%llx.lock", static_cast<unsigned long long>(host_device),
+                static_cast<unsigned long long>(inode));
   return folder_ + "/run/locks/" + name;
 }
 
 bool Device::IsProgramFileLocked(const std::string& host_path) {
   const std::string lock = ProgramLockPath(host_path);
+  return !lock.empty() && IsLockHeld(lock);
+}
+
+bool Device::IsLockHeld(const std::string& lock) {
   const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   // Asks whether a write lock could be placed, without placing it, so that
@@ -249,7 +275,7 @@ bool Device::IsProgramFileLocked(const std::string& host_path) {
 }
 
 FsStatus Device::CheckNotLocked(const ResolvedPath& path) {
-  if (path.exists && !path.directory && IsProgramFileLocked(path.host)) {
+  if (path.exists && !path.directory && IsLockHeld(LockPathOf(path.host_device, path.inode))) {
     return FsStatus::kSharingViolation;
   }
   return FsStatus::kOk;
@@ -269,7 +295,11 @@ std::unique_ptr<File> Device::Open(std::u16string_view path, const OpenOptions& 
     return nullptr;
   }
   if (options.write && (*status = CheckNotLocked(r)) != FsStatus::kOk) return nullptr;
-  return OpenHostFile(r.host, options, status);
+  if (r.exists) return OpenHostFile(r.host, options, status);
+  const FoldedNames::Before before = folded_->BeforeChange(ParentOf(r.host));
+  std::unique_ptr<File> file = OpenHostFile(r.host, options, status);
+  if (file) folded_->AfterChange(ParentOf(r.host), before, {}, LeafOf(r.host));
+  return file;
 }
 
 FsStatus Device::GetAttributes(std::u16string_view path, uint32_t* attributes) {
@@ -334,16 +364,23 @@ FsStatus Device::DeleteFile(std::u16string_view path) {
   HostEntry entry;
   if (StatPath(r.host, &entry) && entry.read_only) return FsStatus::kAccessDenied;
   if (const FsStatus s = CheckNotLocked(r); s != FsStatus::kOk) return s;
+  const FoldedNames::Before before = folded_->BeforeChange(ParentOf(r.host));
   int error = 0;
-  return RemoveFile(r.host, &error) ? FsStatus::kOk : StatusFromErrno(error);
+  if (!RemoveFile(r.host, &error)) return StatusFromErrno(error);
+  folded_->AfterChange(ParentOf(r.host), before, LeafOf(r.host), {});
+  return FsStatus::kOk;
 }
 
 FsStatus Device::CreateDirectory(std::u16string_view path) {
   ResolvedPath r;
   if (const FsStatus s = Resolve(path, &r); s != FsStatus::kOk) return s;
   if (r.exists) return FsStatus::kAlreadyExists;
+  const FoldedNames::Before before = folded_->BeforeChange(ParentOf(r.host));
   int error = 0;
-  return MakeDirectory(r.host, &error) ? FsStatus::kOk : StatusFromErrno(error);
+  if (!MakeDirectory(r.host, &error)) return StatusFromErrno(error);
+  folded_->AfterChange(ParentOf(r.host), before, {}, LeafOf(r.host));
+  folded_->Made(r.host);
+  return FsStatus::kOk;
 }
 
 FsStatus Device::RemoveDirectory(std::u16string_view path) {
@@ -352,8 +389,12 @@ FsStatus Device::RemoveDirectory(std::u16string_view path) {
   if (r.kind != ResolvedPath::kEntry) return FsStatus::kAccessDenied;
   if (!r.exists) return FsStatus::kFileNotFound;
   if (!r.directory) return FsStatus::kPathNotFound;
+  const FoldedNames::Before before = folded_->BeforeChange(ParentOf(r.host));
   int error = 0;
-  if (platform::RemoveDirectory(r.host, &error)) return FsStatus::kOk;
+  if (platform::RemoveDirectory(r.host, &error)) {
+    folded_->AfterChange(ParentOf(r.host), before, LeafOf(r.host), {});
+    return FsStatus::kOk;
+  }
   return error == EEXIST ? FsStatus::kNotEmpty : StatusFromErrno(error);
 }
 
@@ -367,6 +408,22 @@ FsStatus Device::MoveFile(std::u16string_view from, std::u16string_view to) {
   if (!a.exists) return FsStatus::kFileNotFound;
   if (b.exists) return FsStatus::kAlreadyExists;
   if (const FsStatus s = CheckNotLocked(a); s != FsStatus::kOk) return s;
+  const std::string from_dir = ParentOf(a.host), to_dir = ParentOf(b.host);
+  const FoldedNames::Before before_from = folded_->BeforeChange(from_dir);
+  const FoldedNames::Before before_to = from_dir == to_dir ? before_from : folded_->BeforeChange(to_dir);
+  const FsStatus moved = MoveHostEntry(a, b);
+  if (moved == FsStatus::kOk) {
+    if (from_dir == to_dir) {
+      folded_->AfterChange(from_dir, before_from, LeafOf(a.host), LeafOf(b.host));
+    } else {
+      folded_->AfterChange(from_dir, before_from, LeafOf(a.host), {});
+      folded_->AfterChange(to_dir, before_to, {}, LeafOf(b.host));
+    }
+  }
+  return moved;
+}
+
+FsStatus Device::MoveHostEntry(const ResolvedPath& a, const ResolvedPath& b) {
   int error = 0;
   if (RenamePath(a.host, b.host, &error)) return FsStatus::kOk;
   if (error != EXDEV || a.directory) return StatusFromErrno(error);
@@ -398,7 +455,11 @@ FsStatus Device::CopyFile(std::u16string_view from, std::u16string_view to, bool
   }
   if (!a.exists) return FsStatus::kFileNotFound;
   if (const FsStatus s = CheckNotLocked(b); s != FsStatus::kOk) return s;
-  return CopyHostFile(a.host, b.host, fail_if_exists);
+  if (b.exists) return CopyHostFile(a.host, b.host, fail_if_exists);
+  const FoldedNames::Before before = folded_->BeforeChange(ParentOf(b.host));
+  const FsStatus copied = CopyHostFile(a.host, b.host, fail_if_exists);
+  if (copied == FsStatus::kOk) folded_->AfterChange(ParentOf(b.host), before, {}, LeafOf(b.host));
+  return copied;
 }
 
 std::u16string Device::ProgramPath() {

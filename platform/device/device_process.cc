@@ -158,8 +158,8 @@ FsStatus Prepare(Device& device, std::u16string_view program, std::u16string_vie
     return FsStatus::kIoError;
   }
   const std::string lock_path = device.ProgramLockPath(file.host);
-  MakeDirectories(lock_path.substr(0, lock_path.find_last_of('/')));
-  start->lock_fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  MakeDirectories(device.HostPath("run/locks"));
+  start->lock_fd = lock_path.empty() ? -1 : ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (start->lock_fd >= 0) {
     struct flock hold = {};
     hold.l_type = F_RDLCK;

@@ -101,7 +101,8 @@ TEST_F(DeviceProcessTest, ADetachedProgramIsWatchedLockedAndLogged) {
   const std::string lock = td_.Host("root/wait.exe");
   EXPECT_TRUE(td_.device().IsProgramFileLocked(lock));
   td_.Write("root/go", "");
-  for (int i = 0; i < 500 && td_.device().IsProgramFileLocked(lock); ++i) usleep(10000);
+  // The watcher logs the exit after the program is gone and its lock with it.
+  for (int i = 0; i < 500 && td_.Log().find("exit\t\\wait.exe\t3\n") == std::string::npos; ++i) usleep(10000);
   EXPECT_FALSE(td_.device().IsProgramFileLocked(lock));
   // A program that reports its own exit is logged once.
   ASSERT_EQ(StartDetachedDeviceProgram(td_.device(), u"\\Windows\\probe.exe", u"-5", &pid, &why),

@@ -233,12 +233,16 @@ TEST(Kelbrin, TheNavigationSoftwareRunningStopsTheInstaller) {
   EXPECT_EQ(device.Run("/INSTALL"), 0);
   ::kill(navigation->pid(), SIGTERM);
   EXPECT_EQ(navigation->Wait(), 0);
+  // Kelbrin's lines in this order (navstub's own may come between them).
   const std::string log = device.Log();
-  EXPECT_NE(log.find("start\t\\Storage Card\\Kelbrin\\Kelbrin.exe\t/INSTALL\n"
-                     "foreground\tSWApplicationWindow\tNuvexa\n"
-                     "exit\t\\Storage Card\\Kelbrin\\Kelbrin.exe\t0\n"),
-            std::string::npos)
-      << log;
+  size_t at = 0;
+  for (const char* line : {"start\t\\Storage Card\\Kelbrin\\Kelbrin.exe\t/INSTALL\n",
+                           "foreground\tSWApplicationWindow\tNuvexa\n",
+                           "exit\t\\Storage Card\\Kelbrin\\Kelbrin.exe\t0\n"}) {
+    at = log.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << " in order in\n" << log;
+  }
+  EXPECT_EQ(log.find("BackLightChangeEvent"), std::string::npos) << log;
   EXPECT_NE(log.find("navstub\tforeground\n"), std::string::npos) << log;
   EXPECT_TRUE(device.Exists("root/DiskOnChip/OrvNav_POIs/PPOIS.PPI"));
   EXPECT_FALSE(device.Exists(std::string(kProgramFolder) + "PREFS.BIN"));

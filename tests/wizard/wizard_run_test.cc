@@ -79,12 +79,13 @@ RunResult RunWizard(const KelbrinDevice& device, const Script& script, int secon
   return run;
 }
 
-// The lines of device.log that start with `kind`, their other fields joined
-// by tabs.
+// The lines of device.log whose first field is `kind`: their other fields,
+// joined by tabs.
 std::vector<std::string> LogLines(const KelbrinDevice& device, const std::string& kind) {
   std::vector<std::string> lines;
   std::stringstream log(device.Log());
   for (std::string line; std::getline(log, line);) {
+    if (line == kind) lines.emplace_back();
     if (line.rfind(kind + "\t", 0) == 0) lines.push_back(line.substr(kind.size() + 1));
   }
   return lines;
@@ -137,13 +138,18 @@ struct Tour {
   int hour_moves;  // negative: HOUR_UP
   int minute_moves;  // negative: MINUTE_DOWN
   int hour, minute;
+  const char* update = "";  // device models of a system update on the card: the reboot notice ends
 };
 
+// Three languages on each skin; speech synthesis on both.
 const Tour kTours[] = {
     {"french_speech_480", "unit-k3", 1, 1, true, {"EN", "FR", "GE"}, "", 0x02000001, "KEYB_DOWN", 1,
-     {117, 117, 118}, 58982, 2, 2, 3, 14, 57},
+     {117, 117, 118}, 58982, 2, 2, 3, 14, 57, "5"},
     {"german_320", "km42", 2, 3, false, {"EN", "GE"}, "LANG_UP", 2, "KEYB_UP", 2, {118}, 45875, 1, -1, -5, 11, 5},
     {"czech_480", "unit-k3", 6, 14, false, {"PL", "CZ"}, "LANG_UP", 13, "KEYB_DOWN", 1, {117}, 58981, 1, 9, 0, 21, 0},
+    {"french_speech_320", "km42", 1, 1, true, {"FR"}, "LANG_DOWN", 1, "KEYB_UP", 2, {118, 118}, 39322, 1, 0, 1, 12, 59},
+    {"german_speech_480", "unit-k3", 2, 3, true, {"GE", "EN"}, "", 0x02000003, "KEYB_DOWN", 1, {}, 52428, 1, 12, 30, 0, 30},
+    {"czech_320", "km42", 6, 14, false, {"CZ"}, "", 14, "KEYB_DOWN", 1, {118}, 45875, 2, -12, -59, 0, 59},
 };
 
 class WizardTour : public ::testing::TestWithParam<Tour> {};
@@ -152,8 +158,10 @@ TEST_P(WizardTour, EveryPageTakesItsChoiceAndTheDeviceShowsIt) {
   const Tour& t = GetParam();
   samplecard::Options card = DefaultCard();
   card.voices = t.voices;
+  card.update_models = t.update;
   KelbrinDevice device(t.profile, card);
   if (t.speech) device.Write("root/Orv Data/TTS/voices.txt", "");
+  const bool update = *t.update != '\0';
 
   Script s;
   s.Shot("splash").Press("LANG_DOWN", t.language_downs).Shot("language").Press("NEXT_BUTTON");
@@ -172,7 +180,11 @@ TEST_P(WizardTour, EveryPageTakesItsChoiceAndTheDeviceShowsIt) {
   s.Press(t.minute_moves >= 0 ? "MINUTE_UP" : "MINUTE_DOWN", std::abs(t.minute_moves));
   s.Shot("time").Press("NEXT_BUTTON");
   s.Shot("card-usage").Press("VALIDATE_BUTTON");
-  s.Press("VALIDATE_BUTTON");  // the launch page, once the installation is done
+  if (update) {
+    s.Wait(1000).Shot("reboot-notice");  // then the reboot notice ends by its delay
+  } else {
+    s.Press("VALIDATE_BUTTON");  // the launch page, once the installation is done
+  }
 
   const RunResult run = RunWizard(device, s);
   ASSERT_EQ(run.status, 0) << run.errors;
@@ -215,11 +227,14 @@ TEST_P(WizardTour, EveryPageTakesItsChoiceAndTheDeviceShowsIt) {
   EXPECT_EQ(SamplesBySox(device, "sound.wav"), played);
   EXPECT_FALSE(device.Exists("cards/Storage Card/Kelbrin/TurnRightMiddle.wav"));
 
-  // The chosen voice is the one installed.
-  const char* package = t.voice_language == 2 ? "EN" : t.voice_language == 13 ? "PL" : "FR";
+  // The chosen voice is the one installed (a speech-synthesis voice from
+  // the package of its language).
+  const std::string package = samplecard::VoiceNames()[(t.voice_language & 0xFFFFFF) - 1];
   EXPECT_EQ(device.Read("root/DiskOnChip/Speech/Speech.zdb"),
-            device.Read(std::string("cards/Storage Card/Nuvexa/") + package + ".zdb"));
-  EXPECT_EQ(device.Files("shots").size(), 10u);
+            device.Read("cards/Storage Card/Nuvexa/" + package + ".zdb"));
+  EXPECT_EQ(device.Files("shots").size(), update ? 11u : 10u);
+  // A system update ends with the reboot notice and the restart.
+  EXPECT_EQ(LogLines(device, "reboot").size(), update ? 1u : 0u);
   if (const char* keep = std::getenv("KLB_WIZARD_SHOTS")) {
     const std::string to = std::string(keep) + "/" + t.name;
     EXPECT_EQ(std::system(("mkdir -p " + Quote(to) + " && cp -r " + Quote(run.shots) + "/. " + Quote(to) +
@@ -228,7 +243,7 @@ TEST_P(WizardTour, EveryPageTakesItsChoiceAndTheDeviceShowsIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(ThreeLanguagesTwoSkins, WizardTour, ::testing::ValuesIn(kTours),
+INSTANTIATE_TEST_SUITE_P(ThreeLanguagesOnEachSkin, WizardTour, ::testing::ValuesIn(kTours),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WizardPath, BackAndForthThroughTheStepTableShowsEachPageAsItWasLeft) {

@@ -110,18 +110,18 @@ const std::vector<std::string>& VoiceNames() {
 }
 
 bool MakeSampleCard(const Options& o, std::string* why) {
+  for (const std::string& voice : o.voices) {
+    if (std::find(VoiceNames().begin(), VoiceNames().end(), voice) == VoiceNames().end()) {
+      *why = "no voice named " + voice;
+      return false;
+    }
+  }
   const std::string kelbrin = o.out + "/Kelbrin";
   const std::string nuvexa = o.out + "/Nuvexa";
   int error = 0;
   for (const std::string& folder : {kelbrin, nuvexa}) {
     if (!platform::MakeDirectories(folder, &error)) {
       *why = "cannot make " + folder + ": " + platform::ErrorText(error);
-      return false;
-    }
-  }
-  for (const std::string& voice : o.voices) {
-    if (std::find(VoiceNames().begin(), VoiceNames().end(), voice) == VoiceNames().end()) {
-      *why = "no voice named " + voice;
       return false;
     }
   }

@@ -53,7 +53,7 @@ bool CopyFile(const CNarrowString& from, const CNarrowString& to, bool fail_if_e
 bool MoveFile(const CNarrowString& from, const CNarrowString& to);
 
 // The name a file is written under until it is whole: `target` with
-// ".klbtmp" appended, in the same folder.
+// ".klbtmp" appended, in the same folder. Create it with CreateTemporaryFile.
 CNarrowString TemporaryNameFor(const CNarrowString& target);
 // Puts the file `replacement` in the place of `target` (in one step where the
 // file system can). False when that fails; the replacement then stays where

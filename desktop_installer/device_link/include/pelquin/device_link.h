@@ -165,6 +165,7 @@ class CDeviceLink final : public fw::CRefObject {
   std::unique_ptr<platform::RapiLibrary> library_;
   bool connected_ = false;
   fw::CNarrowString made_folder_;  // the last folder MakeFolders made or found
+  std::vector<char> buffer_;       // one block of a copy
 };
 
 }  // namespace pelquin

@@ -26,6 +26,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/device_clock.h"
 #include "platform/device_config.h"
@@ -43,6 +44,8 @@ struct ResolvedPath {
   bool exists = false;         // the host path exists
   bool directory = false;      // ... and is a folder
   bool trailing_separator = false;
+  uint64_t host_device = 0;    // the existing entry's file system and inode
+  uint64_t inode = 0;
 };
 
 struct SystemInformation {
@@ -64,6 +67,7 @@ inline constexpr int kFolderProgramFiles = 38;
 inline constexpr uint32_t kKernelReboot = 0x0101003C;
 
 class Device;
+class FoldedNames;
 
 // An open storage-card volume ("\Storage Card\Vol:"), which takes device
 // control requests.
@@ -141,7 +145,8 @@ class Device final : public FileSystem {
 
   // Whether a running program holds the file at `host_path`.
   bool IsProgramFileLocked(const std::string& host_path);
-  // The lock file that stands for a program file while it runs.
+  // The lock file that stands for a program file while it runs (named by
+  // the file's inode); empty when there is no such file.
   std::string ProgramLockPath(const std::string& host_path);
 
   SystemInformation SystemInfo();
@@ -183,6 +188,11 @@ class Device final : public FileSystem {
   std::string ReadState(const char* section, const char* key);
   void WriteState(const char* section, const char* key, const std::string& value);
   FsStatus CheckNotLocked(const ResolvedPath& path);
+  std::string LockPathOf(uint64_t host_device, uint64_t inode) const;
+  static bool IsLockHeld(const std::string& lock);
+  FsStatus MoveHostEntry(const ResolvedPath& from, const ResolvedPath& to);
+  bool ResolveExact(const std::string& dir, const std::vector<std::u16string_view>& parts, size_t first,
+                    ResolvedPath* out);
 
   const std::string folder_;
   std::mutex lock_;
@@ -192,6 +202,7 @@ class Device final : public FileSystem {
   uint64_t ini_inode_ = 0;
   std::u16string program_path_;
   Registry registry_;
+  std::unique_ptr<FoldedNames> folded_;  // what the folders hold, by folded name
 };
 
 // The device this process runs on, or null (host tools).
