@@ -6,6 +6,7 @@
 #include "pelquin/device_link.h"
 #include "platform/file_system.h"
 #include "platform/unicode.h"
+#include "storage/file_operations.h"
 
 namespace pelquin {
 namespace {
@@ -134,6 +135,29 @@ CCopyList NavigationDeviceCopyList(const TaskSettings& settings, const CNarrowSt
                      Join(card, "OrvNav_Maps"));
   }
   return list;
+}
+
+bool ReplaceLocalFile(const CNarrowString& from, const CNarrowString& to) {
+  const CNarrowString part = to + CNarrowString(kPartSuffix);
+  const CNarrowString replaced = to + CNarrowString(kReplacedSuffix);
+  if (!fw::CopyFile(from, part, false)) {
+    fw::DeleteFileIfPresent(part);
+    return false;
+  }
+  // Host moves never replace either: the old file steps aside first.
+  const bool present = fw::IsFile(to);
+  fw::DeleteFileIfPresent(replaced);
+  if (present && !fw::MoveFile(to, replaced)) {
+    fw::DeleteFileIfPresent(part);
+    return false;
+  }
+  if (!fw::MoveFile(part, to)) {
+    fw::DeleteFileIfPresent(part);
+    if (present) fw::MoveFile(replaced, to);
+    return false;
+  }
+  fw::DeleteFileIfPresent(replaced);
+  return true;
 }
 
 void EmptyStagingFolder(const CNarrowString& program_folder) {

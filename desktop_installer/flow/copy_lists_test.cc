@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/faulty_file_system.h"
 #include "program_folder_test_support.h"
 
 namespace pelquin {
@@ -131,6 +132,29 @@ TEST_F(CopyListsTest, NamesTheDeviceCannotHoldAreLeftOutAndKept) {
   EXPECT_EQ(home_.Read("SendTo/caf\xc3\xa9.poi"), "<missing>");
   EXPECT_EQ(home_.Read("SendTo/\xc5\x81\xc3\xb3\x64\xc5\xba.poi"), "1");
   EXPECT_EQ(home_.Read("SendTo/back\\slash.poi"), "1");
+}
+
+TEST_F(CopyListsTest, ALocalFileIsReplacedOnlyByAWholeCopy) {
+  const std::string voice(100000, 'g');
+  home_.Write("SpeechPDA/GE.zdb", voice);
+  home_.Write("SpeechPDA/Speech.zdb", "the default voice");
+  const CNarrowString from = (folder_ + "SpeechPDA\\GE.zdb").c_str();
+  const CNarrowString to = (folder_ + "SpeechPDA\\Speech.zdb").c_str();
+  // The copy fails (the disk is full), or the old file cannot step aside.
+  for (const char16_t* failing : {u".pqpart", u".pqold"}) {
+    platform::FaultyFileSystem faulty(platform::HostFileSystem());
+    faulty.FailPathsContaining(failing, platform::FsStatus::kDiskFull);
+    platform::ScopedFileSystem scoped(faulty);
+    EXPECT_FALSE(ReplaceLocalFile(from, to));
+    EXPECT_EQ(home_.Read("SpeechPDA/Speech.zdb"), "the default voice");
+  }
+  EXPECT_FALSE(ReplaceLocalFile((folder_ + "SpeechPDA\\none.zdb").c_str(), to));
+  EXPECT_EQ(home_.Read("SpeechPDA/Speech.zdb"), "the default voice");
+  EXPECT_TRUE(ReplaceLocalFile(from, to));
+  EXPECT_TRUE(home_.Read("SpeechPDA/Speech.zdb") == voice);
+  for (const char* left : {"SpeechPDA/Speech.zdb.pqpart", "SpeechPDA/Speech.zdb.pqold"}) {
+    EXPECT_EQ(home_.Read(left), "<missing>") << left;
+  }
 }
 
 }  // namespace

@@ -20,23 +20,6 @@ CNarrowString Joined(const CNarrowString& folder, const char* name) {
   return path;
 }
 
-// Copies local `from` over `to` so that `to` is never a part: the copy goes
-// to a part file that replaces `to` once whole.
-void ReplaceLocalFile(const CNarrowString& from, const CNarrowString& to) {
-  const CNarrowString part = to + CNarrowString(kPartSuffix);
-  const CNarrowString replaced = to + CNarrowString(kReplacedSuffix);
-  if (!fw::CopyFile(from, part, false)) return fw::DeleteFileIfPresent(part);
-  const bool present = fw::IsFile(to);
-  fw::DeleteFileIfPresent(replaced);
-  if (present && !fw::MoveFile(to, replaced)) return fw::DeleteFileIfPresent(part);
-  if (!fw::MoveFile(part, to)) {
-    fw::DeleteFileIfPresent(part);
-    if (present) fw::MoveFile(replaced, to);
-    return;
-  }
-  fw::DeleteFileIfPresent(replaced);
-}
-
 }  // namespace
 
 CPPCInstallTask::CPPCInstallTask(const TaskSettings& settings, TaskContext& context, CDeviceLink& link)

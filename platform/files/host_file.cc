@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -259,17 +261,30 @@ bool SetReadOnly(const std::string& path, bool read_only, int* error) {
   return Report(error, ::chmod(path.c_str(), mode) == 0);
 }
 
+bool SyncFolderOf(const std::string& path, int* error) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Report(error, false);
+  bool ok = ::fsync(fd) == 0;
+  const int failure = errno;
+  ::close(fd);
+  errno = failure;
+  return Report(error, ok);
+}
+
 bool WriteFileAtomically(const std::string& path, const std::string& data, int* error) {
   AtomicFileWriter writer;
   const bool ok = writer.Open(path) && writer.Write(data) && writer.Commit();
   if (error) *error = writer.error();
+  errno = writer.error();
   return ok;
 }
 
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 
-bool AtomicFileWriter::Fail() {
-  if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+bool AtomicFileWriter::Fail(int failure) {
+  if (error_ == 0) error_ = failure != 0 ? failure : EIO;
   Discard();
   return false;
 }
@@ -278,29 +293,36 @@ void AtomicFileWriter::Discard() {
   if (fd_ < 0) return;
   ::close(fd_);
   fd_ = -1;
-  const int saved = errno;
   ::unlink(temp_.c_str());
-  errno = saved;
 }
 
 bool AtomicFileWriter::Open(const std::string& path) {
   Discard();
   error_ = 0;
   path_ = path;
-  temp_ = path + ".XXXXXX";
-  fd_ = mkstemp(temp_.data());
-  if (fd_ < 0) return Fail();
+  // A file that is there keeps its permissions; a new one gets what the
+  // process's mask leaves of read and write for everyone, as any new file.
+  struct stat st;
+  existed_ = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  mode_ = existed_ ? st.st_mode & 07777 : 0;
+  static std::atomic<uint32_t> counter{0};
+  for (int attempt = 0; fd_ < 0; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%d-%u.tmp", static_cast<int>(::getpid()), counter.fetch_add(1));
+    temp_ = path + suffix;
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0 && (errno != EEXIST || attempt == 16)) return Fail(errno);
+  }
   return true;
 }
 
 bool AtomicFileWriter::Write(const void* data, size_t count) {
   if (fd_ < 0) return false;
   const auto* bytes = static_cast<const char*>(data);
-  size_t done = 0;
-  while (done < count) {
+  for (size_t done = 0; done < count;) {
     const ssize_t n = ::write(fd_, bytes + done, count - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Fail();
+    if (n <= 0) return Fail(errno);
     done += static_cast<size_t>(n);
   }
   return true;
@@ -308,13 +330,18 @@ bool AtomicFileWriter::Write(const void* data, size_t count) {
 
 bool AtomicFileWriter::Commit() {
   if (fd_ < 0) return false;
-  if (::fchmod(fd_, 0644) != 0 || ::fsync(fd_) != 0) return Fail();
-  ::close(fd_);
+  if ((existed_ && ::fchmod(fd_, mode_) != 0) || ::fsync(fd_) != 0) return Fail(errno);
+  const int fd = fd_;
   fd_ = -1;
-  if (::rename(temp_.c_str(), path_.c_str()) == 0) return true;
-  error_ = errno;
-  ::unlink(temp_.c_str());
-  return false;
+  if (::close(fd) != 0 || ::rename(temp_.c_str(), path_.c_str()) != 0) {
+    const int failure = errno;
+    ::unlink(temp_.c_str());
+    return Fail(failure);
+  }
+  // The rename lasts only once the folder that holds the name is on disk.
+  int failure = 0;
+  if (!SyncFolderOf(path_, &failure)) return Fail(failure);
+  return true;
 }
 
 bool ReadWholeFile(const std::string& path, std::string* data, int* error) {

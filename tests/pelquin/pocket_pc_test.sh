@@ -101,6 +101,26 @@ shown $'^message\tstop\tok\t'
 absent "$device/$install/Nuvexa.exe"
 [[ $(log_count $'^rapi\tdisconnect$') == 1 ]] || fail "the link was not closed"
 
+# A file that cannot be copied, and Cancel: status 0, the staging folder as
+# it was, the parked files still parked (a rerun gives them back).
+cp -r "$dir/home-before/." "$home/"
+previous_installation "$uninstaller"
+mkdir -p "$card/Nuvexa/GE.zdb/in the way"
+run_pelquin /PATCHBIN /PATCHPOI <<'EOF'
+press NEXT
+toggle VOICE_fra
+toggle VOICE_deu
+press NEXT
+answer cancel
+EOF
+expect_status 0
+shown_count $'^message\tnone\tretry-cancel\t.*GE\.zdb\t' 1
+same "$dir/home-before/SendTo/mine.poi" "$home/SendTo/mine.poi"
+[[ $(cat "$device/root/Temp/Mine.POI") == 'my places' ]] || fail "the parked files moved"
+absent "$device/root/Windows/Start Menu/Programs/Orvanta Navigation.lnk"
+[[ $(log_count $'^start\t.*Satquill') == 0 ]] || fail "the GPS utility started after a cancel"
+no_leftovers
+
 # Cancel on the welcome form: status 0, nothing copied; a closed welcome
 # form comes back.
 previous_installation "$uninstaller"

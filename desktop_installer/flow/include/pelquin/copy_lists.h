@@ -45,6 +45,11 @@ CCopyList PocketPcCopyList(const TaskSettings& settings, const fw::CNarrowString
 CCopyList NavigationDeviceCopyList(const TaskSettings& settings, const fw::CNarrowString& program_folder,
                                    const fw::CNarrowString& card, const fw::CNarrowString& coverage);
 
+// Copies local file `from` over local file `to` through a part file that
+// replaces `to` only once whole: a copy that fails leaves `to` as it was.
+// True iff `to` now holds the copy.
+bool ReplaceLocalFile(const fw::CNarrowString& from, const fw::CNarrowString& to);
+
 // Deletes the files (not folders) of the staging folder SendTo, but for
 // those whose names the device cannot hold (they were never copied).
 void EmptyStagingFolder(const fw::CNarrowString& program_folder);

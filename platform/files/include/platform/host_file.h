@@ -92,15 +92,21 @@ bool RemoveTree(const std::string& path, int* error = nullptr);
 bool RenamePath(const std::string& from, const std::string& to, int* error = nullptr);
 bool SetReadOnly(const std::string& path, bool read_only, int* error = nullptr);
 
-// Writes `data` to `path` through a temporary file and a rename, so readers
-// see the old or the new content, never a part.
+// Writes `data` to `path` through a new file beside it, synced and renamed
+// over it, then syncs the folder: readers see the old or the new content,
+// never a part, and the new content survives a power loss once this returns
+// true. An existing file keeps its permissions. False on any failure (the
+// old content stays, unless only the final folder sync failed).
 bool WriteFileAtomically(const std::string& path, const std::string& data, int* error = nullptr);
+// Flushes the folder holding `path` (its names) to the disk.
+bool SyncFolderOf(const std::string& path, int* error = nullptr);
 
-// The same a piece at a time, for outputs too large to hold: the pieces go to
-// a temporary file beside `path`, which takes its place at Commit. Dropped
-// without Commit (or after a failure), the temporary file is removed and
-// `path` is left as it was. Every call returns false after a failure, and
-// error() keeps the first system error number.
+// WriteFileAtomically a piece at a time, for outputs too large to hold: the
+// pieces go to a new file beside `path`, which takes its place at Commit, as
+// durably and with the permissions WriteFileAtomically gives. Dropped
+// without Commit (or after a failure), the new file is removed and `path`
+// is left as it was. Every call returns false after a failure; error()
+// keeps the first system error number.
 class AtomicFileWriter {
  public:
   AtomicFileWriter() = default;
@@ -111,16 +117,17 @@ class AtomicFileWriter {
   bool Open(const std::string& path);
   bool Write(const void* data, size_t count);
   bool Write(const std::string& data) { return Write(data.data(), data.size()); }
-  // Makes the content durable and puts it in place of `path`.
   bool Commit();
   int error() const { return error_; }
 
  private:
-  bool Fail();
+  bool Fail(int failure);
   void Discard();
   std::string path_, temp_;
   int fd_ = -1;
   int error_ = 0;
+  bool existed_ = false;
+  unsigned mode_ = 0;
 };
 bool ReadWholeFile(const std::string& path, std::string* data, int* error = nullptr);
 
