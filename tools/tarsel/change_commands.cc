@@ -161,36 +161,61 @@ int RunImport(const Arguments& args, Context& context) {
   if (format != "csv" && format != "gpx") {
     return Fail(context, "import", "cannot tell the format of " + input + "; give --format csv or --format gpx");
   }
-  std::string text, error;
-  int code = 0;
-  if (!platform::ReadWholeFile(input, &text, &code)) return Fail(context, "import", input + ": " + platform::ErrorText(code));
-  std::vector<ListedPoi> pois;
-  if (!(format == "csv" ? ParseCsv(text, &pois, &error) : ParseGpx(text, &pois, &error))) {
-    return Fail(context, "import", input + ": " + error);
+  // A CSV list is read twice, a piece at a time: once to check it all before
+  // the file changes, once to add its POIs, so that a long list is never held
+  // whole. A GPX document is read whole.
+  std::vector<ListedPoi> gpx;
+  auto read = [&](const TakePoi& take, std::string* error) {
+    if (format == "csv") return ReadCsvFile(input, take, error);
+    for (ListedPoi& p : gpx) {
+      if (!take(p)) break;
+    }
+    return true;
+  };
+  std::string error;
+  if (format == "gpx") {
+    std::string text;
+    int code = 0;
+    if (!platform::ReadWholeFile(input, &text, &code)) return Fail(context, "import", input + ": " + platform::ErrorText(code));
+    if (!ParseGpx(text, &gpx, &error)) return Fail(context, "import", input + ": " + error);
   }
+  size_t total = 0;
+  if (!read([&](ListedPoi&) { return ++total, true; }, &error)) return Fail(context, "import", input + ": " + error);
   fw::CRef<poi::CPOIFile> file = OpenFile(args.positional[0], context, "import");
   uint32_t type;
   if (!file || !FindType(*file, args.positional[1], context, "import", &type)) return kFailed;
-  ImportProgress progress(context, pois.size());
+  ImportProgress progress(context, total);
   size_t added = 0;
-  bool refused = false, stopped = false;
+  bool refused = false, stopped = false, changed = false;
+  std::string refused_name;
   InterruptCatcher interrupt;
   // One session for all; a POI refused, or a stop, ends the loop, and what
   // was added before stays. A failing file undoes the whole session.
   const bool written = file->Change([&](poi::CPoiDatabase& db) {
-    for (const ListedPoi& p : pois) {
-      if (interrupt.caught()) {
-        stopped = true;
-        break;
-      }
-      const poi::PoiTexts texts{fw::Utf8ToWide(p.name), fw::Utf8ToWide(p.comment), fw::Utf8ToWide(p.street),
-                                fw::Utf8ToWide(p.city), fw::Utf8ToWide(p.date)};
-      if (!db.AddPoi(type, p.longitude, p.latitude, poi::PoiValuesOf(texts))) {
-        refused = true;
-        break;
-      }
-      progress.Step(added++);
-    }
+    std::string again;
+    const bool whole = read(
+        [&](ListedPoi& p) {
+          if (interrupt.caught()) {
+            stopped = true;
+            return false;
+          }
+          if (added == total) {
+            changed = true;
+            return false;
+          }
+          const poi::PoiTexts texts{fw::Utf8ToWide(p.name), fw::Utf8ToWide(p.comment), fw::Utf8ToWide(p.street),
+                                    fw::Utf8ToWide(p.city), fw::Utf8ToWide(p.date)};
+          if (!db.AddPoi(type, p.longitude, p.latitude, poi::PoiValuesOf(texts))) {
+            refused = true;
+            refused_name = p.name;
+            return false;
+          }
+          progress.Step(added++);
+          return true;
+        },
+        &again);
+    // The list changed between the readings: what was added stays.
+    changed = changed || !whole || (!refused && !stopped && added != total);
     return true;
   });
   if (!written) {
@@ -199,17 +224,21 @@ int RunImport(const Arguments& args, Context& context) {
                     "; nothing was imported, the file is as it was");
   }
   if (stopped) {
-    context.err << "tarsel import: interrupted; the first " << added << " of " << pois.size()
+    context.err << "tarsel import: interrupted; the first " << added << " of " << total
                 << " POIs were added and the file is whole\n";
     return kInterrupted;
   }
   if (refused) {
     return Fail(context, "import",
-                "POI " + std::to_string(added + 1) + " (\"" + pois[added].name +
+                "POI " + std::to_string(added + 1) + " (\"" + refused_name +
                     "\") was refused: its place lies outside the world or the type has no layer; the " +
                     std::to_string(added) + " before it were added");
   }
-  context.out << "imported " << pois.size() << " POIs\n";
+  if (changed) {
+    return Fail(context, "import",
+                input + " changed while it was imported; the first " + std::to_string(added) + " POIs were added");
+  }
+  context.out << "imported " << total << " POIs\n";
   return kDone;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "core/string.h"
+#include "platform/host_file.h"
 #include "poi/features/tinyxml_input.h"
 
 namespace tarsel_tool {
@@ -82,12 +83,12 @@ bool PlacesOfHeader(const std::vector<std::string>& row, Places* places, bool* n
   return true;
 }
 
-// Splits CSV text into rows of fields. False, with the line, when a quoted
-// field does not end.
-bool CsvRows(std::string_view text, std::vector<std::vector<std::string>>* rows, std::vector<size_t>* lines,
-             size_t* bad_line) {
-  size_t line = 1, i = 0;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
+// Splits CSV text into rows of fields, counting lines on from *line. False,
+// with the line, when a quoted field does not end.
+bool CsvRows(std::string_view text, size_t* line_count, std::vector<std::vector<std::string>>* rows,
+             std::vector<size_t>* lines, size_t* bad_line) {
+  size_t& line = *line_count;
+  size_t i = 0;
   while (i < text.size()) {
     std::vector<std::string> row;
     const size_t row_line = line;
@@ -137,6 +138,34 @@ bool CsvRows(std::string_view text, std::vector<std::vector<std::string>>* rows,
     }
   }
   return true;
+}
+
+// The length of the start of `text` made of whole rows: up to the last line
+// break that ends a row, read as CsvRows reads (a break inside quotes is
+// part of a field). 0 when no row is whole yet.
+size_t WholeRows(std::string_view text) {
+  size_t i = 0, whole = 0;
+  while (i < text.size()) {
+    if (text[i] == '"') {
+      for (++i;; ++i) {
+        // A quote at the end may be the first of a doubled one.
+        if (i + 1 >= text.size()) return whole;
+        if (text[i] != '"') continue;
+        if (text[i + 1] != '"') break;
+        ++i;
+      }
+      ++i;
+    }
+    while (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r') ++i;
+    if (i >= text.size()) return whole;
+    if (text[i] == ',') {
+      ++i;
+      continue;
+    }
+    if (text[i] == '\r') ++i;
+    if (i < text.size() && text[i] == '\n') whole = ++i;
+  }
+  return whole;
 }
 
 void AppendCsvField(std::string* out, const std::string& field) {
@@ -243,26 +272,59 @@ std::string FormatDegrees(int32_t units) {
   return buffer;
 }
 
-bool ParseCsv(std::string_view text, std::vector<ListedPoi>* pois, std::string* error) {
+bool CsvPoiStream::Add(std::string_view chunk, std::string* error) {
+  if (stopped_) return false;
+  pending_.append(chunk);
+  // The rows start after a byte-order mark, which may still be arriving.
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  size_t skip = 0;
+  if (at_start_) {
+    if (pending_.size() < kMark.size() && kMark.substr(0, pending_.size()) == pending_) return true;
+    if (std::string_view(pending_).substr(0, kMark.size()) == kMark) skip = kMark.size();
+  }
+  const size_t whole = WholeRows(std::string_view(pending_).substr(skip));
+  if (whole == 0) return true;
+  pending_.erase(0, skip);
+  at_start_ = false;
+  const bool ok = Rows(std::string_view(pending_).substr(0, whole), error);
+  pending_.erase(0, whole);
+  return ok;
+}
+
+bool CsvPoiStream::Finish(std::string* error) {
+  if (stopped_) return false;
+  if (at_start_ && std::string_view(pending_).substr(0, 3) == "\xEF\xBB\xBF") pending_.erase(0, 3);
+  at_start_ = false;
+  const bool ok = Rows(pending_, error);
+  pending_.clear();
+  return ok;
+}
+
+bool CsvPoiStream::Rows(std::string_view text, std::string* error) {
+  static_assert(std::tuple_size_v<Places> == std::tuple_size_v<decltype(places_)>);
   std::vector<std::vector<std::string>> rows;
   std::vector<size_t> lines;
   size_t bad_line = 0;
-  if (!CsvRows(text, &rows, &lines, &bad_line)) {
+  if (!CsvRows(text, &line_, &rows, &lines, &bad_line)) {
     *error = "line " + std::to_string(bad_line) + ": a quoted field does not end";
     return false;
   }
-  Places places = {kName, kLatitude, kLongitude, kComment, kStreet, kCity, kDate};
   size_t first = 0;
   double ignored;
-  if (!rows.empty() && rows[0].size() >= 2 && !ParseNumber(rows[0][1], &ignored)) {
-    bool named = false;
-    std::string why;
-    if (!PlacesOfHeader(rows[0], &places, &named, &why)) {
-      *error = "line " + std::to_string(lines[0]) + ": " + why;
-      return false;
+  if (!started_ && !rows.empty()) {
+    started_ = true;
+    places_ = {kName, kLatitude, kLongitude, kComment, kStreet, kCity, kDate};
+    if (rows[0].size() >= 2 && !ParseNumber(rows[0][1], &ignored)) {
+      bool named = false;
+      std::string why;
+      if (!PlacesOfHeader(rows[0], &places_, &named, &why)) {
+        *error = "line " + std::to_string(lines[0]) + ": " + why;
+        return false;
+      }
+      first = 1;
     }
-    first = 1;
   }
+  const Places& places = places_;
   const int needed = std::max({places[kName], places[kLatitude], places[kLongitude]}) + 1;
   for (size_t r = first; r < rows.size(); ++r) {
     const std::vector<std::string>& row = rows[r];
@@ -290,9 +352,40 @@ bool ParseCsv(std::string_view text, std::vector<ListedPoi>* pois, std::string* 
     poi.street = field(kStreet);
     poi.city = field(kCity);
     poi.date = field(kDate);
-    pois->push_back(std::move(poi));
+    if (!take_(poi)) {
+      stopped_ = true;
+      return false;
+    }
   }
   return true;
+}
+
+bool ParseCsv(std::string_view text, std::vector<ListedPoi>* pois, std::string* error) {
+  CsvPoiStream stream([pois](ListedPoi& poi) {
+    pois->push_back(std::move(poi));
+    return true;
+  });
+  return stream.Add(text, error) && stream.Finish(error);
+}
+
+bool ReadCsvFile(const std::string& path, const TakePoi& take, std::string* error) {
+  platform::HostFile file;
+  if (!file.Open(path, platform::Access::kRead, platform::Disposition::kOpenExisting)) {
+    *error = platform::ErrorText(file.error());
+    return false;
+  }
+  CsvPoiStream stream(take);
+  std::vector<char> chunk(size_t{1} << 20);
+  for (;;) {
+    const int64_t n = file.Read(chunk.data(), chunk.size());
+    if (n < 0) {
+      *error = platform::ErrorText(file.error());
+      return false;
+    }
+    if (n == 0) break;
+    if (!stream.Add(std::string_view(chunk.data(), static_cast<size_t>(n)), error)) return stream.stopped();
+  }
+  return stream.Finish(error) || stream.stopped();
 }
 
 bool ParseGpx(std::string_view text, std::vector<ListedPoi>* pois, std::string* error) {
@@ -338,54 +431,72 @@ bool ParseGpx(std::string_view text, std::vector<ListedPoi>* pois, std::string* 
   return true;
 }
 
-std::string WriteCsv(const std::vector<ListedPoi>& pois) {
-  std::string out = "name,latitude,longitude,comment,street,city,date\n";
-  for (const ListedPoi& p : pois) {
-    AppendCsvField(&out, p.name);
-    out += "," + FormatDegrees(p.latitude) + "," + FormatDegrees(p.longitude);
-    for (const std::string* field : {&p.comment, &p.street, &p.city, &p.date}) {
-      out += ',';
-      AppendCsvField(&out, *field);
-    }
-    out += '\n';
+std::string ListHead(ListFormat format) {
+  switch (format) {
+    case ListFormat::kCsv:
+      return "name,latitude,longitude,comment,street,city,date\n";
+    case ListFormat::kGpx:
+      return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+             "<gpx version=\"1.1\" creator=\"tarsel\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
+             "xmlns:tarsel=\"urn:x-tarsel:poi:1\">\n";
+    case ListFormat::kGeoJson:
+      return "{\"type\": \"FeatureCollection\", \"features\": [";
   }
-  return out;
+  return {};
 }
 
-std::string WriteGpx(const std::vector<ListedPoi>& pois) {
-  std::string out =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<gpx version=\"1.1\" creator=\"tarsel\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
-      "xmlns:tarsel=\"urn:x-tarsel:poi:1\">\n";
-  for (const ListedPoi& p : pois) {
-    out += "  <wpt lat=\"" + FormatDegrees(p.latitude) + "\" lon=\"" + FormatDegrees(p.longitude) + "\">\n";
-    out += "    <name>" + XmlText(p.name) + "</name>\n";
-    if (!p.comment.empty()) out += "    <desc>" + XmlText(p.comment) + "</desc>\n";
-    // GPX has no place for these; its extensions keep them for the way back.
-    if (!p.street.empty() || !p.city.empty() || !p.date.empty()) {
-      out += "    <extensions>";
-      const std::pair<const char*, const std::string*> fields[] = {{"street", &p.street}, {"city", &p.city}, {"date", &p.date}};
-      for (const auto& [tag, value] : fields) {
-        if (!value->empty()) out += std::string("<tarsel:") + tag + ">" + XmlText(*value) + "</tarsel:" + tag + ">";
+void AppendListPoi(ListFormat format, const ListedPoi& p, size_t index, std::string* out) {
+  switch (format) {
+    case ListFormat::kCsv:
+      AppendCsvField(out, p.name);
+      *out += "," + FormatDegrees(p.latitude) + "," + FormatDegrees(p.longitude);
+      for (const std::string* field : {&p.comment, &p.street, &p.city, &p.date}) {
+        *out += ',';
+        AppendCsvField(out, *field);
       }
-      out += "</extensions>\n";
-    }
-    out += "  </wpt>\n";
+      *out += '\n';
+      return;
+    case ListFormat::kGpx:
+      *out += "  <wpt lat=\"" + FormatDegrees(p.latitude) + "\" lon=\"" + FormatDegrees(p.longitude) + "\">\n";
+      *out += "    <name>" + XmlText(p.name) + "</name>\n";
+      if (!p.comment.empty()) *out += "    <desc>" + XmlText(p.comment) + "</desc>\n";
+      // GPX has no place for these; its extensions keep them for the way back.
+      if (!p.street.empty() || !p.city.empty() || !p.date.empty()) {
+        *out += "    <extensions>";
+        const std::pair<const char*, const std::string*> fields[] = {{"street", &p.street}, {"city", &p.city}, {"date", &p.date}};
+        for (const auto& [tag, value] : fields) {
+          if (!value->empty()) *out += std::string("<tarsel:") + tag + ">" + XmlText(*value) + "</tarsel:" + tag + ">";
+        }
+        *out += "</extensions>\n";
+      }
+      *out += "  </wpt>\n";
+      return;
+    case ListFormat::kGeoJson:
+      *out += index ? ",\n" : "\n";
+      *out += "  {\"type\": \"Feature\", \"geometry\": {\"type\": \"Point\", \"coordinates\": [" +
+              FormatDegrees(p.longitude) + ", " + FormatDegrees(p.latitude) + "]}, \"properties\": {\"name\": " +
+              JsonText(p.name) + ", \"comment\": " + JsonText(p.comment) + ", \"street\": " + JsonText(p.street) +
+              ", \"city\": " + JsonText(p.city) + ", \"date\": " + JsonText(p.date) + "}}";
+      return;
   }
-  return out + "</gpx>\n";
 }
 
-std::string WriteGeoJson(const std::vector<ListedPoi>& pois) {
-  std::string out = "{\"type\": \"FeatureCollection\", \"features\": [";
-  for (size_t i = 0; i < pois.size(); ++i) {
-    const ListedPoi& p = pois[i];
-    out += i ? ",\n" : "\n";
-    out += "  {\"type\": \"Feature\", \"geometry\": {\"type\": \"Point\", \"coordinates\": [" +
-           FormatDegrees(p.longitude) + ", " + FormatDegrees(p.latitude) + "]}, \"properties\": {\"name\": " + JsonText(p.name) +
-           ", \"comment\": " + JsonText(p.comment) + ", \"street\": " + JsonText(p.street) +
-           ", \"city\": " + JsonText(p.city) + ", \"date\": " + JsonText(p.date) + "}}";
+std::string ListTail(ListFormat format) {
+  switch (format) {
+    case ListFormat::kCsv:
+      return {};
+    case ListFormat::kGpx:
+      return "</gpx>\n";
+    case ListFormat::kGeoJson:
+      return "\n]}\n";
   }
-  return out + "\n]}\n";
+  return {};
+}
+
+std::string WriteList(ListFormat format, const std::vector<ListedPoi>& pois) {
+  std::string out = ListHead(format);
+  for (size_t i = 0; i < pois.size(); ++i) AppendListPoi(format, pois[i], i, &out);
+  return out + ListTail(format);
 }
 
 }  // namespace tarsel_tool

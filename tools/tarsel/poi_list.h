@@ -14,7 +14,9 @@
 // 1e-7 degree in memory, as POI files keep them; decimals convert exactly.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,9 +34,52 @@ struct ListedPoi {
 bool ParseCsv(std::string_view text, std::vector<ListedPoi>* pois, std::string* error);
 bool ParseGpx(std::string_view text, std::vector<ListedPoi>* pois, std::string* error);
 
-std::string WriteCsv(const std::vector<ListedPoi>& pois);
-std::string WriteGpx(const std::vector<ListedPoi>& pois);
-std::string WriteGeoJson(const std::vector<ListedPoi>& pois);
+// Receives the POIs of a list one at a time; false stops the reading.
+using TakePoi = std::function<bool(ListedPoi& poi)>;
+
+// A CSV list read as it arrives, in chunks of any size, so that a long list
+// need not be held: each row is parsed, checked and handed to `take` once it
+// is whole. The POIs and errors are those ParseCsv gives for the whole text.
+class CsvPoiStream {
+ public:
+  explicit CsvPoiStream(TakePoi take) : take_(std::move(take)) {}
+  // False, with *error, at the first row that is not well formed; also false
+  // (without an error) once `take` has stopped.
+  bool Add(std::string_view chunk, std::string* error);
+  // The text has ended: parses what is left.
+  bool Finish(std::string* error);
+  bool stopped() const { return stopped_; }
+
+ private:
+  // Parses the rows of `text`, which ends where a row ends.
+  bool Rows(std::string_view text, std::string* error);
+
+  TakePoi take_;
+  std::string pending_;      // the start of a row not yet whole
+  size_t line_ = 1;          // line of the first row in pending_
+  bool at_start_ = true;     // nothing parsed yet: a byte-order mark may lead
+  bool started_ = false;     // past the byte-order mark and the header
+  bool stopped_ = false;
+  std::array<int, 7> places_{};
+};
+
+// Reads the CSV file at `path` through a CsvPoiStream. False, with *error,
+// when the file cannot be read (the system's message) or a row is not well
+// formed ("line N: ..."); true when `take` stopped the reading.
+bool ReadCsvFile(const std::string& path, const TakePoi& take, std::string* error);
+
+enum class ListFormat { kCsv, kGpx, kGeoJson };
+
+// A list file written a POI at a time: the text before the first POI, the
+// POI numbered `index` from 0 (appended to *out), the text after the last.
+std::string ListHead(ListFormat format);
+void AppendListPoi(ListFormat format, const ListedPoi& poi, size_t index, std::string* out);
+std::string ListTail(ListFormat format);
+
+std::string WriteList(ListFormat format, const std::vector<ListedPoi>& pois);
+inline std::string WriteCsv(const std::vector<ListedPoi>& pois) { return WriteList(ListFormat::kCsv, pois); }
+inline std::string WriteGpx(const std::vector<ListedPoi>& pois) { return WriteList(ListFormat::kGpx, pois); }
+inline std::string WriteGeoJson(const std::vector<ListedPoi>& pois) { return WriteList(ListFormat::kGeoJson, pois); }
 
 // A decimal number in full (C locale), else false.
 bool ParseNumber(std::string_view text, double* value);

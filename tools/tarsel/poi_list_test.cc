@@ -107,6 +107,46 @@ TEST(PoiListCsv, ErrorsNameTheLine) {
   }
 }
 
+// A list read as it arrives, cut anywhere (inside a byte-order mark, a
+// quoted line break, a doubled quote, a CR LF), gives what the whole text
+// gives, errors included.
+TEST(PoiListCsv, ChunksOfAnySizeReadAsTheWholeText) {
+  const char* texts[] = {
+      "\xEF\xBB\xBFname,lat,lon,comment\r\nPlain,48.85,2.35,c\r\n\r\n\"Comma, \"\"q\"\"\nbreak\",-12.5,+130\r\nLast,0,0",
+      "\"a\"x,1,2\rb,3,4\n",
+      "a,1,2\nb,x,2\n",
+      "a,1,2\n\"b,1,2\nc,1,2\n",
+  };
+  for (const char* text : texts) {
+    std::vector<ListedPoi> whole;
+    std::string whole_error;
+    const bool whole_ok = ParseCsv(text, &whole, &whole_error);
+    const std::string_view view(text);
+    for (size_t chunk = 1; chunk <= view.size(); ++chunk) {
+      std::vector<ListedPoi> pois;
+      std::string error;
+      CsvPoiStream stream([&](ListedPoi& p) {
+        pois.push_back(p);
+        return true;
+      });
+      bool ok = true;
+      for (size_t at = 0; ok && at < view.size(); at += chunk) ok = stream.Add(view.substr(at, chunk), &error);
+      ok = ok && stream.Finish(&error);
+      EXPECT_EQ(ok, whole_ok) << text << " in chunks of " << chunk;
+      EXPECT_EQ(error, whole_error) << text << " in chunks of " << chunk;
+      EXPECT_EQ(Names(pois), Names(whole)) << text << " in chunks of " << chunk;
+    }
+  }
+  // The receiver can stop the reading.
+  int taken = 0;
+  CsvPoiStream stream([&](ListedPoi&) { return ++taken < 2; });
+  std::string error;
+  EXPECT_FALSE(stream.Add("a,1,2\nb,1,2\nc,1,2\n", &error));
+  EXPECT_TRUE(stream.stopped());
+  EXPECT_EQ(taken, 2);
+  EXPECT_EQ(error, "");
+}
+
 TEST(PoiListGpx, ReadsWaypointsAndRefusesWhatIsNotGpx) {
   const std::string gpx =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\">\n"

@@ -1,5 +1,6 @@
 // info, types, list and export: reading a file.
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 #include "commands.h"
@@ -30,8 +31,12 @@ std::string Text(const fw::CRef<poi::CPoiValue>& value) {
   return value && value->IsText() ? fw::WideToUtf8(value->AsWide()) : std::string();
 }
 
-// The POIs of the type named by args[1] of the file args[0].
-bool ReadPois(const Arguments& args, Context& context, const char* command, std::vector<ListedPoi>* pois) {
+// Hands the POIs of the type named by args[1] of the file args[0] to `visit`
+// one at a time, in walk order, keeping none of them: a list of any length
+// costs the memory of one POI. False from `visit` stops the walk. False, after
+// telling why, when the file or the type cannot be read.
+bool WalkPois(const Arguments& args, Context& context, const char* command,
+              const std::function<bool(const ListedPoi&)>& visit) {
   fw::CRef<poi::CPOIFile> file = OpenFile(args.positional[0], context, command);
   if (!file) return false;
   std::string error;
@@ -40,9 +45,8 @@ bool ReadPois(const Arguments& args, Context& context, const char* command, std:
     uint32_t t;
     if (!ResolveType(db, args.positional[1], &t, &error)) return;
     db.EnumeratePois(t, poi::kWorldBox, names, [&](const poi::PoiVisit& v) {
-      pois->push_back({Text(v.values[0]), v.y, v.x, Text(v.values[1]), Text(v.values[2]), Text(v.values[3]),
-                       Text(v.values[4])});
-      return true;
+      return visit({Text(v.values[0]), v.y, v.x, Text(v.values[1]), Text(v.values[2]), Text(v.values[3]),
+                    Text(v.values[4])});
     });
   });
   if (!read) error = file->last_error();
@@ -105,13 +109,12 @@ int RunTypes(const Arguments& args, Context& context) {
 }
 
 int RunList(const Arguments& args, Context& context) {
-  std::vector<ListedPoi> pois;
-  if (!ReadPois(args, context, "list", &pois)) return kFailed;
-  for (const ListedPoi& p : pois) {
+  const bool walked = WalkPois(args, context, "list", [&](const ListedPoi& p) {
     context.out << FormatDegrees(p.latitude) << "\t" << FormatDegrees(p.longitude) << "\t" << p.name << "\t" << p.comment
                 << "\n";
-  }
-  return kDone;
+    return true;
+  });
+  return walked ? kDone : kFailed;
 }
 
 int RunExport(const Arguments& args, Context& context) {
@@ -121,21 +124,38 @@ int RunExport(const Arguments& args, Context& context) {
     return Fail(context, "export", "unknown format \"" + format + "\" (csv, gpx or geojson)");
   }
   // A POI file named as the output (its own input, say) would be lost.
-  if (output != "-" && !args.Has("--force") && IsPoiFile(output)) {
+  const bool to_file = output != "-";
+  if (to_file && !args.Has("--force") && IsPoiFile(output)) {
     return Fail(context, "export", output + " is a POI file; give another output, or --force to replace it");
   }
-  std::vector<ListedPoi> pois;
-  if (!ReadPois(args, context, "export", &pois)) return kFailed;
-  const std::string text = format == "csv" ? WriteCsv(pois) : format == "gpx" ? WriteGpx(pois) : WriteGeoJson(pois);
-  if (output == "-") {
-    context.out << text;
-    return kDone;
-  }
-  int code = 0;
-  if (!platform::WriteFileAtomically(output, text, &code)) {
-    return Fail(context, "export", output + ": " + platform::ErrorText(code));
-  }
-  context.out << "exported " << pois.size() << " POIs to " << output << "\n";
+  const ListFormat list = format == "csv" ? ListFormat::kCsv : format == "gpx" ? ListFormat::kGpx : ListFormat::kGeoJson;
+  // Written as the walk goes, a piece at a time; a file takes the place of
+  // the output only when it is whole.
+  constexpr size_t kPiece = 1 << 16;
+  platform::AtomicFileWriter writer;
+  bool opened = false, write_failed = false;
+  std::string piece = ListHead(list);
+  auto flush = [&] {
+    if (!to_file) {
+      context.out << piece;
+    } else if (!write_failed) {
+      if (!opened) opened = true, write_failed = !writer.Open(output);
+      write_failed = write_failed || !writer.Write(piece);
+    }
+    piece.clear();
+  };
+  size_t count = 0;
+  const bool walked = WalkPois(args, context, "export", [&](const ListedPoi& p) {
+    AppendListPoi(list, p, count++, &piece);
+    if (piece.size() >= kPiece) flush();
+    return !write_failed;
+  });
+  if (!walked) return kFailed;
+  piece += ListTail(list);
+  flush();
+  if (!to_file) return kDone;
+  if (write_failed || !writer.Commit()) return Fail(context, "export", output + ": " + platform::ErrorText(writer.error()));
+  context.out << "exported " << count << " POIs to " << output << "\n";
   return kDone;
 }
 
