@@ -91,6 +91,13 @@ void CBlockStore::LoadMap() {
     if (lengths_[s] != kFreeMark) needed += BlocksFor(lengths_[s], block_size_);
   }
   if (needed > count) Damaged("stream lengths need more blocks than the file has", lengths_at);
+  block_count_ = opened_blocks_ = count;
+  cache_ = std::make_unique<CStoreCache>(&file_, block_size_, cache_bytes_);
+  cache_->SetTableSize(static_cast<uint32_t>(BlocksFor(static_cast<uint64_t>(length), block_size_)));
+  if (file_.read_only()) {
+    StartLazyMap(owners_at, count);
+    return;
+  }
   blocks_.resize(streams);
   for (uint32_t s = 0; s < streams; ++s) {
     if (lengths_[s] != kFreeMark) blocks_[s].assign(BlocksFor(lengths_[s], block_size_), kFreeMark);
@@ -105,9 +112,25 @@ void CBlockStore::LoadMap() {
       if (b == kFreeMark) Damaged("stream " + std::to_string(s) + " is missing a block", lengths_at + int64_t{s} * 4);
     }
   }
-  block_count_ = opened_blocks_ = count;
-  cache_ = std::make_unique<CStoreCache>(&file_, block_size_, cache_bytes_);
-  cache_->SetTableSize(static_cast<uint32_t>(BlocksFor(static_cast<uint64_t>(length), block_size_)));
+}
+
+void CBlockStore::StartLazyMap(int64_t owners_at, uint32_t count) {
+  // Reading all N owner entries at open costs more than the first query of a
+  // large file; a reader needs only the blocks it touches.
+  std::vector<uint32_t> stream_blocks(lengths_.size());
+  for (size_t s = 0; s < lengths_.size(); ++s) {
+    stream_blocks[s] = lengths_[s] == kFreeMark ? CLazyBlockMap::kNoStream
+                                                : static_cast<uint32_t>(BlocksFor(lengths_[s], block_size_));
+  }
+  const int64_t lengths_at = owners_at + int64_t{count} * 8 + 4;
+  lazy_ = std::make_unique<CLazyBlockMap>(
+      count, std::move(stream_blocks),
+      [this, owners_at](uint32_t first, uint32_t n, uint8_t* out) {
+        file_.Read(owners_at + int64_t{first} * 8, out, size_t{n} * 8);
+      },
+      [this, owners_at, lengths_at](const std::string& what, int64_t entry) {
+        Damaged(what, entry < 0 ? lengths_at + (-1 - entry) * 4 : owners_at + entry * 8);
+      });
 }
 
 void CBlockStore::ReadOwners(int64_t at, uint32_t count) {
@@ -253,11 +276,10 @@ void CBlockStore::Read(uint32_t stream, uint32_t offset, uint32_t count, void* b
   CheckRange(stream, offset, count);
   auto* out = static_cast<uint8_t*>(buffer);
   if (count < kBulkRead) {
-    const std::vector<uint32_t>& list = blocks_[stream];
     while (count > 0) {
       const uint32_t in_block = offset % block_size_;
       const uint32_t n = std::min(count, block_size_ - in_block);
-      std::memcpy(out, cache_->Get(list[offset / block_size_], false) + in_block, n);
+      std::memcpy(out, cache_->Get(BlockOf(stream, offset / block_size_), false) + in_block, n);
       out += n;
       offset += n;
       count -= n;
@@ -265,22 +287,22 @@ void CBlockStore::Read(uint32_t stream, uint32_t offset, uint32_t count, void* b
     return;
   }
   pieces_.clear();
-  GatherRange(blocks_[stream], offset, count, out);
+  GatherRange(stream, offset, count, out);
   ReadPieces();
 }
 
 void CBlockStore::ReadRanges(const std::vector<StreamRange>& ranges) {
   for (const StreamRange& r : ranges) CheckRange(r.stream, r.offset, r.count);
   pieces_.clear();
-  for (const StreamRange& r : ranges) GatherRange(blocks_[r.stream], r.offset, r.count, r.out);
+  for (const StreamRange& r : ranges) GatherRange(r.stream, r.offset, r.count, r.out);
   ReadPieces();
 }
 
-void CBlockStore::GatherRange(const std::vector<uint32_t>& blocks, uint32_t offset, uint32_t count, uint8_t* out) {
+void CBlockStore::GatherRange(uint32_t stream, uint32_t offset, uint32_t count, uint8_t* out) {
   while (count > 0) {
     const uint32_t in_block = offset % block_size_;
     const uint32_t n = std::min(count, block_size_ - in_block);
-    const uint32_t block = blocks[offset / block_size_];
+    const uint32_t block = BlockOf(stream, offset / block_size_);
     if (const uint8_t* cached = cache_->Find(block)) {
       // The cache may hold changes the file does not have yet.
       std::memcpy(out, cached + in_block, n);
@@ -378,6 +400,13 @@ void CBlockStore::Close() {
     Abandon();
     throw;
   }
+}
+
+std::vector<uint32_t> CBlockStore::StreamBlocks(uint32_t stream) {
+  if (!lazy_) return blocks_[stream];
+  std::vector<uint32_t> blocks(BlocksFor(StreamLength(stream), block_size_));
+  for (uint32_t place = 0; place < blocks.size(); ++place) blocks[place] = lazy_->Block(stream, place);
+  return blocks;
 }
 
 std::vector<uint8_t> CBlockStore::SerializeMap() const {

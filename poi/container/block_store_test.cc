@@ -319,6 +319,40 @@ TEST_F(BlockStoreTest, FirstChangeCutsTheOldMapAndCloseWritesANewOne) {
   EXPECT_EQ(p[4], 0);
 }
 
+// A reader of a large file finds the blocks it reads without reading the
+// whole block map, and reads what a writer wrote.
+TEST_F(BlockStoreTest, AReaderOfALargeFileReadsOnlyTheMapItNeeds) {
+  constexpr uint32_t kRounds = 20000;
+  std::vector<uint32_t> streams;
+  {
+    auto store = Create();
+    for (int s = 0; s < 3; ++s) streams.push_back(store->CreateStream());
+    // Three streams growing together, one block in turn, as an import grows
+    // its columns.
+    for (uint32_t r = 1; r <= kRounds; ++r) {
+      for (uint32_t i = 0; i < 3; ++i) {
+        const uint32_t s = streams[i];
+        store->SetStreamLength(s, r * 128);
+        const std::vector<uint8_t> bytes = Pattern(128, static_cast<uint8_t>(r * 3 + i));
+        store->Write(s, (r - 1) * 128, 128, bytes.data());
+      }
+    }
+    store->Close();
+  }
+  auto store = Open(true);
+  ASSERT_TRUE(store->lazy_map());
+  for (uint32_t r : {1u, 777u, 12345u, kRounds}) {
+    for (uint32_t i = 0; i < 3; ++i) {
+      std::vector<uint8_t> bytes(128);
+      store->Read(streams[i], (r - 1) * 128, 128, bytes.data());
+      EXPECT_EQ(bytes, Pattern(128, static_cast<uint8_t>(r * 3 + i))) << r << " " << i;
+    }
+  }
+  EXPECT_LT(store->lazy_map()->entries_read(), 3u * kRounds / 4);
+  EXPECT_EQ(store->StreamBlocks(streams[1]).size(), kRounds);
+  EXPECT_EQ(store->StreamBlocks(streams[1])[5], 3u * 5 + 1);
+}
+
 TEST_F(BlockStoreTest, RefusesMapsThatDoNotFitTheFile) {
   {
     auto store = Create();

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "poi/container/container_file.h"
+#include "poi/container/lazy_block_map.h"
 #include "poi/container/rollback_journal.h"
 #include "poi/container/store_cache.h"
 #include "poi/container/stream_store.h"
@@ -73,7 +74,10 @@ class CBlockStore final : public CStreamStore {
   uint32_t block_size() const { return block_size_; }
   uint32_t block_count() const { return block_count_; }
   // The blocks of `stream` in stream order, for tests and tools.
-  const std::vector<uint32_t>& StreamBlocks(uint32_t stream) const { return blocks_[stream]; }
+  std::vector<uint32_t> StreamBlocks(uint32_t stream);
+  // The map of a file opened read-only, which finds blocks as they are first
+  // needed (lazy_block_map.h); null for a writing session, which loads it all.
+  const CLazyBlockMap* lazy_map() const { return lazy_.get(); }
   bool changed() const { return changed_; }
 
  private:
@@ -88,6 +92,11 @@ class CBlockStore final : public CStreamStore {
   CBlockStore();
   ~CBlockStore() override;
   void LoadMap();
+  // The owner entries of a file opened read-only are read when needed.
+  void StartLazyMap(int64_t owners_at, uint32_t count);
+  uint32_t BlockOf(uint32_t stream, uint32_t place) {
+    return lazy_ ? lazy_->Block(stream, place) : blocks_[stream][place];
+  }
   // Starts the journal, then sets the writer flag.
   void BeginSession();
   void ReadOwners(int64_t at, uint32_t count);
@@ -106,7 +115,7 @@ class CBlockStore final : public CStreamStore {
   void BeforeOverwrite();
   void CheckRange(uint32_t stream, uint32_t offset, uint32_t count) const;
   // Copies what the cache holds of the range and adds the rest to pieces_.
-  void GatherRange(const std::vector<uint32_t>& blocks, uint32_t offset, uint32_t count, uint8_t* out);
+  void GatherRange(uint32_t stream, uint32_t offset, uint32_t count, uint8_t* out);
   [[noreturn]] void Damaged(const std::string& what, int64_t position) const;
 
   CContainerFile file_;
@@ -115,7 +124,8 @@ class CBlockStore final : public CStreamStore {
   // built again when the map is written.
   uint32_t block_count_ = 0;
   std::vector<uint32_t> lengths_;
-  std::vector<std::vector<uint32_t>> blocks_;
+  std::vector<std::vector<uint32_t>> blocks_;  // writing sessions
+  std::unique_ptr<CLazyBlockMap> lazy_;         // read-only opens
   std::vector<uint32_t> free_blocks_;
   std::vector<uint32_t> free_slots_;
   uint32_t opened_blocks_ = 0;

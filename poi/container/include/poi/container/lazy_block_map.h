@@ -1,0 +1,121 @@
+// Where the blocks of each stream lie in a block-layout file opened
+// read-only, found when first asked for rather than at open.
+//
+// The owner entries of the block map name, for block k, its stream and its
+// place in that stream; a reader wants the reverse, and reading all N
+// entries costs more than the first query of a large file. So this map reads
+// them on demand, a page (512 entries) at a time. Two ways find a block:
+//
+//  - A scan cursor reads the entries in block order, a chunk at a time, and
+//    records every one it passes. Whatever lies below the cursor is known.
+//    Small streams (the tables of a file, written before its POIs) lie near
+//    the start, so the cursor finds them after a chunk or two.
+//  - For a large stream, a search between the places already known: writers
+//    add blocks as a stream grows, so its blocks usually follow the order of
+//    their places, often in runs. The search first tries the blocks that
+//    continue the runs of the nearest known places, then reads pages at a
+//    point interpolated between them and, failing that, at points spread
+//    evenly between them; every block of the stream a page holds narrows the
+//    range. A block is taken only when its entry names exactly (stream,
+//    place), so a file whose blocks are not in that order only makes the
+//    search give up.
+//
+// When a search gives up, or searches have looked at more entries than a
+// share of the table, the cursor runs on instead; at the end it has read
+// every entry once, which is what an open that loads the whole map costs.
+//
+// Damage (an entry naming no stream, a place beyond its stream's length, two
+// blocks for one place, a stream short of blocks) is reported through the
+// `damaged` callback when the entry is read or the place is asked for; the
+// first chunk is read at once, so the map of a small file is checked whole
+// at open, as is any map the cursor reaches the end of. The callback must
+// not return. Single-threaded.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace poi {
+
+class CLazyBlockMap {
+ public:
+  // Copies `count` owner entries (8 bytes each: u32 stream, u32 place,
+  // little-endian) starting at entry `first` into `out`.
+  using ReadEntries = std::function<void(uint32_t first, uint32_t count, uint8_t* out)>;
+  // Reports damage at owner entry `entry` >= 0, or for stream s short of
+  // blocks at entry -1 - s, and does not return.
+  using Damaged = std::function<void(const std::string& what, int64_t entry)>;
+
+  static constexpr uint32_t kNoStream = 0xFFFFFFFF;
+  // The cursor reads this many entries at a time (64 KiB).
+  static constexpr uint32_t kChunkEntries = 8192;
+
+  // `stream_blocks[s]` is the number of blocks stream s owns, kNoStream for
+  // a free slot; `block_count` the number of owner entries. Reads the first
+  // chunk of entries.
+  // Tests make the cursor's chunk small, so that searches run on small maps.
+  CLazyBlockMap(uint32_t block_count, std::vector<uint32_t> stream_blocks, ReadEntries read, Damaged damaged,
+                uint32_t chunk_entries = kChunkEntries);
+  ~CLazyBlockMap();
+  CLazyBlockMap(const CLazyBlockMap&) = delete;
+  CLazyBlockMap& operator=(const CLazyBlockMap&) = delete;
+
+  // The block at `place` of `stream`; both must be in range.
+  uint32_t Block(uint32_t stream, uint32_t place) {
+    const uint32_t known = Known(stream, place);
+    return known != 0 ? known - 1 : Find(stream, place);
+  }
+
+  // How many owner entries have been read so far (for tests and benchmarks).
+  uint64_t entries_read() const { return entries_read_; }
+  bool fully_scanned() const { return whole_; }
+
+ private:
+  // The places of a stream are known in pages of this many, made on first use.
+  static constexpr uint32_t kKnownBits = 10;
+  static constexpr uint32_t kKnownPage = 1u << kKnownBits;
+  // Owner entries are kept in pages of this many, read when first touched.
+  static constexpr uint32_t kPageBits = 9;
+  static constexpr uint32_t kPageEntries = 1u << kPageBits;
+
+  uint32_t Find(uint32_t stream, uint32_t place);
+  // True, with *block, when the search between known places finds it.
+  bool Search(uint32_t stream, uint32_t place, uint32_t* block);
+  // Moves the cursor on until `place` of `stream` is known, or to the end.
+  void Advance(uint32_t stream, uint32_t place);
+  void ReadChunk();
+  // Checks the entry of block k and records it; returns its stream.
+  void Record(uint32_t k, uint32_t stream, uint32_t place);
+  // Stream and place of block k, from its page.
+  void Entry(uint32_t k, uint32_t* stream, uint32_t* place);
+  // Block + 1 at `place` of `stream`, 0 while not known.
+  uint32_t Known(uint32_t stream, uint32_t place) const {
+    const uint32_t* page = known_[stream][place >> kKnownBits].get();
+    return page ? page[place & (kKnownPage - 1)] : 0;
+  }
+  uint32_t& KnownSlot(uint32_t stream, uint32_t place);
+
+  uint32_t block_count_;
+  std::vector<uint32_t> stream_blocks_;
+  ReadEntries read_;
+  Damaged damaged_;
+  // Per stream, by page: block + 1 at each place, 0 where not known yet.
+  std::vector<std::vector<std::unique_ptr<uint32_t[]>>> known_;
+  std::vector<uint32_t> found_;  // per stream: places known
+  // Per stream: the places found by searches, the bounds of later ones.
+  std::vector<std::map<uint32_t, uint32_t>> anchors_;
+  std::vector<std::unique_ptr<uint8_t[]>> pages_;
+  std::vector<uint8_t> chunk_;
+  uint32_t chunk_entries_;
+  uint32_t cursor_ = 0;
+  uint32_t dropped_pages_ = 0;  // pages below the cursor, released
+  bool whole_ = false;          // every entry read and the streams found whole
+  uint64_t entries_read_ = 0;
+  uint64_t searched_ = 0;  // entries looked at by searches
+};
+
+}  // namespace poi

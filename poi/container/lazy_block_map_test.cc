@@ -1,0 +1,174 @@
+#include "poi/container/lazy_block_map.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <functional>
+#include <stdexcept>
+
+#include "poi/container/bytes.h"
+
+namespace poi {
+namespace {
+
+constexpr uint32_t kFree = CLazyBlockMap::kNoStream;
+
+struct Owner {
+  uint32_t stream, place;
+};
+
+// An owner table in memory and the map over it; damage throws.
+struct Table {
+  std::vector<Owner> owners;
+  std::vector<uint32_t> stream_blocks;
+
+  std::unique_ptr<CLazyBlockMap> Map() const {
+    return std::make_unique<CLazyBlockMap>(
+        static_cast<uint32_t>(owners.size()), stream_blocks,
+        [this](uint32_t first, uint32_t count, uint8_t* out) {
+          for (uint32_t j = 0; j < count; ++j) {
+            StoreU32(out + j * 8, owners[first + j].stream);
+            StoreU32(out + j * 8 + 4, owners[first + j].place);
+          }
+        },
+        [](const std::string& what, int64_t entry) {
+          throw std::runtime_error(what + " at " + std::to_string(entry));
+        });
+  }
+  // Blocks handed out as streams grow, the way a writer appends them: small
+  // streams first, then large ones growing together at their own rates.
+  static Table Grown(uint32_t small_streams, const std::vector<uint32_t>& rates, uint32_t rounds) {
+    Table t;
+    auto add = [&](uint32_t s) { t.owners.push_back({s, t.stream_blocks[s]++}); };
+    t.stream_blocks.assign(small_streams + rates.size(), 0);
+    for (uint32_t s = 0; s < small_streams; ++s) add(s);
+    for (uint32_t r = 0; r < rounds; ++r) {
+      for (uint32_t i = 0; i < rates.size(); ++i) {
+        for (uint32_t n = 0; n < rates[i]; ++n) add(small_streams + i);
+      }
+    }
+    return t;
+  }
+  std::vector<uint32_t> Expected(uint32_t stream) const {
+    std::vector<uint32_t> blocks(stream_blocks[stream]);
+    for (uint32_t k = 0; k < owners.size(); ++k) {
+      if (owners[k].stream == stream) blocks[owners[k].place] = k;
+    }
+    return blocks;
+  }
+};
+
+void ExpectEveryBlock(const Table& t, CLazyBlockMap& map, std::mt19937& rng) {
+  for (uint32_t s = 0; s < t.stream_blocks.size(); ++s) {
+    if (t.stream_blocks[s] == kFree) continue;
+    const std::vector<uint32_t> expected = t.Expected(s);
+    std::vector<uint32_t> order(expected.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), rng);
+    for (uint32_t place : order) ASSERT_EQ(map.Block(s, place), expected[place]) << "stream " << s << " place " << place;
+  }
+}
+
+TEST(LazyBlockMap, FindsEveryBlockOfGrownShuffledAndFreedTables) {
+  std::mt19937 rng(5);
+  Table grown = Table::Grown(40, {3, 1, 7, 2}, 20000);
+  Table shuffled = grown;
+  std::shuffle(shuffled.owners.begin(), shuffled.owners.end(), rng);
+  // Freed blocks among the others, and a block reused out of order.
+  Table freed = Table::Grown(3, {2, 5}, 3000);
+  freed.stream_blocks[3] = kFree;
+  for (Owner& o : freed.owners) {
+    if (o.stream == 3) o.stream = o.place = kFree;
+  }
+  // A place freed and taken again later: the stream's last block moves to the front.
+  for (Owner& o : freed.owners) {
+    if (o.stream == 4 && o.place == freed.stream_blocks[4] - 1) o = {4, 0};
+    else if (o.stream == 4 && o.place == 0) o = {4, freed.stream_blocks[4] - 1};
+  }
+  for (const Table* t : {&grown, &shuffled, &freed}) {
+    auto map = t->Map();
+    ExpectEveryBlock(*t, *map, rng);
+  }
+}
+
+// Streams that grew together, and streams whose first block came early and
+// the rest in one run each at the end (as a session that writes a large
+// array when it closes leaves them).
+Table InRuns(uint32_t small_streams, const std::vector<uint32_t>& lengths) {
+  Table t = Table::Grown(small_streams, {}, 0);
+  for (size_t i = 0; i < lengths.size(); ++i) {
+    t.stream_blocks.push_back(1);
+    t.owners.push_back({static_cast<uint32_t>(t.stream_blocks.size() - 1), 0});
+  }
+  for (uint32_t i = 0; i < lengths.size(); ++i) {
+    const uint32_t s = small_streams + i;
+    for (uint32_t place = 1; place < lengths[i]; ++place) t.owners.push_back({s, place});
+    t.stream_blocks[s] = lengths[i];
+  }
+  return t;
+}
+
+TEST(LazyBlockMap, AFewLookupsInALargeFileReadLittleOfTheTable) {
+  const Table layouts[] = {Table::Grown(60, {4, 1, 9, 3, 2}, 50000), InRuns(60, {400000, 150000, 300000})};
+  for (const Table& t : layouts) {
+    auto map = t.Map();
+    std::mt19937 rng(9);
+    for (uint32_t s : {0u, 1u, 59u}) EXPECT_EQ(map->Block(s, 0), t.Expected(s)[0]);
+    for (uint32_t s = 60; s < t.stream_blocks.size(); ++s) {
+      const std::vector<uint32_t> expected = t.Expected(s);
+      for (int n = 0; n < 5; ++n) {
+        const uint32_t place = std::uniform_int_distribution<uint32_t>(0, t.stream_blocks[s] - 1)(rng);
+        ASSERT_EQ(map->Block(s, place), expected[place]);
+      }
+    }
+    EXPECT_FALSE(map->fully_scanned());
+    EXPECT_LT(map->entries_read(), t.owners.size() / 10) << "of " << t.owners.size();
+  }
+}
+
+std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+// A small map is checked whole when the map is made, as an open that loads
+// it all would; damage further into a large one when a lookup reaches it.
+TEST(LazyBlockMap, DamageIsReportedAtOnceInSmallMapsAndWhenReachedInLarge) {
+  struct Case {
+    const char* name;
+    std::vector<Owner> owners;
+    std::vector<uint32_t> stream_blocks;
+    const char* error;
+  } cases[] = {
+      {"entry names no stream", {{0, 0}, {5, 0}}, {1}, "block owned by no stream at 1"},
+      {"entry names a free slot", {{0, 0}, {1, 0}}, {1, kFree}, "block owned by no stream at 1"},
+      {"place beyond the stream", {{0, 0}, {0, 3}}, {2}, "block index does not fit its stream at 1"},
+      {"two blocks for one place", {{0, 1}, {0, 0}, {0, 0}}, {2}, "block index does not fit its stream at 2"},
+      {"a stream short of blocks", {{0, 0}, {kFree, kFree}, {1, 0}}, {1, 2}, "stream 1 is missing a block at -2"},
+  };
+  for (const Case& c : cases) {
+    const Table t{c.owners, c.stream_blocks};
+    EXPECT_EQ(ErrorOf([&] { t.Map(); }), c.error) << c.name;
+  }
+
+  Table large = Table::Grown(2, {3, 1}, 20000);
+  const uint32_t last = static_cast<uint32_t>(large.owners.size()) - 1;
+  Table damaged = large;
+  damaged.owners[last] = {7, 0};
+  auto map = damaged.Map();
+  EXPECT_EQ(map->Block(2, 100), large.Expected(2)[100]);
+  EXPECT_EQ(ErrorOf([&] { map->Block(3, large.owners[last].place); }),
+            "block owned by no stream at " + std::to_string(last));
+  Table short_of_one = large;
+  short_of_one.owners[last] = {kFree, kFree};
+  map = short_of_one.Map();
+  EXPECT_EQ(ErrorOf([&] { map->Block(3, large.owners[last].place); }), "stream 3 is missing a block at -4");
+}
+
+}  // namespace
+}  // namespace poi
