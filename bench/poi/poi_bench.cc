@@ -1,16 +1,33 @@
-// POI files against SQLite with an R*Tree index, side by side on the same
-// points: one writing session adding N POIs (five texts each), then counts
-// and walks (reading each name) over boxes of several sizes.
+// POI files against SQLite with an R*Tree index, on the same points, each
+// side in a process of its own so that both start in the same state:
 //
-//   poi_bench [POI count, default 1000000]
+//   poi_bench prepare DIR [COUNT]          DIR/pois.ppi and DIR/pois.sqlite
+//                                          with COUNT POIs (default 1000000),
+//                                          five texts each, the same points
+//   poi_bench first ours|sqlite DIR        open the file and walk one 0.01
+//                                          degree box: the first touch
+//   poi_bench cold ours|sqlite DIR DEG     boxes of DEG degrees, the file
+//                                          opened afresh for each
+//   poi_bench warm ours|sqlite DIR DEG     the same boxes on a file kept
+//                                          open, after one untimed pass
+//
+// A walk reads the name of every POI in the box. Each timed mode prints
+// "# N POIs, B name bytes" and then "wall_seconds cpu_seconds peak_rss_kib",
+// the times per query; bench/run-all runs the two sides in turn. Counting
+// is left out on purpose: a POI table answers a count from the counts its
+// tree nodes keep, which is no comparison with counting rows.
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/peak_memory.h"
 #include "platform/host_file.h"
 #include "poi/database/poi_file.h"
 #include "poi/database/sample_types.h"
@@ -18,118 +35,171 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
 struct Point {
   int32_t x, y;
 };
 
+// A region the size of Europe, in units of 1e-7 degree.
+constexpr int32_t kWest = -100000000, kEast = 300000000, kSouth = 350000000, kNorth = 600000000;
+
 std::string Name(size_t i) { return "POI number " + std::to_string(i); }
 
-}  // namespace
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
-int main(int argc, char** argv) {
-  const size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
-  std::string dir;
-  if (!platform::MakeUniqueTempDirectory("poi-bench-", &dir)) return 1;
-  const std::string ppi = dir + "/bench.ppi", sql = dir + "/bench.sqlite";
+struct Timing {
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  double cpu = CpuSeconds();
+  void Print(int queries, uint64_t found, uint64_t bytes) const {
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("# %llu POIs, %llu name bytes\n%.9f %.9f %ld\n", (unsigned long long)found, (unsigned long long)bytes,
+                wall / queries, (CpuSeconds() - cpu) / queries, bench::PeakMemoryKib());
+  }
+};
 
-  // Points spread over a region the size of Europe, in 1e-7 degrees.
+// The boxes of a run: always the same for the same size.
+std::vector<poi::Box> Boxes(double degrees, int count) {
+  const auto size = static_cast<int32_t>(degrees * 1e7);
+  std::mt19937 rng(static_cast<uint32_t>(size) ^ 0x5eed);
+  std::uniform_int_distribution<int32_t> xs(kWest, kEast - size), ys(kSouth, kNorth - size);
+  std::vector<poi::Box> boxes;
+  for (int i = 0; i < count; ++i) {
+    const int32_t x = xs(rng), y = ys(rng);
+    boxes.push_back({x, y, x + size, y + size});
+  }
+  return boxes;
+}
+
+int Prepare(const std::string& dir, size_t count) {
+  const std::string ppi = dir + "/pois.ppi", sql = dir + "/pois.sqlite";
+  platform::RemoveFile(sql);
   std::mt19937 rng(42);
-  std::uniform_int_distribution<int32_t> xs(-100000000, 300000000), ys(350000000, 600000000);
+  std::uniform_int_distribution<int32_t> xs(kWest, kEast), ys(kSouth, kNorth);
   std::vector<Point> points(count);
   for (Point& p : points) p = {xs(rng), ys(rng)};
-
-  // Import.
-  auto t0 = Clock::now();
   std::string error;
   if (!poi::CreatePoiFile(ppi, &error)) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
   auto db = poi::OpenPoiDatabase(ppi, false, &error);
+  if (!db) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
   const uint32_t type = poi::AddSampleType(*db, "Bench");
   for (size_t i = 0; i < count; ++i) {
     db->AddPoi(type, points[i].x, points[i].y, poi::SampleValues(Name(i), "comment"));
   }
   db->Close();
-  const double poi_import = Seconds(t0);
+  poi_bench::SqlitePeer lite(sql);
+  lite.Begin();
+  for (size_t i = 0; i < count; ++i) lite.Insert(static_cast<int64_t>(i), Name(i), "comment", points[i].x, points[i].y);
+  lite.Commit();
+  return 0;
+}
 
-  t0 = Clock::now();
-  auto lite = std::make_unique<poi_bench::SqlitePeer>(sql);
-  lite->Begin();
-  for (size_t i = 0; i < count; ++i) lite->Insert(static_cast<int64_t>(i), Name(i), "comment", points[i].x, points[i].y);
-  lite->Commit();
-  const double lite_import = Seconds(t0);
+// One side: opens its file, walks boxes reading names, closes.
+class Side {
+ public:
+  virtual ~Side() = default;
+  virtual bool Open() = 0;
+  virtual void Walk(const poi::Box& b, uint64_t* found, uint64_t* bytes) = 0;
+  virtual void Close() = 0;
+};
 
-  platform::HostEntry ppi_entry, sql_entry;
-  platform::StatPath(ppi, &ppi_entry);
-  platform::StatPath(sql, &sql_entry);
-  std::printf("%zu POIs\n", count);
-  std::printf("%-28s %12s %12s %8s\n", "", "POI file", "SQLite", "ratio");
-  std::printf("%-28s %11.3fs %11.3fs %7.2fx\n", "import (one session)", poi_import, lite_import,
-              lite_import / poi_import);
-  std::printf("%-28s %12.1f %12.1f\n", "file bytes per POI", double(ppi_entry.size) / count,
-              double(sql_entry.size) / count);
-
-  // Queries, on the files as written, both opened afresh: the first query
-  // includes the open and what it reads.
-  const poi::Box first{0, 400000000, 1000, 400001000};
-  t0 = Clock::now();
-  db = poi::OpenPoiDatabase(ppi, true, &error);
-  if (!db) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
-  const uint64_t first_found = db->CountPois(type, first);
-  const double poi_first = Seconds(t0);
-  lite.reset();
-  t0 = Clock::now();
-  lite = std::make_unique<poi_bench::SqlitePeer>(sql, true);
-  {
-    const uint64_t b = lite->Count(first.x0, first.y0, first.x1, first.y1);
-    const double lite_first = Seconds(t0);
-    if (first_found != b) return std::fprintf(stderr, "first counts differ\n"), 1;
-    std::printf("%-28s %11.4fs %11.4fs %7.2fx\n", "open and first query", poi_first, lite_first,
-                lite_first / poi_first);
+class Ours : public Side {
+ public:
+  explicit Ours(std::string path) : path_(std::move(path)) {}
+  bool Open() override {
+    std::string error;
+    db_ = poi::OpenPoiDatabase(path_, true, &error);
+    if (!db_) std::fprintf(stderr, "%s\n", error.c_str());
+    return db_ != nullptr;
   }
-  for (const int32_t size : {100000, 1000000, 10000000, 100000000}) {
-    std::vector<poi::Box> boxes;
-    const int box_count = size >= 100000000 ? 20 : 200;
-    for (int i = 0; i < box_count; ++i) {
-      const int32_t x = xs(rng), y = ys(rng);
-      boxes.push_back({x, y, x + size, y + size});
-    }
-    uint64_t poi_found = 0, lite_found = 0, poi_bytes = 0, lite_bytes = 0;
-    t0 = Clock::now();
-    for (const poi::Box& b : boxes) poi_found += db->CountPois(type, b);
-    const double poi_count = Seconds(t0);
-    t0 = Clock::now();
-    for (const poi::Box& b : boxes) lite_found += lite->Count(b.x0, b.y0, b.x1, b.y1);
-    const double lite_count = Seconds(t0);
-    t0 = Clock::now();
+  void Walk(const poi::Box& b, uint64_t* found, uint64_t* bytes) override {
+    db_->EnumeratePois(0, b, {"POI_NAME"}, [&](const poi::PoiVisit& v) {
+      ++*found;
+      *bytes += v.values[0]->RawText().size();
+      return true;
+    });
+  }
+  void Close() override {
+    db_->Close();
+    db_.reset();
+  }
+
+ private:
+  std::string path_;
+  std::unique_ptr<poi::CPoiDatabase> db_;
+};
+
+class Lite : public Side {
+ public:
+  explicit Lite(std::string path) : path_(std::move(path)) {}
+  bool Open() override {
+    db_ = std::make_unique<poi_bench::SqlitePeer>(path_, true);
+    return true;
+  }
+  void Walk(const poi::Box& b, uint64_t* found, uint64_t* bytes) override {
+    *found += db_->Walk(b.x0, b.y0, b.x1, b.y1, bytes);
+  }
+  void Close() override { db_.reset(); }
+
+ private:
+  std::string path_;
+  std::unique_ptr<poi_bench::SqlitePeer> db_;
+};
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: poi_bench prepare DIR [COUNT]\n"
+               "       poi_bench first ours|sqlite DIR\n"
+               "       poi_bench cold|warm ours|sqlite DIR DEGREES\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return Usage();
+  const std::string mode = argv[1];
+  if (mode == "prepare") return Prepare(argv[2], argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 1000000);
+  if (argc < 4 || (std::strcmp(argv[2], "ours") != 0 && std::strcmp(argv[2], "sqlite") != 0)) return Usage();
+  const std::string dir = argv[3];
+  std::unique_ptr<Side> side;
+  if (std::strcmp(argv[2], "ours") == 0) {
+    side = std::make_unique<Ours>(dir + "/pois.ppi");
+  } else {
+    side = std::make_unique<Lite>(dir + "/pois.sqlite");
+  }
+  uint64_t found = 0, bytes = 0;
+  if (mode == "first") {
+    const poi::Box box = Boxes(0.01, 1)[0];
+    Timing timing;
+    if (!side->Open()) return 1;
+    side->Walk(box, &found, &bytes);
+    side->Close();
+    timing.Print(1, found, bytes);
+    return 0;
+  }
+  if ((mode != "cold" && mode != "warm") || argc < 5) return Usage();
+  const double degrees = std::strtod(argv[4], nullptr);
+  const int count = degrees >= 1 ? 20 : 100;
+  const std::vector<poi::Box> boxes = Boxes(degrees, count);
+  if (mode == "cold") {
+    Timing timing;
     for (const poi::Box& b : boxes) {
-      db->EnumeratePois(type, b, {"POI_NAME"}, [&](const poi::PoiVisit& v) {
-        poi_bytes += v.values[0]->RawText().size();
-        return true;
-      });
+      if (!side->Open()) return 1;
+      side->Walk(b, &found, &bytes);
+      side->Close();
     }
-    const double poi_walk = Seconds(t0);
-    t0 = Clock::now();
-    for (const poi::Box& b : boxes) lite->Walk(b.x0, b.y0, b.x1, b.y1, &lite_bytes);
-    const double lite_walk = Seconds(t0);
-    if (poi_found != lite_found || poi_bytes != lite_bytes) {
-      std::fprintf(stderr, "results differ: %llu/%llu POIs, %llu/%llu name bytes\n",
-                   (unsigned long long)poi_found, (unsigned long long)lite_found,
-                   (unsigned long long)poi_bytes, (unsigned long long)lite_bytes);
-      return 1;
-    }
-    char label[64];
-    std::snprintf(label, sizeof label, "count, %g deg boxes", size / 1e7);
-    std::printf("%-28s %11.4fs %11.4fs %7.2fx   (%llu POIs in %d boxes)\n", label, poi_count, lite_count,
-                lite_count / poi_count, (unsigned long long)poi_found, box_count);
-    std::snprintf(label, sizeof label, "walk, %g deg boxes", size / 1e7);
-    std::printf("%-28s %11.4fs %11.4fs %7.2fx\n", label, poi_walk, lite_walk, lite_walk / poi_walk);
+    timing.Print(count, found, bytes);
+    return 0;
   }
-  db->Close();
-  platform::RemoveTree(dir);
+  if (!side->Open()) return 1;
+  uint64_t ignored = 0;
+  for (const poi::Box& b : boxes) side->Walk(b, &ignored, &ignored);
+  Timing timing;
+  for (const poi::Box& b : boxes) side->Walk(b, &found, &bytes);
+  timing.Print(count, found, bytes);
+  side->Close();
   return 0;
 }

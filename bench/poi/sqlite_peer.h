@@ -25,7 +25,12 @@ class SqlitePeer {
           "CREATE VIRTUAL TABLE idx USING rtree_i32(id, minx, maxx, miny, maxy);");
     }
     sqlite3_prepare_v2(db_, "INSERT INTO pois VALUES(?, ?, ?, NULL, NULL, '20240501')", -1, &row_, nullptr);
+    sqlite3_prepare_v2(db_, "INSERT INTO pois VALUES(?, ?, ?, ?, ?, ?)", -1, &full_row_, nullptr);
     sqlite3_prepare_v2(db_, "INSERT INTO idx VALUES(?, ?, ?, ?, ?)", -1, &point_, nullptr);
+    sqlite3_prepare_v2(db_,
+                       "SELECT idx.minx, idx.miny, p.name, p.comment, p.street, p.city, p.date FROM idx"
+                       " JOIN pois p ON p.id = idx.id WHERE minx>=?1 AND maxx<=?3 AND miny>=?2 AND maxy<=?4",
+                       -1, &rows_, nullptr);
     sqlite3_prepare_v2(db_, "SELECT count(*) FROM idx WHERE minx>=?1 AND maxx<=?3 AND miny>=?2 AND maxy<=?4", -1,
                        &count_, nullptr);
     for (int k = 0; k < 2; ++k) {
@@ -37,7 +42,7 @@ class SqlitePeer {
     }
   }
   ~SqlitePeer() {
-    for (sqlite3_stmt* s : {row_, point_, count_, walk_[0], walk_[1]}) sqlite3_finalize(s);
+    for (sqlite3_stmt* s : {row_, full_row_, point_, rows_, count_, walk_[0], walk_[1]}) sqlite3_finalize(s);
     sqlite3_close(db_);
   }
   SqlitePeer(const SqlitePeer&) = delete;
@@ -56,13 +61,33 @@ class SqlitePeer {
     }
     Check(sqlite3_step(row_), "insert");
     sqlite3_reset(row_);
-    sqlite3_bind_int64(point_, 1, id);
-    sqlite3_bind_int(point_, 2, x);
-    sqlite3_bind_int(point_, 3, x);
-    sqlite3_bind_int(point_, 4, y);
-    sqlite3_bind_int(point_, 5, y);
-    Check(sqlite3_step(point_), "insert");
-    sqlite3_reset(point_);
+    InsertPoint(id, x, y);
+  }
+
+  // A row with all five texts.
+  void Insert(int64_t id, const std::string& name, const std::string& comment, const std::string& street,
+              const std::string& city, const std::string& date, int32_t x, int32_t y) {
+    sqlite3_bind_int64(full_row_, 1, id);
+    const std::string* texts[5] = {&name, &comment, &street, &city, &date};
+    for (int i = 0; i < 5; ++i) {
+      sqlite3_bind_text(full_row_, i + 2, texts[i]->c_str(), static_cast<int>(texts[i]->size()), SQLITE_STATIC);
+    }
+    Check(sqlite3_step(full_row_), "insert");
+    sqlite3_reset(full_row_);
+    InsertPoint(id, x, y);
+  }
+
+  // Calls row(x, y, texts) for every POI in the inclusive box, texts being
+  // the five columns (null where NULL).
+  template <typename Row>
+  void WalkRows(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Row row) {
+    Bind(rows_, x0, y0, x1, y1);
+    while (sqlite3_step(rows_) == SQLITE_ROW) {
+      const char* texts[5];
+      for (int i = 0; i < 5; ++i) texts[i] = reinterpret_cast<const char*>(sqlite3_column_text(rows_, i + 2));
+      row(sqlite3_column_int(rows_, 0), sqlite3_column_int(rows_, 1), texts);
+    }
+    sqlite3_reset(rows_);
   }
 
   // POIs in the inclusive box.
@@ -90,6 +115,16 @@ class SqlitePeer {
   }
 
  private:
+  void InsertPoint(int64_t id, int32_t x, int32_t y) {
+    sqlite3_bind_int64(point_, 1, id);
+    sqlite3_bind_int(point_, 2, x);
+    sqlite3_bind_int(point_, 3, x);
+    sqlite3_bind_int(point_, 4, y);
+    sqlite3_bind_int(point_, 5, y);
+    Check(sqlite3_step(point_), "insert");
+    sqlite3_reset(point_);
+  }
+
   void Check(int rc, const char* what) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
       std::fprintf(stderr, "sqlite %s: %s\n", what, sqlite3_errmsg(db_));
@@ -103,7 +138,8 @@ class SqlitePeer {
   }
 
   sqlite3* db_ = nullptr;
-  sqlite3_stmt *row_ = nullptr, *point_ = nullptr, *count_ = nullptr, *walk_[2] = {nullptr, nullptr};
+  sqlite3_stmt *row_ = nullptr, *full_row_ = nullptr, *point_ = nullptr, *rows_ = nullptr, *count_ = nullptr;
+  sqlite3_stmt* walk_[2] = {nullptr, nullptr};
 };
 
 }  // namespace poi_bench

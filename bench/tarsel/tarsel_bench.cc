@@ -1,161 +1,203 @@
-// The library's batch import and walks against SQLite with an R*Tree index,
-// side by side on the same points: CPOIFile_AddPOIsFromASC adding N named
-// POIs in one call (written when it returns) against N inserts in one
-// transaction; then walks reading names and comments, over the whole world
-// through the exported interface and over boxes through the database.
+// The library's batch import and its list of names and comments against
+// SQLite with an R*Tree index, on the same points, each side in a process of
+// its own:
 //
-//   tarsel_bench [POI count, default 1000000]
+//   tarsel_bench prepare DIR [COUNT]       DIR/tarsel.ppi and DIR/tarsel.sqlite
+//                                          with COUNT named POIs (default
+//                                          1000000)
+//   tarsel_bench import ours|sqlite DIR    CPOIFile_AddPOIsFromASC adding the
+//                                          POIs in one call (written when it
+//                                          returns) into DIR/import.*, against
+//                                          inserts in one transaction
+//   tarsel_bench names cold|warm ours|sqlite DIR
+//                                          CPOIFile_GetPOINamesAndComments over
+//                                          the prepared file against a walk of
+//                                          the whole world that makes the same
+//                                          list (UTF-16 texts in memory of
+//                                          their own); cold: open and list in
+//                                          this fresh process; warm: a second
+//                                          list after an untimed one
+//
+// Each mode prints "wall_seconds cpu_seconds peak_kib": the times of the
+// measured call, and the memory it brought in at its peak above what was
+// resident before it (the inputs of an import are built before).
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/peak_memory.h"
 #include "platform/host_file.h"
-#include "poi/database/poi_file.h"
 #include "sqlite_peer.h"
 #include "tarsel.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-void Row(const char* label, double ours, double peer, const std::string& note = "") {
-  std::printf("%-34s %10.3fs %10.3fs %7.2fx   %s\n", label, ours, peer, peer / ours, note.c_str());
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
+
+// Times one measured call; the memory figure counts from construction.
+struct Timing {
+  Timing() : resident(bench::ResetPeakMemory() ? bench::ResidentMemoryKib() : 0) {}
+  long resident;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  double cpu = CpuSeconds();
+  void Print() const {
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%.6f %.6f %ld\n", wall, CpuSeconds() - cpu, bench::PeakMemoryKib() - resident);
+  }
+};
 
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
-  std::string dir;
-  if (!platform::MakeUniqueTempDirectory("tarsel-bench-", &dir)) return 1;
-  const std::string ppi = dir + "/bench.ppi", sql = dir + "/bench.sqlite";
-
-  // Points over a region the size of Europe.
-  std::mt19937 rng(7);
-  std::uniform_real_distribution<double> lons(-10.0, 30.0), lats(35.0, 60.0);
-  std::vector<double> latitudes(count), longitudes(count);
-  std::vector<std::string> names(count);
-  std::vector<std::u16string> wide_names(count);
-  std::vector<const char16_t*> name_pointers(count);
-  for (size_t i = 0; i < count; ++i) {
-    latitudes[i] = lats(rng);
-    longitudes[i] = lons(rng);
-    names[i] = "POI number " + std::to_string(i);
-    wide_names[i] = Wide(names[i]);
-    name_pointers[i] = wide_names[i].c_str();
+// The POIs both sides import: points over a region the size of Europe.
+struct Input {
+  explicit Input(size_t count) : latitudes(count), longitudes(count), names(count), pointers(count) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> lons(-10.0, 30.0), lats(35.0, 60.0);
+    for (size_t i = 0; i < count; ++i) {
+      latitudes[i] = lats(rng);
+      longitudes[i] = lons(rng);
+      names[i] = Wide("POI number " + std::to_string(i));
+      pointers[i] = names[i].c_str();
+    }
   }
+  std::vector<double> latitudes, longitudes;
+  std::vector<std::u16string> names;
+  std::vector<const char16_t*> pointers;
+};
 
-  const std::u16string wide_path = Wide(ppi);
-  CPOIFile* file = CPOIFile_Create(wide_path.c_str());
+bool ImportOurs(const std::string& path, const Input& in, Timing* timing) {
+  const std::u16string wide = Wide(path);
+  CPOIFile* file = CPOIFile_Create(wide.c_str());
   if (!file || CPOIFile_CreateUserType(file, u"Bench", u"Points", u"Points", nullptr, nullptr, nullptr) != 0) {
-    std::fprintf(stderr, "cannot make %s\n", ppi.c_str());
-    return 1;
+    std::fprintf(stderr, "cannot make %s\n", path.c_str());
+    return false;
   }
-  auto t0 = Clock::now();
-  if (!CPOIFile_AddPOIsFromASC(file, 0, static_cast<int>(count), name_pointers.data(), latitudes.data(),
-                               longitudes.data(), nullptr)) {
-    std::fprintf(stderr, "the import failed\n");
-    return 1;
-  }
-  const double ours_import = Seconds(t0);
+  if (timing) *timing = Timing();
+  const bool ok = CPOIFile_AddPOIsFromASC(file, 0, static_cast<int>(in.names.size()), in.pointers.data(),
+                                          in.latitudes.data(), in.longitudes.data(), nullptr) != 0;
+  CPOIFile_Close(file);
+  if (!ok) std::fprintf(stderr, "the import failed\n");
+  return ok;
+}
 
-  t0 = Clock::now();
-  poi_bench::SqlitePeer lite(sql);
+void ImportPeer(const std::string& path, const Input& in, Timing* timing) {
+  platform::RemoveFile(path);
+  poi_bench::SqlitePeer lite(path);
+  if (timing) *timing = Timing();
   lite.Begin();
-  for (size_t i = 0; i < count; ++i) {
-    lite.Insert(static_cast<int64_t>(i), names[i], nullptr, static_cast<int32_t>(longitudes[i] * 1e7),
-                static_cast<int32_t>(latitudes[i] * 1e7));
+  for (size_t i = 0; i < in.names.size(); ++i) {
+    const std::string name(in.names[i].begin(), in.names[i].end());
+    lite.Insert(static_cast<int64_t>(i), name, nullptr, static_cast<int32_t>(in.longitudes[i] * 1e7),
+                static_cast<int32_t>(in.latitudes[i] * 1e7));
   }
   lite.Commit();
-  const double peer_import = Seconds(t0);
+}
 
-  platform::HostEntry ppi_entry, sql_entry;
-  platform::StatPath(ppi, &ppi_entry);
-  platform::StatPath(sql, &sql_entry);
-  std::printf("%zu POIs\n%-34s %11s %11s %8s\n", count, "", "Tarsel", "SQLite", "ratio");
-  Row("import (one call / one transaction)", ours_import, peer_import);
-  std::printf("%-34s %11.1f %11.1f\n", "file bytes per POI", double(ppi_entry.size) / count,
-              double(sql_entry.size) / count);
+// A UTF-16 copy of `text` in memory of its own, as the list hands out.
+char16_t* Copy(const char* text) {
+  const size_t n = text ? std::strlen(text) : 0;
+  auto* out = static_cast<char16_t*>(std::malloc((n + 1) * sizeof(char16_t)));
+  for (size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(text[i]);
+  out[n] = 0;
+  return out;
+}
 
-  // The whole world through the exported interface.
-  const poi::Box world = poi::kWorldBox;
-  t0 = Clock::now();
-  const int counted = CPOIFile_CountPOIs(file, 0);
-  const double ours_count = Seconds(t0);
-  t0 = Clock::now();
-  const uint64_t peer_counted = lite.Count(world.x0, world.y0, world.x1, world.y1);
-  Row("count, whole world", ours_count, Seconds(t0));
-  (void)peer_counted;
-  t0 = Clock::now();
+// The names-and-comments list: the entries and the bytes of their names.
+uint64_t ListOurs(CPOIFile* file, uint64_t* name_units) {
   TarselNameAndComment* list = nullptr;
   const int listed = CPOIFile_GetPOINamesAndComments(file, 0, &list);
-  uint64_t ours_bytes = 0;
   for (int i = 0; i < listed; ++i) {
-    for (const char16_t* c = list[i].name; *c; ++c) ++ours_bytes;
+    for (const char16_t* c = list[i].name; *c; ++c) ++*name_units;
     CoTaskMemFree(list[i].name);
     CoTaskMemFree(list[i].comment);
   }
   CoTaskMemFree(list);
-  const double ours_list = Seconds(t0);
-  uint64_t peer_bytes = 0;
-  t0 = Clock::now();
-  const uint64_t peer_listed = lite.Walk(world.x0, world.y0, world.x1, world.y1, &peer_bytes, true);
-  Row("names and comments, whole world", ours_list, Seconds(t0));
-  CPOIFile_Close(file);
-  if (static_cast<uint64_t>(counted) != count || static_cast<uint64_t>(listed) != peer_listed ||
-      ours_bytes != peer_bytes) {
-    std::fprintf(stderr, "results differ: %d/%llu POIs, %llu/%llu name bytes\n", listed,
-                 (unsigned long long)peer_listed, (unsigned long long)ours_bytes, (unsigned long long)peer_bytes);
-    return 1;
-  }
+  return static_cast<uint64_t>(listed < 0 ? 0 : listed);
+}
 
-  // Boxes, through the database the interface opens.
-  std::string error;
-  auto db = poi::OpenPoiDatabase(ppi, true, &error);
-  if (!db) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
-  std::uniform_int_distribution<int32_t> xs(-100000000, 300000000), ys(350000000, 600000000);
-  for (const int32_t size : {1000000, 10000000}) {
-    std::vector<poi::Box> boxes;
-    for (int i = 0; i < 200; ++i) {
-      const int32_t x = xs(rng), y = ys(rng);
-      boxes.push_back({x, y, x + size, y + size});
-    }
-    // One untimed round each, so both start with their caches warm.
-    for (const poi::Box& b : boxes) {
-      db->CountPois(0, b);
-      lite.Count(b.x0, b.y0, b.x1, b.y1);
-    }
-    uint64_t ours_found = 0, peer_found = 0;
-    ours_bytes = peer_bytes = 0;
-    t0 = Clock::now();
-    for (const poi::Box& b : boxes) {
-      db->EnumeratePois(0, b, {"POI_NAME", "POI_COMMENT"}, [&](const poi::PoiVisit& v) {
-        ++ours_found;
-        ours_bytes += v.values[0]->RawText().size();
-        return true;
-      });
-    }
-    const double ours_walk = Seconds(t0);
-    t0 = Clock::now();
-    for (const poi::Box& b : boxes) peer_found += lite.Walk(b.x0, b.y0, b.x1, b.y1, &peer_bytes, true);
-    const double peer_walk = Seconds(t0);
-    if (ours_found != peer_found || ours_bytes != peer_bytes) {
-      std::fprintf(stderr, "box results differ: %llu/%llu\n", (unsigned long long)ours_found,
-                   (unsigned long long)peer_found);
-      return 1;
-    }
-    char label[64];
-    std::snprintf(label, sizeof label, "walk, 200 boxes of %g deg", size / 1e7);
-    Row(label, ours_walk, peer_walk, std::to_string(ours_found) + " POIs");
+uint64_t ListPeer(poi_bench::SqlitePeer& lite, uint64_t* name_units) {
+  std::vector<TarselNameAndComment> list;
+  lite.WalkRows(-1800000000, -900000000, 1800000000, 900000000, [&](int32_t, int32_t, const char* const* texts) {
+    list.push_back({Copy(texts[0]), Copy(texts[1])});
+  });
+  for (TarselNameAndComment& e : list) {
+    for (const char16_t* c = e.name; *c; ++c) ++*name_units;
+    std::free(e.name);
+    std::free(e.comment);
   }
-  db->Close();
-  platform::RemoveTree(dir);
-  return 0;
+  return list.size();
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: tarsel_bench prepare DIR [COUNT]\n"
+               "       tarsel_bench import ours|sqlite DIR [COUNT]\n"
+               "       tarsel_bench names cold|warm ours|sqlite DIR\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  auto count = [&](int at) -> size_t { return argc > at ? std::strtoul(argv[at], nullptr, 10) : 1000000; };
+  if (mode == "prepare" && argc >= 3) {
+    const Input in(count(3));
+    const std::string dir = argv[2];
+    if (!ImportOurs(dir + "/tarsel.ppi", in, nullptr)) return 1;
+    ImportPeer(dir + "/tarsel.sqlite", in, nullptr);
+    return 0;
+  }
+  if (mode == "import" && argc >= 4) {
+    const std::string side = argv[2], dir = argv[3];
+    const Input in(count(4));
+    Timing timing;
+    if (side == "ours") {
+      if (!ImportOurs(dir + "/import.ppi", in, &timing)) return 1;
+    } else if (side == "sqlite") {
+      ImportPeer(dir + "/import.sqlite", in, &timing);
+    } else {
+      return Usage();
+    }
+    timing.Print();
+    return 0;
+  }
+  if (mode != "names" || argc < 5) return Usage();
+  const std::string when = argv[2], side = argv[3], dir = argv[4];
+  if ((when != "cold" && when != "warm") || (side != "ours" && side != "sqlite")) return Usage();
+  uint64_t listed = 0, units = 0, ignored = 0;
+  if (side == "ours") {
+    const std::u16string path = Wide(dir + "/tarsel.ppi");
+    Timing timing;
+    CPOIFile* file = CPOIFile_Open(path.c_str());
+    if (!file) return std::fprintf(stderr, "cannot open the prepared file\n"), 1;
+    if (when == "warm") {
+      ListOurs(file, &ignored);
+      timing = Timing();
+    }
+    listed = ListOurs(file, &units);
+    timing.Print();
+    CPOIFile_Close(file);
+  } else {
+    Timing timing;
+    poi_bench::SqlitePeer lite(dir + "/tarsel.sqlite", true);
+    if (when == "warm") {
+      ListPeer(lite, &ignored);
+      timing = Timing();
+    }
+    listed = ListPeer(lite, &units);
+    timing.Print();
+  }
+  std::fprintf(stderr, "%llu POIs, %llu name units\n", (unsigned long long)listed, (unsigned long long)units);
+  return listed ? 0 : 1;
 }
