@@ -13,7 +13,10 @@ namespace {
 
 constexpr uint8_t kAnyLevel = 255;
 constexpr size_t kFirstBatch = 256;
-constexpr size_t kLargestBatch = size_t{1} << 18;
+// A batch holds a few hundred bytes a POI for its reads and values: at 2^14
+// a walk over a million POIs stays within a few MiB, and reads no slower
+// than with batches sixteen times the size.
+constexpr size_t kLargestBatch = size_t{1} << 14;
 
 // The value of kind `type_code` that `bytes` hold (all of them when `whole`),
 // or null. The object *value holds is reused when no one else holds it, so a
