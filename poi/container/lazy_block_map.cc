@@ -17,6 +17,8 @@ constexpr uint64_t kSearchShare = 8;
 constexpr uint64_t kSearchFloor = 65536;
 // Pages of entries one search reads before it gives up.
 constexpr uint32_t kSearchPages = 48;
+// Entries read at open.
+constexpr uint32_t kOpenEntries = 1024;
 // How far back a search looks for a known place to start from.
 constexpr uint32_t kNeighbours = 64;
 
@@ -36,7 +38,8 @@ CLazyBlockMap::CLazyBlockMap(uint32_t block_count, std::vector<uint32_t> stream_
   for (size_t s = 0; s < stream_blocks_.size(); ++s) {
     if (stream_blocks_[s] != kNoStream) known_[s].resize((uint64_t{stream_blocks_[s]} + kKnownPage - 1) >> kKnownBits);
   }
-  ReadChunk();
+  // Enough for the tables of a file, and the whole map of a small one.
+  ReadChunk(std::min(chunk_entries_, kOpenEntries));
 }
 
 CLazyBlockMap::~CLazyBlockMap() = default;
@@ -126,25 +129,29 @@ bool CLazyBlockMap::Search(uint32_t stream, uint32_t place, uint32_t* block) {
       break;
     }
   }
-  // A block of the stream read at `k`: the target, or a new bound.
-  auto probe = [&](int64_t k, bool* moved) {
-    uint32_t s, p;
-    Entry(static_cast<uint32_t>(k), &s, &p);
-    if (s != stream) return false;
+  // The entry of block k, (s, p), when s is the stream: the target, or a
+  // new bound.
+  bool moved = true;
+  auto take = [&](int64_t k, uint32_t s, uint32_t p) {
     Record(static_cast<uint32_t>(k), s, p);
     if (p == place) return true;
     if (p < place && k >= lo_k) {
       lo_k = k + 1;
       lo_p = p;
-      *moved = true;
+      moved = true;
     } else if (p > place && k < hi_k) {
       hi_k = k;
       hi_p = p;
-      *moved = true;
+      moved = true;
     }
     return false;
   };
-  bool moved = true;
+  // Other large streams met on a page: their first and last blocks there
+  // bound their own searches later.
+  struct Seen {
+    uint32_t stream, first_k, first_p, last_k, last_p;
+  };
+  std::vector<Seen> seen;
   uint32_t spread = 1;
   for (uint32_t pages = 0; pages < kSearchPages; ++pages) {
     if (lo_k >= hi_k || lo_p >= int64_t{place} || hi_p <= int64_t{place}) break;
@@ -154,14 +161,19 @@ bool CLazyBlockMap::Search(uint32_t stream, uint32_t place, uint32_t* block) {
       moved = false;
       spread = 1;
       for (const int64_t k : {lo_p >= 0 ? lo_k + (place - lo_p - 1) : -1, hi_p < total ? hi_k - (hi_p - place) : -1}) {
-        if (k >= lo_k && k < hi_k && probe(k, &moved)) {
+        if (k < lo_k || k >= hi_k) continue;
+        uint32_t s, p;
+        Entry(static_cast<uint32_t>(k), &s, &p);
+        if (s == stream && take(k, s, p)) {
           *block = static_cast<uint32_t>(k);
           return true;
         }
       }
     }
-    // One page of entries around a point between the bounds: interpolated at
-    // first, then spread evenly, as the stream may lie anywhere in them.
+    // One page of entries around a point between the bounds: interpolated
+    // first; then the last page, as a stream written whole when its session
+    // ended (a large array kept in memory meanwhile) lies at the end; then
+    // points spread evenly from the top down.
     const auto span = static_cast<double>(hi_k - lo_k);
     double step;
     if (spread == 1) {
@@ -169,19 +181,42 @@ bool CLazyBlockMap::Search(uint32_t stream, uint32_t place, uint32_t* block) {
       const bool bounded = lo_p >= 0 && hi_p < total;
       const double density = bounded ? double(hi_p - lo_p) / double(hi_k - lo_k + 1) : double(total) / block_count_;
       step = std::min(span - 1, double(place - lo_p - 1) / density);
+    } else if (spread == 2) {
+      step = span - 1;
     } else {
-      step = Spread(spread - 1) * span;
+      step = (1 - Spread(spread - 2)) * span;
     }
     const int64_t at = lo_k + static_cast<int64_t>(step);
     ++spread;
     const int64_t first = std::max<int64_t>(lo_k, at & ~int64_t{kPageEntries - 1});
     const int64_t last = std::min<int64_t>(hi_k, (at | (kPageEntries - 1)) + 1);
     searched_ += static_cast<uint64_t>(last - first);
+    seen.clear();
     for (int64_t k = first; k < last && k < hi_k; ++k) {
-      if (probe(k, &moved)) {
-        *block = static_cast<uint32_t>(k);
-        return true;
+      uint32_t s, p;
+      Entry(static_cast<uint32_t>(k), &s, &p);
+      if (s == stream) {
+        if (take(k, s, p)) {
+          *block = static_cast<uint32_t>(k);
+          return true;
+        }
+      } else if (s < stream_blocks_.size() && stream_blocks_[s] != kNoStream && p < stream_blocks_[s]) {
+        if (seen.empty() || seen.back().stream != s) {
+          auto it = std::find_if(seen.begin(), seen.end(), [s](const Seen& e) { return e.stream == s; });
+          if (it == seen.end()) {
+            seen.push_back({s, static_cast<uint32_t>(k), p, static_cast<uint32_t>(k), p});
+            continue;
+          }
+          std::iter_swap(it, seen.end() - 1);
+        }
+        seen.back().last_k = static_cast<uint32_t>(k);
+        seen.back().last_p = p;
       }
+    }
+    for (const Seen& e : seen) {
+      if (uint64_t{stream_blocks_[e.stream]} * kSparse < block_count_) continue;
+      anchors_[e.stream].emplace(e.first_p, e.first_k);
+      anchors_[e.stream].emplace(e.last_p, e.last_k);
     }
     if (moved) {
       if (lo_p >= 0) anchors.emplace(static_cast<uint32_t>(lo_p), static_cast<uint32_t>(lo_k - 1));
@@ -193,14 +228,14 @@ bool CLazyBlockMap::Search(uint32_t stream, uint32_t place, uint32_t* block) {
 
 void CLazyBlockMap::Advance(uint32_t stream, uint32_t place) {
   while (!whole_) {
-    ReadChunk();
+    ReadChunk(chunk_entries_);
     if (Known(stream, place) != 0) return;
   }
 }
 
-void CLazyBlockMap::ReadChunk() {
+void CLazyBlockMap::ReadChunk(uint32_t most) {
   if (cursor_ < block_count_) {
-    const uint32_t n = std::min(chunk_entries_, block_count_ - cursor_);
+    const uint32_t n = std::min(most, block_count_ - cursor_);
     chunk_.resize(size_t{n} * 8);
     read_(cursor_, n, chunk_.data());
     entries_read_ += n;

@@ -27,9 +27,9 @@
 // Damage (an entry naming no stream, a place beyond its stream's length, two
 // blocks for one place, a stream short of blocks) is reported through the
 // `damaged` callback when the entry is read or the place is asked for; the
-// first chunk is read at once, so the map of a small file is checked whole
-// at open, as is any map the cursor reaches the end of. The callback must
-// not return. Single-threaded.
+// first 1024 entries are read at once, so the map of a small file (128 KiB
+// of blocks) is checked whole at open, as is any map the cursor reaches the
+// end of. The callback must not return. Single-threaded.
 #pragma once
 
 #include <cstdint>
@@ -56,7 +56,7 @@ class CLazyBlockMap {
 
   // `stream_blocks[s]` is the number of blocks stream s owns, kNoStream for
   // a free slot; `block_count` the number of owner entries. Reads the first
-  // chunk of entries.
+  // entries.
   // Tests make the cursor's chunk small, so that searches run on small maps.
   CLazyBlockMap(uint32_t block_count, std::vector<uint32_t> stream_blocks, ReadEntries read, Damaged damaged,
                 uint32_t chunk_entries = kChunkEntries);
@@ -76,7 +76,7 @@ class CLazyBlockMap {
 
  private:
   // The places of a stream are known in pages of this many, made on first use.
-  static constexpr uint32_t kKnownBits = 10;
+  static constexpr uint32_t kKnownBits = 7;
   static constexpr uint32_t kKnownPage = 1u << kKnownBits;
   // Owner entries are kept in pages of this many, read when first touched.
   static constexpr uint32_t kPageBits = 9;
@@ -87,7 +87,8 @@ class CLazyBlockMap {
   bool Search(uint32_t stream, uint32_t place, uint32_t* block);
   // Moves the cursor on until `place` of `stream` is known, or to the end.
   void Advance(uint32_t stream, uint32_t place);
-  void ReadChunk();
+  // Reads up to `most` entries at the cursor.
+  void ReadChunk(uint32_t most);
   // Checks the entry of block k and records it; returns its stream.
   void Record(uint32_t k, uint32_t stream, uint32_t place);
   // Stream and place of block k, from its page.

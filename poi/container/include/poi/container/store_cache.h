@@ -44,7 +44,7 @@ class CStoreCache {
   static constexpr int32_t kNone = -1;
   // The block table is kept in pages made on first use, so a large file costs
   // memory only for the blocks that pass through the cache.
-  static constexpr uint32_t kTablePageBits = 12;
+  static constexpr uint32_t kTablePageBits = 9;
   static constexpr uint32_t kTablePageSize = 1u << kTablePageBits;
 
   int32_t EntryOf(uint32_t block) const {
