@@ -154,6 +154,7 @@ int main(int argc, char** argv) {
   if (mode == "prepare" && argc >= 3) {
     const Input in(count(3));
     const std::string dir = argv[2];
+    platform::MakeDirectories(dir);
     if (!ImportOurs(dir + "/tarsel.ppi", in, nullptr)) return 1;
     ImportPeer(dir + "/tarsel.sqlite", in, nullptr);
     return 0;
