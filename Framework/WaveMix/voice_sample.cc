@@ -1,5 +1,6 @@
 #include "wavemix/voice_sample.h"
 
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,11 @@ namespace {
 
 using platform::Status;
 using platform::StatusCode;
+
+static_assert(std::endian::native == std::endian::little, "samples are copied as they lie");
+
+// Coded bytes read at a time: the conversion holds one chunk and its samples.
+constexpr int32_t kChunkBytes = 1 << 16;
 
 uint32_t Le32(const uint8_t* p) {
   return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
@@ -55,63 +61,84 @@ int64_t CodedBytes(uint32_t coding, uint32_t count) {
   return -1;
 }
 
-// Reads the header and the coded bytes of a sample file, refusing a file
-// whose size does not fit its header before reading the rest.
-Status ReadSampleFile(const CNarrowString& path, uint32_t* coding, uint32_t* count,
-                      std::vector<uint8_t>* coded) {
-  auto file = MakeRef<CFileStream>(false);
-  file->Open(path, true, true);
-  if (!file->IsOpen()) return Status(StatusCode::kNotFound, "cannot be opened", Name(path));
-  const int64_t size = file->Size();
-  uint8_t header[sound_format::kSampleHeaderSize];
-  if (size < sound_format::kSampleHeaderSize) {
-    return Status(StatusCode::kCorrupt, "shorter than the 12-byte header", Name(path), 0);
-  }
-  if (file->Read(header, sizeof header) != sizeof header) {
-    return Status(StatusCode::kIoError, "cannot be read", Name(path), 0);
-  }
-  *coding = Le32(header);
-  *count = Le32(header + 8);
-  const int64_t needed = CodedBytes(*coding, *count);
-  if (needed < 0) {
-    return Status(StatusCode::kCorrupt, "unknown coding " + std::to_string(*coding), Name(path), 0);
-  }
-  if (size - sound_format::kSampleHeaderSize != needed) {
-    return Status(StatusCode::kCorrupt,
-                  std::to_string(size - sound_format::kSampleHeaderSize) +
-                      " bytes of samples where the header asks for " + std::to_string(needed),
-                  Name(path), sound_format::kSampleHeaderSize);
-  }
-  coded->resize(static_cast<size_t>(needed));
-  for (int64_t done = 0; done < needed;) {
-    const int32_t want = static_cast<int32_t>(std::min<int64_t>(needed - done, 1 << 20));
-    if (file->Read(coded->data() + done, want) != want) {
-      return Status(StatusCode::kIoError, "cannot be read", Name(path),
-                    sound_format::kSampleHeaderSize + done);
-    }
-    done += want;
-  }
-  return Status::Ok();
+Status WrongSize(int64_t size, int64_t needed) {
+  return Status(StatusCode::kCorrupt, std::to_string(size) +
+                                          " bytes of samples where the header asks for " +
+                                          std::to_string(needed));
 }
 
-Status WriteConverted(const CNarrowString& path, const std::vector<int16_t>& samples) {
-  auto file = MakeRef<CFileStream>(false);
-  if (!file->Create(path, true)) return Status(StatusCode::kIoError, "cannot be created", Name(path));
-  uint8_t header[sound_format::kConvertedHeaderSize];
-  ConvertedHeader(static_cast<uint32_t>(samples.size()), header);
-  bool ok = file->Write(header, sizeof header) == sizeof header && !file->Failed();
-  std::vector<uint8_t> chunk;
-  for (size_t at = 0; ok && at < samples.size();) {
-    const size_t n = std::min<size_t>(samples.size() - at, 1 << 16);
-    chunk.resize(2 * n);
-    for (size_t i = 0; i < n; ++i) Put16(&chunk[2 * i], static_cast<uint16_t>(samples[at + i]));
-    file->Write(chunk.data(), static_cast<int32_t>(chunk.size()));
-    ok = !file->Failed();
-    at += n;
+// Turns coded bytes into samples, a chunk at a time: `state` carries the
+// ADPCM decoder from one chunk to the next, `left` counts the samples still
+// to come (an odd count leaves the last low nibble undecoded).
+size_t DecodeChunk(uint32_t coding, const uint8_t* data, size_t bytes, sound_format::ImaState& state,
+                   uint32_t& left, int16_t* out) {
+  if (coding == sound_format::kCodingPcm16) {
+    const size_t count = bytes / 2;
+    std::memcpy(out, data, 2 * count);
+    left -= static_cast<uint32_t>(count);
+    return count;
   }
-  file->Close();
-  ok = ok && !file->Failed();
-  return ok ? Status::Ok() : Status(StatusCode::kIoError, "cannot be written", Name(path));
+  size_t count = 0;
+  for (size_t i = 0; i < bytes && left > 0; ++i) {
+    out[count++] = sound_format::DecodeImaCode(state, data[i] >> 4);
+    if (--left == 0) break;
+    out[count++] = sound_format::DecodeImaCode(state, data[i] & 15);
+    --left;
+  }
+  return count;
+}
+
+// Converts an open sample file whose header said `coding` and `count`.
+Status Convert(CFileStream& in, uint32_t coding, uint32_t count, const CNarrowString& sample_path,
+               const CNarrowString& wav_path) {
+  auto out = MakeRef<CFileStream>(false);
+  if (!out->Create(wav_path, true)) return Status(StatusCode::kIoError, "cannot be created", Name(wav_path));
+  uint8_t header[sound_format::kConvertedHeaderSize];
+  ConvertedHeader(count, header);
+  bool written = out->Write(header, sizeof header) == sizeof header && !out->Failed();
+  std::vector<uint8_t> coded(kChunkBytes);
+  std::vector<int16_t> samples(2 * kChunkBytes);
+  sound_format::ImaState state;
+  uint32_t left = count;
+  for (int64_t at = sound_format::kSampleHeaderSize, end = in.Size(); written && at < end;) {
+    const int32_t want = static_cast<int32_t>(std::min<int64_t>(end - at, kChunkBytes));
+    if (in.Read(coded.data(), want) != want) {
+      out->Close();
+      return Status(StatusCode::kIoError, "cannot be read", Name(sample_path), at);
+    }
+    at += want;
+    const size_t n = DecodeChunk(coding, coded.data(), static_cast<size_t>(want), state, left, samples.data());
+    out->Write(samples.data(), static_cast<int32_t>(2 * n));
+    written = !out->Failed();
+  }
+  out->Close();
+  written = written && !out->Failed();
+  return written ? Status::Ok() : Status(StatusCode::kIoError, "cannot be written", Name(wav_path));
+}
+
+Status OpenAndConvert(const CNarrowString& sample_path, const CNarrowString& wav_path) {
+  auto in = MakeRef<CFileStream>(false);
+  in->Open(sample_path, true, true);
+  if (!in->IsOpen()) return Status(StatusCode::kNotFound, "cannot be opened", Name(sample_path));
+  const int64_t size = in->Size();
+  uint8_t header[sound_format::kSampleHeaderSize];
+  if (size < sound_format::kSampleHeaderSize) {
+    return Status(StatusCode::kCorrupt, "shorter than the 12-byte header", Name(sample_path), 0);
+  }
+  if (in->Read(header, sizeof header) != sizeof header) {
+    return Status(StatusCode::kIoError, "cannot be read", Name(sample_path), 0);
+  }
+  const uint32_t coding = Le32(header);
+  const uint32_t count = Le32(header + 8);
+  const int64_t needed = CodedBytes(coding, count);
+  if (needed < 0) {
+    return Status(StatusCode::kCorrupt, "unknown coding " + std::to_string(coding), Name(sample_path), 0);
+  }
+  if (size - sound_format::kSampleHeaderSize != needed) {
+    const Status wrong = WrongSize(size - sound_format::kSampleHeaderSize, needed);
+    return Status(wrong.code(), wrong.message(), Name(sample_path), sound_format::kSampleHeaderSize);
+  }
+  return Convert(*in, coding, count, sample_path, wav_path);
 }
 
 }  // namespace
@@ -121,36 +148,16 @@ Status DecodeVoiceSample(uint32_t coding, uint32_t count, const uint8_t* data, i
   samples->clear();
   const int64_t needed = CodedBytes(coding, count);
   if (needed < 0) return Status(StatusCode::kCorrupt, "unknown coding " + std::to_string(coding));
-  if (size != needed) {
-    return Status(StatusCode::kCorrupt, std::to_string(size) +
-                                            " bytes of samples where the header asks for " +
-                                            std::to_string(needed));
-  }
+  if (size != needed) return WrongSize(size, needed);
   samples->resize(count);
-  if (coding == sound_format::kCodingPcm16) {
-    for (uint32_t i = 0; i < count; ++i) {
-      (*samples)[i] = static_cast<int16_t>(data[2 * i] | data[2 * i + 1] << 8);
-    }
-  } else {
-    sound_format::ImaState state;
-    for (uint32_t i = 0; i < count; ++i) {
-      const uint8_t byte = data[i / 2];
-      (*samples)[i] = sound_format::DecodeImaCode(state, i % 2 == 0 ? byte >> 4 : byte & 15);
-    }
-  }
+  sound_format::ImaState state;
+  uint32_t left = count;
+  DecodeChunk(coding, data, static_cast<size_t>(size), state, left, samples->data());
   return Status::Ok();
 }
 
 Status ConvertVoiceSample(const CNarrowString& sample_path, const CNarrowString& wav_path) {
-  uint32_t coding = 0, count = 0;
-  std::vector<uint8_t> coded;
-  Status status = ReadSampleFile(sample_path, &coding, &count, &coded);
-  std::vector<int16_t> samples;
-  if (status.ok()) {
-    status = DecodeVoiceSample(coding, count, coded.data(), static_cast<int64_t>(coded.size()),
-                               &samples);
-  }
-  if (status.ok()) status = WriteConverted(wav_path, samples);
+  const Status status = OpenAndConvert(sample_path, wav_path);
   // No usable WAV file may stay behind a failure, not even an older one.
   if (!status.ok()) DeleteFileIfPresent(wav_path);
   return status;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "formats/byte_writer.h"
 #include "formats/sound_writer.h"
 #include "platform/faulty_file_system.h"
@@ -46,6 +48,27 @@ TEST_F(VoiceSampleTest, PcmSamplesBecomeTheFixedSixteenKilohertzWav) {
   expected.U32(6);
   for (int16_t s : {1, -2, 0x1234}) expected.U16(static_cast<uint16_t>(s));
   EXPECT_EQ(td_.Read("root/w.wav"), Str(expected.Take()));
+}
+
+TEST_F(VoiceSampleTest, LongSamplesConvertChunkByChunkAsTheyDecodeWhole) {
+  // More codes than one chunk of the conversion holds, and an odd count.
+  std::vector<int16_t> wave(3 * 65536 * 2 + 3);
+  for (size_t i = 0; i < wave.size(); ++i) wave[i] = static_cast<int16_t>((i * 7919) % 30000 - 15000);
+  for (uint32_t coding : {0u, 1u}) {
+    const std::vector<uint8_t> file = formats::VoiceSampleFile(coding, wave);
+    Put(Str(file));
+    ASSERT_TRUE(Convert().ok()) << coding;
+    std::vector<int16_t> whole;
+    ASSERT_TRUE(DecodeVoiceSample(coding, static_cast<uint32_t>(wave.size()), file.data() + 12,
+                                  static_cast<int64_t>(file.size()) - 12, &whole)
+                    .ok());
+    const std::string wav = td_.Read("root/w.wav");
+    ASSERT_EQ(wav.size(), 56 + 2 * wave.size()) << coding;
+    EXPECT_EQ(std::memcmp(wav.data() + 56, whole.data(), 2 * whole.size()), 0) << coding;
+    if (coding == 0) {
+      EXPECT_EQ(whole, wave);
+    }
+  }
 }
 
 TEST(ImaAdpcm, DecodesFromTheInitialStateAsTheStandardSays) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace fw {
 namespace {
@@ -29,6 +30,10 @@ void RaiseError(uint32_t code) {
   if (ErrorHandler handler = t_handler) handler(code);
   if (ErrorHandler handler = g_handler.load()) handler(code);
   EndProcess();
+}
+
+void RaiseErrorWhenTheHeapFails() {
+  std::set_new_handler([] { RaiseError(kErrorNotEnoughMemory); });
 }
 
 void ApplicationErrorHandler(uint32_t) { EndProcess(); }

@@ -72,6 +72,9 @@ void CBufferedFileStream::WriteChunk(const uint8_t* data, int32_t count) {
 }
 
 int64_t CBufferedFileStream::Write(const void* buffer, int32_t count) {
+  // A write that stays inside the window touches no file, and still tells
+  // that it did not fail.
+  ClearFailed();
   if (count == 0) return WindowStart() + offset_;
   if (!IsOpen() || count < 0) {
     Fail(platform::FsStatus::kIoError);

@@ -157,6 +157,9 @@ TEST_F(FileStreamTest, AFullDiskFailsTheWindowWrite) {
   s->Write(data.data(), 65537);
   EXPECT_TRUE(s->Failed());
   EXPECT_EQ(s->LastStatus(), platform::FsStatus::kDiskFull);
+  // The next write stays inside the window: it did not fail.
+  s->Write("x", 1);
+  EXPECT_FALSE(s->Failed());
 }
 
 TEST_F(FileStreamTest, AFileOpenForWritingCannotBeWrittenByAnotherStream) {

@@ -382,7 +382,9 @@ TEST_F(PackageArchiveFiles, EveryFailingOperationIsReportedAndLeavesNoPartialFil
       std::string name = item.name;
       for (char& c : name) c = c == '\\' ? '/' : c;
       const std::string got = Read("out/" + name);
-      if (got != "<missing>") EXPECT_EQ(got, std::string(item.data.begin(), item.data.end())) << n;
+      if (got != "<missing>") {
+        EXPECT_EQ(got, std::string(item.data.begin(), item.data.end())) << n;
+      }
     }
   }
 }

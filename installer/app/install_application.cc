@@ -106,6 +106,7 @@ int32_t RunInstaller(const CNarrowString& command_line, const WizardFront& front
     return 0;
   }
   MemoryStart();
+  RaiseErrorWhenTheHeapFails();
   if (HasSwitch(command_line, "version")) return kVersionExitCode;
   SetSystemLanguageSource(&DeviceSystemLanguage);
   bool ran = false;

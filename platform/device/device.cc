@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -53,7 +54,15 @@ std::string Sanitize(std::string_view field) {
 }  // namespace
 
 Device::Device(std::string folder)
-    : folder_(std::move(folder)), registry_(folder_), folded_(std::make_unique<FoldedNames>()) {}
+    : folder_(std::move(folder)),
+      files_(&HostDeviceFiles()),
+      registry_(folder_),
+      folded_(std::make_unique<FoldedNames>()) {}
+
+void Device::SetFiles(DeviceFiles* files) {
+  files_.store(files);
+  registry_.SetFiles(files);
+}
 Device::~Device() = default;
 
 std::unique_ptr<Device> Device::Open(const std::string& folder, std::string* error) {
@@ -365,6 +374,7 @@ FsStatus Device::DeleteFile(std::u16string_view path) {
   HostEntry entry;
   if (StatPath(r.host, &entry) && entry.read_only) return FsStatus::kAccessDenied;
   if (const FsStatus s = CheckNotLocked(r); s != FsStatus::kOk) return s;
+  if (const FsStatus s = CheckNotInUse(r.host); s != FsStatus::kOk) return s;
   const FoldedNames::Before before = folded_->BeforeChange(ParentOf(r.host));
   int error = 0;
   if (!RemoveFile(r.host, &error)) return StatusFromErrno(error);
@@ -409,11 +419,19 @@ FsStatus Device::MoveFile(std::u16string_view from, std::u16string_view to) {
   if (!a.exists) return FsStatus::kFileNotFound;
   if (b.exists) return FsStatus::kAlreadyExists;
   if (const FsStatus s = CheckNotLocked(a); s != FsStatus::kOk) return s;
+  if (!a.directory) {
+    if (const FsStatus s = CheckNotInUse(a.host); s != FsStatus::kOk) return s;
+  }
+  return RenameTracked(a, b, [&] { return MoveHostEntry(a, b); });
+}
+
+FsStatus Device::RenameTracked(const ResolvedPath& a, const ResolvedPath& b,
+                               const std::function<FsStatus()>& rename) {
   const std::string from_dir = ParentOf(a.host), to_dir = ParentOf(b.host);
   const FoldedNames::Before before_from = folded_->BeforeChange(from_dir);
   const FoldedNames::Before before_to = from_dir == to_dir ? before_from : folded_->BeforeChange(to_dir);
-  const FsStatus moved = MoveHostEntry(a, b);
-  if (moved == FsStatus::kOk) {
+  const FsStatus renamed = rename();
+  if (renamed == FsStatus::kOk) {
     if (from_dir == to_dir) {
       folded_->AfterChange(from_dir, before_from, LeafOf(a.host), LeafOf(b.host));
     } else {
@@ -421,7 +439,7 @@ FsStatus Device::MoveFile(std::u16string_view from, std::u16string_view to) {
       folded_->AfterChange(to_dir, before_to, {}, LeafOf(b.host));
     }
   }
-  return moved;
+  return renamed;
 }
 
 FsStatus Device::MoveHostEntry(const ResolvedPath& a, const ResolvedPath& b) {
@@ -443,7 +461,7 @@ FsStatus Device::ReplaceFile(std::u16string_view from, std::u16string_view to) {
   if (!a.exists) return FsStatus::kFileNotFound;
   if (const FsStatus s = CheckNotLocked(a); s != FsStatus::kOk) return s;
   if (const FsStatus s = CheckNotLocked(b); s != FsStatus::kOk) return s;
-  return ReplaceHostFile(a.host, b.host);
+  return RenameTracked(a, b, [&] { return ReplaceHostFile(a.host, b.host); });
 }
 
 FsStatus Device::CopyFile(std::u16string_view from, std::u16string_view to, bool fail_if_exists) {
@@ -514,21 +532,15 @@ FsStatus Device::ReadShortcut(std::u16string_view shortcut, std::u16string* targ
   return ParseShortcutText(text, target) ? FsStatus::kOk : FsStatus::kIoError;
 }
 
-void Device::Log(std::initializer_list<std::string_view> fields) {
+bool Device::Log(std::initializer_list<std::string_view> fields) {
   std::string line;
   for (std::string_view field : fields) {
     if (!line.empty()) line += '\t';
     line += Sanitize(field);
   }
   line += '\n';
-  const std::string path = folder_ + "/device.log";
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  ssize_t n;
-  do {
-    n = ::write(fd, line.data(), line.size());
-  } while (n < 0 && errno == EINTR);
-  ::close(fd);
+  int error = 0;
+  return files_.load()->Append(folder_ + "/device.log", line, &error);
 }
 
 Device* CurrentDevice() { return g_device.load(); }

@@ -33,25 +33,34 @@ std::string Device::ReadState(const char* section, const char* key) {
   std::string text;
   IniFile ini;
   std::string error;
-  if (!ReadWholeFile(folder_ + "/state.ini", &text) || !ini.Parse(text, &error)) return {};
+  int failure = 0;
+  if (!files_.load()->Read(folder_ + "/state.ini", &text, &failure) || !ini.Parse(text, &error)) return {};
   const std::string* value = ini.Get(section, key);
   return value ? *value : std::string();
 }
 
-void Device::WriteState(const char* section, const char* key, const std::string& value) {
+bool Device::WriteState(const char* section, const char* key, const std::string& value) {
   const std::string lock = folder_ + "/run/state.lock";
   MakeDirectories(folder_ + "/run");
   const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;
+  if (fd < 0) return false;
   while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
+  DeviceFiles& files = *files_.load();
+  const std::string path = folder_ + "/state.ini";
   std::string text, error;
   IniFile ini;
-  ReadWholeFile(folder_ + "/state.ini", &text);
-  if (!ini.Parse(text, &error)) ini.Parse("", &error);
-  ini.Set(section, key, value);
-  WriteFileAtomically(folder_ + "/state.ini", ini.Text());
+  int failure = 0;
+  // A state.ini that cannot be read is not written over: what it keeps
+  // besides this value would be lost. A missing one is started afresh.
+  bool ok = files.Read(path, &text, &failure) || failure == ENOENT;
+  if (ok) {
+    if (!ini.Parse(text, &error)) ini.Parse("", &error);
+    ini.Set(section, key, value);
+    ok = files.Replace(path, ini.Text(), &failure);
+  }
   ::close(fd);
+  return ok;
 }
 
 LocalTime Device::GetLocalTime() {
@@ -62,7 +71,7 @@ LocalTime Device::GetLocalTime() {
 bool Device::SetLocalTime(const LocalTime& time) {
   int64_t ms = 0;
   if (!MillisecondsFromLocalTime(time, &ms)) return false;
-  WriteState("clock", "offset_ms", std::to_string(ms - HostLocalMilliseconds()));
+  if (!WriteState("clock", "offset_ms", std::to_string(ms - HostLocalMilliseconds()))) return false;
   char text[64];
   std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", time.year, time.month, time.day,
                 time.hour, time.minute, time.second);
@@ -75,9 +84,10 @@ uint32_t Device::WaveVolume() {
   return value.empty() ? 0xFFFFFFFFu : static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 0));
 }
 
-void Device::SetWaveVolume(uint32_t volume) {
-  WriteState("wave", "volume", Hex32(volume));
+bool Device::SetWaveVolume(uint32_t volume) {
+  if (!WriteState("wave", "volume", Hex32(volume))) return false;
   Log({"volume", Hex32(volume)});
+  return true;
 }
 
 bool Device::KernelIoControl(uint32_t code) {

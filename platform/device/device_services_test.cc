@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <thread>
 
 #include "platform/device.h"
+#include "platform/device_files.h"
 #include "platform/device_library.h"
 #include "platform/test_device.h"
 #include "platform/window_table.h"
@@ -37,6 +39,47 @@ TEST_F(DeviceServicesTest, TheClockIsAnOffsetFromTheHostClock) {
   EXPECT_FALSE(dev().SetLocalTime({2023, 2, 0, 29, 0, 0, 0, 0}));
   EXPECT_FALSE(dev().SetLocalTime({2023, 13, 0, 1, 0, 0, 0, 0}));
   EXPECT_EQ(td_.Log(), "clock\t2024-02-29 08:30:00\n");
+}
+
+// The device's own files fail: every change says so, keeps the old content,
+// and logs nothing it did not keep.
+TEST_F(DeviceServicesTest, FailuresOfTheDevicesOwnFilesAreReported) {
+  FailingDeviceFiles files;
+  dev().SetFiles(&files);
+  ASSERT_TRUE(dev().SetWaveVolume(0x11111111));
+  ASSERT_TRUE(dev().registry().CreateKey(RegistryRoot::kLocalMachine, u"Software\\Kept"));
+  const std::string state = td_.Read("state.ini");
+  const std::string registry = td_.Read("registry.reg");
+  const std::string log = td_.Log();
+
+  files.FailAfter(0, ENOSPC, "state.ini");
+  EXPECT_FALSE(dev().SetWaveVolume(0x22222222));
+  EXPECT_FALSE(dev().SetLocalTime({2024, 2, 0, 29, 8, 30, 0, 0}));
+  files.FailAfter(0, EIO, "registry.reg");
+  EXPECT_FALSE(dev().registry().SetValue(RegistryRoot::kLocalMachine, u"Software\\Kept", u"x",
+                                         RegistryValue::Dword(1)));
+  EXPECT_NE(dev().registry().LastError().find("registry.reg"), std::string::npos);
+  EXPECT_EQ(td_.Read("state.ini"), state);
+  EXPECT_EQ(td_.Read("registry.reg"), registry);
+  EXPECT_EQ(td_.Log(), log);
+  files.FailAfter(0, ENOSPC, "device.log");
+  EXPECT_FALSE(dev().Log({"event", "lost"}));
+
+  // Each operation failing in turn: whatever fails is reported, and the
+  // files hold the old content or the new, never a part.
+  for (int n = 0; n < 6; ++n) {
+    files.FailAfter(n, EIO);
+    const bool volume = dev().SetWaveVolume(0x33333333);
+    const bool value = dev().registry().SetValue(RegistryRoot::kLocalMachine, u"Software\\Kept", u"n",
+                                                 RegistryValue::Dword(static_cast<uint32_t>(n)));
+    files.FailAfter(-1, 0);
+    EXPECT_EQ(volume, dev().WaveVolume() == 0x33333333u) << n;
+    RegistryValue stored;
+    const bool found = dev().registry().GetValue(RegistryRoot::kLocalMachine, u"Software\\Kept", u"n", &stored);
+    EXPECT_EQ(value, found && stored == RegistryValue::Dword(static_cast<uint32_t>(n))) << n;
+    EXPECT_TRUE(dev().SetWaveVolume(0x11111111));
+  }
+  dev().SetFiles(&HostDeviceFiles());
 }
 
 TEST_F(DeviceServicesTest, VolumesAnswerByTheDriverAndCardsThatAreGoneRefuse) {

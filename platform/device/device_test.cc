@@ -152,6 +152,20 @@ TEST_F(DeviceTest, ReplaceKeepsTheExistingNameAndTellsLinks) {
   EXPECT_EQ(Attributes(u"\\Data"), kAttributeDirectory);
 }
 
+TEST_F(DeviceTest, AFileOpenForReadingIsNeitherDeletedNorMovedNorCreatedOver) {
+  td_.Write("cards/Storage Card/map.bin", "map");
+  FsStatus status;
+  auto reader = dev().Open(u"\\Storage Card\\map.bin", {false, Disposition::kOpenExisting, true}, &status);
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(dev().DeleteFile(u"\\Storage Card\\MAP.BIN"), FsStatus::kSharingViolation);
+  EXPECT_EQ(dev().MoveFile(u"\\Storage Card\\map.bin", u"\\map.bin"), FsStatus::kSharingViolation);
+  EXPECT_FALSE(dev().Open(u"\\Storage Card\\map.bin", {true, Disposition::kCreateAlways, true}, &status));
+  EXPECT_EQ(status, FsStatus::kSharingViolation);
+  EXPECT_EQ(td_.Read("cards/Storage Card/map.bin"), "map");
+  reader.reset();
+  EXPECT_EQ(dev().MoveFile(u"\\Storage Card\\map.bin", u"\\map.bin"), FsStatus::kOk);
+}
+
 TEST_F(DeviceTest, ARunningProgramsFileCannotBeWrittenDeletedOrMoved) {
   td_.Write("root/Windows/prog.exe", "x");
   const std::string lock = dev().ProgramLockPath(td_.Host("root/Windows/prog.exe"));

@@ -29,23 +29,6 @@ std::vector<std::u16string_view> Components(std::u16string_view path) {
   return parts;
 }
 
-// The normalised path with the canonical root name, or empty for an unknown
-// root.
-std::u16string Normalise(std::u16string_view path) {
-  const std::vector<std::u16string_view> parts = Components(path);
-  if (parts.empty()) return {};
-  std::u16string out;
-  for (const char* root : kRootNames) {
-    if (EqualsIgnoreCase(parts[0], Utf8ToUtf16(root))) out = Utf8ToUtf16(root);
-  }
-  if (out.empty()) return {};
-  for (size_t i = 1; i < parts.size(); ++i) {
-    out += u'\\';
-    out += parts[i];
-  }
-  return out;
-}
-
 std::string Escape(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -232,40 +215,96 @@ std::u16string RegistryPath(RegistryRoot root, std::u16string_view subkey) {
   return path;
 }
 
-RegistryData::Key* RegistryData::Find(std::u16string_view key) {
-  const auto it = keys_.find(FoldedCopy(Normalise(key)));
-  return it == keys_.end() ? nullptr : &it->second;
+namespace {
+
+// The levels of a key path below its root, the root first; false for an
+// unknown root or a path too deep.
+bool Levels(std::u16string_view key, std::vector<std::u16string_view>* levels) {
+  *levels = Components(key);
+  if (levels->empty() || levels->size() > static_cast<size_t>(kMaxKeyDepth) + 1) return false;
+  for (const char* root : kRootNames) {
+    if (EqualsIgnoreCase((*levels)[0], Utf8ToUtf16(root))) {
+      (*levels)[0] = {};  // the canonical name is the root's own
+      return true;
+    }
+  }
+  return false;
 }
 
-const RegistryData::Key* RegistryData::Find(std::u16string_view key) const {
-  const auto it = keys_.find(FoldedCopy(Normalise(key)));
-  return it == keys_.end() ? nullptr : &it->second;
+std::u16string RootName(std::u16string_view key) {
+  const std::vector<std::u16string_view> parts = Components(key);
+  for (const char* root : kRootNames) {
+    if (!parts.empty() && EqualsIgnoreCase(parts[0], Utf8ToUtf16(root))) return Utf8ToUtf16(root);
+  }
+  return {};
+}
+
+// The path with the root's canonical name and single backslashes.
+std::u16string RegistryPathOf(std::u16string_view key) {
+  const std::vector<std::u16string_view> parts = Components(key);
+  std::u16string path = RootName(key);
+  for (size_t i = 1; i < parts.size(); ++i) {
+    path += u'\\';
+    path += parts[i];
+  }
+  return path;
+}
+
+}  // namespace
+
+RegistryData::Key* RegistryData::Find(std::u16string_view key) {
+  return const_cast<Key*>(static_cast<const RegistryData*>(this)->Walk(key, 0));
+}
+
+const RegistryData::Key* RegistryData::Find(std::u16string_view key) const { return Walk(key, 0); }
+
+const RegistryData::Key* RegistryData::Walk(std::u16string_view key, size_t short_by) const {
+  std::vector<std::u16string_view> levels;
+  if (!Levels(key, &levels) || levels.size() < short_by) return nullptr;
+  const Key* at = &top_;
+  for (size_t i = 0; i + short_by < levels.size(); ++i) {
+    const auto it = at->subkeys.find(FoldedCopy(i == 0 ? RootName(key) : std::u16string(levels[i])));
+    if (it == at->subkeys.end()) return nullptr;
+    at = it->second.get();
+  }
+  return at;
+}
+
+void RegistryData::Put(Key* key, std::u16string_view name, RegistryValue value) {
+  for (auto& [n, v] : key->values) {
+    if (EqualsIgnoreCase(n, name)) {
+      v = std::move(value);
+      return;
+    }
+  }
+  key->values.emplace_back(std::u16string(name), std::move(value));
 }
 
 bool RegistryData::KeyExists(std::u16string_view key) const { return Find(key) != nullptr; }
 
 bool RegistryData::CreateKey(std::u16string_view key) {
-  const std::u16string path = Normalise(key);
-  if (path.empty()) return false;
-  size_t end = 0;
-  do {
-    end = std::min(path.find(u'\\', end + 1), path.size());
-    const std::u16string prefix = path.substr(0, end);
-    keys_.try_emplace(FoldedCopy(prefix), Key{prefix, {}});
-  } while (end < path.size());
+  std::vector<std::u16string_view> levels;
+  if (!Levels(key, &levels)) return false;
+  Key* at = &top_;
+  for (size_t i = 0; i < levels.size(); ++i) {
+    const std::u16string name = i == 0 ? RootName(key) : std::u16string(levels[i]);
+    std::unique_ptr<Key>& next = at->subkeys[FoldedCopy(name)];
+    if (!next) {
+      next = std::make_unique<Key>();
+      next->name = name;
+    }
+    at = next.get();
+  }
+  if (at->named.empty()) at->named = RegistryPathOf(key);
   return true;
 }
 
 bool RegistryData::DeleteKey(std::u16string_view key) {
-  const std::u16string folded = FoldedCopy(Normalise(key));
-  const auto it = keys_.find(folded);
-  if (it == keys_.end() || folded.find(u'\\') == std::u16string::npos) return false;
-  const std::u16string below = folded + u'\\';
-  for (auto i = keys_.begin(); i != keys_.end();) {
-    i = (i->first == folded || i->first.compare(0, below.size(), below) == 0) ? keys_.erase(i)
-                                                                                : std::next(i);
-  }
-  return true;
+  std::vector<std::u16string_view> levels;
+  if (!Levels(key, &levels) || levels.size() < 2) return false;  // roots stay
+  Key* parent = const_cast<Key*>(Walk(key, 1));
+  // The parent remains, and keeps a line of its own once it is empty.
+  return parent != nullptr && parent->subkeys.erase(FoldedCopy(levels.back())) == 1;
 }
 
 const RegistryValue* RegistryData::GetValue(std::u16string_view key,
@@ -282,13 +321,7 @@ bool RegistryData::SetValue(std::u16string_view key, std::u16string_view name,
                             RegistryValue value) {
   Key* k = Find(key);
   if (k == nullptr) return false;
-  for (auto& [n, v] : k->values) {
-    if (EqualsIgnoreCase(n, name)) {
-      v = std::move(value);
-      return true;
-    }
-  }
-  k->values.emplace_back(std::u16string(name), std::move(value));
+  Put(k, name, std::move(value));
   return true;
 }
 
@@ -306,12 +339,8 @@ bool RegistryData::DeleteValue(std::u16string_view key, std::u16string_view name
 
 std::vector<std::u16string> RegistryData::SubKeys(std::u16string_view key) const {
   std::vector<std::u16string> out;
-  const std::u16string below = FoldedCopy(Normalise(key)) + u'\\';
-  for (const auto& [folded, k] : keys_) {
-    if (folded.size() > below.size() && folded.compare(0, below.size(), below) == 0 &&
-        folded.find(u'\\', below.size()) == std::u16string::npos) {
-      out.push_back(k.path.substr(below.size()));
-    }
+  if (const Key* k = Find(key)) {
+    for (const auto& entry : k->subkeys) out.push_back(entry.second->name);
   }
   return out;
 }
@@ -325,7 +354,7 @@ std::vector<std::u16string> RegistryData::ValueNames(std::u16string_view key) co
 }
 
 bool RegistryData::Parse(std::string_view text, std::string* error) {
-  keys_.clear();
+  top_.subkeys.clear();
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   bool header = false;
   Key* current = nullptr;
@@ -349,7 +378,7 @@ bool RegistryData::Parse(std::string_view text, std::string* error) {
     }
     auto fail = [&](const std::string& why) {
       *error = "line " + std::to_string(first) + ": " + why;
-      keys_.clear();
+      top_.subkeys.clear();
       return false;
     };
     if (line.empty() || line[0] == ';') continue;
@@ -361,7 +390,7 @@ bool RegistryData::Parse(std::string_view text, std::string* error) {
     if (line[0] == '[') {
       if (line.back() != ']' || line.size() < 3 || line[1] == '-') return fail("bad key line");
       const std::u16string path = Utf8ToUtf16(line.substr(1, line.size() - 2));
-      if (!CreateKey(path)) return fail("unknown root key");
+      if (!CreateKey(path)) return fail(RootName(path).empty() ? "unknown root key" : "key too deep");
       current = Find(path);
       continue;
     }
@@ -371,40 +400,59 @@ bool RegistryData::Parse(std::string_view text, std::string* error) {
     RegistryValue value;
     std::string why;
     if (!ParseValue(line, &name, &value, &why)) return fail(why);
-    SetValue(current->path, name, std::move(value));
+    Put(current, name, std::move(value));
   }
   return true;
 }
 
 std::string RegistryData::Text() const {
   std::string out = "REGEDIT4\n";
-  for (const auto& [folded, key] : keys_) {
-    out += "\n[" + Utf16ToUtf8(key.path) + "]\n";
+  std::u16string path;
+  for (const auto& entry : top_.subkeys) Write(*entry.second, &path, &out);
+  return out;
+}
+
+// Depth is bounded by kMaxKeyDepth, so the recursion is too.
+void RegistryData::Write(const Key& key, std::u16string* path, std::string* out) {
+  const size_t length = path->size();
+  if (!path->empty()) *path += u'\\';
+  *path += key.name;
+  if (!key.named.empty() || !key.values.empty() || key.subkeys.empty()) {
+    *out += "\n[" + Utf16ToUtf8(key.named.empty() ? *path : key.named) + "]\n";
     for (const auto& [name, value] : key.values) {
-      out += name.empty() ? "@" : "\"" + Escape(Utf16ToUtf8(name)) + "\"";
-      out += '=';
+      *out += name.empty() ? "@" : "\"" + Escape(Utf16ToUtf8(name)) + "\"";
+      *out += '=';
       std::string text;
       uint32_t dword = 0;
       char buffer[32];
       if (PrintableString(value, &text)) {
-        out += "\"" + Escape(text) + "\"";
+        *out += "\"" + Escape(text) + "\"";
       } else if (value.AsDword(&dword)) {
         std::snprintf(buffer, sizeof buffer, "dword:%08x", dword);
-        out += buffer;
+        *out += buffer;
       } else if (value.type == kRegBinary) {
-        out += "hex:" + HexBytes(value.data);
+        *out += "hex:" + HexBytes(value.data);
       } else {
         std::snprintf(buffer, sizeof buffer, "hex(%x):", value.type);
-        out += buffer + HexBytes(value.data);
+        *out += buffer + HexBytes(value.data);
       }
-      out += '\n';
+      *out += '\n';
     }
   }
-  return out;
+  for (const auto& entry : key.subkeys) Write(*entry.second, path, out);
+  path->resize(length);
 }
 
 Registry::Registry(std::string device_folder)
-    : path_(device_folder + "/registry.reg"), lock_path_(device_folder + "/run/registry.lock") {}
+    : path_(device_folder + "/registry.reg"),
+      lock_path_(device_folder + "/run/registry.lock"),
+      files_(&HostDeviceFiles()) {}
+
+void Registry::SetFiles(DeviceFiles* files) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  files_ = files;
+  loaded_ = false;
+}
 
 bool Registry::LoadLocked() {
   struct stat st;
@@ -420,7 +468,7 @@ bool Registry::LoadLocked() {
   if (loaded_ && mtime == mtime_ns_ && st.st_size == size_ && st.st_ino == inode_) return true;
   std::string text;
   int failure = 0;
-  if (!ReadWholeFile(path_, &text, &failure)) return error_ = path_ + ": " + ErrorText(failure), false;
+  if (!files_->Read(path_, &text, &failure)) return error_ = path_ + ": " + ErrorText(failure), false;
   std::string why;
   if (!data_.Parse(text, &why)) {
     loaded_ = false;
@@ -446,7 +494,7 @@ bool Registry::Modify(Change change) {
   bool ok = LoadLocked() && change(data_);
   if (ok) {
     int failure = 0;
-    ok = WriteFileAtomically(path_, data_.Text(), &failure);
+    ok = files_->Replace(path_, data_.Text(), &failure);
     if (!ok) error_ = path_ + ": " + ErrorText(failure);
     loaded_ = false;  // read back what is on disk next time
   }

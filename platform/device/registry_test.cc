@@ -23,7 +23,7 @@ TEST(RegistryData, ReadsAndWritesRegedit4Text) {
   RegistryData data;
   std::string error;
   ASSERT_TRUE(data.Parse(text, &error)) << error;
-  // Parents exist implicitly and are written as keys of their own.
+  // Parents exist implicitly, and are implied in the text too.
   EXPECT_TRUE(data.KeyExists(u"hkey_local_machine\\SOFTWARE"));
   std::u16string s;
   ASSERT_TRUE(data.GetValue(u"HKEY_LOCAL_MACHINE\\software\\orvanta\\navigation",
@@ -37,10 +37,30 @@ TEST(RegistryData, ReadsAndWritesRegedit4Text) {
   EXPECT_EQ(level, 9u);
   EXPECT_EQ(data.GetValue(u"HKEY_LOCAL_MACHINE\\Software\\Orvanta\\Navigation", u"Multi")->type, 7u);
 
-  RegistryData again;
-  ASSERT_TRUE(again.Parse(data.Text(), &error)) << error;
-  EXPECT_EQ(again.Text(), data.Text());
-  EXPECT_NE(data.Text().find("[HKEY_LOCAL_MACHINE\\Software]\n"), std::string::npos);
+  EXPECT_EQ(data.Text(), text);
+}
+
+// A deep key is held once and written once: text of a few kilobytes must not
+// grow with the square of its depth.
+TEST(RegistryData, ADeepKeyStaysOneLineAndATooDeepOneIsRefused) {
+  std::string key = "HKEY_LOCAL_MACHINE";
+  for (int i = 0; i < kMaxKeyDepth; ++i) key += "\\level" + std::to_string(i) + std::string(50, 'x');
+  const std::string text = "REGEDIT4\n\n[" + key + "]\n";
+  ASSERT_GT(text.size(), 30000u);
+  RegistryData data;
+  std::string error;
+  ASSERT_TRUE(data.Parse(text, &error)) << error;
+  EXPECT_EQ(data.Text(), text);
+  EXPECT_TRUE(data.KeyExists(Utf8ToUtf16(key.substr(0, key.find("\\level1")))));
+  EXPECT_FALSE(data.CreateKey(Utf8ToUtf16(key + "\\one too many")));
+  EXPECT_FALSE(data.Parse("REGEDIT4\n[" + key + "\\x]\n", &error));
+  EXPECT_EQ(error, "line 2: key too deep");
+
+  // Whatever empties a parent leaves it with a line of its own.
+  ASSERT_TRUE(data.Parse("REGEDIT4\n[HKEY_USERS\\a\\b]\n", &error));
+  EXPECT_TRUE(data.DeleteKey(u"HKEY_USERS\\A\\B\\"));
+  EXPECT_EQ(data.Text(), "REGEDIT4\n\n[HKEY_USERS\\a]\n");
+  EXPECT_FALSE(data.DeleteKey(u"HKEY_USERS"));
 }
 
 TEST(RegistryData, KeepsTheCaseOfFirstCreationAndCompareKeysWithoutIt) {

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -259,24 +261,51 @@ bool SetReadOnly(const std::string& path, bool read_only, int* error) {
   return Report(error, ::chmod(path.c_str(), mode) == 0);
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& data, int* error) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
+bool SyncFolderOf(const std::string& path, int* error) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return Report(error, false);
-  bool ok = true;
-  {
-    size_t done = 0;
-    while (ok && done < data.size()) {
-      const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      ok = n > 0;
-      if (ok) done += static_cast<size_t>(n);
-    }
-  }
-  ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-  ::close(fd);
-  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return Report(error, true);
+  bool ok = ::fsync(fd) == 0;
   const int failure = errno;
+  ::close(fd);
+  errno = failure;
+  return Report(error, ok);
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& data, int* error) {
+  // A file that is there keeps its permissions; a new one gets what the
+  // process's mask leaves of read and write for everyone, as any new file.
+  struct stat st;
+  const bool existed = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  static std::atomic<uint32_t> counter{0};
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%d-%u.tmp", static_cast<int>(::getpid()), counter.fetch_add(1));
+    temp = path + suffix;
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno != EEXIST || attempt == 16)) return Report(error, false);
+  }
+  bool ok = true;
+  for (size_t done = 0; ok && done < data.size();) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  ok = ok && (!existed || ::fchmod(fd, st.st_mode & 07777) == 0) && ::fsync(fd) == 0;
+  int failure = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    failure = errno;
+  }
+  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) {
+    // The rename lasts only once the folder that holds the name is on disk.
+    return SyncFolderOf(path, error);
+  }
+  if (ok) failure = errno;
   ::unlink(temp.c_str());
   errno = failure;
   return Report(error, false);

@@ -1,6 +1,9 @@
 #include "platform/host_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <cerrno>
 
@@ -67,6 +70,32 @@ TEST_F(HostFileTest, ListsSortedAndRemovesTrees) {
   EXPECT_TRUE(RemoveTree(dir_ + "/b"));
   EXPECT_FALSE(PathExists(dir_ + "/b"));
   EXPECT_TRUE(RemoveTree(dir_ + "/b"));
+}
+
+TEST_F(HostFileTest, AtomicWritesKeepTheModeAndReportFailures) {
+  const std::string path = dir_ + "/state.ini";
+  ASSERT_TRUE(WriteFileAtomically(path, "one"));
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << "a new file gets what the mask leaves";
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  ASSERT_TRUE(WriteFileAtomically(path, "two"));
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  std::string text;
+  ASSERT_TRUE(ReadWholeFile(path, &text));
+  EXPECT_EQ(text, "two");
+
+  int error = 0;
+  EXPECT_FALSE(WriteFileAtomically(dir_ + "/missing/x", "x", &error));
+  EXPECT_EQ(error, ENOENT);
+  ASSERT_TRUE(MakeDirectory(dir_ + "/folder"));
+  EXPECT_FALSE(WriteFileAtomically(dir_ + "/folder", "x", &error)) << "a folder is not replaced";
+  std::vector<HostEntry> entries;
+  ASSERT_TRUE(ListDirectory(dir_, &entries));
+  EXPECT_EQ(entries.size(), 2u) << "no temporary file is left behind";
 }
 
 }  // namespace

@@ -60,6 +60,55 @@ class HostOpenedFile final : public File {
   HostFile file_;
 };
 
+// Sharing: others may read a file while it is open, never write, delete or
+// rename it. Every open file holds a shared lock on the presence byte; a
+// writer also holds the writer byte alone, and may only open a file nobody
+// else has open. Deleting or renaming asks whether anyone holds the presence
+// byte. The bytes lie far beyond any file's end; open file description locks
+// belong to the open file, not the process, so two opens in one process
+// meet like two processes do.
+constexpr off_t kPresenceByte = off_t{1} << 62;
+constexpr off_t kWriterByte = kPresenceByte + 1;
+
+bool LockByte(int fd, int command, short type, off_t byte, struct flock* lock) {
+  *lock = {};
+  lock->l_type = type;
+  lock->l_whence = SEEK_SET;
+  lock->l_start = byte;
+  lock->l_len = 1;
+  int rc;
+  do {
+    rc = ::fcntl(fd, command, lock);
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0;
+}
+
+// True when nobody but `fd` itself has the file open (or when that cannot be
+// told, as for a folder).
+bool NobodyElseHasItOpen(int fd) {
+  struct flock probe;
+  return !LockByte(fd, F_OFD_GETLK, F_WRLCK, kPresenceByte, &probe) || probe.l_type == F_UNLCK;
+}
+
+bool TakeSharingLocks(int fd, bool write) {
+  struct flock lock;
+  if (write && (!LockByte(fd, F_OFD_SETLK, F_WRLCK, kWriterByte, &lock) || !NobodyElseHasItOpen(fd))) return false;
+  return LockByte(fd, F_OFD_SETLK, F_RDLCK, kPresenceByte, &lock);
+}
+
+}  // namespace
+
+FsStatus CheckNotInUse(const std::string& host_path) {
+  // A link is deleted or renamed itself: what it leads to is not asked.
+  const int fd = ::open(host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return FsStatus::kOk;  // missing, a link, or unreadable: the operation tells
+  const bool unused = NobodyElseHasItOpen(fd);
+  ::close(fd);
+  return unused ? FsStatus::kOk : FsStatus::kSharingViolation;
+}
+
+namespace {
+
 // ENOENT says nothing about which component was missing; the device's
 // callers tell a missing file from a missing folder.
 FsStatus MissingStatus(const std::string& host_path) {
@@ -130,6 +179,7 @@ class HostFs final : public FileSystem {
     int error = 0;
     if (!StatPath(host, &entry, &error)) return ErrnoStatus(error, host);
     if (entry.directory || entry.read_only) return FsStatus::kAccessDenied;
+    if (const FsStatus s = CheckNotInUse(host); s != FsStatus::kOk) return s;
     return RemoveFile(host, &error) ? FsStatus::kOk : ErrnoStatus(error, host);
   }
 
@@ -158,6 +208,7 @@ class HostFs final : public FileSystem {
     struct stat st;
     if (::lstat(a.c_str(), &st) != 0) return ErrnoStatus(errno, a);
     if (::lstat(b.c_str(), &st) == 0) return FsStatus::kAlreadyExists;
+    if (const FsStatus s = CheckNotInUse(a); s != FsStatus::kOk) return s;
     int error = 0;
     return RenamePath(a, b, &error) ? FsStatus::kOk : ErrnoStatus(error, b);
   }
@@ -244,6 +295,10 @@ FsStatus ReplaceHostFile(const std::string& from, const std::string& to) {
     if (S_ISDIR(st.st_mode)) return FsStatus::kAccessDenied;
     if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return FsStatus::kAccessDenied;
   }
+  // The file renamed may not be open; the one replaced may, as its holders
+  // go on with the content they opened (a holder that keeps others out may
+  // so replace its own file in one step).
+  if (const FsStatus s = CheckNotInUse(from); s != FsStatus::kOk) return s;
   int error = 0;
   if (RenamePath(from, to, &error)) return FsStatus::kOk;
   if (error != EXDEV) return ErrnoStatus(error, to);
@@ -337,6 +392,12 @@ std::unique_ptr<File> OpenHostFile(const std::string& host_path, const OpenOptio
     *status = ErrnoStatus(file.error(), host_path);
     return nullptr;
   }
+  if (!TakeSharingLocks(file.fd(), options.write)) {
+    *status = FsStatus::kSharingViolation;
+    return nullptr;
+  }
+  // Holders that lock whole files (POI files, and what else locks them so)
+  // are met as well.
   if (options.keep_writers_out) {
     // Readers hold the file shared. A writer must be its only holder, then
     // holds it shared as well, so readers may come while no writer can.

@@ -79,18 +79,39 @@ TEST_F(HostFileSystemTest, ReadOnlyFilesRefuseWritingAndDeletion) {
   EXPECT_TRUE(fs_.Open(P("/ro.txt"), {false, Disposition::kOpenExisting, false}, &status));
 }
 
-TEST_F(HostFileSystemTest, ASecondWriterIsRefusedWithoutTruncatingTheFile) {
+TEST_F(HostFileSystemTest, OthersMayReadAnOpenFileButNeverWriteDeleteOrRenameIt) {
   FsStatus status;
-  auto writer = Create("/w.bin", &status);
-  ASSERT_TRUE(writer);
-  ASSERT_TRUE(writer->WriteAt("data", 4, 0));
-  EXPECT_FALSE(Create("/w.bin", &status));
-  EXPECT_EQ(status, FsStatus::kSharingViolation);
-  auto reader = fs_.Open(P("/w.bin"), {false, Disposition::kOpenExisting, true}, &status);
-  ASSERT_TRUE(reader);
-  EXPECT_EQ(reader->Size(), 4);
-  writer.reset();
-  EXPECT_TRUE(Create("/w.bin", &status));
+  auto other = Create("/other", &status);
+  ASSERT_TRUE(other);
+  other.reset();
+  const OpenOptions read{false, Disposition::kOpenExisting, true};
+  for (bool writing : {true, false}) {
+    SCOPED_TRACE(writing ? "open for writing" : "open for reading");
+    {
+      auto w = Create("/w.bin", &status);
+      ASSERT_TRUE(w && w->WriteAt("data", 4, 0));
+    }
+    auto held = fs_.Open(P("/w.bin"), {writing, Disposition::kOpenExisting, true}, &status);
+    ASSERT_TRUE(held);
+    auto reader = fs_.Open(P("/w.bin"), read, &status);
+    ASSERT_TRUE(reader) << "reading is shared";
+    EXPECT_EQ(reader->Size(), 4);
+    EXPECT_FALSE(Create("/w.bin", &status));
+    EXPECT_EQ(status, FsStatus::kSharingViolation);
+    EXPECT_FALSE(fs_.Open(P("/w.bin"), {true, Disposition::kOpenExisting, true}, &status));
+    EXPECT_EQ(fs_.DeleteFile(P("/w.bin")), FsStatus::kSharingViolation);
+    EXPECT_EQ(fs_.MoveFile(P("/w.bin"), P("/moved")), FsStatus::kSharingViolation);
+    EXPECT_EQ(fs_.ReplaceFile(P("/w.bin"), P("/other")), FsStatus::kSharingViolation);
+    EXPECT_EQ(fs_.CopyFile(P("/other"), P("/w.bin"), false), FsStatus::kSharingViolation);
+    EXPECT_EQ(reader->Size(), 4) << "nothing cut the file under its readers";
+    // Replacing it in one step leaves its holders with what they opened.
+    EXPECT_EQ(fs_.CopyFile(P("/other"), P("/new"), false), FsStatus::kOk);
+    EXPECT_EQ(fs_.ReplaceFile(P("/new"), P("/w.bin")), FsStatus::kOk);
+    EXPECT_EQ(reader->Size(), 4);
+    held.reset();
+    reader.reset();
+    EXPECT_EQ(fs_.DeleteFile(P("/w.bin")), FsStatus::kOk);
+  }
 }
 
 // Files opened to keep writers out: readers share them, a writer needs to be

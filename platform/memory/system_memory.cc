@@ -11,6 +11,7 @@ namespace {
 
 std::atomic<size_t> g_budget{0};
 std::atomic<size_t> g_in_use{0};
+std::atomic<size_t> g_heap_in_use{0};
 
 size_t PageSize() {
   static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
@@ -22,13 +23,15 @@ size_t RoundToPages(size_t bytes) {
   return (bytes + page - 1) / page * page;
 }
 
-// Reserves the pages against the budget; false when that would exceed it.
-bool Charge(size_t bytes) {
-  size_t used = g_in_use.load(std::memory_order_relaxed);
+// Reserves `bytes` in `counter` against the budget, which the pages and the
+// heap share; false when that would exceed it.
+bool Charge(std::atomic<size_t>& counter, const std::atomic<size_t>& other, size_t bytes) {
+  size_t used = counter.load(std::memory_order_relaxed);
   for (;;) {
     const size_t budget = g_budget.load(std::memory_order_relaxed);
-    if (bytes > SIZE_MAX - used || (budget != 0 && used + bytes > budget)) return false;
-    if (g_in_use.compare_exchange_weak(used, used + bytes, std::memory_order_relaxed)) return true;
+    const size_t total = used + other.load(std::memory_order_relaxed);
+    if (bytes > SIZE_MAX - total || (budget != 0 && total + bytes > budget)) return false;
+    if (counter.compare_exchange_weak(used, used + bytes, std::memory_order_relaxed)) return true;
   }
 }
 
@@ -40,7 +43,7 @@ void* AcquireSystemPages(size_t bytes, size_t alignment) {
   if (bytes > SIZE_MAX / 2) return nullptr;
   if (alignment < page) alignment = page;
   const size_t size = RoundToPages(bytes);
-  if (!Charge(size)) return nullptr;
+  if (!Charge(g_in_use, g_heap_in_use, size)) return nullptr;
 
   // Over-map by the alignment, then trim both ends so the result is aligned.
   const size_t span = alignment > page ? size + alignment : size;
@@ -70,5 +73,16 @@ void SetSystemMemoryBudget(size_t bytes) { g_budget.store(bytes, std::memory_ord
 size_t SystemMemoryBudget() { return g_budget.load(std::memory_order_relaxed); }
 
 size_t SystemMemoryInUse() { return g_in_use.load(std::memory_order_relaxed); }
+
+bool ChargeHeapMemory(size_t bytes) { return Charge(g_heap_in_use, g_in_use, bytes); }
+
+void ReleaseHeapMemory(size_t bytes) {
+  // Never below zero, whatever a caller hands back.
+  size_t used = g_heap_in_use.load(std::memory_order_relaxed);
+  while (!g_heap_in_use.compare_exchange_weak(used, used > bytes ? used - bytes : 0, std::memory_order_relaxed)) {
+  }
+}
+
+size_t HeapMemoryInUse() { return g_heap_in_use.load(std::memory_order_relaxed); }
 
 }  // namespace platform

@@ -133,8 +133,7 @@ TEST_F(CedevTest, CardsComeAndGoAndRegistryPrints) {
   EXPECT_EQ(Cedev({"run", dev, "\\missing.exe"}), 127);
   ASSERT_TRUE(device->registry().CreateKey(platform::RegistryRoot::kLocalMachine, u"Software\\X"));
   ASSERT_EQ(Cedev({"reg", dev}), 0);
-  EXPECT_EQ(out_.str(), "REGEDIT4\n\n[HKEY_LOCAL_MACHINE]\n\n[HKEY_LOCAL_MACHINE\\Software]\n\n"
-                        "[HKEY_LOCAL_MACHINE\\Software\\X]\n");
+  EXPECT_EQ(out_.str(), "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\X]\n");
 }
 
 }  // namespace

@@ -17,8 +17,9 @@ platform::Status DecodeVoiceSample(uint32_t coding, uint32_t count, const uint8_
                                    int64_t size, std::vector<int16_t>* samples);
 
 // Converts the voice sample file `sample_path` into the WAV file `wav_path`
-// (created or replaced). On failure no WAV file is left at `wav_path`: what
-// was written is deleted, so nothing half-written is ever played.
+// (created or replaced), a chunk at a time. On failure no WAV file is left
+// at `wav_path`: what was written is deleted, so nothing half-written is
+// ever played.
 platform::Status ConvertVoiceSample(const CNarrowString& sample_path,
                                     const CNarrowString& wav_path);
 

@@ -32,6 +32,13 @@ ErrorHandler CurrentThreadErrorHandler();
 // should the handler return (or when there is none).
 [[noreturn]] void RaiseError(uint32_t code);
 
+// Makes a failing C++ allocation (operator new finding no memory, or the
+// device's budget spent) raise kErrorNotEnoughMemory, as the block memory
+// manager does, so that the program ends through the error entry with exit
+// code 1 instead of aborting. For programs, right after MemoryStart; a
+// library never calls it.
+void RaiseErrorWhenTheHeapFails();
+
 // The installer's handler: ends the program with exit code 1, showing nothing.
 [[noreturn]] void ApplicationErrorHandler(uint32_t code);
 

@@ -55,6 +55,8 @@ class CFileStream : public CStream {
   virtual void Opened() {}
   // Sets the failed flag and raises when asked to; returns false.
   bool Fail(platform::FsStatus status);
+  // What every operation does first.
+  void ClearFailed() { failed_ = false; }
 
  private:
   bool OpenFile(const CNarrowString& path, const platform::OpenOptions& options);

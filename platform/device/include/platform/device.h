@@ -20,8 +20,10 @@
 // A Device is a FileSystem over device paths. All operations are thread-safe.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -161,12 +163,13 @@ class Device final : public FileSystem {
 
   // The device's local clock. Setting it keeps the new offset in state.ini
   // and logs "clock" with the time set; false for a record that names no
-  // real moment.
+  // real moment, or when state.ini could not be written (nothing logged).
   LocalTime GetLocalTime();
   bool SetLocalTime(const LocalTime& time);
   // The wave-output volume (two 16-bit channels); setting logs "volume".
+  // False when state.ini could not be written (nothing logged).
   uint32_t WaveVolume();
-  void SetWaveVolume(uint32_t volume);
+  bool SetWaveVolume(uint32_t volume);
   // A request to the kernel: logged ("reboot", or "kernel" and the code);
   // true for the reboot request, false for any other.
   bool KernelIoControl(uint32_t code);
@@ -179,15 +182,22 @@ class Device final : public FileSystem {
 
   // Appends one line to device.log: the fields joined by tabs. Tabs and line
   // breaks inside a field become blanks. One write per line, so lines of
-  // several processes never mix.
-  void Log(std::initializer_list<std::string_view> fields);
+  // several processes never mix. False when the line could not be written.
+  bool Log(std::initializer_list<std::string_view> fields);
+
+  // The seam through which registry.reg, state.ini and device.log are read
+  // and written (borrowed; the host's by default). For tests.
+  void SetFiles(DeviceFiles* files);
 
  private:
   explicit Device(std::string folder);
   bool ReloadConfig(std::string* error);
   std::string ReadState(const char* section, const char* key);
-  void WriteState(const char* section, const char* key, const std::string& value);
+  bool WriteState(const char* section, const char* key, const std::string& value);
   FsStatus CheckNotLocked(const ResolvedPath& path);
+  // Runs `rename` (which moves the entry at `a` to `b`) keeping what the
+  // folders are known to hold up to date.
+  FsStatus RenameTracked(const ResolvedPath& a, const ResolvedPath& b, const std::function<FsStatus()>& rename);
   std::string LockPathOf(uint64_t host_device, uint64_t inode) const;
   static bool IsLockHeld(const std::string& lock);
   FsStatus MoveHostEntry(const ResolvedPath& from, const ResolvedPath& to);
@@ -201,6 +211,7 @@ class Device final : public FileSystem {
   int64_t ini_size_ = 0;
   uint64_t ini_inode_ = 0;
   std::u16string program_path_;
+  std::atomic<DeviceFiles*> files_;
   Registry registry_;
   std::unique_ptr<FoldedNames> folded_;  // what the folders hold, by folded name
 };

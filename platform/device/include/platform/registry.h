@@ -11,20 +11,32 @@
 //
 // Strings escape "\" and the double quote with a backslash. Key paths and
 // value names compare without regard to case and keep the case they were
-// created with. Keys are written in order of their folded paths, values in
-// the order they were first set. The file is UTF-8.
+// created with. Each key is held once, under its parent by its own name. A
+// key is written when it was named itself (created, or read from a line of
+// its own; it is written with the path it was named by), holds values or has
+// no subkeys; a parent that is none of these is implied by its subkeys, so a
+// file of one deep key stays one line. Keys
+// are written parents first, subkeys in the order of their folded names,
+// values in the order they were first set. Keys lie at most kMaxKeyDepth
+// levels below their root. The file is UTF-8.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/device_files.h"
+
 namespace platform {
 
 enum class RegistryRoot { kClassesRoot, kCurrentUser, kLocalMachine, kUsers };
+
+// As deep as the system's own registry goes.
+inline constexpr int kMaxKeyDepth = 512;
 
 inline constexpr uint32_t kRegString = 1;
 inline constexpr uint32_t kRegExpandString = 2;
@@ -58,7 +70,7 @@ class RegistryData {
   // Key paths start with the root's name ("HKEY_LOCAL_MACHINE\Software").
   bool KeyExists(std::u16string_view key) const;
   // Creates the key and its missing parents; false for a path without a
-  // known root.
+  // known root or deeper than kMaxKeyDepth.
   bool CreateKey(std::u16string_view key);
   // Removes the key with everything below it; false when missing.
   bool DeleteKey(std::u16string_view key);
@@ -73,13 +85,19 @@ class RegistryData {
 
  private:
   struct Key {
-    std::u16string path;  // as created
+    std::u16string name;   // this level's name, as created
+    std::u16string named;  // the whole path it was first created or read as, or empty
     std::vector<std::pair<std::u16string, RegistryValue>> values;
+    std::map<std::u16string, std::unique_ptr<Key>> subkeys;  // by folded name
   };
   Key* Find(std::u16string_view key);
   const Key* Find(std::u16string_view key) const;
+  // The key `short_by` levels above the one named.
+  const Key* Walk(std::u16string_view key, size_t short_by) const;
+  static void Put(Key* key, std::u16string_view name, RegistryValue value);
+  static void Write(const Key& key, std::u16string* path, std::string* out);
 
-  std::map<std::u16string, Key> keys_;  // by folded, normalised path
+  Key top_;  // its subkeys are the roots
 };
 
 // The full key path of a root and a subkey; the subkey's leading, trailing and
@@ -94,6 +112,9 @@ std::u16string RegistryPath(RegistryRoot root, std::u16string_view subkey);
 class Registry {
  public:
   explicit Registry(std::string device_folder);
+  // The seam through which registry.reg is read and written (borrowed; the
+  // host's by default).
+  void SetFiles(DeviceFiles* files);
 
   // Opens the key, creating it and its parents when missing.
   bool CreateKey(RegistryRoot root, std::u16string_view subkey);
@@ -116,6 +137,7 @@ class Registry {
 
   const std::string path_;
   const std::string lock_path_;
+  DeviceFiles* files_;
   std::mutex mutex_;
   RegistryData data_;
   bool loaded_ = false;

@@ -92,9 +92,14 @@ bool RemoveTree(const std::string& path, int* error = nullptr);
 bool RenamePath(const std::string& from, const std::string& to, int* error = nullptr);
 bool SetReadOnly(const std::string& path, bool read_only, int* error = nullptr);
 
-// Writes `data` to `path` through a temporary file and a rename, so readers
-// see the old or the new content, never a part.
+// Writes `data` to `path` through a new file beside it, synced and renamed
+// over it, then syncs the folder: readers see the old or the new content,
+// never a part, and the new content survives a power loss once this returns
+// true. An existing file keeps its permissions. False on any failure (the
+// old content stays, unless only the final folder sync failed).
 bool WriteFileAtomically(const std::string& path, const std::string& data, int* error = nullptr);
+// Flushes the folder holding `path` (its names) to the disk.
+bool SyncFolderOf(const std::string& path, int* error = nullptr);
 bool ReadWholeFile(const std::string& path, std::string* data, int* error = nullptr);
 
 // A new private folder (mode 0700) with a unique name under the system's

@@ -102,9 +102,11 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Opens or creates a file. Others may read a file while it is open; a file
-  // open for writing cannot be opened for writing again (kSharingViolation)
-  // until it is closed. A read-only file cannot be opened for writing.
+  // Opens or creates a file. Others may read a file while it is open, never
+  // write, delete or rename it: opening for writing (creating over a file
+  // included) a file open elsewhere, and deleting or moving one, fail with
+  // kSharingViolation, and the file stays as it was (ReplaceFile says what
+  // it allows). A read-only file cannot be opened for writing.
   // Returns null with *status set on failure.
   virtual std::unique_ptr<File> Open(std::u16string_view path, const OpenOptions& options,
                                      FsStatus* status) = 0;
@@ -125,8 +127,10 @@ class FileSystem {
   // Renames a file or folder; fails with kAlreadyExists when `to` exists.
   virtual FsStatus MoveFile(std::u16string_view from, std::u16string_view to) = 0;
   // Renames the file `from` to `to`, replacing a file at `to` in one step, so
-  // that `to` holds the old or the new file, never a part. A folder, a
-  // read-only file or a file in use at `to` is not replaced. A symbolic link
+  // that `to` holds the old or the new file, never a part. `from` may not be
+  // open anywhere (kSharingViolation). A folder, a read-only file or a
+  // running program's file at `to` is not replaced; a file merely open there
+  // is, and its holders go on with the content they opened. A symbolic link
   // at `to` is itself replaced; what it leads to is untouched. This default
   // deletes, then moves; file systems override it with a single step.
   virtual FsStatus ReplaceFile(std::u16string_view from, std::u16string_view to);
@@ -169,6 +173,9 @@ class ScopedFileSystem {
 // rule, the single-writer lock and the sequential hint.
 std::unique_ptr<File> OpenHostFile(const std::string& host_path, const OpenOptions& options,
                                    FsStatus* status);
+// kSharingViolation when a file system has the host file open (for reading
+// or writing), so that it may not be deleted or renamed; kOk otherwise.
+FsStatus CheckNotInUse(const std::string& host_path);
 // Renames host file `from` over `to` (ReplaceFile's rules).
 FsStatus ReplaceHostFile(const std::string& from, const std::string& to);
 // Copies host file `from` to `to` through OpenHostFile.

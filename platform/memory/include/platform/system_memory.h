@@ -3,7 +3,9 @@
 // Every arena and every large block of the block memory manager comes from
 // here. The pages are counted against a process-wide budget so that running
 // out of memory can be reproduced at will: an emulated device sets it from its
-// profile, tests set it directly. Thread-safe.
+// profile, tests set it directly. Programs that link platform_heap_budget
+// (every device program) count the C++ heap against the same budget.
+// Thread-safe.
 #pragma once
 
 #include <cstddef>
@@ -24,5 +26,11 @@ size_t SystemMemoryBudget();
 
 // Bytes currently held, rounded to whole pages.
 size_t SystemMemoryInUse();
+
+// The C++ heap's share of the budget: ChargeHeapMemory is false (and counts
+// nothing) when `bytes` more would pass the budget together with the pages.
+bool ChargeHeapMemory(size_t bytes);
+void ReleaseHeapMemory(size_t bytes);
+size_t HeapMemoryInUse();
 
 }  // namespace platform

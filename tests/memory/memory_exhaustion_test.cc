@@ -1,0 +1,30 @@
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/device_process.h"
+#include "platform/test_device.h"
+
+namespace platform {
+namespace {
+
+// Running out of memory anywhere ends a device program with exit code 1
+// through its error entry, never with an abort.
+TEST(MemoryExhaustion, EndsADeviceProgramWithStatusOne) {
+  setenv("CEDEV_BIN", KLB_TEST_BIN_DIR, 1);
+  TestDevice td("[system]\nmemory = 4M\n[programs]\nhog.exe = @memory_hog\n");
+  td.Write("root/hog.exe", "");
+  for (const char16_t* how : {u"heap", u"huge", u"blocks"}) {
+    std::unique_ptr<DeviceProcess> process;
+    std::string why;
+    ASSERT_EQ(StartDeviceProgram(td.device(), u"\\hog.exe", how, &process, &why), FsStatus::kOk) << why;
+    EXPECT_EQ(process->Wait(), 1) << std::string(how, how + 4);
+  }
+  EXPECT_EQ(td.Log(),
+            "start\t\\hog.exe\theap\nexit\t\\hog.exe\t1\n"
+            "start\t\\hog.exe\thuge\nexit\t\\hog.exe\t1\n"
+            "start\t\\hog.exe\tblocks\nexit\t\\hog.exe\t1\n");
+}
+
+}  // namespace
+}  // namespace platform
