@@ -3,11 +3,11 @@
 
 #include "commands.h"
 #include "interrupt.h"
-#include "internal_name.h"
+#include "poi/types/internal_name.h"
 #include "platform/host_file.h"
 #include "png_icon.h"
 #include "poi_list.h"
-#include "type_store.h"
+#include "poi/types/type_store.h"
 
 namespace tarsel_tool {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 // The type named by `text` in `file`, or false after telling why.
 bool FindType(poi::CPOIFile& file, const std::string& text, Context& context, const char* command, uint32_t* type) {
   std::string error;
-  if (!file.Read([&](poi::PoiDatabase& db) { ResolveType(db, text, type, &error); })) error = file.last_error();
+  if (!file.Read([&](poi::CPoiDatabase& db) { ResolveType(db, text, type, &error); })) error = file.last_error();
   if (error.empty()) return true;
   Fail(context, command, error);
   return false;
@@ -69,7 +69,7 @@ bool NothingToLose(const std::string& path, std::string* why) {
   }
   uint32_t types = 0;
   uint64_t pois = 0;
-  if (!file->Read([&](poi::PoiDatabase& db) {
+  if (!file->Read([&](poi::CPoiDatabase& db) {
         types = db.TypeCount();
         for (uint32_t t = 0; t < types; ++t) pois += db.CountPois(t, poi::kWorldBox);
       })) {
@@ -103,7 +103,7 @@ int RunAdd(const Arguments& args, Context& context) {
   const poi::PoiTexts texts{fw::Utf8ToWide(args.positional[2]), fw::Utf8ToWide(args.Value("--comment")),
                             fw::Utf8ToWide(args.Value("--street")), fw::Utf8ToWide(args.Value("--city")),
                             fw::Utf8ToWide(args.Value("--date"))};
-  if (!file->Change([&](poi::PoiDatabase& db) { return db.AddPoi(type, x, y, poi::PoiValuesOf(texts)); })) {
+  if (!file->Change([&](poi::CPoiDatabase& db) { return db.AddPoi(type, x, y, poi::PoiValuesOf(texts)); })) {
     return ChangeFailed(context, "add", *file,
                         "the type cannot take the POI (coordinates outside the world, or a type without a layer)");
   }
@@ -115,7 +115,7 @@ int RunRemove(const Arguments& args, Context& context) {
   uint32_t type;
   if (!file || !FindType(*file, args.positional[1], context, "remove", &type)) return kFailed;
   const fw::CWideString name = fw::Utf8ToWide(args.positional[2]);
-  if (!file->Change([&](poi::PoiDatabase& db) { return db.RemovePoiByName(type, name); })) {
+  if (!file->Change([&](poi::CPoiDatabase& db) { return db.RemovePoiByName(type, name); })) {
     return ChangeFailed(context, "remove", *file, "no POI named \"" + args.positional[2] + "\"");
   }
   return kDone;
@@ -132,7 +132,7 @@ int RunCreateType(const Arguments& args, Context& context) {
   }
   spec.internal_name = poi::ComposeInternalName(fw::Utf8ToWide(name[0]), fw::Utf8ToWide(name[1]));
   spec.label = fw::Utf8ToWide(args.Value("--label", name[1]));
-  fw::CRef<poi::PoiBitmap>* icons[3] = {&spec.icon, &spec.large_icon, &spec.folder_icon};
+  fw::CRef<poi::CPoiBitmap>* icons[3] = {&spec.icon, &spec.large_icon, &spec.folder_icon};
   const char* options[3] = {"--icon", "--large-icon", "--folder-icon"};
   for (int i = 0; i < 3; ++i) {
     if (!args.Has(options[i])) continue;
@@ -145,7 +145,7 @@ int RunCreateType(const Arguments& args, Context& context) {
   fw::CRef<poi::CPOIFile> file = OpenFile(args.positional[0], context, "create-type");
   if (!file) return kFailed;
   uint32_t type = 0;
-  if (!file->Change([&](poi::PoiDatabase& db) {
+  if (!file->Change([&](poi::CPoiDatabase& db) {
         type = poi::CreateType(db, spec, poi::LocalDate());
         return true;
       })) {
@@ -177,7 +177,7 @@ int RunImport(const Arguments& args, Context& context) {
   InterruptCatcher interrupt;
   // One session for all; a POI refused, or a stop, ends the loop, and what
   // was added before stays. A failing file undoes the whole session.
-  const bool written = file->Change([&](poi::PoiDatabase& db) {
+  const bool written = file->Change([&](poi::CPoiDatabase& db) {
     for (const ListedPoi& p : pois) {
       if (interrupt.caught()) {
         stopped = true;

@@ -2,9 +2,9 @@
 #include <cstring>
 
 #include "commands.h"
-#include "container_file.h"
-#include "internal_name.h"
-#include "type_store.h"
+#include "poi/container/container_file.h"
+#include "poi/types/internal_name.h"
+#include "poi/types/type_store.h"
 
 namespace tarsel_tool {
 namespace {
@@ -140,7 +140,7 @@ fw::CRef<poi::CPOIFile> OpenFile(const std::string& path, Context& context, cons
   return file;
 }
 
-bool ResolveType(const poi::PoiDatabase& db, const std::string& text, uint32_t* type, std::string* error) {
+bool ResolveType(const poi::CPoiDatabase& db, const std::string& text, uint32_t* type, std::string* error) {
   const uint32_t count = db.TypeCount();
   if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos) {
     const unsigned long number = std::stoul(text.substr(0, 9));

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "poi_database.h"
-#include "poi_handle.h"
+#include "poi/database/poi_database.h"
+#include "poi/handle/poi_handle.h"
 
 namespace tarsel_tool {
 
@@ -54,7 +54,7 @@ int Fail(Context& context, const std::string& command, const std::string& messag
 fw::CRef<poi::CPOIFile> OpenFile(const std::string& path, Context& context, const std::string& command);
 // A type by number, by INT label or by second name part; false with *error
 // when none or several match.
-bool ResolveType(const poi::PoiDatabase& db, const std::string& text, uint32_t* type, std::string* error);
+bool ResolveType(const poi::CPoiDatabase& db, const std::string& text, uint32_t* type, std::string* error);
 // True when `path` holds a POI file of any version or layout, even one that
 // cannot be opened now.
 bool IsPoiFile(const std::string& path);

@@ -6,7 +6,7 @@
 
 #include "commands.h"
 #include "core/block_memory.h"
-#include "raised_errors.h"
+#include "poi/container/raised_errors.h"
 
 int main(int argc, char** argv) {
   fw::MemoryStart();

@@ -2,9 +2,9 @@
 #include "commands.h"
 #include "formats/packed_poi_writer.h"
 #include "platform/host_file.h"
-#include "container_file.h"
-#include "poi_file.h"
-#include "storage_error.h"
+#include "poi/container/container_file.h"
+#include "poi/database/poi_file.h"
+#include "poi/container/storage_error.h"
 
 namespace tarsel_tool {
 namespace {
@@ -44,7 +44,7 @@ int RunPack(const Arguments& args, Context& context) {
   if (poi::CheckContainer(source, &header) == poi::ContainerCheck::kOk && header.layout != 0) {
     return Fail(context, "pack", source + ": packed already");
   }
-  fw::CRef<poi::StreamStore> streams = poi::OpenContainer(source, true, &error);
+  fw::CRef<poi::CStreamStore> streams = poi::OpenContainer(source, true, &error);
   if (!streams) return Fail(context, "pack", error);
   std::vector<std::vector<uint8_t>> contents;
   try {
@@ -57,7 +57,7 @@ int RunPack(const Arguments& args, Context& context) {
       }
       contents.push_back(std::move(bytes));
     }
-  } catch (const poi::StorageError& e) {
+  } catch (const poi::CStorageError& e) {
     streams->Abandon();
     return Fail(context, "pack", e.what());
   }

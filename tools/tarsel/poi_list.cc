@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "core/string.h"
-#include "tinyxml_input.h"
+#include "poi/features/tinyxml_input.h"
 
 namespace tarsel_tool {
 namespace {

@@ -3,11 +3,11 @@
 #include <optional>
 
 #include "commands.h"
-#include "container_file.h"
-#include "internal_name.h"
+#include "poi/container/container_file.h"
+#include "poi/types/internal_name.h"
 #include "platform/host_file.h"
 #include "poi_list.h"
-#include "type_store.h"
+#include "poi/types/type_store.h"
 
 namespace tarsel_tool {
 namespace {
@@ -18,7 +18,7 @@ std::string KindName(uint32_t kind) {
   return "kind " + std::to_string(kind);
 }
 
-std::string TypeName(const poi::PoiDatabase& db, uint32_t t) {
+std::string TypeName(const poi::CPoiDatabase& db, uint32_t t) {
   fw::CWideString part1, part2;
   if (poi::SplitInternalName(db.TypeInternalName(t), &part1, &part2)) {
     return fw::WideToUtf8(part1) + " / " + fw::WideToUtf8(part2);
@@ -26,7 +26,7 @@ std::string TypeName(const poi::PoiDatabase& db, uint32_t t) {
   return db.TypeInternalName(t);
 }
 
-std::string Text(const fw::CRef<poi::PoiValue>& value) {
+std::string Text(const fw::CRef<poi::CPoiValue>& value) {
   return value && value->IsText() ? fw::WideToUtf8(value->AsWide()) : std::string();
 }
 
@@ -36,7 +36,7 @@ bool ReadPois(const Arguments& args, Context& context, const char* command, std:
   if (!file) return false;
   std::string error;
   const std::vector<std::string> names(std::begin(poi::kPoiValueNames), std::end(poi::kPoiValueNames));
-  const bool read = file->Read([&](poi::PoiDatabase& db) {
+  const bool read = file->Read([&](poi::CPoiDatabase& db) {
     uint32_t t;
     if (!ResolveType(db, args.positional[1], &t, &error)) return;
     db.EnumeratePois(t, poi::kWorldBox, names, [&](const poi::PoiVisit& v) {
@@ -58,7 +58,7 @@ int RunInfo(const Arguments& args, Context& context) {
   poi::CheckContainer(path, &header);
   fw::CRef<poi::CPOIFile> file = OpenFile(path, context, "info");
   if (!file) return kFailed;
-  const bool read = file->Read([&](poi::PoiDatabase& db) {
+  const bool read = file->Read([&](poi::CPoiDatabase& db) {
     context.out << "file       " << path << "\n";
     context.out << "layout     " << (header.layout == 0 ? "block (editable)" : "packed (read-only)") << "\n";
     std::optional<uint32_t> layer;
@@ -88,7 +88,7 @@ int RunInfo(const Arguments& args, Context& context) {
 int RunTypes(const Arguments& args, Context& context) {
   fw::CRef<poi::CPOIFile> file = OpenFile(args.positional[0], context, "types");
   if (!file) return kFailed;
-  const bool read = file->Read([&](poi::PoiDatabase& db) {
+  const bool read = file->Read([&](poi::CPoiDatabase& db) {
     context.out << "#\tkind\tentity\tname\tlabel\ticons\tPOIs\n";
     for (uint32_t t = 0; t < db.TypeCount(); ++t) {
       std::string icons;

@@ -10,11 +10,11 @@
 #include <sstream>
 
 #include "commands.h"
-#include "container_file.h"
-#include "describe_file.h"
-#include "raised_errors.h"
-#include "rollback_journal.h"
-#include "test_support.h"
+#include "poi/container/container_file.h"
+#include "poi/handle/describe_file.h"
+#include "poi/container/raised_errors.h"
+#include "poi/container/rollback_journal.h"
+#include "poi/container/test_support.h"
 
 namespace tarsel_tool {
 namespace {
@@ -147,7 +147,7 @@ TEST_F(TarselCommandTest, TypesAndPoisFromTheShell) {
   std::string error;
   fw::CRef<poi::CPOIFile> file = poi::CPOIFile::Open(Path("f.ppi"), &error);
   ASSERT_TRUE(file);
-  file->Read([](poi::PoiDatabase& db) {
+  file->Read([](poi::CPoiDatabase& db) {
     EXPECT_EQ(poi::TypeIcon(db, 0, 0)->pixels(), std::vector<uint16_t>(256, 0xF800));
     EXPECT_EQ(poi::TypeIcon(db, 0, 1)->width(), 23);
     EXPECT_EQ(poi::FolderIcon(db, 0)->pixels(), std::vector<uint16_t>(256, 0xFFDF));
@@ -330,7 +330,7 @@ TEST_F(TarselCommandTest, APackedFileReadsLikeItsSource) {
     ASSERT_TRUE(packed) << error;
     EXPECT_EQ(poi::testing::DescribeFile(*packed), expected);
     // A packed file is read-only.
-    EXPECT_FALSE(packed->Change([](poi::PoiDatabase&) { return true; }));
+    EXPECT_FALSE(packed->Change([](poi::CPoiDatabase&) { return true; }));
     packed->Close();
   }
   EXPECT_LT(Bytes(Path("packed.ppi")).size(), Bytes(Path("src.ppi")).size());
