@@ -15,15 +15,18 @@ namespace {
 // The type named by `text` in `file`, or false after telling why.
 bool FindType(poi::CPOIFile& file, const std::string& text, Context& context, const char* command, uint32_t* type) {
   std::string error;
-  if (!file.Read([&](poi::CPoiDatabase& db) { ResolveType(db, text, type, &error); })) error = file.last_error();
+  const platform::Status read = file.Read([&](poi::CPoiDatabase& db) { ResolveType(db, text, type, &error); });
+  if (!read.ok()) error = read.ToString();
   if (error.empty()) return true;
   Fail(context, command, error);
   return false;
 }
 
-// Why a change did not happen: the handle's error, else `otherwise`.
-int ChangeFailed(Context& context, const char* command, const poi::CPOIFile& file, const std::string& otherwise) {
-  return Fail(context, command, file.last_error().empty() ? otherwise : file.last_error());
+// Why a change did not happen: the file's failure, else `otherwise` (the
+// change found nothing to do).
+int ChangeFailed(Context& context, const char* command, const platform::Result<bool>& changed,
+                 const std::string& otherwise) {
+  return Fail(context, command, changed.ok() ? otherwise : changed.status().ToString());
 }
 
 // Tells how far a long import is: a line each tenth, or in place on a terminal.
@@ -62,18 +65,19 @@ bool NothingToLose(const std::string& path, std::string* why) {
     return false;
   }
   std::string error;
-  fw::CRef<poi::CPOIFile> file = poi::CPOIFile::Open(path, &error);
-  if (!file) {
-    *why = path + " is a POI file that cannot be opened (" + error + ")";
+  platform::Result<fw::CRef<poi::CPOIFile>> file = poi::CPOIFile::Open(path);
+  if (!file.ok()) {
+    *why = path + " is a POI file that cannot be opened (" + file.status().ToString() + ")";
     return false;
   }
   uint32_t types = 0;
   uint64_t pois = 0;
-  if (!file->Read([&](poi::CPoiDatabase& db) {
-        types = db.TypeCount();
-        for (uint32_t t = 0; t < types; ++t) pois += db.CountPois(t, poi::kWorldBox);
-      })) {
-    *why = path + " is a POI file that cannot be read (" + file->last_error() + ")";
+  const platform::Status read = (*file)->Read([&](poi::CPoiDatabase& db) {
+    types = db.TypeCount();
+    for (uint32_t t = 0; t < types; ++t) pois += db.CountPois(t, poi::kWorldBox);
+  });
+  if (!read.ok()) {
+    *why = path + " is a POI file that cannot be read (" + read.ToString() + ")";
     return false;
   }
   if (types == 0) return true;
@@ -88,8 +92,8 @@ int RunCreate(const Arguments& args, Context& context) {
   if (!args.Has("--force") && !NothingToLose(path, &error)) {
     return Fail(context, "create", error + "; give --force to replace it with an empty file");
   }
-  fw::CRef<poi::CPOIFile> file = poi::CPOIFile::Create(path, &error);
-  return file ? kDone : Fail(context, "create", error);
+  const platform::Result<fw::CRef<poi::CPOIFile>> file = poi::CPOIFile::Create(path);
+  return file.ok() ? kDone : Fail(context, "create", file.status().ToString());
 }
 
 int RunAdd(const Arguments& args, Context& context) {
@@ -103,8 +107,10 @@ int RunAdd(const Arguments& args, Context& context) {
   const poi::PoiTexts texts{fw::Utf8ToWide(args.positional[2]), fw::Utf8ToWide(args.Value("--comment")),
                             fw::Utf8ToWide(args.Value("--street")), fw::Utf8ToWide(args.Value("--city")),
                             fw::Utf8ToWide(args.Value("--date"))};
-  if (!file->Change([&](poi::CPoiDatabase& db) { return db.AddPoi(type, x, y, poi::PoiValuesOf(texts)); })) {
-    return ChangeFailed(context, "add", *file,
+  const platform::Result<bool> added =
+      file->Change([&](poi::CPoiDatabase& db) { return db.AddPoi(type, x, y, poi::PoiValuesOf(texts)); });
+  if (!added.ok() || !*added) {
+    return ChangeFailed(context, "add", added,
                         "the type cannot take the POI (coordinates outside the world, or a type without a layer)");
   }
   return kDone;
@@ -115,8 +121,10 @@ int RunRemove(const Arguments& args, Context& context) {
   uint32_t type;
   if (!file || !FindType(*file, args.positional[1], context, "remove", &type)) return kFailed;
   const fw::CWideString name = fw::Utf8ToWide(args.positional[2]);
-  if (!file->Change([&](poi::CPoiDatabase& db) { return db.RemovePoiByName(type, name); })) {
-    return ChangeFailed(context, "remove", *file, "no POI named \"" + args.positional[2] + "\"");
+  const platform::Result<bool> removed =
+      file->Change([&](poi::CPoiDatabase& db) { return db.RemovePoiByName(type, name); });
+  if (!removed.ok() || !*removed) {
+    return ChangeFailed(context, "remove", removed, "no POI named \"" + args.positional[2] + "\"");
   }
   return kDone;
 }
@@ -145,12 +153,11 @@ int RunCreateType(const Arguments& args, Context& context) {
   fw::CRef<poi::CPOIFile> file = OpenFile(args.positional[0], context, "create-type");
   if (!file) return kFailed;
   uint32_t type = 0;
-  if (!file->Change([&](poi::CPoiDatabase& db) {
-        type = poi::CreateType(db, spec, poi::LocalDate());
-        return true;
-      })) {
-    return ChangeFailed(context, "create-type", *file, "the type could not be made");
-  }
+  const platform::Result<bool> made = file->Change([&](poi::CPoiDatabase& db) {
+    type = poi::CreateType(db, spec, poi::LocalDate());
+    return true;
+  });
+  if (!made.ok()) return ChangeFailed(context, "create-type", made, "the type could not be made");
   context.out << "type " << type << "\n";
   return kDone;
 }
@@ -177,7 +184,7 @@ int RunImport(const Arguments& args, Context& context) {
   InterruptCatcher interrupt;
   // One session for all; a POI refused, or a stop, ends the loop, and what
   // was added before stays. A failing file undoes the whole session.
-  const bool written = file->Change([&](poi::CPoiDatabase& db) {
+  const platform::Result<bool> written = file->Change([&](poi::CPoiDatabase& db) {
     for (const ListedPoi& p : pois) {
       if (interrupt.caught()) {
         stopped = true;
@@ -193,10 +200,8 @@ int RunImport(const Arguments& args, Context& context) {
     }
     return true;
   });
-  if (!written) {
-    return Fail(context, "import",
-                (file->last_error().empty() ? "the file could not be written" : file->last_error()) +
-                    "; nothing was imported, the file is as it was");
+  if (!written.ok()) {
+    return Fail(context, "import", written.status().ToString() + "; nothing was imported, the file is as it was");
   }
   if (stopped) {
     context.err << "tarsel import: interrupted; the first " << added << " of " << pois.size()

@@ -134,10 +134,12 @@ int Fail(Context& context, const std::string& command, const std::string& messag
 }
 
 fw::CRef<poi::CPOIFile> OpenFile(const std::string& path, Context& context, const std::string& command) {
-  std::string error;
-  fw::CRef<poi::CPOIFile> file = poi::CPOIFile::Open(path, &error);
-  if (!file) Fail(context, command, error);
-  return file;
+  platform::Result<fw::CRef<poi::CPOIFile>> file = poi::CPOIFile::Open(path);
+  if (!file.ok()) {
+    Fail(context, command, file.status().ToString());
+    return nullptr;
+  }
+  return *file;
 }
 
 bool ResolveType(const poi::CPoiDatabase& db, const std::string& text, uint32_t* type, std::string* error) {

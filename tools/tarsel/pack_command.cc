@@ -39,13 +39,13 @@ int RunPack(const Arguments& args, Context& context) {
   if (NamedPpi(source) != NamedPpi(dest)) {
     return Fail(context, "pack", "SOURCE and DEST must both end in .ppi or both not (it decides how they are read)");
   }
-  std::string error;
   poi::ContainerHeader header;
   if (poi::CheckContainer(source, &header) == poi::ContainerCheck::kOk && header.layout != 0) {
     return Fail(context, "pack", source + ": packed already");
   }
-  fw::CRef<poi::CStreamStore> streams = poi::OpenContainer(source, true, &error);
-  if (!streams) return Fail(context, "pack", error);
+  platform::Result<fw::CRef<poi::CStreamStore>> opened = poi::OpenContainer(source, true);
+  if (!opened.ok()) return Fail(context, "pack", opened.status().ToString());
+  poi::CStreamStore* streams = opened->get();
   std::vector<std::vector<uint8_t>> contents;
   try {
     for (int64_t s = 0; s <= streams->LastStream(); ++s) {

@@ -36,7 +36,7 @@ bool ReadPois(const Arguments& args, Context& context, const char* command, std:
   if (!file) return false;
   std::string error;
   const std::vector<std::string> names(std::begin(poi::kPoiValueNames), std::end(poi::kPoiValueNames));
-  const bool read = file->Read([&](poi::CPoiDatabase& db) {
+  const platform::Status read = file->Read([&](poi::CPoiDatabase& db) {
     uint32_t t;
     if (!ResolveType(db, args.positional[1], &t, &error)) return;
     db.EnumeratePois(t, poi::kWorldBox, names, [&](const poi::PoiVisit& v) {
@@ -45,7 +45,7 @@ bool ReadPois(const Arguments& args, Context& context, const char* command, std:
       return true;
     });
   });
-  if (!read) error = file->last_error();
+  if (!read.ok()) error = read.ToString();
   if (!error.empty()) Fail(context, command, error);
   return error.empty();
 }
@@ -58,7 +58,7 @@ int RunInfo(const Arguments& args, Context& context) {
   poi::CheckContainer(path, &header);
   fw::CRef<poi::CPOIFile> file = OpenFile(path, context, "info");
   if (!file) return kFailed;
-  const bool read = file->Read([&](poi::CPoiDatabase& db) {
+  const platform::Status read = file->Read([&](poi::CPoiDatabase& db) {
     context.out << "file       " << path << "\n";
     context.out << "layout     " << (header.layout == 0 ? "block (editable)" : "packed (read-only)") << "\n";
     std::optional<uint32_t> layer;
@@ -82,13 +82,13 @@ int RunInfo(const Arguments& args, Context& context) {
       context.out << count << (count == 1 ? " POI\n" : " POIs\n");
     }
   });
-  return read ? kDone : Fail(context, "info", file->last_error());
+  return read.ok() ? kDone : Fail(context, "info", read.ToString());
 }
 
 int RunTypes(const Arguments& args, Context& context) {
   fw::CRef<poi::CPOIFile> file = OpenFile(args.positional[0], context, "types");
   if (!file) return kFailed;
-  const bool read = file->Read([&](poi::CPoiDatabase& db) {
+  const platform::Status read = file->Read([&](poi::CPoiDatabase& db) {
     context.out << "#\tkind\tentity\tname\tlabel\ticons\tPOIs\n";
     for (uint32_t t = 0; t < db.TypeCount(); ++t) {
       std::string icons;
@@ -101,7 +101,7 @@ int RunTypes(const Arguments& args, Context& context) {
                   << "\t" << db.CountPois(t, poi::kWorldBox) << "\n";
     }
   });
-  return read ? kDone : Fail(context, "types", file->last_error());
+  return read.ok() ? kDone : Fail(context, "types", read.ToString());
 }
 
 int RunList(const Arguments& args, Context& context) {
