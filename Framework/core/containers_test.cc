@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <list>
 #include <random>
 #include <vector>
 
 #include "core/array.h"
 #include "core/key_value_list.h"
 #include "core/list.h"
+#include "core/lru_order.h"
 #include "core/split.h"
 
 namespace fw {
@@ -194,6 +197,48 @@ TEST(Split, PiecesWithAndWithoutSkippingRepeats) {
     for (const CWideString& p : *pieces) got.emplace_back(p.View());
     EXPECT_EQ(got, c.pieces);
   }
+}
+
+// Random pushes at both ends, removals and touches against a plain list: the
+// links read the same order from either end after every step.
+TEST(LruOrder, KeepsTheOrderOfAPlainListThroughEveryOperation) {
+  struct Slot {
+    CLruLinks lru;
+  };
+  constexpr int32_t kSlots = 9;
+  std::vector<Slot> slots(kSlots);
+  CLruOrder order;
+  std::list<int32_t> model;  // newest first
+  std::mt19937 random(7);
+  for (int step = 0; step < 4000; ++step) {
+    const int32_t slot = static_cast<int32_t>(random() % kSlots);
+    const bool linked = std::find(model.begin(), model.end(), slot) != model.end();
+    const unsigned action = random() % 3;
+    if (!linked && action == 0) {
+      order.PushNewest(slots, slot);
+      model.push_front(slot);
+    } else if (!linked) {
+      order.PushOldest(slots, slot);
+      model.push_back(slot);
+    } else if (action == 0) {
+      order.Remove(slots, slot);
+      model.remove(slot);
+    } else {
+      order.Touch(slots, slot);
+      model.remove(slot);
+      model.push_front(slot);
+    }
+    std::vector<int32_t> forward, backward;
+    for (int32_t i = order.Newest(); i >= 0 && forward.size() <= kSlots; i = slots[i].lru.older) forward.push_back(i);
+    for (int32_t i = order.Oldest(); i >= 0 && backward.size() <= kSlots; i = slots[i].lru.newer) {
+      backward.insert(backward.begin(), i);
+    }
+    ASSERT_EQ(forward, std::vector<int32_t>(model.begin(), model.end())) << "step " << step;
+    ASSERT_EQ(backward, forward) << "step " << step;
+  }
+  order.Clear();
+  EXPECT_EQ(order.Newest(), -1);
+  EXPECT_EQ(order.Oldest(), -1);
 }
 
 }  // namespace

@@ -19,20 +19,12 @@ TEST(BuiltinBanks, PassTheirOwnCheck) {
 }
 
 TEST(BuiltinBanks, HoldTheFortyEightRunLengthImagesAtTheirSizes) {
-  const int sizes[48][2] = {
-      {186, 101}, {103, 56}, {46, 46},   {34, 34},   {61, 61},   {40, 40},  {61, 61},   {40, 40},
-      {61, 61},   {40, 40},  {61, 61},   {40, 40},   {35, 35},   {23, 23},  {35, 35},   {23, 23},
-      {61, 61},   {40, 40},  {61, 61},   {40, 40},   {46, 46},   {34, 34},  {34, 34},   {23, 23},
-      {34, 34},   {23, 23},  {480, 272}, {46, 46},   {34, 34},   {34, 34},  {23, 23},   {34, 34},
-      {23, 23},   {41, 41},  {28, 28},   {41, 41},   {28, 28},   {238, 129}, {158, 87}, {320, 170},
-      {320, 240}, {320, 240}, {480, 272}, {81, 23},  {46, 46},   {34, 34},  {13, 35},   {9, 23},
-  };
   ASSERT_EQ(ImageBank().Count(), kImageCount);
   for (int i = 0; i < kImageCount; ++i) {
     const CBankItem* image = ImageByNumber(i, false);
     EXPECT_EQ(image->kind, kRunLengthImage) << i;
-    EXPECT_EQ(image->width, uint32_t(sizes[i][0])) << i;
-    EXPECT_EQ(image->height, uint32_t(sizes[i][1])) << i;
+    EXPECT_EQ(image->width, uint32_t(kImageSizes[i].width)) << i;
+    EXPECT_EQ(image->height, uint32_t(kImageSizes[i].height)) << i;
   }
   // Small icons: the next button's 46 x 46 picture (20) becomes its 34 x 34 one (21)... 26 on.
   EXPECT_EQ(ImageByNumber(20, true), ImageByNumber(46, false));

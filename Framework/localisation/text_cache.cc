@@ -9,37 +9,10 @@ CTextCache::CTextCache(int capacity) : capacity_(capacity) {
   entries_.reserve(static_cast<size_t>(capacity));
 }
 
-void CTextCache::Unlink(int slot) {
-  Entry& e = entries_[slot];
-  if (e.newer >= 0) {
-    entries_[e.newer].older = e.older;
-  } else {
-    newest_ = e.older;
-  }
-  if (e.older >= 0) {
-    entries_[e.older].newer = e.newer;
-  } else {
-    oldest_ = e.newer;
-  }
-  e.newer = e.older = -1;
-}
-
-void CTextCache::PushFront(int slot) {
-  Entry& e = entries_[slot];
-  e.newer = -1;
-  e.older = newest_;
-  if (newest_ >= 0) entries_[newest_].newer = slot;
-  newest_ = slot;
-  if (oldest_ < 0) oldest_ = slot;
-}
-
 const CNarrowString* CTextCache::Find(const CNarrowString& key) {
   auto it = index_.find(key.View());
   if (it == index_.end()) return nullptr;
-  if (it->second != newest_) {
-    Unlink(it->second);
-    PushFront(it->second);
-  }
+  lru_.Touch(entries_, it->second);
   return &entries_[it->second].text;
 }
 
@@ -54,9 +27,9 @@ void CTextCache::Insert(const CNarrowString& key, const CNarrowString& text) {
     slot = static_cast<int>(entries_.size());
     entries_.push_back(Entry{});
   } else {
-    slot = oldest_;
+    slot = lru_.Oldest();
     index_.erase(entries_[slot].key.View());
-    Unlink(slot);
+    lru_.Remove(entries_, slot);
   }
   Entry& e = entries_[slot];
   // Strings are copy-on-write: the view stays valid whatever the caller
@@ -64,13 +37,13 @@ void CTextCache::Insert(const CNarrowString& key, const CNarrowString& text) {
   e.key = key;
   e.text = text;
   index_.emplace(e.key.View(), slot);
-  PushFront(slot);
+  lru_.PushNewest(entries_, slot);
 }
 
 void CTextCache::Clear() {
   entries_.clear();
   index_.clear();
-  newest_ = oldest_ = -1;
+  lru_.Clear();
 }
 
 }  // namespace fw

@@ -14,8 +14,7 @@ struct CPageCache::Page {
   uint64_t number;
   const CStream* owner;  // null while the page holds nothing
   int32_t next_in_bucket;
-  int32_t prev;
-  int32_t next;
+  CLruLinks lru;
   uint32_t valid;  // bytes the stream delivered
   uint8_t* bytes;
 };
@@ -53,7 +52,7 @@ CRef<CPageCache> CPageCache::Create(uint32_t page_size, uint64_t budget) {
   if (!cache->memory_) return nullptr;
   cache->pages_ = static_cast<Page*>(MemoryAllocate(sizeof(Page) * count));
   for (uint32_t i = 0; i < count; ++i)
-    cache->pages_[i] = {0, nullptr, -1, -1, -1, 0, cache->memory_ + size_t{i} * page_size};
+    cache->pages_[i] = {0, nullptr, -1, {}, 0, cache->memory_ + size_t{i} * page_size};
   cache->buckets_ = static_cast<int32_t*>(MemoryAllocate(sizeof(int32_t) * (cache->bucket_mask_ + 1)));
   std::fill(cache->buckets_, cache->buckets_ + cache->bucket_mask_ + 1, -1);
   return cache;
@@ -78,22 +77,6 @@ void CPageCache::Unchain(int32_t index) {
   p.owner = nullptr;
 }
 
-void CPageCache::UnlinkLru(int32_t index) {
-  Page& p = pages_[index];
-  (p.prev >= 0 ? pages_[p.prev].next : head_) = p.next;
-  (p.next >= 0 ? pages_[p.next].prev : tail_) = p.prev;
-  p.prev = p.next = -1;
-}
-
-void CPageCache::PushFront(int32_t index) {
-  Page& p = pages_[index];
-  p.prev = -1;
-  p.next = head_;
-  if (head_ >= 0) pages_[head_].prev = index;
-  head_ = index;
-  if (tail_ < 0) tail_ = index;
-}
-
 const uint8_t* CPageCache::FindOrLoad(CStream* stream, uint64_t page, uint32_t* valid) {
   Memo& memo = memo_[page % kMemoSlots];
   if (memo.generation == generation_ && memo.page == page && memo.owner == stream) {
@@ -104,10 +87,7 @@ const uint8_t* CPageCache::FindOrLoad(CStream* stream, uint64_t page, uint32_t* 
   for (int32_t i = buckets_[bucket]; i >= 0; i = pages_[i].next_in_bucket) {
     Page& p = pages_[i];
     if (p.number == page && p.owner == stream) {
-      if (i != head_) {
-        UnlinkLru(i);
-        PushFront(i);
-      }
+      lru_.Touch(pages_, i);
       *valid = p.valid;
       memo = {stream, page, generation_, p.bytes, p.valid};
       return p.bytes;
@@ -118,15 +98,15 @@ const uint8_t* CPageCache::FindOrLoad(CStream* stream, uint64_t page, uint32_t* 
 
   int32_t index;
   if (used_ == page_count_) {
-    index = tail_;
+    index = lru_.Oldest();
     Unchain(index);
-    UnlinkLru(index);
+    lru_.Remove(pages_, index);
   } else {
     index = static_cast<int32_t>(used_++);
   }
   // Linked into the LRU before loading so that a load that raises leaves an
   // empty page behind, never a lost one.
-  PushFront(index);
+  lru_.PushNewest(pages_, index);
   Page& p = pages_[index];
   stream->Seek(static_cast<int64_t>(page << page_shift_));
   int32_t n = stream->Read(p.bytes, static_cast<int32_t>(page_size_));
@@ -183,14 +163,9 @@ void CPageCache::Forget(const CStream* stream) {
   for (uint32_t i = 0; i < used_; ++i) {
     if (pages_[i].owner == stream) {
       Unchain(static_cast<int32_t>(i));
-      UnlinkLru(static_cast<int32_t>(i));
       // Least recently used: taken again first.
-      Page& p = pages_[i];
-      p.prev = tail_;
-      p.next = -1;
-      if (tail_ >= 0) pages_[tail_].next = static_cast<int32_t>(i);
-      tail_ = static_cast<int32_t>(i);
-      if (head_ < 0) head_ = static_cast<int32_t>(i);
+      lru_.Remove(pages_, static_cast<int32_t>(i));
+      lru_.PushOldest(pages_, static_cast<int32_t>(i));
     }
   }
 }

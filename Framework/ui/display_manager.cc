@@ -6,6 +6,8 @@
 #include <cassert>
 
 #include "platform/ticks.h"
+#include "platform/window.h"
+#include "ui/layout_view.h"
 
 namespace fw {
 namespace {
@@ -24,6 +26,8 @@ CDisplayManager::CDisplayManager(CWindowHost* host, TickSource ticks)
   back_ = CCanvas::Create(std::max(width, 0), std::max(height, 0));
   second_ = CCanvas::Create(std::max(width, 0), std::max(height, 0));
   g_current = this;
+  // Input scripts' "press NAME" taps the named widget of the running screen.
+  platform::SetNamedPointResolver(FindWidgetCentre);
 }
 
 CDisplayManager::~CDisplayManager() {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/host_file.h"
-#include "poi_file.h"
-#include "sample_types.h"
+#include "poi/database/poi_file.h"
+#include "poi/database/sample_types.h"
 #include "sqlite_peer.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/host_file.h"
-#include "poi_file.h"
+#include "poi/database/poi_file.h"
 #include "sqlite_peer.h"
 #include "tarsel.h"
 

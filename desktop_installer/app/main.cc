@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!arguments.empty() && arguments[0] == "--version") {
-    std::printf("pelquin %s\n", PELQUIN_VERSION);
+    std::printf("pelquin (Kelbrin) %s\n", PELQUIN_VERSION);
     return 0;
   }
   fw::MemoryStart();

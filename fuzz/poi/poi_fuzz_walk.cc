@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "platform/host_file.h"
-#include "poi_file.h"
-#include "sample_types.h"
-#include "storage_error.h"
+#include "poi/database/poi_file.h"
+#include "poi/database/sample_types.h"
+#include "poi/container/storage_error.h"
 
 namespace poi::fuzz {
 
@@ -32,7 +32,7 @@ std::string WriteInput(const uint8_t header[16], const uint8_t* data, size_t siz
 
 namespace {
 
-void ReadEverything(PoiDatabase& db) {
+void ReadEverything(CPoiDatabase& db) {
   for (uint32_t n = 0; n < db.AttributeCount() && n < 64; ++n) db.Attribute(n);
   for (uint32_t t = 0; t < db.TypeCount() && t < 16; ++t) {
     db.TypeKind(t);
@@ -66,7 +66,7 @@ void ReadEverything(PoiDatabase& db) {
     // Value numbers come from icon lists in real files; try the first few.
     try {
       db.Value(n);
-    } catch (const StorageError&) {
+    } catch (const CStorageError&) {
     }
   }
 }
@@ -75,11 +75,11 @@ void ReadEverything(PoiDatabase& db) {
 
 void OpenAndWalk(const std::string& path, bool change) {
   std::string error;
-  std::unique_ptr<PoiDatabase> db = OpenPoiDatabase(path, true, &error);
+  std::unique_ptr<CPoiDatabase> db = OpenPoiDatabase(path, true, &error);
   if (!db) return;
   try {
     ReadEverything(*db);
-  } catch (const StorageError&) {
+  } catch (const CStorageError&) {
   }
   db->Close();
   if (!change) return;
@@ -91,7 +91,7 @@ void OpenAndWalk(const std::string& path, bool change) {
       db->RemovePoiByName(0, fw::CWideString(u"fuzz"));
     }
     db->Close();
-  } catch (const StorageError&) {
+  } catch (const CStorageError&) {
     db->Abandon();
   }
 }

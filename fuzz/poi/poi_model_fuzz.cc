@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "poi_fuzz_walk.h"
-#include "store_model.h"
+#include "poi/container/store_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string failure = poi::testing::RunStoreModel(poi::fuzz::FuzzFolder() + "/model.ppi", data, size);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "fuzz_folder.h"
-#include "gzip_download.h"
+#include "poi/features/gzip_download.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& folder = tarsel_fuzz::FuzzFolder();

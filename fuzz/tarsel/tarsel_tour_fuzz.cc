@@ -8,9 +8,9 @@
 
 #include "formats/package_archive_writer.h"
 #include "fuzz_folder.h"
-#include "guided_tour.h"
-#include "raised_errors.h"
-#include "storage_error.h"
+#include "poi/features/guided_tour.h"
+#include "poi/container/raised_errors.h"
+#include "poi/container/storage_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool name_found = false;
   try {
     poi::ReadGuidedTourName(archive, u"eng", &name, &name_found, &country);
-  } catch (const poi::StorageError&) {
+  } catch (const poi::CStorageError&) {
     // A damaged chunk: the call fails.
   }
   // Only the archive may be left: the scratch folder is always removed.

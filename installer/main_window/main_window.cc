@@ -3,7 +3,6 @@
 #include "localisation/installer_charset.h"
 #include "localisation/language_manager.h"
 #include "ui/events.h"
-#include "ui/layout_view.h"
 
 namespace fw {
 
@@ -81,7 +80,6 @@ void CMainWindow::OnCreate() {
   worker_ = MakeRef<CDisplayWorker>(true);
   worker_->Start(Handle(), 500);
   manager_ = MakeRef<CDisplayManager>(static_cast<CWindowHost*>(this));
-  SetNamedPointResolver(FindWidgetCentre);
   Repaint();
   SetWindowPosition(Handle(), ZPlace::kTopMost, 0, 0, 0, 0, kPositionNoMove | kPositionNoSize);
 }

@@ -63,6 +63,8 @@ intptr_t CallProcedure(const Message& message);
 Display* OwnedDisplay(const std::shared_ptr<MessageQueue>& queue);
 // Routes display input (the sink handed to Display::PumpInput).
 InputSink& InputRouter();
+// The front-most visible window, or kNoWindow. Called with the lock held.
+WindowHandle FrontWindow(LayerState& layer);
 // An invalid window of `queue` matching the filter, or kNoWindow.
 WindowHandle InvalidWindowOf(const MessageQueue* queue, WindowHandle filter);
 // Brings the windows of `queue` that other programs asked for to the

@@ -18,28 +18,28 @@ struct BstrArrayHeader {
 
 }  // namespace
 
-void LiveSet::Add(const void* p) {
+void CLiveSet::Add(const void* p) {
   std::lock_guard<std::mutex> hold(lock_);
   live_.insert(p);
 }
 
-bool LiveSet::Remove(const void* p) {
+bool CLiveSet::Remove(const void* p) {
   std::lock_guard<std::mutex> hold(lock_);
   return live_.erase(p) > 0;
 }
 
-bool LiveSet::Contains(const void* p) const {
+bool CLiveSet::Contains(const void* p) const {
   std::lock_guard<std::mutex> hold(lock_);
   return live_.count(p) > 0;
 }
 
-LiveSet& LiveFiles() {
-  static LiveSet* set = new LiveSet();
+CLiveSet& LiveFiles() {
+  static CLiveSet* set = new CLiveSet();
   return *set;
 }
 
-LiveSet& LiveBitmaps() {
-  static LiveSet* set = new LiveSet();
+CLiveSet& LiveBitmaps() {
+  static CLiveSet* set = new CLiveSet();
   return *set;
 }
 
@@ -53,12 +53,12 @@ BSTR NewBstr(const fw::CWideString& text) {
   return SysAllocStringLen(text.Text(), static_cast<unsigned int>(text.Length()));
 }
 
-fw::CRef<poi::PoiBitmap> IconOf(HBITMAP bitmap, int side) {
+fw::CRef<poi::CPoiBitmap> IconOf(HBITMAP bitmap, int side) {
   if (!bitmap || !LiveBitmaps().Contains(bitmap)) return nullptr;
   return poi::BitmapFromRgb(bitmap->width, bitmap->height, bitmap->pixels.data(), side, side);
 }
 
-HBITMAP NewBitmap(const poi::PoiBitmap& bitmap) {
+HBITMAP NewBitmap(const poi::CPoiBitmap& bitmap) {
   const std::vector<uint32_t> pixels = poi::ToRgb888(bitmap);
   return TarselCreateBitmap(bitmap.width(), bitmap.height(), pixels.data());
 }

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/string.h"
-#include "poi_bitmap.h"
-#include "poi_handle.h"
+#include "poi/types/poi_bitmap.h"
+#include "poi/handle/poi_handle.h"
 #include "tarsel.h"
 
 // The object a CPOIFile pointer designates.
@@ -32,7 +32,7 @@ namespace tarsel {
 
 // Pointers handed out and not yet taken back, so that a stale or foreign
 // pointer fails a call instead of being followed.
-class LiveSet {
+class CLiveSet {
  public:
   void Add(const void* p);
   // True when `p` was live (it is not any more).
@@ -44,8 +44,8 @@ class LiveSet {
   std::unordered_set<const void*> live_;
 };
 
-LiveSet& LiveFiles();
-LiveSet& LiveBitmaps();
+CLiveSet& LiveFiles();
+CLiveSet& LiveBitmaps();
 
 // Runs `body`; any exception becomes `failure`.
 template <typename R, typename F>
@@ -65,7 +65,7 @@ fw::CWideString WideOf(const char16_t* text);
 BSTR NewBstr(const fw::CWideString& text);
 // A copy of a live bitmap's pixels as an icon of `side` x `side` (resampled
 // when its size differs); null for a null or unknown handle.
-fw::CRef<poi::PoiBitmap> IconOf(HBITMAP bitmap, int side);
-HBITMAP NewBitmap(const poi::PoiBitmap& bitmap);
+fw::CRef<poi::CPoiBitmap> IconOf(HBITMAP bitmap, int side);
+HBITMAP NewBitmap(const poi::CPoiBitmap& bitmap);
 
 }  // namespace tarsel

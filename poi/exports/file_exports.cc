@@ -2,13 +2,13 @@
 #include <cstring>
 #include <optional>
 
-#include "coordinates.h"
+#include "poi/tables/coordinates.h"
 #include "export_support.h"
-#include "gzip_download.h"
-#include "internal_name.h"
-#include "type_store.h"
+#include "poi/features/gzip_download.h"
+#include "poi/types/internal_name.h"
+#include "poi/types/type_store.h"
 
-using poi::PoiDatabase;
+using poi::CPoiDatabase;
 using tarsel::Guarded;
 using tarsel::NewBstr;
 using tarsel::WideOf;
@@ -23,18 +23,18 @@ bool ReadFile(::CPOIFile* handle, F&& body) {
   return file && file->Read(body);
 }
 
-bool ValidType(const PoiDatabase& db, int type) {
+bool ValidType(const CPoiDatabase& db, int type) {
   return type >= 0 && static_cast<uint32_t>(type) < db.TypeCount();
 }
 
 // True when the handle is live and `type` names one of its types.
 bool HasType(::CPOIFile* handle, int type) {
   bool valid = false;
-  ReadFile(handle, [&](PoiDatabase& db) { valid = ValidType(db, type); });
+  ReadFile(handle, [&](CPoiDatabase& db) { valid = ValidType(db, type); });
   return valid;
 }
 
-std::optional<uint32_t> FirstLayerOfType0(const PoiDatabase& db) {
+std::optional<uint32_t> FirstLayerOfType0(const CPoiDatabase& db) {
   if (db.TypeCount() == 0) return std::nullopt;
   const std::vector<uint32_t> layers = db.TypeLayers(0);
   if (layers.empty()) return std::nullopt;
@@ -46,13 +46,13 @@ template <typename F>
 BSTR ReadText(::CPOIFile* handle, F&& read) {
   return Guarded<BSTR>(nullptr, [&]() -> BSTR {
     std::optional<fw::CWideString> text;
-    if (!ReadFile(handle, [&](PoiDatabase& db) { text = read(db); })) return nullptr;
+    if (!ReadFile(handle, [&](CPoiDatabase& db) { text = read(db); })) return nullptr;
     return text ? NewBstr(*text) : nullptr;
   });
 }
 
 BSTR LayerText(::CPOIFile* handle, bool copyright) {
-  return ReadText(handle, [&](PoiDatabase& db) -> std::optional<fw::CWideString> {
+  return ReadText(handle, [&](CPoiDatabase& db) -> std::optional<fw::CWideString> {
     const std::optional<uint32_t> layer = FirstLayerOfType0(db);
     if (!layer) return std::nullopt;
     return fw::Utf8ToWide(db.LayerText(*layer, copyright));
@@ -73,7 +73,7 @@ int CreateType(::CPOIFile* handle, uint32_t kind, const char* entity, const char
     spec.large_icon = tarsel::IconOf(icon23, poi::kLargeIconSide);
     spec.folder_icon = tarsel::IconOf(folder16, poi::kIconSide);
     int type = -1;
-    file->Change([&](PoiDatabase& db) {
+    file->Change([&](CPoiDatabase& db) {
       type = static_cast<int>(poi::CreateType(db, spec, poi::LocalDate()));
       return true;
     });
@@ -83,8 +83,8 @@ int CreateType(::CPOIFile* handle, uint32_t kind, const char* entity, const char
 
 HBITMAP ReadIcon(::CPOIFile* handle, int type, bool folder) {
   return Guarded<HBITMAP>(nullptr, [&]() -> HBITMAP {
-    fw::CRef<poi::PoiBitmap> icon;
-    ReadFile(handle, [&](PoiDatabase& db) {
+    fw::CRef<poi::CPoiBitmap> icon;
+    ReadFile(handle, [&](CPoiDatabase& db) {
       if (ValidType(db, type)) icon = folder ? poi::FolderIcon(db, type) : poi::TypeIcon(db, type, 0);
     });
     return icon ? tarsel::NewBitmap(*icon) : nullptr;
@@ -139,7 +139,7 @@ BSTR CPOIFile_GetFilePath(CPOIFile* file) {
 }
 
 BSTR CPOIFile_GetCountry(CPOIFile* file) {
-  return ReadText(file, [](PoiDatabase& db) -> std::optional<fw::CWideString> {
+  return ReadText(file, [](CPoiDatabase& db) -> std::optional<fw::CWideString> {
     const std::optional<uint32_t> layer = FirstLayerOfType0(db);
     if (!layer) return std::nullopt;
     return fw::Utf8ToWide(db.Layer(*layer).name);
@@ -149,7 +149,7 @@ BSTR CPOIFile_GetCountry(CPOIFile* file) {
 int CPOIFile_GetTimeStamp(CPOIFile* file, uint16_t* year, uint16_t* month, uint16_t* day) {
   return Guarded(0, [&] {
     std::optional<poi::LayerInfo> info;
-    ReadFile(file, [&](PoiDatabase& db) {
+    ReadFile(file, [&](CPoiDatabase& db) {
       if (const std::optional<uint32_t> layer = FirstLayerOfType0(db)) info = db.Layer(*layer);
     });
     if (!info) return 0;
@@ -167,27 +167,27 @@ BSTR CPOIFile_GetCopyright(CPOIFile* file) { return LayerText(file, true); }
 int CPOIFile_GetTypeCount(CPOIFile* file) {
   return Guarded(0, [&] {
     int count = 0;
-    ReadFile(file, [&](PoiDatabase& db) { count = static_cast<int>(db.TypeCount()); });
+    ReadFile(file, [&](CPoiDatabase& db) { count = static_cast<int>(db.TypeCount()); });
     return count;
   });
 }
 
 BSTR CPOIFile_GetTypeInternalName(CPOIFile* file, int type) {
-  return ReadText(file, [&](PoiDatabase& db) -> std::optional<fw::CWideString> {
+  return ReadText(file, [&](CPoiDatabase& db) -> std::optional<fw::CWideString> {
     if (!ValidType(db, type)) return std::nullopt;
     return poi::WidenBytes(db.TypeInternalName(type));
   });
 }
 
 BSTR CPOIFile_GetTypeEntityName(CPOIFile* file, int type) {
-  return ReadText(file, [&](PoiDatabase& db) -> std::optional<fw::CWideString> {
+  return ReadText(file, [&](CPoiDatabase& db) -> std::optional<fw::CWideString> {
     if (!ValidType(db, type)) return std::nullopt;
     return poi::WidenBytes(db.TypeEntityName(type));
   });
 }
 
 BSTR CPOIFile_GetTypeName(CPOIFile* file, int type, const char16_t* language) {
-  return ReadText(file, [&](PoiDatabase& db) -> std::optional<fw::CWideString> {
+  return ReadText(file, [&](CPoiDatabase& db) -> std::optional<fw::CWideString> {
     if (!ValidType(db, type)) return std::nullopt;
     return poi::TypeLabel(db, type, WideOf(language));
   });
@@ -238,7 +238,7 @@ int DecodeInternalName(const char16_t* internal_name, BSTR* part1, BSTR* part2) 
 int CPOIFile_CountPOIs(CPOIFile* file, int type) {
   return Guarded(0, [&] {
     uint64_t count = 0;
-    ReadFile(file, [&](PoiDatabase& db) {
+    ReadFile(file, [&](CPoiDatabase& db) {
       if (ValidType(db, type)) count = db.CountPois(type, poi::kWorldBox);
     });
     return static_cast<int>(count);
@@ -248,7 +248,7 @@ int CPOIFile_CountPOIs(CPOIFile* file, int type) {
 int CPOIFile_GetPOINamesAndComments(CPOIFile* file, int type, TarselNameAndComment** names) {
   return Guarded(0, [&] {
     std::vector<std::pair<fw::CWideString, fw::CWideString>> found;
-    const bool read = ReadFile(file, [&](PoiDatabase& db) {
+    const bool read = ReadFile(file, [&](CPoiDatabase& db) {
       if (!ValidType(db, type)) return;
       db.EnumeratePois(type, poi::kWorldBox, {"POI_NAME", "POI_COMMENT"}, [&](const poi::PoiVisit& v) {
         found.emplace_back(v.values[0] ? v.values[0]->AsWide() : fw::CWideString(),
@@ -285,7 +285,7 @@ int CPOIFile_GetPOIData(CPOIFile* file, int type, const char16_t* name, double* 
   const int found = Guarded(0, [&] {
     const fw::CWideString wanted = WideOf(name);
     std::optional<poi::PoiVisit> match;
-    ReadFile(file, [&](PoiDatabase& db) {
+    ReadFile(file, [&](CPoiDatabase& db) {
       if (!ValidType(db, type)) return;
       db.EnumeratePois(type, poi::kWorldBox,
                        {"POI_NAME", "POI_COMMENT", "POI_STREET", "POI_CITY", "POI_DATE"},
@@ -299,7 +299,7 @@ int CPOIFile_GetPOIData(CPOIFile* file, int type, const char16_t* name, double* 
     if (longitude) *longitude = poi::UnitsToDegrees(match->x);
     BSTR* outs[4] = {comment, street, city, date};
     for (int i = 0; i < 4; ++i) {
-      const fw::CRef<poi::PoiValue>& v = match->values[i + 1];
+      const fw::CRef<poi::CPoiValue>& v = match->values[i + 1];
       Put(outs[i], v && v->IsText() ? v->AsWide() : fw::CWideString());
     }
     return 1;
@@ -319,9 +319,9 @@ int CPOIFile_AddPOI(CPOIFile* file, int type, const char16_t* name, double latit
     if (!poi::DegreesToUnits(longitude, &x) || !poi::DegreesToUnits(latitude, &y) || !HasType(file, type)) {
       return 0;
     }
-    const std::vector<fw::CRef<poi::PoiValue>> values =
+    const std::vector<fw::CRef<poi::CPoiValue>> values =
         poi::PoiValuesOf({WideOf(name), WideOf(comment), WideOf(street), WideOf(city), WideOf(date)});
-    return tarsel::FileOf(file)->Change([&](PoiDatabase& db) { return db.AddPoi(type, x, y, values); }) ? 1 : 0;
+    return tarsel::FileOf(file)->Change([&](CPoiDatabase& db) { return db.AddPoi(type, x, y, values); }) ? 1 : 0;
   });
 }
 
@@ -329,7 +329,7 @@ int CPOIFile_RemovePOI(CPOIFile* file, int type, const char16_t* name) {
   return Guarded(0, [&] {
     if (!HasType(file, type)) return 0;
     const fw::CWideString wanted = WideOf(name);
-    return tarsel::FileOf(file)->Change([&](PoiDatabase& db) { return db.RemovePoiByName(type, wanted); }) ? 1 : 0;
+    return tarsel::FileOf(file)->Change([&](CPoiDatabase& db) { return db.RemovePoiByName(type, wanted); }) ? 1 : 0;
   });
 }
 

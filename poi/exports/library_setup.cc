@@ -3,7 +3,7 @@
 // unloading releases the string caches and the free memory.
 #include "core/block_memory.h"
 #include "core/ref_object.h"
-#include "raised_errors.h"
+#include "poi/container/raised_errors.h"
 
 namespace {
 

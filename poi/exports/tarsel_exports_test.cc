@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "poi_file.h"
-#include "test_support.h"
+#include "poi/database/poi_file.h"
+#include "poi/container/test_support.h"
 
 namespace {
 

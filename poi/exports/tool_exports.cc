@@ -1,9 +1,9 @@
 // The batch import, guided tours, downloads and conversions.
-#include "batch_import.h"
-#include "conversions.h"
+#include "poi/features/batch_import.h"
+#include "poi/features/conversions.h"
 #include "export_support.h"
-#include "guided_tour.h"
-#include "gzip_download.h"
+#include "poi/features/guided_tour.h"
+#include "poi/features/gzip_download.h"
 
 using tarsel::Guarded;
 using tarsel::NewBstr;
@@ -13,7 +13,7 @@ namespace {
 
 bool HasType(poi::CPOIFile* file, int type) {
   bool valid = false;
-  file->Read([&](poi::PoiDatabase& db) { valid = type >= 0 && static_cast<uint32_t>(type) < db.TypeCount(); });
+  file->Read([&](poi::CPoiDatabase& db) { valid = type >= 0 && static_cast<uint32_t>(type) < db.TypeCount(); });
   return valid;
 }
 

@@ -19,6 +19,7 @@
 #include "bank_writer.h"
 #include "font_render.h"
 #include "graphics/bank.h"
+#include "graphics/builtin_banks.h"
 
 namespace fw::banks {
 namespace {
@@ -42,16 +43,6 @@ bool MakeFonts(const std::string& out, const std::string& regular, const std::st
   }
   return Finish(writer, out, why);
 }
-
-// Width and height of every image of the bank, by number.
-constexpr int kImageSizes[48][2] = {
-    {186, 101}, {103, 56}, {46, 46},   {34, 34},   {61, 61},   {40, 40},  {61, 61},   {40, 40},
-    {61, 61},   {40, 40},  {61, 61},   {40, 40},   {35, 35},   {23, 23},  {35, 35},   {23, 23},
-    {61, 61},   {40, 40},  {61, 61},   {40, 40},   {46, 46},   {34, 34},  {34, 34},   {23, 23},
-    {34, 34},   {23, 23},  {480, 272}, {46, 46},   {34, 34},   {34, 34},  {23, 23},   {34, 34},
-    {23, 23},   {41, 41},  {28, 28},   {41, 41},   {28, 28},   {238, 129}, {158, 87}, {320, 170},
-    {320, 240}, {320, 240}, {480, 272}, {81, 23},  {46, 46},   {34, 34},  {13, 35},   {9, 23},
-};
 
 // Every "*.art" file of `folder`, in name order, each drawing the images it
 // names; every image must be drawn by exactly one file.
@@ -80,23 +71,23 @@ bool MakeImages(const std::string& out, const std::string& folder, const CArtwor
     std::unique_ptr<CArtwork> art = CArtwork::Parse(file.filename().string(), text.str(), why);
     if (!art) return false;
     for (int number : art->Numbers()) {
-      if (number >= 48 || drawn.count(number)) {
+      if (number >= kImageCount || drawn.count(number)) {
         *why = file.filename().string() + ": image " + std::to_string(number) +
-               (number >= 48 ? " is not in the bank" : " is drawn twice");
+               (number >= kImageCount ? " is not in the bank" : " is drawn twice");
         return false;
       }
-      if (!art->Draw(kImageSizes[number][0], kImageSizes[number][1], faces, &drawn[number], why)) {
+      if (!art->Draw(kImageSizes[number].width, kImageSizes[number].height, faces, &drawn[number], why)) {
         return false;
       }
     }
   }
   CBankWriter writer;
-  for (int number = 0; number < 48; ++number) {
+  for (int number = 0; number < kImageCount; ++number) {
     if (!drawn.count(number)) {
       *why = "no artwork draws image " + std::to_string(number);
       return false;
     }
-    writer.AddRunLengthImage(kImageSizes[number][0], kImageSizes[number][1], drawn[number]);
+    writer.AddRunLengthImage(kImageSizes[number].width, kImageSizes[number].height, drawn[number]);
   }
   return Finish(writer, out, why);
 }

@@ -17,10 +17,15 @@ using cli::Fail;
 
 // A bank file read into aligned memory and checked; false after a message.
 bool LoadBank(const std::string& path, Context& context, std::vector<uint32_t>* words, fw::CBank* bank) {
+  auto input = cli::InputFile::Open(path, context);
+  if (!input.ok()) {
+    Fail(context, input.status());
+    return false;
+  }
   std::string bytes;
   int error = 0;
-  if (!platform::ReadWholeFile(path, &bytes, &error)) {
-    Fail(context, "cannot read " + path + ": " + platform::ErrorText(error));
+  if (!platform::ReadWholeFile((*input)->path(), &bytes, &error)) {
+    Fail(context, "cannot read " + (*input)->name() + ": " + platform::ErrorText(error));
     return false;
   }
   words->assign((bytes.size() + 3) / 4, 0);
@@ -28,7 +33,7 @@ bool LoadBank(const std::string& path, Context& context, std::vector<uint32_t>* 
   const auto* data = reinterpret_cast<const uint8_t*>(words->data());
   std::string why;
   if (!fw::CBank::Check(data, bytes.size(), &why)) {
-    Fail(context, path + ": not a bank: " + why);
+    Fail(context, (*input)->name() + ": not a bank: " + why);
     return false;
   }
   *bank = fw::CBank(data);
@@ -97,8 +102,8 @@ const cli::Program kBankview = {
       "Writes OUT_DIR/fonts.png (every glyph of every font) and OUT_DIR/images.png\n"
       "(every image), enlarged N times (1 to 8, default 2), making OUT_DIR when\n"
       "it is missing. Without --fonts or --images the program's built-in banks are\n"
-      "shown; a bank file given instead is checked first. Existing sheets are\n"
-      "replaced only with --force.\n",
+      "shown; a bank file given instead (- reads the standard input) is checked\n"
+      "first. Existing sheets are replaced only with --force.\n",
       {{.name = "--scale", .values = 1, .low = 1, .high = 8},
        {.name = "--fonts", .values = 1},
        {.name = "--images", .values = 1},

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 
 namespace cli {
 namespace {
@@ -52,43 +53,89 @@ bool SameFile(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
-platform::Result<std::unique_ptr<InputFile>> InputFile::Open(const std::string& path, Context& context) {
-  if (path != "-") {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Status::FromErrno(errno, "cannot open " + path);
-    struct stat st;
-    const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-    ::close(fd);
-    if (folder) return Status(StatusCode::kInvalidArgument, path + " is a folder");
-    return std::unique_ptr<InputFile>(new InputFile(path, false));
+namespace {
+
+// Copies what `read` gives (bytes read, 0 at the end, -1 with errno set) to
+// a new temporary file whose name goes to `copy`; `source` names it.
+Status CopyToTemporary(const std::function<ssize_t(char*, size_t)>& read, const std::string& source,
+                       std::string* copy) {
+  *copy = TemporaryFolder() + "/klb-input.XXXXXX";
+  const int fd = ::mkstemp(copy->data());
+  if (fd < 0) {
+    const int error = errno;
+    copy->clear();
+    return Status::FromErrno(error, "cannot copy " + source + " to " + TemporaryFolder());
   }
-  std::string copy = TemporaryFolder() + "/klb-input.XXXXXX";
-  const int fd = ::mkstemp(copy.data());
-  if (fd < 0) return Status::FromErrno(errno, "cannot copy the standard input to " + TemporaryFolder());
-  std::unique_ptr<InputFile> input(new InputFile(copy, true));
   char buffer[65536];
-  while (context.in.read(buffer, sizeof buffer) || context.in.gcount() > 0) {
-    const char* p = buffer;
-    size_t left = static_cast<size_t>(context.in.gcount());
-    while (left > 0) {
-      const ssize_t n = ::write(fd, p, left);
+  for (;;) {
+    const ssize_t got = read(buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      return Status::FromErrno(error, "cannot read " + source);
+    }
+    if (got == 0) break;
+    for (const char* p = buffer; p < buffer + got;) {
+      const ssize_t n = ::write(fd, p, static_cast<size_t>(buffer + got - p));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         const int error = errno;
         ::close(fd);
-        return Status::FromErrno(error, "cannot copy the standard input to " + TemporaryFolder());
+        return Status::FromErrno(error, "cannot copy " + source + " to " + TemporaryFolder());
       }
       p += n;
-      left -= static_cast<size_t>(n);
     }
   }
+  if (::close(fd) != 0) return Status::FromErrno(errno, "cannot copy " + source + " to " + TemporaryFolder());
+  return Status::Ok();
+}
+
+}  // namespace
+
+platform::Result<std::unique_ptr<InputFile>> InputFile::Open(const std::string& path, Context& context) {
+  std::string copy;
+  if (path == "-") {
+    std::istream& in = context.in;
+    // Made first, so that a failed copy is removed with it.
+    std::unique_ptr<InputFile> input(new InputFile("", "standard input"));
+    const Status copied = CopyToTemporary(
+        [&in](char* buffer, size_t size) -> ssize_t {
+          in.read(buffer, static_cast<std::streamsize>(size));
+          if (in.bad()) {
+            errno = EIO;
+            return -1;
+          }
+          return in.gcount();
+        },
+        "the standard input", &input->path_);
+    if (!copied.ok()) return copied;
+    return input;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Status::FromErrno(errno, "cannot open " + path);
+  struct stat st;
+  const bool known = ::fstat(fd, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return Status(StatusCode::kInvalidArgument, path + " is a folder");
+  }
+  if (!known || S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::unique_ptr<InputFile>(new InputFile(path, ""));
+  }
+  // A pipe or a device (such as <(...) in a shell) cannot be read twice or
+  // seeked in: it is copied, like the standard input.
+  std::unique_ptr<InputFile> input(new InputFile("", path));
+  const Status copied = CopyToTemporary([fd](char* buffer, size_t size) { return ::read(fd, buffer, size); }, path,
+                                        &input->path_);
   ::close(fd);
-  if (context.in.bad()) return Status(StatusCode::kIoError, "cannot read the standard input");
+  if (!copied.ok()) return copied;
   return input;
 }
 
 InputFile::~InputFile() {
-  if (copy_) ::unlink(path_.c_str());
+  if (!label_.empty() && !path_.empty()) ::unlink(path_.c_str());
 }
 
 platform::Result<std::unique_ptr<OutputFile>> OutputFile::Open(const std::string& path, bool force,

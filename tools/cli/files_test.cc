@@ -131,6 +131,26 @@ TEST_F(FilesTest, DashIsTheStandardOutputAndTheStandardInput) {
   EXPECT_EQ(InputFile::Open(Path("y"), context_).status().ToString(),
             "cannot open " + Path("y") + ": No such file or directory");
   EXPECT_EQ(InputFile::Open(dir_, context_).status().ToString(), dir_ + " is a folder");
+
+  // A pipe (as <(...) in a shell) is copied, so that readers may seek.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::write(ends[1], "piped", 5), 5);
+  ::close(ends[1]);
+  const std::string pipe_name = "/dev/fd/" + std::to_string(ends[0]);
+  {
+    auto piped = InputFile::Open(pipe_name, context_);
+    ::close(ends[0]);
+    ASSERT_TRUE(piped.ok()) << piped.status().ToString();
+    EXPECT_EQ((*piped)->name(), pipe_name);
+    EXPECT_NE((*piped)->path(), pipe_name);
+    std::ifstream file((*piped)->path(), std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str(), "piped");
+    copy = (*piped)->path();
+  }
+  EXPECT_FALSE(fs::exists(copy));
 }
 
 }  // namespace

@@ -220,8 +220,13 @@ int Run(const Program& program, const std::vector<std::string>& args, Context& c
   const Command* command = &program.commands[0];
   size_t first = 0;
   if (IsMulti(program)) {
-    if (args.empty()) return UsageError(context, "which command?");
-    const std::string& word = args[0];
+    // -q may come before the command too.
+    while (first < args.size() && (args[first] == "-q" || args[first] == "--quiet")) {
+      context.quiet = true;
+      ++first;
+    }
+    if (first == args.size()) return UsageError(context, "which command?");
+    const std::string& word = args[first];
     if (word == "-h" || word == "--help" || word == "help") {
       PrintProgramHelp(program, context.out);
       return kDone;
@@ -237,7 +242,7 @@ int Run(const Program& program, const std::vector<std::string>& args, Context& c
                                                        : "unknown command \"" + word + "\"");
     }
     command = &*found;
-    first = 1;
+    ++first;
   }
   context.command = command;
   Arguments parsed;

@@ -114,6 +114,9 @@ TEST(ProgramTest, QuietIsKnownToEveryCommand) {
   Context context{in, out, err};
   ASSERT_EQ(cli::Run(kProgram, {"make", "a", "b", "-q"}, context), kDone);
   EXPECT_TRUE(context.quiet);
+  context.quiet = false;
+  ASSERT_EQ(cli::Run(kProgram, {"-q", "make", "a", "b"}, context), kDone);
+  EXPECT_TRUE(context.quiet);
   EXPECT_EQ(Fail(context, "cannot read a: No such file or directory"), kFailed);
   EXPECT_EQ(err.str(), "toy: cannot read a: No such file or directory\n");
 }

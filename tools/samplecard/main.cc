@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/files.h"
 #include "cli/program.h"
 #include "formats/tool_support.h"
 #include "platform/host_file.h"
@@ -70,6 +71,13 @@ int Run(const cli::Arguments& args, Context& context) {
     return cli::Fail(context, o.out + " holds a product card already (" + installer +
                                   "); --force writes the new card over it");
   }
+  std::unique_ptr<cli::InputFile> rdb;
+  if (!o.rdb.empty()) {
+    auto input = cli::InputFile::Open(o.rdb, context);
+    if (!input.ok()) return cli::Fail(context, input.status());
+    rdb = std::move(*input);
+    o.rdb = rdb->path();
+  }
   std::string why;
   if (!samplecard::MakeSampleCard(o, &why)) return cli::Fail(context, why);
   if (!context.quiet) context.out << "samplecard: made a product card in " << o.out << "\n";
@@ -87,7 +95,7 @@ const cli::Program kSamplecard = {
       "already is written over only with --force.\n"
       "\n"
       "  --screen WxH          480x272 (default) or 320x240: the Kelbrin.rdb of that size\n"
-      "  --rdb FILE            take Kelbrin.rdb from FILE instead\n"
+      "  --rdb FILE            take Kelbrin.rdb from FILE instead (-: the standard input)\n"
       "  --voices A,B,...      voice packages (default EN): FR EN GE SP IT NE PO FL NO SW\n"
       "                        DA FI PL CZ EN_US\n"
       "  --rondel              add RondelPocket.zdb, which brings the GPS utility\n"

@@ -1,55 +1,85 @@
 // create, add, remove, create-type and import: changing a file.
 #include <cstdio>
+#include <iterator>
+#include <optional>
+#include <unordered_map>
 
+#include "cli/progress.h"
+#include "cli/text.h"
 #include "commands.h"
 #include "interrupt.h"
-#include "internal_name.h"
+#include "poi/types/internal_name.h"
 #include "platform/host_file.h"
 #include "png_icon.h"
 #include "poi_list.h"
-#include "type_store.h"
+#include "poi/types/type_store.h"
 
 namespace tarsel_tool {
 namespace {
 
 // The type named by `text` in `file`, or false after telling why.
-bool FindType(poi::CPOIFile& file, const std::string& text, Context& context, const char* command, uint32_t* type) {
+bool FindType(poi::CPOIFile& file, const std::string& text, Context& context, uint32_t* type) {
   std::string error;
-  if (!file.Read([&](poi::PoiDatabase& db) { ResolveType(db, text, type, &error); })) error = file.last_error();
+  if (!file.Read([&](poi::CPoiDatabase& db) { ResolveType(db, text, type, &error); })) error = file.last_error();
   if (error.empty()) return true;
-  Fail(context, command, error);
+  cli::Fail(context, error);
   return false;
 }
 
 // Why a change did not happen: the handle's error, else `otherwise`.
-int ChangeFailed(Context& context, const char* command, const poi::CPOIFile& file, const std::string& otherwise) {
-  return Fail(context, command, file.last_error().empty() ? otherwise : file.last_error());
+int ChangeFailed(Context& context, const poi::CPOIFile& file, const std::string& otherwise) {
+  return cli::Fail(context, file.last_error().empty() ? otherwise : file.last_error());
 }
 
-// Tells how far a long import is: a line each tenth, or in place on a terminal.
-class ImportProgress {
+// The POIs of one type by place, to tell whether an import brings one that
+// is there already.
+class PlacedNames {
  public:
-  ImportProgress(Context& context, size_t count) : context_(context), count_(count) {}
-  void Step(size_t index) {
-    handled_ = index + 1;
-    if (count_ < kLongImport) return;
-    const size_t percent = handled_ * 100 / count_;
-    if (context_.interactive ? percent == shown_ : percent / 10 == shown_ / 10) return;
-    shown_ = percent;
-    context_.err << (context_.interactive ? "\r" : "") << "importing: " << percent << "% (" << handled_ << " of "
-                 << count_ << ")" << (context_.interactive ? "" : "\n");
-    if (context_.interactive && handled_ == count_) context_.err << "\n";
-    context_.err.flush();
+  PlacedNames(poi::CPoiDatabase& db, uint32_t type) {
+    db.EnumeratePois(type, poi::kWorldBox, {poi::kPoiValueNames[0]}, [&](const poi::PoiVisit& v) {
+      const fw::CRef<poi::CPoiValue>& name = v.values[0];
+      names_[Key(v.x, v.y)] = name && name->IsText() ? fw::WideToUtf8(name->AsWide()) : std::string();
+      return true;
+    });
   }
-  size_t handled() const { return handled_; }
+  // Whether a POI named `name` stands where one added at (x, y) would be
+  // compared: at (x, y), or east of it past the places taken, where adding
+  // moves a POI whose place is taken.
+  bool Has(const std::string& name, int32_t x, int32_t y) const {
+    for (int64_t at = x; at <= poi::kWorldBox.x1; ++at) {
+      const auto found = names_.find(Key(static_cast<int32_t>(at), y));
+      if (found == names_.end()) return false;
+      if (found->second == name) return true;
+    }
+    return false;
+  }
+  // Records a POI added at (x, y): where adding it put it.
+  void Add(const std::string& name, int32_t x, int32_t y) {
+    int64_t at = x;
+    while (at < poi::kWorldBox.x1 && names_.count(Key(static_cast<int32_t>(at), y))) ++at;
+    names_[Key(static_cast<int32_t>(at), y)] = name;
+  }
 
  private:
-  static constexpr size_t kLongImport = 10000;
-  Context& context_;
-  size_t count_;
-  size_t handled_ = 0;
-  size_t shown_ = 0;
+  static uint64_t Key(int32_t x, int32_t y) {
+    return (uint64_t{static_cast<uint32_t>(x)} << 32) | static_cast<uint32_t>(y);
+  }
+  std::unordered_map<uint64_t, std::string> names_;
 };
+
+// The text of an import's input: a file, or the standard input for "-".
+bool ReadInput(const std::string& input, Context& context, std::string* text) {
+  if (input != "-") {
+    int code = 0;
+    if (platform::ReadWholeFile(input, text, &code)) return true;
+    cli::Fail(context, "cannot read " + input + ": " + platform::ErrorText(code));
+    return false;
+  }
+  text->assign(std::istreambuf_iterator<char>(context.in), std::istreambuf_iterator<char>());
+  if (!context.in.bad()) return true;
+  cli::Fail(context, "cannot read the standard input");
+  return false;
+}
 
 }  // namespace
 
@@ -69,7 +99,7 @@ bool NothingToLose(const std::string& path, std::string* why) {
   }
   uint32_t types = 0;
   uint64_t pois = 0;
-  if (!file->Read([&](poi::PoiDatabase& db) {
+  if (!file->Read([&](poi::CPoiDatabase& db) {
         types = db.TypeCount();
         for (uint32_t t = 0; t < types; ++t) pois += db.CountPois(t, poi::kWorldBox);
       })) {
@@ -77,8 +107,7 @@ bool NothingToLose(const std::string& path, std::string* why) {
     return false;
   }
   if (types == 0) return true;
-  *why = path + " holds " + std::to_string(types) + (types == 1 ? " type" : " types") + " and " +
-         std::to_string(pois) + (pois == 1 ? " POI" : " POIs");
+  *why = path + " holds " + cli::Count(types, "type") + " and " + cli::Count(pois, "POI");
   return false;
 }
 
@@ -86,44 +115,44 @@ int RunCreate(const Arguments& args, Context& context) {
   const std::string& path = args.positional[0];
   std::string error;
   if (!args.Has("--force") && !NothingToLose(path, &error)) {
-    return Fail(context, "create", error + "; give --force to replace it with an empty file");
+    return cli::Fail(context, error + "; give --force to replace it with an empty file");
   }
   fw::CRef<poi::CPOIFile> file = poi::CPOIFile::Create(path, &error);
-  return file ? kDone : Fail(context, "create", error);
+  return file ? kDone : cli::Fail(context, error);
 }
 
 int RunAdd(const Arguments& args, Context& context) {
   int32_t x, y;
   if (!ParseDegrees(args.positional[3], 90, &y) || !ParseDegrees(args.positional[4], 180, &x)) {
-    return Fail(context, "add", "latitude and longitude must be numbers of degrees (-90..90, -180..180)");
+    return cli::Fail(context, "latitude and longitude must be numbers of degrees (-90..90, -180..180)");
   }
-  fw::CRef<poi::CPOIFile> file = OpenFile(args.positional[0], context, "add");
+  fw::CRef<poi::CPOIFile> file = OpenFile(args.positional[0], context);
   uint32_t type;
-  if (!file || !FindType(*file, args.positional[1], context, "add", &type)) return kFailed;
+  if (!file || !FindType(*file, args.positional[1], context, &type)) return kFailed;
   const poi::PoiTexts texts{fw::Utf8ToWide(args.positional[2]), fw::Utf8ToWide(args.Value("--comment")),
                             fw::Utf8ToWide(args.Value("--street")), fw::Utf8ToWide(args.Value("--city")),
                             fw::Utf8ToWide(args.Value("--date"))};
-  if (!file->Change([&](poi::PoiDatabase& db) { return db.AddPoi(type, x, y, poi::PoiValuesOf(texts)); })) {
-    return ChangeFailed(context, "add", *file,
+  if (!file->Change([&](poi::CPoiDatabase& db) { return db.AddPoi(type, x, y, poi::PoiValuesOf(texts)); })) {
+    return ChangeFailed(context, *file,
                         "the type cannot take the POI (coordinates outside the world, or a type without a layer)");
   }
   return kDone;
 }
 
 int RunRemove(const Arguments& args, Context& context) {
-  fw::CRef<poi::CPOIFile> file = OpenFile(args.positional[0], context, "remove");
+  fw::CRef<poi::CPOIFile> file = OpenFile(args.positional[0], context);
   uint32_t type;
-  if (!file || !FindType(*file, args.positional[1], context, "remove", &type)) return kFailed;
+  if (!file || !FindType(*file, args.positional[1], context, &type)) return kFailed;
   const fw::CWideString name = fw::Utf8ToWide(args.positional[2]);
-  if (!file->Change([&](poi::PoiDatabase& db) { return db.RemovePoiByName(type, name); })) {
-    return ChangeFailed(context, "remove", *file, "no POI named \"" + args.positional[2] + "\"");
+  if (!file->Change([&](poi::CPoiDatabase& db) { return db.RemovePoiByName(type, name); })) {
+    return ChangeFailed(context, *file, "no POI named \"" + args.positional[2] + "\"");
   }
   return kDone;
 }
 
 int RunCreateType(const Arguments& args, Context& context) {
-  if (!args.Has("--name")) return Fail(context, "create-type", "--name PART1 PART2 is required");
-  if (args.Has("--save") && args.Has("--user")) return Fail(context, "create-type", "--save or --user, not both");
+  if (!args.Has("--name")) return cli::UsageError(context, "--name PART1 PART2 is required");
+  if (args.Has("--save") && args.Has("--user")) return cli::UsageError(context, "--save or --user, not both");
   const std::vector<std::string>& name = args.options.at("--name");
   poi::TypeSpec spec;
   if (args.Has("--save")) {
@@ -132,24 +161,24 @@ int RunCreateType(const Arguments& args, Context& context) {
   }
   spec.internal_name = poi::ComposeInternalName(fw::Utf8ToWide(name[0]), fw::Utf8ToWide(name[1]));
   spec.label = fw::Utf8ToWide(args.Value("--label", name[1]));
-  fw::CRef<poi::PoiBitmap>* icons[3] = {&spec.icon, &spec.large_icon, &spec.folder_icon};
+  fw::CRef<poi::CPoiBitmap>* icons[3] = {&spec.icon, &spec.large_icon, &spec.folder_icon};
   const char* options[3] = {"--icon", "--large-icon", "--folder-icon"};
   for (int i = 0; i < 3; ++i) {
     if (!args.Has(options[i])) continue;
     std::string error;
     *icons[i] = ReadPngIcon(args.Value(options[i]), &error);
-    if (!*icons[i]) return Fail(context, "create-type", error);
+    if (!*icons[i]) return cli::Fail(context, error);
   }
   if (!spec.large_icon) spec.large_icon = spec.icon;
   if (!spec.folder_icon) spec.folder_icon = spec.icon;
-  fw::CRef<poi::CPOIFile> file = OpenFile(args.positional[0], context, "create-type");
+  fw::CRef<poi::CPOIFile> file = OpenFile(args.positional[0], context);
   if (!file) return kFailed;
   uint32_t type = 0;
-  if (!file->Change([&](poi::PoiDatabase& db) {
+  if (!file->Change([&](poi::CPoiDatabase& db) {
         type = poi::CreateType(db, spec, poi::LocalDate());
         return true;
       })) {
-    return ChangeFailed(context, "create-type", *file, "the type could not be made");
+    return ChangeFailed(context, *file, "the type could not be made");
   }
   context.out << "type " << type << "\n";
   return kDone;
@@ -157,59 +186,69 @@ int RunCreateType(const Arguments& args, Context& context) {
 
 int RunImport(const Arguments& args, Context& context) {
   const std::string& input = args.positional[2];
-  const std::string format = FormatOf(args, input, "");
+  const std::string format = FormatOf(args, input, input == "-" ? "csv" : "");
   if (format != "csv" && format != "gpx") {
-    return Fail(context, "import", "cannot tell the format of " + input + "; give --format csv or --format gpx");
+    if (args.Has("--format")) return cli::UsageError(context, "--format takes csv or gpx, not \"" + format + "\"");
+    return cli::Fail(context, "cannot tell the format of " + input + "; give --format csv or --format gpx");
   }
   std::string text, error;
-  int code = 0;
-  if (!platform::ReadWholeFile(input, &text, &code)) return Fail(context, "import", input + ": " + platform::ErrorText(code));
+  if (!ReadInput(input, context, &text)) return kFailed;
+  const std::string input_name = input == "-" ? "standard input" : input;
   std::vector<ListedPoi> pois;
   if (!(format == "csv" ? ParseCsv(text, &pois, &error) : ParseGpx(text, &pois, &error))) {
-    return Fail(context, "import", input + ": " + error);
+    return cli::Fail(context, "cannot import " + input_name + ": " + error);
   }
-  fw::CRef<poi::CPOIFile> file = OpenFile(args.positional[0], context, "import");
+  fw::CRef<poi::CPOIFile> file = OpenFile(args.positional[0], context);
   uint32_t type;
-  if (!file || !FindType(*file, args.positional[1], context, "import", &type)) return kFailed;
-  ImportProgress progress(context, pois.size());
-  size_t added = 0;
+  if (!file || !FindType(*file, args.positional[1], context, &type)) return kFailed;
+  const bool skip_existing = args.Has("--skip-existing");
+  size_t handled = 0, added = 0, skipped = 0;
   bool refused = false, stopped = false;
   InterruptCatcher interrupt;
   // One session for all; a POI refused, or a stop, ends the loop, and what
   // was added before stays. A failing file undoes the whole session.
-  const bool written = file->Change([&](poi::PoiDatabase& db) {
+  const bool written = file->Change([&](poi::CPoiDatabase& db) {
+    cli::Progress progress(context, "importing", pois.size());
+    std::optional<PlacedNames> there;
+    if (skip_existing) there.emplace(db, type);
     for (const ListedPoi& p : pois) {
       if (interrupt.caught()) {
         stopped = true;
         break;
       }
-      const poi::PoiTexts texts{fw::Utf8ToWide(p.name), fw::Utf8ToWide(p.comment), fw::Utf8ToWide(p.street),
-                                fw::Utf8ToWide(p.city), fw::Utf8ToWide(p.date)};
-      if (!db.AddPoi(type, p.longitude, p.latitude, poi::PoiValuesOf(texts))) {
-        refused = true;
-        break;
+      if (there && there->Has(p.name, p.longitude, p.latitude)) {
+        ++skipped;
+      } else {
+        const poi::PoiTexts texts{fw::Utf8ToWide(p.name), fw::Utf8ToWide(p.comment), fw::Utf8ToWide(p.street),
+                                  fw::Utf8ToWide(p.city), fw::Utf8ToWide(p.date)};
+        if (!db.AddPoi(type, p.longitude, p.latitude, poi::PoiValuesOf(texts))) {
+          refused = true;
+          break;
+        }
+        if (there) there->Add(p.name, p.longitude, p.latitude);
+        ++added;
       }
-      progress.Step(added++);
+      ++handled;
+      progress.Advance(1);
     }
     return true;
   });
   if (!written) {
-    return Fail(context, "import",
-                (file->last_error().empty() ? "the file could not be written" : file->last_error()) +
-                    "; nothing was imported, the file is as it was");
+    return cli::Fail(context, (file->last_error().empty() ? "the file could not be written" : file->last_error()) +
+                                  "; nothing was imported, the file is as it was");
   }
+  const std::string skipped_note = skipped == 0 ? "" : ", " + cli::Count(skipped, "POI") + " already there skipped";
   if (stopped) {
-    context.err << "tarsel import: interrupted; the first " << added << " of " << pois.size()
-                << " POIs were added and the file is whole\n";
+    context.err << "tarsel: import interrupted after " << handled << " of " << cli::Count(pois.size(), "POI") << ": "
+                << added << " added" << skipped_note << "; the file is whole\n";
     return kInterrupted;
   }
   if (refused) {
-    return Fail(context, "import",
-                "POI " + std::to_string(added + 1) + " (\"" + pois[added].name +
-                    "\") was refused: its place lies outside the world or the type has no layer; the " +
-                    std::to_string(added) + " before it were added");
+    return cli::Fail(context, "POI " + std::to_string(handled + 1) + " (\"" + cli::Printable(pois[handled].name) +
+                                  "\") was refused: its place lies outside the world or the type has no layer; " +
+                                  cli::Count(added, "POI") + " before it added" + skipped_note);
   }
-  context.out << "imported " << pois.size() << " POIs\n";
+  if (!context.quiet) context.summary() << "imported " << cli::Count(added, "POI") << skipped_note << "\n";
   return kDone;
 }
 

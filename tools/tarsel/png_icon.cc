@@ -7,7 +7,7 @@
 
 namespace tarsel_tool {
 
-fw::CRef<poi::PoiBitmap> ReadPngIcon(const std::string& path, std::string* error) {
+fw::CRef<poi::CPoiBitmap> ReadPngIcon(const std::string& path, std::string* error) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "poi_bitmap.h"
+#include "poi/types/poi_bitmap.h"
 
 namespace tarsel_tool {
 
 // The image at `path` as a bitmap of its own size; null, with *error, when
 // it cannot be read or is larger than a bitmap may be.
-fw::CRef<poi::PoiBitmap> ReadPngIcon(const std::string& path, std::string* error);
+fw::CRef<poi::CPoiBitmap> ReadPngIcon(const std::string& path, std::string* error);
 
 }  // namespace tarsel_tool

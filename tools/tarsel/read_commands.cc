@@ -1,13 +1,15 @@
 // info, types, list and export: reading a file.
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 
+#include "cli/files.h"
+#include "cli/text.h"
 #include "commands.h"
-#include "container_file.h"
-#include "internal_name.h"
-#include "platform/host_file.h"
+#include "poi/container/container_file.h"
+#include "poi/types/internal_name.h"
 #include "poi_list.h"
-#include "type_store.h"
+#include "poi/types/type_store.h"
 
 namespace tarsel_tool {
 namespace {
@@ -18,7 +20,7 @@ std::string KindName(uint32_t kind) {
   return "kind " + std::to_string(kind);
 }
 
-std::string TypeName(const poi::PoiDatabase& db, uint32_t t) {
+std::string TypeName(const poi::CPoiDatabase& db, uint32_t t) {
   fw::CWideString part1, part2;
   if (poi::SplitInternalName(db.TypeInternalName(t), &part1, &part2)) {
     return fw::WideToUtf8(part1) + " / " + fw::WideToUtf8(part2);
@@ -26,17 +28,17 @@ std::string TypeName(const poi::PoiDatabase& db, uint32_t t) {
   return db.TypeInternalName(t);
 }
 
-std::string Text(const fw::CRef<poi::PoiValue>& value) {
+std::string Text(const fw::CRef<poi::CPoiValue>& value) {
   return value && value->IsText() ? fw::WideToUtf8(value->AsWide()) : std::string();
 }
 
 // The POIs of the type named by args[1] of the file args[0].
-bool ReadPois(const Arguments& args, Context& context, const char* command, std::vector<ListedPoi>* pois) {
-  fw::CRef<poi::CPOIFile> file = OpenFile(args.positional[0], context, command);
+bool ReadPois(const Arguments& args, Context& context, std::vector<ListedPoi>* pois) {
+  fw::CRef<poi::CPOIFile> file = OpenFile(args.positional[0], context);
   if (!file) return false;
   std::string error;
   const std::vector<std::string> names(std::begin(poi::kPoiValueNames), std::end(poi::kPoiValueNames));
-  const bool read = file->Read([&](poi::PoiDatabase& db) {
+  const bool read = file->Read([&](poi::CPoiDatabase& db) {
     uint32_t t;
     if (!ResolveType(db, args.positional[1], &t, &error)) return;
     db.EnumeratePois(t, poi::kWorldBox, names, [&](const poi::PoiVisit& v) {
@@ -46,7 +48,7 @@ bool ReadPois(const Arguments& args, Context& context, const char* command, std:
     });
   });
   if (!read) error = file->last_error();
-  if (!error.empty()) Fail(context, command, error);
+  if (!error.empty()) cli::Fail(context, error);
   return error.empty();
 }
 
@@ -56,9 +58,9 @@ int RunInfo(const Arguments& args, Context& context) {
   const std::string& path = args.positional[0];
   poi::ContainerHeader header;
   poi::CheckContainer(path, &header);
-  fw::CRef<poi::CPOIFile> file = OpenFile(path, context, "info");
+  fw::CRef<poi::CPOIFile> file = OpenFile(path, context);
   if (!file) return kFailed;
-  const bool read = file->Read([&](poi::PoiDatabase& db) {
+  const bool read = file->Read([&](poi::CPoiDatabase& db) {
     context.out << "file       " << path << "\n";
     context.out << "layout     " << (header.layout == 0 ? "block (editable)" : "packed (read-only)") << "\n";
     std::optional<uint32_t> layer;
@@ -78,17 +80,16 @@ int RunInfo(const Arguments& args, Context& context) {
     for (uint32_t t = 0; t < db.TypeCount(); ++t) {
       context.out << "  " << t << "  " << KindName(db.TypeKind(t)) << "  " << TypeName(db, t) << "  \""
                   << fw::WideToUtf8(poi::StoredLabel(db, t, "INT")) << "\"  ";
-      const uint64_t count = db.CountPois(t, poi::kWorldBox);
-      context.out << count << (count == 1 ? " POI\n" : " POIs\n");
+      context.out << cli::Count(db.CountPois(t, poi::kWorldBox), "POI") << "\n";
     }
   });
-  return read ? kDone : Fail(context, "info", file->last_error());
+  return read ? kDone : cli::Fail(context, file->last_error());
 }
 
 int RunTypes(const Arguments& args, Context& context) {
-  fw::CRef<poi::CPOIFile> file = OpenFile(args.positional[0], context, "types");
+  fw::CRef<poi::CPOIFile> file = OpenFile(args.positional[0], context);
   if (!file) return kFailed;
-  const bool read = file->Read([&](poi::PoiDatabase& db) {
+  const bool read = file->Read([&](poi::CPoiDatabase& db) {
     context.out << "#\tkind\tentity\tname\tlabel\ticons\tPOIs\n";
     for (uint32_t t = 0; t < db.TypeCount(); ++t) {
       std::string icons;
@@ -101,12 +102,12 @@ int RunTypes(const Arguments& args, Context& context) {
                   << "\t" << db.CountPois(t, poi::kWorldBox) << "\n";
     }
   });
-  return read ? kDone : Fail(context, "types", file->last_error());
+  return read ? kDone : cli::Fail(context, file->last_error());
 }
 
 int RunList(const Arguments& args, Context& context) {
   std::vector<ListedPoi> pois;
-  if (!ReadPois(args, context, "list", &pois)) return kFailed;
+  if (!ReadPois(args, context, &pois)) return kFailed;
   for (const ListedPoi& p : pois) {
     context.out << FormatDegrees(p.latitude) << "\t" << FormatDegrees(p.longitude) << "\t" << p.name << "\t" << p.comment
                 << "\n";
@@ -118,24 +119,19 @@ int RunExport(const Arguments& args, Context& context) {
   const std::string& output = args.positional[2];
   const std::string format = FormatOf(args, output, "csv");
   if (format != "csv" && format != "gpx" && format != "geojson" && format != "json") {
-    return Fail(context, "export", "unknown format \"" + format + "\" (csv, gpx or geojson)");
+    const std::string message = "unknown format \"" + format + "\" (csv, gpx or geojson)";
+    return args.Has("--format") ? cli::UsageError(context, message) : cli::Fail(context, message);
   }
-  // A POI file named as the output (its own input, say) would be lost.
-  if (output != "-" && !args.Has("--force") && IsPoiFile(output)) {
-    return Fail(context, "export", output + " is a POI file; give another output, or --force to replace it");
-  }
+  auto out = cli::OutputFile::Open(output, args.Has("--force"), context, {args.positional[0]});
+  if (!out.ok()) return cli::Fail(context, out.status());
   std::vector<ListedPoi> pois;
-  if (!ReadPois(args, context, "export", &pois)) return kFailed;
+  if (!ReadPois(args, context, &pois)) return kFailed;
   const std::string text = format == "csv" ? WriteCsv(pois) : format == "gpx" ? WriteGpx(pois) : WriteGeoJson(pois);
-  if (output == "-") {
-    context.out << text;
-    return kDone;
+  if (std::fwrite(text.data(), 1, text.size(), (*out)->file()) != text.size()) {
+    return cli::Fail(context, "cannot write " + (*out)->name() + ": " + cli::SystemError(errno));
   }
-  int code = 0;
-  if (!platform::WriteFileAtomically(output, text, &code)) {
-    return Fail(context, "export", output + ": " + platform::ErrorText(code));
-  }
-  context.out << "exported " << pois.size() << " POIs to " << output << "\n";
+  if (const platform::Status committed = (*out)->Commit(); !committed.ok()) return cli::Fail(context, committed);
+  if (!context.quiet) context.summary() << "exported " << cli::Count(pois.size(), "POI") << " to " << (*out)->name() << "\n";
   return kDone;
 }
 

@@ -78,6 +78,18 @@ static_assert(kCachedUnits < kWholeArenaClass, "a whole free arena is never cach
 static_assert(kCacheListMinBlocks >= 2, "an overflowing list returns at least one block");
 static_assert(kCachedUnits * kUnitBytes * kCacheListMinBlocks <= kThreadCacheBytes);
 
+// The processor's spin-wait hint where it has one; elsewhere only a barrier
+// that keeps the compiler from folding the wait loop.
+inline void SpinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__) || (defined(__arm__) && defined(__ARM_ARCH) && __ARM_ARCH >= 7)
+  asm volatile("yield" ::: "memory");
+#else
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+#endif
+}
+
 // A short lock for the manager's few-instruction critical sections: one
 // atomic exchange when free, a pause-and-yield loop when taken, and nothing at
 // all while the process has a single thread (no other thread can exist until
@@ -89,7 +101,7 @@ class CSpinLock {
     while (taken_.exchange(true, std::memory_order_acquire)) {
       for (int spins = 0; taken_.load(std::memory_order_relaxed); ++spins) {
         if (spins < 64) {
-          __builtin_ia32_pause();
+          SpinPause();
         } else {
           YieldThread();
         }

@@ -20,6 +20,22 @@ inline constexpr int32_t kSmallIconOffset = 26;
 // have small variants.
 inline constexpr int32_t kSmallFontOffset = 5;
 
+struct CImageSize {
+  int32_t width;
+  int32_t height;
+};
+
+// Width and height of every image of the image bank, by number; the bank
+// generator draws each image at its size.
+inline constexpr CImageSize kImageSizes[kImageCount] = {
+    {186, 101}, {103, 56}, {46, 46},   {34, 34},   {61, 61},   {40, 40},  {61, 61},   {40, 40},
+    {61, 61},   {40, 40},  {61, 61},   {40, 40},   {35, 35},   {23, 23},  {35, 35},   {23, 23},
+    {61, 61},   {40, 40},  {61, 61},   {40, 40},   {46, 46},   {34, 34},  {34, 34},   {23, 23},
+    {34, 34},   {23, 23},  {480, 272}, {46, 46},   {34, 34},   {34, 34},  {23, 23},   {34, 34},
+    {23, 23},   {41, 41},  {28, 28},   {41, 41},   {28, 28},   {238, 129}, {158, 87}, {320, 170},
+    {320, 240}, {320, 240}, {480, 272}, {81, 23},  {46, 46},   {34, 34},  {13, 35},   {9, 23},
+};
+
 const CBank& ImageBank();
 const CBank& FontBank();
 

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/lru_order.h"
 #include "core/string.h"
 
 namespace fw {
@@ -31,16 +32,12 @@ class CTextCache {
   struct Entry {
     CNarrowString key;
     CNarrowString text;
-    int newer = -1;  // toward the most recently used
-    int older = -1;
+    CLruLinks lru;
   };
-  void Unlink(int slot);
-  void PushFront(int slot);
 
   int capacity_;
   std::vector<Entry> entries_;
-  int newest_ = -1;
-  int oldest_ = -1;
+  CLruOrder lru_;
   // Views of the entries' own keys.
   std::unordered_map<std::string_view, int> index_;
 };

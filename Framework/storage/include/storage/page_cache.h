@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/lru_order.h"
 #include "core/ref_object.h"
 #include "storage/stream.h"
 
@@ -64,8 +65,6 @@ class CPageCache final : public CRefObject {
   const uint8_t* FindOrLoad(CStream* stream, uint64_t page, uint32_t* valid);
   const uint8_t* SpanSlow(CStream* stream, int64_t position, size_t length);
   void Unchain(int32_t index);
-  void UnlinkLru(int32_t index);
-  void PushFront(int32_t index);
   uint32_t BucketOf(const CStream* stream, uint64_t page) const;
 
   struct Memo {
@@ -88,8 +87,7 @@ class CPageCache final : public CRefObject {
   uint8_t* memory_ = nullptr;
   size_t memory_bytes_ = 0;
   uint32_t used_ = 0;
-  int32_t head_ = -1;
-  int32_t tail_ = -1;
+  CLruOrder lru_;
   uint64_t loads_ = 0;
 };
 

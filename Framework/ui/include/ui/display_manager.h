@@ -33,8 +33,9 @@ class CDisplayManager : public CRefObject {
   using TickSource = uint32_t (*)();
 
   // A manager for `host` (borrowed, outlives the manager) with surfaces of
-  // the host's client size; becomes Current(). `ticks` is the millisecond
-  // counter the timers read.
+  // the host's client size; becomes Current() and answers input scripts'
+  // "press NAME" (FindWidgetCentre). `ticks` is the millisecond counter the
+  // timers read.
   explicit CDisplayManager(CWindowHost* host, TickSource ticks = nullptr);
 
   static CDisplayManager* Current();

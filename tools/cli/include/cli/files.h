@@ -21,8 +21,9 @@ namespace cli {
 // number, whatever the names).
 bool SameFile(const std::string& a, const std::string& b);
 
-// A file to read by name. "-" is the standard input, copied to a temporary
-// file for readers that need to seek; the copy goes with this object.
+// A file to read by name. "-" is the standard input; it, and a pipe or a
+// device named as a file, are copied to a temporary file for readers that
+// need to seek; the copy goes with this object.
 class InputFile {
  public:
   // Fails with the system's reason when `path` cannot be opened for
@@ -35,12 +36,13 @@ class InputFile {
   // What to open.
   const std::string& path() const { return path_; }
   // What to call it in messages: the path given, or "standard input".
-  std::string name() const { return copy_ ? "standard input" : path_; }
+  std::string name() const { return label_.empty() ? path_ : label_; }
 
  private:
-  InputFile(std::string path, bool copy) : path_(std::move(path)), copy_(copy) {}
+  // `label` is set for a copy, which `path` then names.
+  InputFile(std::string path, std::string label) : path_(std::move(path)), label_(std::move(label)) {}
   std::string path_;
-  bool copy_;
+  std::string label_;
 };
 
 class OutputFile {

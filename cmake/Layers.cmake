@@ -1,0 +1,38 @@
+# klb_check_layers(): writes the sources of every library in the tree to
+# layer_sources.txt in the build folder and adds the "layers" test, which scans
+# their includes against the order in cmake/layers.txt. Call it last, once
+# every folder has been added.
+function(klb_collect_library_sources dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC|SHARED|MODULE|OBJECT)_LIBRARY$")
+      continue()
+    endif()
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    foreach(source ${sources})
+      if(source MATCHES "\\$<")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE path)
+      string(APPEND ${out} "${target}\t${source_dir}\t${path}\n")
+    endforeach()
+  endforeach()
+  get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(child ${children})
+    klb_collect_library_sources(${child} ${out})
+  endforeach()
+  set(${out} "${${out}}" PARENT_SCOPE)
+endfunction()
+
+function(klb_check_layers)
+  set(lines "")
+  klb_collect_library_sources(${CMAKE_SOURCE_DIR} lines)
+  file(WRITE ${CMAKE_BINARY_DIR}/layer_sources.txt "${lines}")
+  if(KLB_TESTS)
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    add_test(NAME layers COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/check_layers.py
+      ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/cmake/layers.txt ${CMAKE_BINARY_DIR}/layer_sources.txt)
+  endif()
+endfunction()

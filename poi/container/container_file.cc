@@ -1,0 +1,289 @@
+#include "poi/container/container_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "poi/container/bytes.h"
+#include "core/error.h"
+#include "platform/host_file.h"
+#include "platform/unicode.h"
+#include "poi/container/storage_error.h"
+
+namespace poi {
+namespace {
+constexpr size_t kPendingLimit = 256 * 1024;
+}  // namespace
+
+platform::FileSystem& PoiFileSystem() {
+  platform::FileSystem* installed = platform::InstalledFileSystem();
+  return installed ? *installed : platform::HostFileSystem();
+}
+
+std::u16string FileSystemPath(const std::string& path) { return platform::Utf8ToUtf16(path); }
+
+int ContainerHeader::Version() const {
+  const uint32_t v = word_a ^ kVersionMaskA;
+  if (v != (word_b ^ kVersionMaskB) || static_cast<int32_t>(word_b) >= 0 || v >= 4) return -1;
+  return static_cast<int>(v);
+}
+
+ContainerHeader ContainerHeader::Parse(const uint8_t bytes[16]) {
+  ContainerHeader h;
+  h.layout = LoadU32(bytes);
+  h.writer_flag = bytes[4];
+  std::memcpy(h.unused, bytes + 5, 3);
+  h.word_a = LoadU32(bytes + 8);
+  h.word_b = LoadU32(bytes + 12);
+  return h;
+}
+
+void ContainerHeader::Serialize(uint8_t bytes[16]) const {
+  StoreU32(bytes, layout);
+  bytes[4] = writer_flag;
+  std::memcpy(bytes + 5, unused, 3);
+  StoreU32(bytes + 8, word_a);
+  StoreU32(bytes + 12, word_b);
+}
+
+ContainerCheck CheckContainer(const std::string& path, ContainerHeader* header) {
+  platform::FileSystem& fs = PoiFileSystem();
+  const std::u16string name = FileSystemPath(path);
+  uint32_t attributes = 0;
+  const platform::FsStatus found = fs.GetAttributes(name, &attributes);
+  if (found == platform::FsStatus::kFileNotFound || found == platform::FsStatus::kPathNotFound) {
+    return ContainerCheck::kMissing;
+  }
+  if (found != platform::FsStatus::kOk) return ContainerCheck::kUnreadable;
+  if (attributes & (platform::kAttributeDirectory | platform::kAttributeVolume)) return ContainerCheck::kNotAFile;
+  platform::FsStatus status;
+  std::unique_ptr<platform::File> file = fs.Open(name, {}, &status);
+  uint8_t bytes[16];
+  if (!file || file->ReadAt(bytes, sizeof bytes, 0) != 16) return ContainerCheck::kUnreadable;
+  const ContainerHeader h = ContainerHeader::Parse(bytes);
+  if (header) *header = h;
+  if (h.Version() != static_cast<int>(kContainerVersion)) return ContainerCheck::kBadVersion;
+  if (h.writer_flag != 0) return ContainerCheck::kWriterFlag;
+  return ContainerCheck::kOk;
+}
+
+const char* ContainerCheckText(ContainerCheck check) {
+  switch (check) {
+    case ContainerCheck::kOk: return "ok";
+    case ContainerCheck::kMissing: return "no such file";
+    case ContainerCheck::kNotAFile: return "not a file";
+    case ContainerCheck::kUnreadable: return "cannot read the header";
+    case ContainerCheck::kBadVersion: return "not a version-3 POI file";
+    case ContainerCheck::kWriterFlag: return "left open by a writer";
+  }
+  return "?";
+}
+
+bool CContainerFile::OpenWith(const std::string& path, bool write, platform::Disposition disposition) {
+  Abandon();
+  path_ = path;
+  protected_end_ = 0;
+  before_change_ = nullptr;
+  // Readers share the file; a writer must be its only holder (a replaced
+  // file is emptied only once it is ours, so another holder keeps it).
+  platform::OpenOptions options;
+  options.write = write;
+  options.disposition = disposition;
+  options.keep_writers_out = true;
+  file_ = PoiFileSystem().Open(FileSystemPath(path), options, &open_status_);
+  if (!file_) return Fail(open_status_ == platform::FsStatus::kSharingViolation ? "lock" : "open", 0);
+  read_only_ = !write;
+  DropWindowsFrom(0);
+  return true;
+}
+
+bool CContainerFile::Create(const std::string& path) {
+  if (!OpenWith(path, true, platform::Disposition::kCreateAlways)) return false;
+  header_ = ContainerHeader();
+  header_.writer_flag = 1;
+  length_ = physical_ = 0;
+  return WriteHeader();
+}
+
+bool CContainerFile::Open(const std::string& path, bool read_only) {
+  if (!OpenWith(path, !read_only, platform::Disposition::kOpenExisting)) return false;
+  uint8_t bytes[16];
+  const int64_t size = file_->Size();
+  if (size < kContainerHeaderSize || file_->ReadAt(bytes, 16, 0) != 16) {
+    Fail("read the header of", -kContainerHeaderSize);
+    file_.reset();
+    return false;
+  }
+  header_ = ContainerHeader::Parse(bytes);
+  length_ = physical_ = size - kContainerHeaderSize;
+  return true;
+}
+
+std::string CContainerFile::FailureText() const {
+  const platform::FsStatus status = file_ ? file_->status() : open_status_;
+  if (file_ && file_->system_error() != 0) return platform::ErrorText(file_->system_error());
+  return platform::FsStatusText(status);
+}
+
+bool CContainerFile::Fail(const char* what, int64_t position) {
+  error_ = true;
+  if (!raises_errors_) return false;
+  RaiseStorageError(fw::kErrorFile, "cannot " + std::string(what) + " " + path_ + " at offset " +
+                                        std::to_string(position + kContainerHeaderSize) + ": " + FailureText());
+}
+
+void CContainerFile::BeforeChange(int64_t from) {
+  if (from < protected_end_ && before_change_) before_change_();
+}
+
+bool CContainerFile::Finish(bool ok, const char* what, int64_t position) {
+  return ok ? true : Fail(what, position);
+}
+
+bool CContainerFile::FlushPending() {
+  if (pending_.empty()) return true;
+  BeforeChange(pending_start_);
+  const bool ok = file_->WriteAt(pending_.data(), pending_.size(), pending_start_ + kContainerHeaderSize);
+  const int64_t start = pending_start_;
+  physical_ = std::max<int64_t>(physical_, pending_start_ + static_cast<int64_t>(pending_.size()));
+  pending_.clear();
+  return Finish(ok, "write", start);
+}
+
+bool CContainerFile::ReadDirect(int64_t position, void* buffer, size_t count) {
+  const int64_t available = std::clamp<int64_t>(physical_ - position, 0, static_cast<int64_t>(count));
+  if (available > 0 &&
+      file_->ReadAt(buffer, static_cast<size_t>(available), position + kContainerHeaderSize) != available) {
+    return Fail("read", position);
+  }
+  std::memset(static_cast<uint8_t*>(buffer) + available, 0, count - static_cast<size_t>(available));
+  return true;
+}
+
+bool CContainerFile::PendingMeets(int64_t from, int64_t to) const {
+  return !pending_.empty() && from < pending_start_ + static_cast<int64_t>(pending_.size()) &&
+         to > pending_start_;
+}
+
+bool CContainerFile::Read(int64_t position, void* buffer, size_t count) {
+  if (count == 0) return true;
+  const int64_t end = position + static_cast<int64_t>(count);
+  const int64_t start = position & ~(kWindowBytes - 1);
+  if (end > start + kWindowBytes) {
+    if (PendingMeets(position, end) && !FlushPending()) return false;
+    if (!ReadDirect(position, buffer, count)) return false;
+    // What a moderate read brought in stays for the small reads that often
+    // follow nearby; large reads would only push everything else out.
+    if (count <= kKeptRead) KeepWindows(position, static_cast<const uint8_t*>(buffer), count);
+    return true;
+  }
+  Window& window = windows_[static_cast<size_t>(start / kWindowBytes) % kWindowCount];
+  if (window.start != start) {
+    // The whole window comes from the file, so a write pending anywhere in
+    // it must reach the file first, not only one meeting this read.
+    if (PendingMeets(start, start + kWindowBytes) && !FlushPending()) return false;
+    window.bytes.resize(kWindowBytes);
+    window.start = -1;
+    if (!ReadDirect(start, window.bytes.data(), kWindowBytes)) return false;
+    window.start = start;
+  }
+  std::memcpy(buffer, &window.bytes[static_cast<size_t>(position - start)], count);
+  return true;
+}
+
+void CContainerFile::UpdateWindows(int64_t position, const uint8_t* bytes, size_t count) {
+  const int64_t end = position + static_cast<int64_t>(count);
+  for (int64_t start = position & ~(kWindowBytes - 1); start < end; start += kWindowBytes) {
+    Window& w = windows_[static_cast<size_t>(start / kWindowBytes) % kWindowCount];
+    if (w.start != start) continue;
+    const int64_t from = std::max(position, start);
+    const int64_t to = std::min(end, start + kWindowBytes);
+    std::memcpy(&w.bytes[static_cast<size_t>(from - start)], bytes + (from - position),
+                static_cast<size_t>(to - from));
+  }
+}
+
+void CContainerFile::KeepWindows(int64_t position, const uint8_t* bytes, size_t count) {
+  const int64_t end = position + static_cast<int64_t>(count);
+  for (int64_t start = (position + kWindowBytes - 1) & ~(kWindowBytes - 1); start + kWindowBytes <= end;
+       start += kWindowBytes) {
+    Window& w = windows_[static_cast<size_t>(start / kWindowBytes) % kWindowCount];
+    w.bytes.resize(kWindowBytes);
+    std::memcpy(w.bytes.data(), bytes + (start - position), kWindowBytes);
+    w.start = start;
+  }
+}
+
+void CContainerFile::DropWindowsFrom(int64_t position) {
+  for (Window& w : windows_) {
+    if (w.start >= 0 && w.start + kWindowBytes > position) w.start = -1;
+  }
+}
+
+bool CContainerFile::Write(int64_t position, const void* buffer, size_t count) {
+  if (count == 0) return true;
+  if (read_only_) return Fail("write a read-only", position);
+  const int64_t pending_end = pending_start_ + static_cast<int64_t>(pending_.size());
+  if (pending_.empty() || position != pending_end || pending_.size() + count > kPendingLimit) {
+    if (!FlushPending()) return false;
+    pending_start_ = position;
+  }
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  UpdateWindows(position, bytes, count);
+  pending_.insert(pending_.end(), bytes, bytes + count);
+  length_ = std::max<int64_t>(length_, position + static_cast<int64_t>(count));
+  if (pending_.size() >= kPendingLimit) return FlushPending();
+  return true;
+}
+
+bool CContainerFile::SetLength(int64_t length) {
+  // Growth is left to the writes and the close; only shrinking must reach the
+  // system at once so nothing stale lies past the new end.
+  if (length < length_ && !FlushPending()) return false;
+  if (length < length_) DropWindowsFrom(length);
+  if (length < physical_) {
+    BeforeChange(length);
+    if (!file_->SetSize(length + kContainerHeaderSize)) return Fail("set the length of", length);
+    physical_ = length;
+  }
+  length_ = length;
+  return true;
+}
+
+bool CContainerFile::WriteHeader() {
+  uint8_t bytes[16];
+  header_.Serialize(bytes);
+  if (!file_->WriteAt(bytes, 16, 0)) return Fail("write the header of", -kContainerHeaderSize);
+  return true;
+}
+
+bool CContainerFile::Flush() { return FlushPending(); }
+
+bool CContainerFile::Sync() {
+  if (!FlushPending()) return false;
+  if (physical_ < length_) {
+    if (!file_->SetSize(length_ + kContainerHeaderSize)) return Fail("set the length of", length_);
+    physical_ = length_;
+  }
+  return SyncWritten();
+}
+
+bool CContainerFile::SyncWritten() { return file_->Sync() || Fail("sync", 0); }
+
+bool CContainerFile::Close() {
+  if (!file_) return true;
+  bool ok = FlushPending();
+  if (ok && physical_ < length_) {
+    ok = file_->SetSize(length_ + kContainerHeaderSize) || Fail("set the length of", length_);
+    physical_ = length_;
+  }
+  file_.reset();
+  return ok;
+}
+
+void CContainerFile::Abandon() {
+  pending_.clear();
+  DropWindowsFrom(0);
+  file_.reset();
+}
+
+}  // namespace poi

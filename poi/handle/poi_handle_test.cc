@@ -1,0 +1,159 @@
+#include "poi/handle/poi_handle.h"
+
+#include <gtest/gtest.h>
+
+#include "poi/handle/describe_file.h"
+#include "poi/types/internal_name.h"
+#include "platform/host_file.h"
+#include "poi/container/test_support.h"
+#include "poi/types/type_store.h"
+
+namespace poi {
+namespace {
+
+fw::CRef<CPoiBitmap> Pattern(int side, int seed) {
+  fw::CRef<CPoiBitmap> b(new CPoiBitmap(side, side));
+  for (size_t i = 0; i < b->pixels().size(); ++i) b->pixels()[i] = static_cast<uint16_t>(i * 97 + seed);
+  return b;
+}
+
+using testing::DescribeFile;
+
+class PoiHandleTest : public testing::TempFolderTest {
+ protected:
+  fw::CRef<CPOIFile> Fresh(const std::string& name = "f.ppi") {
+    std::string error;
+    fw::CRef<CPOIFile> file = CPOIFile::Create(Path(name), &error);
+    EXPECT_TRUE(file) << error;
+    return file;
+  }
+  static uint32_t AddType(CPOIFile& file, const std::string& internal_name, const char16_t* label, int seed) {
+    uint32_t t = 0;
+    EXPECT_TRUE(file.Change([&](CPoiDatabase& db) {
+      TypeSpec spec;
+      spec.internal_name = internal_name;
+      spec.label = label;
+      spec.icon = Pattern(16, seed);
+      spec.large_icon = Pattern(23, seed + 1);
+      spec.folder_icon = Pattern(16, seed + 2);
+      t = CreateType(db, spec, {2023, 12, 24});
+      return true;
+    }));
+    return t;
+  }
+  static void AddPoi(CPOIFile& file, uint32_t t, int32_t x, int32_t y, const char16_t* name) {
+    EXPECT_TRUE(file.Change(
+        [&](CPoiDatabase& db) { return db.AddPoi(t, x, y, PoiValuesOf({name, u"comment", u"", u"city", u"2024"})); }));
+  }
+  // Two types of POIs spread so that the trees have inner nodes.
+  fw::CRef<CPOIFile> Populated(const std::string& name = "f.ppi") {
+    fw::CRef<CPOIFile> file = Fresh(name);
+    AddType(*file, ComposeInternalName(u"Home", u"Paris"), u"Maison", 1);
+    AddType(*file, ComposeInternalName(u"Work", u"Lyon"), u"Travail", 50);
+    for (int i = 0; i < 12; ++i) AddPoi(*file, i % 2, i * 1000003 - 5000000, i * 7000001 % 9000000, u"p");
+    return file;
+  }
+  std::vector<std::string> Folder() const {
+    std::vector<platform::HostEntry> entries;
+    platform::ListDirectory(dir_, &entries);
+    std::vector<std::string> names;
+    for (const auto& e : entries) names.push_back(e.name);
+    return names;
+  }
+};
+
+TEST_F(PoiHandleTest, ChangesReachTheDiskAndTheFileStaysReadableByOthers) {
+  fw::CRef<CPOIFile> file = Populated();
+  std::string error;
+  fw::CRef<CPOIFile> other = CPOIFile::Open(Path("f.ppi"), &error);
+  ASSERT_TRUE(other) << error;
+  EXPECT_EQ(DescribeFile(*other), DescribeFile(*file));
+  // While `other` holds the file no one may write it; both stay usable.
+  EXPECT_FALSE(file->Change([](CPoiDatabase&) { return true; }));
+  EXPECT_TRUE(file->is_open());
+  other->Close();
+  EXPECT_TRUE(file->Change([](CPoiDatabase&) { return true; }));
+}
+
+TEST_F(PoiHandleTest, AFileLeftOpenByAWriterIsRefused) {
+  Fresh()->Close();
+  std::string bytes = Bytes(Path("f.ppi"));
+  bytes[4] = 1;
+  Put(Path("f.ppi"), bytes);
+  std::string error;
+  EXPECT_FALSE(CPOIFile::Open(Path("f.ppi"), &error));
+  EXPECT_NE(error.find("f.ppi"), std::string::npos) << error;
+}
+
+TEST_F(PoiHandleTest, CreateReplacesOnlyAFileNoOneHolds) {
+  fw::CRef<CPOIFile> first = Populated();
+  const std::string before = Bytes(Path("f.ppi"));
+  std::string error;
+  EXPECT_FALSE(CPOIFile::Create(Path("f.ppi"), &error));
+  EXPECT_EQ(Bytes(Path("f.ppi")), before);
+  first->Close();
+  fw::CRef<CPOIFile> second = CPOIFile::Create(Path("f.ppi"), &error);
+  ASSERT_TRUE(second) << error;
+  EXPECT_EQ(DescribeFile(*second), "");
+  EXPECT_EQ(Folder(), std::vector<std::string>{"f.ppi"});
+}
+
+TEST_F(PoiHandleTest, RebuildingWithNoNewValuesChangesNothingThatReadsBack) {
+  for (const std::string name : {"f.ppi", "f.dat"}) {
+    fw::CRef<CPOIFile> file = Populated(name);
+    const std::string before = DescribeFile(*file);
+    ASSERT_TRUE(file->Rebuild({}, {2025, 1, 1})) << file->last_error();
+    EXPECT_EQ(DescribeFile(*file), before) << name;
+    std::string error;
+    fw::CRef<CPOIFile> reopened = CPOIFile::Open(Path(name), &error);
+    ASSERT_TRUE(reopened) << error;
+    EXPECT_EQ(DescribeFile(*reopened), before) << name;
+  }
+  EXPECT_EQ(Folder(), (std::vector<std::string>{"f.dat", "f.ppi"}));
+}
+
+TEST_F(PoiHandleTest, RebuildingAppliesTheChangeToItsTypeOnly) {
+  fw::CRef<CPOIFile> file = Populated();
+  TypeOverride change;
+  change.type = 1;
+  change.part2 = u"Grenoble";
+  change.label = u"Bureau";
+  change.folder_icon = Pattern(32, 9);
+  ASSERT_TRUE(file->Rebuild(change, {2025, 1, 1}));
+  ASSERT_TRUE(file->Read([&](CPoiDatabase& db) {
+    EXPECT_EQ(db.TypeInternalName(0), "Home!\"%&Paris");
+    EXPECT_EQ(db.TypeInternalName(1), "Work!\"%&Grenoble");
+    EXPECT_EQ(fw::WideToUtf8(TypeLabel(db, 0, u"INT")), "Maison");
+    EXPECT_EQ(fw::WideToUtf8(TypeLabel(db, 1, u"INT")), "Bureau");
+    EXPECT_EQ(FolderIcon(db, 1)->width(), 16);
+    EXPECT_EQ(TypeIcon(db, 1, 1)->pixels(), Pattern(23, 51)->pixels());
+    EXPECT_EQ(db.CountPois(1, kWorldBox), 6u);
+  }));
+}
+
+TEST_F(PoiHandleTest, ARebuildThatCannotCarryATypeOverLeavesTheFileAlone) {
+  fw::CRef<CPOIFile> file = Populated();
+  AddType(*file, "no separator", u"Other", 3);
+  const std::string before = Bytes(Path("f.ppi"));
+  EXPECT_FALSE(file->Rebuild({}, {2025, 1, 1}));
+  EXPECT_NE(file->last_error().find("separator"), std::string::npos) << file->last_error();
+  // New parts for that type make it possible.
+  TypeOverride named;
+  named.type = 2;
+  EXPECT_FALSE(file->Rebuild(named, {2025, 1, 1}));
+  EXPECT_EQ(Bytes(Path("f.ppi")), before);
+  // A reader elsewhere also keeps the file as it is.
+  std::string error;
+  fw::CRef<CPOIFile> other = CPOIFile::Open(Path("f.ppi"), &error);
+  named.part1 = u"a";
+  named.part2 = u"b";
+  EXPECT_FALSE(file->Rebuild(named, {2025, 1, 1}));
+  EXPECT_EQ(Bytes(Path("f.ppi")), before);
+  EXPECT_EQ(Folder(), std::vector<std::string>{"f.ppi"});
+  other->Close();
+  EXPECT_TRUE(file->Rebuild(named, {2025, 1, 1}));
+  EXPECT_TRUE(file->Read([](CPoiDatabase& db) { EXPECT_EQ(db.TypeInternalName(2), "a!\"%&b"); }));
+}
+
+}  // namespace
+}  // namespace poi
