@@ -202,6 +202,7 @@ void CPackageArchive::Close() {
   }
   entries_.clear();
   index_.clear();
+  sweep_.Clear();
 }
 
 }  // namespace fw

@@ -8,6 +8,7 @@
 #include "storage/file_operations.h"
 #include "storage/file_stream.h"
 #include "storage/memory_stream.h"
+#include "storage/replacement_file.h"
 
 namespace fw {
 namespace {
@@ -310,27 +311,16 @@ platform::Status CPreferences::Save(const CNarrowString& path, bool force, bool*
   *wrote = false;
   if (!force && !AnyChanged()) return Status();
   const std::vector<uint8_t> bytes = Encode();
-  const CNarrowString temporary = TemporaryNameFor(path);
-  CRef<CFileStream> file = MakeRef<CFileStream>(false);
-  if (!CreateTemporaryFile(*file, temporary)) return FileFailure("cannot create", temporary, file->LastStatus());
+  CReplacementFile file;
+  if (Status s = file.Create(path); !s.ok()) return s;
   size_t done = 0;
   while (done < bytes.size()) {
     const int32_t piece = static_cast<int32_t>(std::min<size_t>(bytes.size() - done, 1 << 16));
-    file->Write(bytes.data() + done, piece);
-    if (file->Failed()) {
-      const platform::FsStatus status = file->LastStatus();
-      file->Close();
-      DeleteFile(temporary);
-      return FileFailure("cannot write", temporary, status);
-    }
+    file.Stream().Write(bytes.data() + done, piece);
+    if (file.Stream().Failed()) return FileFailure("cannot write", file.TemporaryPath(), file.Stream().LastStatus());
     done += static_cast<size_t>(piece);
   }
-  file->Close();
-  if (!ReplaceFile(temporary, path)) {
-    DeleteFile(temporary);
-    return Status(StatusCode::kIoError, "cannot put " + Host(temporary) + " in the place of " + Host(path),
-                  Host(path));
-  }
+  if (Status s = file.Commit(); !s.ok()) return s;
   ClearChanged();
   *wrote = true;
   return Status();
