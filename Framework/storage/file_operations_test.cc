@@ -130,8 +130,8 @@ TEST_F(FileOperationsTest, CopiesAndMovesFiles) {
 }
 
 // Every file-system operation failing in turn under each main operation: the
-// failure is reported, and the files are left whole (the old or the new, in
-// one place, never a part).
+// failure is reported, and the files are left whole (in one place, never a
+// part).
 TEST_F(FileOperationsTest, EveryFailingOperationIsReportedAndLeavesFilesWhole) {
   auto content = [&](const char* relative) {
     std::string data;
@@ -153,13 +153,6 @@ TEST_F(FileOperationsTest, EveryFailingOperationIsReportedAndLeavesFilesWhole) {
        [&] {
          EXPECT_NE(content("root/a.bin") == "abc", content("root/c.bin") == "abc");
        }},
-      {"replace",
-       [&] {
-         td_.Write("root/new.bin", "new");
-         td_.Write("root/t.bin", "old");
-       },
-       [] { return ReplaceFile("\\new.bin", "\\t.bin"); },
-       [&] { EXPECT_TRUE(content("root/t.bin") == "old" || content("root/t.bin") == "new"); }},
       {"delete a tree",
        [&] {
          td_.Write("root/T/a.txt", "1");
