@@ -116,7 +116,14 @@ TEST_F(TarselCommandTest, EverySubcommandHasHelpAndRefusesWrongArguments) {
   EXPECT_EQ(Run({"export", "f", "0", "-", "--format=kml"}), kUsage);
   EXPECT_EQ(Run({"pack", "a.ppi", "b.ppi", "--codec", "lzma"}), kUsage);
   EXPECT_EQ(Run({"info", "{DIR}/missing.ppi"}), kFailed);
-  EXPECT_NE(Err().find("missing.ppi"), std::string::npos) << Err();
+  EXPECT_EQ(Err(), "tarsel: cannot open " + Path("missing.ppi") + ": No such file or directory\n");
+  // A POI file is named: "-" makes no file called "-" and reads no stream.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"create", "-"}, {"info", "-"},
+                                               {"pack", "-", "{DIR}/p"}}) {
+    EXPECT_EQ(Run(args), kFailed) << args[0];
+    EXPECT_EQ(Err().rfind("tarsel: a POI file is named", 0), 0u) << Err();
+  }
+  EXPECT_FALSE(platform::PathExists("-"));
 }
 
 TEST_F(TarselCommandTest, TypesAndPoisFromTheShell) {
