@@ -236,8 +236,7 @@ class DatabaseLanguageTest : public testing::DeviceTest {
     std::vector<uint8_t> bytes = DatabaseBytes(tables);
     database_ = MakeRef<CResourceDatabase>();
     CRef<CStream> stream(new CMemoryStream(bytes.data(), bytes.size()));
-    EXPECT_TRUE(
-        database_->OpenStream(stream, "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget));
+    EXPECT_TRUE(database_->OpenStream(stream, "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget).ok());
     return MakeRef<CDatabaseLanguage>(database_);
   }
   CRef<CResourceDatabase> database_;

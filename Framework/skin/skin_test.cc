@@ -267,7 +267,7 @@ TEST_F(SkinLoadTest, LooseFileOrDatabaseTable) {
   std::vector<uint8_t> bytes = testing::DatabaseBytes({{"klb_PND.skn", {{"A", "3"}, {"a", "4"}}}});
   CRef<CResourceDatabase> db = MakeRef<CResourceDatabase>();
   CRef<CStream> stream(new CMemoryStream(bytes.data(), bytes.size()));
-  ASSERT_TRUE(db->OpenStream(stream, "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget));
+  ASSERT_TRUE(db->OpenStream(stream, "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget).ok());
   CRef<CSkin> skin = MakeRef<CSkin>();
   EXPECT_FALSE(skin->Load("other.skn", "\\Kelbrin\\", db.get(), &error));
   EXPECT_EQ(error, CNarrowString("can not find file : other.skn; please reinstall application."));

@@ -10,6 +10,7 @@
 #include "storage/error_capture.h"
 #include "formats/resource_db_writer.h"
 #include "platform/byte_order.h"
+#include "platform/file_system.h"
 #include "storage/data_error.h"
 #include "storage/memory_stream.h"
 #include "platform/faulty_file_system.h"
@@ -36,7 +37,11 @@ const KeyValues kSkin = {{"BLACK", "(0, 0, 0)"}, {"KLB_NEXT_BUTTON_X", "400"}, {
 CRef<CResourceDatabase> OpenBytes(const std::vector<uint8_t>& file, std::string* why = nullptr) {
   CRef<CResourceDatabase> db(new CResourceDatabase);
   CRef<CStream> stream(new CMemoryStream(file.data(), file.size()));
-  if (!db->OpenStream(stream, "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget, why)) return nullptr;
+  const platform::Status opened = db->OpenStream(stream, "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget);
+  if (!opened.ok()) {
+    if (why) *why = opened.message();
+    return nullptr;
+  }
   return db;
 }
 
@@ -301,6 +306,23 @@ TEST(ResourceDatabase, RejectsMalformedFilesAtOpenAndMalformedTablesWhenAskedFor
     EXPECT_EQ(why, m.reason) << m.what;
     ExpectAllKeys(db.get(), "klb_PND.skn", kSkin);  // the other table is untouched
   }
+}
+
+// What kind of failure an open met, for callers that branch on it.
+TEST(ResourceDatabase, OpenFailuresSayWhatKindTheyAre) {
+  platform::ScopedFileSystem host(platform::HostFileSystem());
+  CRef<CResourceDatabase> db(new CResourceDatabase);
+  const platform::Status missing = db->Open(u"/nonexistent/Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget);
+  EXPECT_EQ(missing.code(), platform::StatusCode::kNotFound) << missing.ToString();
+  EXPECT_EQ(missing.file(), "/nonexistent/Kelbrin.rdb");
+
+  const std::vector<uint8_t> junk(4096, 0x5A);
+  const platform::Status unsound = db->OpenStream(CRef<CStream>(new CMemoryStream(junk.data(), junk.size())),
+                                                  "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget);
+  EXPECT_EQ(unsound.code(), platform::StatusCode::kCorrupt);
+  EXPECT_EQ(unsound.file(), "Kelbrin.rdb");
+  EXPECT_FALSE(unsound.message().empty());
+  EXPECT_FALSE(db->IsOpen());
 }
 
 TEST(ResourceDatabase, DamagedStringOffsetsRaiseDataError) {
