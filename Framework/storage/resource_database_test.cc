@@ -13,6 +13,8 @@
 #include "platform/file_system.h"
 #include "storage/data_error.h"
 #include "storage/memory_stream.h"
+#include "platform/faulty_file_system.h"
+#include "platform/host_file.h"
 
 namespace fw {
 namespace {
@@ -347,6 +349,63 @@ TEST(ResourceDatabase, DamagedStringOffsetsRaiseDataError) {
   bool found = false;
   EXPECT_THROW(t->Lookup("a", &found), CRaisedError);
   EXPECT_EQ(std::string(LastDataError()).find("Kelbrin.rdb: "), 0u);
+}
+
+// Every file operation failing in turn while a database on disk is opened
+// and read: each failure is reported (a refused open or table, or a raised
+// data error), nothing hangs, and what is read is never wrong.
+TEST(ResourceDatabase, EveryFailingFileOperationIsReported) {
+  ResourceDbWriter writer;
+  const KeyValues pairs = LanguagePairs(4000);
+  ASSERT_TRUE(writer.AddStringTable("klb_english.xml", pairs, nullptr));
+  const std::vector<uint8_t> content = writer.Content();
+  const std::vector<uint8_t> file =
+      formats::WriteBlockContainer(content.data(), content.size(), {512, BlockCodec::kZlib, 0});
+  std::string root;
+  ASSERT_TRUE(platform::MakeUniqueTempDirectory("rdb_test_", &root));
+  ASSERT_TRUE(platform::WriteFileAtomically(root + "/Kelbrin.rdb", std::string(file.begin(), file.end())));
+  const CWideString path = NarrowToWide(CNarrowString((root + "/Kelbrin.rdb").c_str()));
+
+  // True when everything was read, false when a failure was reported.
+  auto read_all = [&](const std::string& what) {
+    CErrorCapture capture;
+    try {
+      CRef<CResourceDatabase> db(new CResourceDatabase);
+      std::string why;
+      // A small cache, so that lookups keep reading the file.
+      if (!db->Open(path, 2048, &why)) return !why.empty() ? false : (ADD_FAILURE() << what, false);
+      CRef<CStringTable> table = db->OpenStringTable("klb_english.xml", &why);
+      if (!table) return !why.empty() ? false : (ADD_FAILURE() << what, false);
+      // Keys from all over the table.
+      for (size_t i = 0; i < pairs.size(); i += 97) {
+        const auto& [key, text] = pairs[i];
+        bool found = false;
+        const CNarrowString value = table->Lookup(CNarrowString(key), &found);
+        EXPECT_TRUE(found) << what << ": " << key;
+        EXPECT_EQ(std::string(value.View()), text) << what << ": " << key;
+      }
+      return true;
+    } catch (const CRaisedError&) {
+      return false;
+    }
+  };
+  int64_t total = 0;
+  {
+    platform::FaultyFileSystem counting(platform::HostFileSystem());
+    platform::ScopedFileSystem use(counting);
+    ASSERT_TRUE(read_all("no failure"));
+    total = counting.operations();
+  }
+  // The open and the lookups past the small cache all read the file.
+  EXPECT_GT(total, 20);
+  const platform::FsStatus kinds[] = {platform::FsStatus::kIoError, platform::FsStatus::kPathNotFound};
+  for (int64_t n = 0; n < total; ++n) {
+    platform::FaultyFileSystem faulty(platform::HostFileSystem());
+    platform::ScopedFileSystem use(faulty);
+    faulty.FailAfter(n, kinds[n % 2]);
+    EXPECT_FALSE(read_all("operation " + std::to_string(n))) << "operation " << n << " failed unreported";
+  }
+  platform::RemoveTree(root);
 }
 
 }  // namespace
