@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "byte_order.h"
 #include "storage/error_capture.h"
 #include "formats/resource_db_writer.h"
+#include "platform/byte_order.h"
+#include "platform/file_system.h"
 #include "storage/data_error.h"
 #include "storage/memory_stream.h"
+#include "platform/faulty_file_system.h"
+#include "platform/host_file.h"
 
 namespace fw {
 namespace {
@@ -34,7 +37,11 @@ const KeyValues kSkin = {{"BLACK", "(0, 0, 0)"}, {"KLB_NEXT_BUTTON_X", "400"}, {
 CRef<CResourceDatabase> OpenBytes(const std::vector<uint8_t>& file, std::string* why = nullptr) {
   CRef<CResourceDatabase> db(new CResourceDatabase);
   CRef<CStream> stream(new CMemoryStream(file.data(), file.size()));
-  if (!db->OpenStream(stream, "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget, why)) return nullptr;
+  const platform::Status opened = db->OpenStream(stream, "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget);
+  if (!opened.ok()) {
+    if (why) *why = opened.message();
+    return nullptr;
+  }
   return db;
 }
 
@@ -232,20 +239,20 @@ struct Mutation {
 void Put32(std::vector<uint8_t>& c, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) c[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
-uint32_t CatalogTable(const std::vector<uint8_t>& c) { return Le32(c.data() + 16); }
-uint32_t CatalogData(const std::vector<uint8_t>& c) { return Le32(c.data() + CatalogTable(c) + 16); }
-uint32_t CatalogIndex(const std::vector<uint8_t>& c) { return Le32(c.data() + CatalogTable(c) + 24); }
-size_t SegmentTable(const std::vector<uint8_t>& c) { return static_cast<size_t>(Le64(c.data() + c.size() - 8)); }
+uint32_t CatalogTable(const std::vector<uint8_t>& c) { return platform::LoadU32(c.data() + 16); }
+uint32_t CatalogData(const std::vector<uint8_t>& c) { return platform::LoadU32(c.data() + CatalogTable(c) + 16); }
+uint32_t CatalogIndex(const std::vector<uint8_t>& c) { return platform::LoadU32(c.data() + CatalogTable(c) + 24); }
+size_t SegmentTable(const std::vector<uint8_t>& c) { return static_cast<size_t>(platform::LoadU64(c.data() + c.size() - 8)); }
 
 uint32_t EntryTable(const std::vector<uint8_t>& c) {
   // The first catalog record's entry header, then its table descriptor.
-  const uint32_t array = Le32(c.data() + CatalogData(c) + 16);
-  const uint32_t segment = Le32(c.data() + array + 12);
-  const size_t records = static_cast<size_t>(Le64(c.data() + SegmentTable(c) + 16 * segment));
-  const uint32_t entry_header = Le32(c.data() + records + 4);
-  return Le32(c.data() + entry_header + 16);
+  const uint32_t array = platform::LoadU32(c.data() + CatalogData(c) + 16);
+  const uint32_t segment = platform::LoadU32(c.data() + array + 12);
+  const size_t records = static_cast<size_t>(platform::LoadU64(c.data() + SegmentTable(c) + 16 * segment));
+  const uint32_t entry_header = platform::LoadU32(c.data() + records + 4);
+  return platform::LoadU32(c.data() + entry_header + 16);
 }
-uint32_t EntryData(const std::vector<uint8_t>& c) { return Le32(c.data() + EntryTable(c) + 16); }
+uint32_t EntryData(const std::vector<uint8_t>& c) { return platform::LoadU32(c.data() + EntryTable(c) + 16); }
 
 TEST(ResourceDatabase, RejectsMalformedFilesAtOpenAndMalformedTablesWhenAskedFor) {
   ResourceDbWriter writer;
@@ -261,11 +268,11 @@ TEST(ResourceDatabase, RejectsMalformedFilesAtOpenAndMalformedTablesWhenAskedFor
     std::function<void(std::vector<uint8_t>&)> apply;
     std::string reason = "";  // of a table refused when asked for
   } cases[] = {
-      {"pool with a search tree", kOpen, [](auto& c) { Put32(c, Le32(c.data() + CatalogIndex(c) + 24) + 12, 1); }},
+      {"pool with a search tree", kOpen, [](auto& c) { Put32(c, platform::LoadU32(c.data() + CatalogIndex(c) + 24) + 12, 1); }},
       {"column type above 5", kOpen, [](auto& c) { Put32(c, CatalogData(c) + 44, 1); Put32(c, CatalogData(c) + 40, 0xF); }},
       {"a column of type 0 before further columns", kOpen, [](auto& c) { Put32(c, CatalogData(c) + 40, 0xC); }},
       {"more than 32 columns", kOpen, [](auto& c) { c[CatalogData(c) + 30] = 33; }},
-      {"array element size 0", kOpen, [](auto& c) { Put32(c, Le32(c.data() + CatalogData(c) + 16) + 16, 0); }},
+      {"array element size 0", kOpen, [](auto& c) { Put32(c, platform::LoadU32(c.data() + CatalogData(c) + 16) + 16, 0); }},
       {"segment table outside the content", kOpen, [](auto& c) { Put32(c, c.size() - 8, static_cast<uint32_t>(c.size())); }},
       {"catalog location nowhere", kOpen, [](auto& c) { Put32(c, 12, 999); }},
       {"content too short", kOpen, [](auto& c) { c.resize(7); }},
@@ -273,7 +280,7 @@ TEST(ResourceDatabase, RejectsMalformedFilesAtOpenAndMalformedTablesWhenAskedFor
        "column type above 5"},
       {"more than 32 columns", kTable, [](auto& c) { c[EntryData(c) + 30] = 33; }, "more than 32 columns"},
       {"segment ends before it starts", kTable,
-       [](auto& c) { Put32(c, SegmentTable(c) + 16 + 8, Le32(c.data() + SegmentTable(c) + 16) - 1); },
+       [](auto& c) { Put32(c, SegmentTable(c) + 16 + 8, platform::LoadU32(c.data() + SegmentTable(c) + 16) - 1); },
        "record array unreadable"},
       {"segment past the table", kTable,
        [](auto& c) { Put32(c, SegmentTable(c) + 16 + 8, static_cast<uint32_t>(c.size())); }, "record array unreadable"},
@@ -301,6 +308,23 @@ TEST(ResourceDatabase, RejectsMalformedFilesAtOpenAndMalformedTablesWhenAskedFor
   }
 }
 
+// What kind of failure an open met, for callers that branch on it.
+TEST(ResourceDatabase, OpenFailuresSayWhatKindTheyAre) {
+  platform::ScopedFileSystem host(platform::HostFileSystem());
+  CRef<CResourceDatabase> db(new CResourceDatabase);
+  const platform::Status missing = db->Open(u"/nonexistent/Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget);
+  EXPECT_EQ(missing.code(), platform::StatusCode::kNotFound) << missing.ToString();
+  EXPECT_EQ(missing.file(), "/nonexistent/Kelbrin.rdb");
+
+  const std::vector<uint8_t> junk(4096, 0x5A);
+  const platform::Status unsound = db->OpenStream(CRef<CStream>(new CMemoryStream(junk.data(), junk.size())),
+                                                  "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget);
+  EXPECT_EQ(unsound.code(), platform::StatusCode::kCorrupt);
+  EXPECT_EQ(unsound.file(), "Kelbrin.rdb");
+  EXPECT_FALSE(unsound.message().empty());
+  EXPECT_FALSE(db->IsOpen());
+}
+
 TEST(ResourceDatabase, DamagedStringOffsetsRaiseDataError) {
   ResourceDbWriter writer;
   ASSERT_TRUE(writer.AddStringTable("t", {{"a", "x"}, {"b", "y"}}, nullptr));
@@ -310,12 +334,12 @@ TEST(ResourceDatabase, DamagedStringOffsetsRaiseDataError) {
   ASSERT_TRUE(db);
   // The text pool's offsets: table -> data record table -> pool header -> pool -> array.
   CLocation at = db->EntryTableLocation("t");
-  uint32_t data_rt = Le32(content.data() + at.offset + 16);
-  uint32_t pool_header = Le32(content.data() + data_rt + 24);
-  uint32_t pool = Le32(content.data() + pool_header + 28);
-  uint32_t offsets_array = Le32(content.data() + pool + 16);
-  uint32_t segment = Le32(content.data() + offsets_array + 12);
-  size_t start = static_cast<size_t>(Le64(content.data() + SegmentTable(content) + 16 * segment));
+  uint32_t data_rt = platform::LoadU32(content.data() + at.offset + 16);
+  uint32_t pool_header = platform::LoadU32(content.data() + data_rt + 24);
+  uint32_t pool = platform::LoadU32(content.data() + pool_header + 28);
+  uint32_t offsets_array = platform::LoadU32(content.data() + pool + 16);
+  uint32_t segment = platform::LoadU32(content.data() + offsets_array + 12);
+  size_t start = static_cast<size_t>(platform::LoadU64(content.data() + SegmentTable(content) + 16 * segment));
   content[start + 2] = 0xFF;  // string 0 ends far past the characters
   db = OpenBytes(formats::WriteBlockContainer(content.data(), content.size(), {512, BlockCodec::kZlib, 0}));
   ASSERT_TRUE(db) << "string offsets are checked when used, not at open";
@@ -325,6 +349,65 @@ TEST(ResourceDatabase, DamagedStringOffsetsRaiseDataError) {
   bool found = false;
   EXPECT_THROW(t->Lookup("a", &found), CRaisedError);
   EXPECT_EQ(std::string(LastDataError()).find("Kelbrin.rdb: "), 0u);
+}
+
+// Every file operation failing in turn while a database on disk is opened
+// and read: each failure is reported (a refused open or table, or a raised
+// data error), nothing hangs, and what is read is never wrong.
+TEST(ResourceDatabase, EveryFailingFileOperationIsReported) {
+  ResourceDbWriter writer;
+  const KeyValues pairs = LanguagePairs(4000);
+  ASSERT_TRUE(writer.AddStringTable("klb_english.xml", pairs, nullptr));
+  const std::vector<uint8_t> content = writer.Content();
+  const std::vector<uint8_t> file =
+      formats::WriteBlockContainer(content.data(), content.size(), {512, BlockCodec::kZlib, 0});
+  std::string root;
+  ASSERT_TRUE(platform::MakeUniqueTempDirectory("rdb_test_", &root));
+  ASSERT_TRUE(platform::WriteFileAtomically(root + "/Kelbrin.rdb", std::string(file.begin(), file.end())));
+  const CWideString path = NarrowToWide(CNarrowString((root + "/Kelbrin.rdb").c_str()));
+
+  // True when everything was read, false when a failure was reported.
+  auto read_all = [&](const std::string& what) {
+    CErrorCapture capture;
+    try {
+      CRef<CResourceDatabase> db(new CResourceDatabase);
+      // A small cache, so that lookups keep reading the file.
+      if (const platform::Status opened = db->Open(path, 2048); !opened.ok()) {
+        return !opened.message().empty() ? false : (ADD_FAILURE() << what, false);
+      }
+      std::string why;
+      CRef<CStringTable> table = db->OpenStringTable("klb_english.xml", &why);
+      if (!table) return !why.empty() ? false : (ADD_FAILURE() << what, false);
+      // Keys from all over the table.
+      for (size_t i = 0; i < pairs.size(); i += 97) {
+        const auto& [key, text] = pairs[i];
+        bool found = false;
+        const CNarrowString value = table->Lookup(CNarrowString(key), &found);
+        EXPECT_TRUE(found) << what << ": " << key;
+        EXPECT_EQ(std::string(value.View()), text) << what << ": " << key;
+      }
+      return true;
+    } catch (const CRaisedError&) {
+      return false;
+    }
+  };
+  int64_t total = 0;
+  {
+    platform::FaultyFileSystem counting(platform::HostFileSystem());
+    platform::ScopedFileSystem use(counting);
+    ASSERT_TRUE(read_all("no failure"));
+    total = counting.operations();
+  }
+  // The open and the lookups past the small cache all read the file.
+  EXPECT_GT(total, 20);
+  const platform::FsStatus kinds[] = {platform::FsStatus::kIoError, platform::FsStatus::kPathNotFound};
+  for (int64_t n = 0; n < total; ++n) {
+    platform::FaultyFileSystem faulty(platform::HostFileSystem());
+    platform::ScopedFileSystem use(faulty);
+    faulty.FailAfter(n, kinds[n % 2]);
+    EXPECT_FALSE(read_all("operation " + std::to_string(n))) << "operation " << n << " failed unreported";
+  }
+  platform::RemoveTree(root);
 }
 
 }  // namespace

@@ -81,10 +81,11 @@ int Prepare(const std::string& dir, size_t count) {
   std::uniform_int_distribution<int32_t> xs(kWest, kEast), ys(kSouth, kNorth);
   std::vector<Point> points(count);
   for (Point& p : points) p = {xs(rng), ys(rng)};
-  std::string error;
-  if (!poi::CreatePoiFile(ppi, &error)) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
-  auto db = poi::OpenPoiDatabase(ppi, false, &error);
-  if (!db) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
+  const platform::Status created = poi::CreatePoiFile(ppi);
+  if (!created.ok()) return std::fprintf(stderr, "%s\n", created.ToString().c_str()), 1;
+  auto opened = poi::OpenPoiDatabase(ppi, false);
+  if (!opened.ok()) return std::fprintf(stderr, "%s\n", opened.status().ToString().c_str()), 1;
+  std::unique_ptr<poi::CPoiDatabase> db = std::move(opened).value();
   const uint32_t type = poi::AddSampleType(*db, "Bench");
   for (size_t i = 0; i < count; ++i) {
     db->AddPoi(type, points[i].x, points[i].y, poi::SampleValues(Name(i), "comment"));
@@ -110,10 +111,13 @@ class Ours : public Side {
  public:
   explicit Ours(std::string path) : path_(std::move(path)) {}
   bool Open() override {
-    std::string error;
-    db_ = poi::OpenPoiDatabase(path_, true, &error);
-    if (!db_) std::fprintf(stderr, "%s\n", error.c_str());
-    return db_ != nullptr;
+    auto opened = poi::OpenPoiDatabase(path_, true);
+    if (!opened.ok()) {
+      std::fprintf(stderr, "%s\n", opened.status().ToString().c_str());
+      return false;
+    }
+    db_ = std::move(opened).value();
+    return true;
   }
   void Walk(const poi::Box& b, uint64_t* found, uint64_t* bytes) override {
     db_->EnumeratePois(0, b, {"POI_NAME"}, [&](const poi::PoiVisit& v) {

@@ -103,8 +103,7 @@ TEST_F(CopyTest, AFailedCopyLeavesTheDestinationAsItWas) {
   EXPECT_FALSE(Exists(target + kPartSuffix));
 
   // A locked destination is refused, and stays.
-  td_.Write("root/wait.exe", "#!/bin/sh\nwhile [ ! -e \"$CEDEV_DEVICE/root/go\" ]; do sleep 0.01; done\n");
-  ASSERT_EQ(::chmod(td_.Host("root/wait.exe").c_str(), 0755), 0);
+  td_.WriteWaitingProgram("root/wait.exe");
   ASSERT_TRUE(link.StartProgram("\\wait.exe", ""));
   EXPECT_EQ(link.CopyFileToDevice(source, "\\wait.exe", nullptr, false), kCopyDeviceFailed);
   td_.Write("root/go", "");

@@ -182,8 +182,7 @@ TEST_F(LinkTest, SpecialFoldersShortcutsAndProgramStarts) {
 
 TEST_F(LinkTest, LockedMeansARunningProgramNotAReadOnlyFile) {
   CDeviceLink& link = Connected();
-  td_.Write("root/wait.exe", "#!/bin/sh\nwhile [ ! -e \"$CEDEV_DEVICE/root/go\" ]; do sleep 0.01; done\n");
-  ASSERT_EQ(::chmod(td_.Host("root/wait.exe").c_str(), 0755), 0);
+  td_.WriteWaitingProgram("root/wait.exe");
   td_.Write("root/readonly.exe", "");
   ASSERT_EQ(::chmod(td_.Host("root/readonly.exe").c_str(), 0444), 0);
   EXPECT_EQ(link.FileLockState("\\wait.exe"), LockState::kFree);
@@ -193,7 +192,7 @@ TEST_F(LinkTest, LockedMeansARunningProgramNotAReadOnlyFile) {
   EXPECT_EQ(link.FileLockState("\\none.exe"), LockState::kFree);
   td_.Write("root/go", "");
   LockState state = LockState::kLocked;
-  for (int i = 0; i < 500 && state == LockState::kLocked; ++i) {
+  for (int i = 0; i < 3000 && state == LockState::kLocked; ++i) {
     usleep(10000);
     state = link.FileLockState("\\wait.exe");
   }

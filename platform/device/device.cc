@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/shortcut_text.h"
 #include "platform/unicode.h"
 #include "folded_names.h"
 
@@ -64,25 +65,23 @@ void Device::SetFiles(DeviceFiles* files) {
 }
 Device::~Device() = default;
 
-std::unique_ptr<Device> Device::Open(const std::string& folder, std::string* error) {
+Result<std::unique_ptr<Device>> Device::Open(const std::string& folder) {
   char* real = realpath(folder.c_str(), nullptr);
-  if (real == nullptr) {
-    *error = folder + ": " + ErrorText(errno);
-    return nullptr;
-  }
+  if (real == nullptr) return Status::FromErrno(errno, folder, folder);
   std::string absolute = real;
   free(real);
   HostEntry entry;
   if (!StatPath(absolute + "/device.ini", &entry) || entry.directory) {
-    *error = folder + " is not a device folder (it has no device.ini; make one with cedev new)";
-    return nullptr;
+    return Status(StatusCode::kInvalidArgument,
+                  folder + " is not a device folder (it has no device.ini; make one with cedev new)", folder);
   }
   if (!IsDirectory(absolute + "/root")) {
-    *error = folder + " is not a device folder (it has no root folder)";
-    return nullptr;
+    return Status(StatusCode::kInvalidArgument, folder + " is not a device folder (it has no root folder)", folder);
   }
   std::unique_ptr<Device> device(new Device(absolute));
-  if (!device->ReloadConfig(error)) return nullptr;
+  if (std::string error; !device->ReloadConfig(&error)) {
+    return Status(StatusCode::kCorrupt, error, absolute + "/device.ini");
+  }
   MakeDirectory(absolute + "/run");
   return device;
 }
@@ -516,7 +515,7 @@ FsStatus Device::CreateShortcut(std::u16string_view shortcut, std::u16string_vie
   FsStatus status;
   std::unique_ptr<File> file = Open(shortcut, {true, Disposition::kCreateNew, true}, &status);
   if (!file) return status;
-  const std::string text = std::to_string(target.size()) + "#" + Utf16ToUtf8(target);
+  const std::string text = FormatShortcutText(target);
   return file->WriteAt(text.data(), text.size(), 0) ? FsStatus::kOk : file->status();
 }
 
@@ -527,19 +526,8 @@ FsStatus Device::ReadShortcut(std::u16string_view shortcut, std::u16string* targ
   char buffer[4096];
   const int64_t n = file->ReadAt(buffer, sizeof buffer, 0);
   if (n < 0) return file->status();
-  std::string_view text(buffer, static_cast<size_t>(n));
-  const size_t hash = text.find('#');
-  if (hash == 0 || hash == std::string_view::npos || hash > 9) return FsStatus::kIoError;
-  size_t count = 0;
-  for (char c : text.substr(0, hash)) {
-    if (c < '0' || c > '9') return FsStatus::kIoError;
-    count = count * 10 + static_cast<size_t>(c - '0');
-  }
-  std::u16string rest = Utf8ToUtf16(text.substr(hash + 1));
-  while (!rest.empty() && (rest.back() == u'\n' || rest.back() == u'\r')) rest.pop_back();
-  if (count < rest.size()) rest.resize(count);
-  *target = std::move(rest);
-  return FsStatus::kOk;
+  const std::string_view text(buffer, static_cast<size_t>(n));
+  return ParseShortcutText(text, target) ? FsStatus::kOk : FsStatus::kIoError;
 }
 
 bool Device::Log(std::initializer_list<std::string_view> fields) {

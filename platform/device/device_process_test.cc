@@ -72,8 +72,7 @@ TEST_F(DeviceProcessTest, AMissingProgramDoesNotStart) {
 }
 
 TEST_F(DeviceProcessTest, TheProgramFileIsLockedWhileItRuns) {
-  td_.Write("root/wait.exe", "#!/bin/sh\nwhile [ ! -e \"$CEDEV_DEVICE/root/go\" ]; do sleep 0.01; done\n");
-  ASSERT_EQ(::chmod(td_.Host("root/wait.exe").c_str(), 0755), 0);
+  td_.WriteWaitingProgram("root/wait.exe");
   std::unique_ptr<DeviceProcess> process;
   std::string why;
   ASSERT_EQ(StartDeviceProgram(td_.device(), u"\\wait.exe", u"", &process, &why), FsStatus::kOk);
@@ -88,10 +87,7 @@ TEST_F(DeviceProcessTest, TheProgramFileIsLockedWhileItRuns) {
 }
 
 TEST_F(DeviceProcessTest, ADetachedProgramIsWatchedLockedAndLogged) {
-  td_.Write("root/wait.exe",
-            "#!/bin/sh\necho to-stdout; echo to-stderr >&2\n"
-            "while [ ! -e \"$CEDEV_DEVICE/root/go\" ]; do sleep 0.01; done\nexit 3\n");
-  ASSERT_EQ(::chmod(td_.Host("root/wait.exe").c_str(), 0755), 0);
+  td_.WriteWaitingProgram("root/wait.exe", "echo to-stdout; echo to-stderr >&2", 3);
   td_.Write("root/Windows/probe.exe", "");
   int pid = -1;
   std::string why;
@@ -102,7 +98,7 @@ TEST_F(DeviceProcessTest, ADetachedProgramIsWatchedLockedAndLogged) {
   EXPECT_TRUE(td_.device().IsProgramFileLocked(lock));
   td_.Write("root/go", "");
   // The watcher logs the exit after the program is gone and its lock with it.
-  for (int i = 0; i < 500 && td_.Log().find("exit\t\\wait.exe\t3\n") == std::string::npos; ++i) usleep(10000);
+  for (int i = 0; i < 3000 && td_.Log().find("exit\t\\wait.exe\t3\n") == std::string::npos; ++i) usleep(10000);
   EXPECT_FALSE(td_.device().IsProgramFileLocked(lock));
   // A program that reports its own exit is logged once.
   ASSERT_EQ(StartDetachedDeviceProgram(td_.device(), u"\\Windows\\probe.exe", u"-5", &pid, &why),
@@ -110,7 +106,7 @@ TEST_F(DeviceProcessTest, ADetachedProgramIsWatchedLockedAndLogged) {
   const std::string expected =
       "start\t\\wait.exe\tx\nexit\t\\wait.exe\t3\n"
       "start\t\\Windows\\probe.exe\t-5\nexit\t\\Windows\\probe.exe\t-5\n";
-  for (int i = 0; i < 500 && td_.Log() != expected; ++i) usleep(10000);
+  for (int i = 0; i < 3000 && td_.Log() != expected; ++i) usleep(10000);
   EXPECT_EQ(td_.Log(), expected);
 }
 

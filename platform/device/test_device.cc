@@ -1,5 +1,7 @@
 #include "platform/test_device.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,9 +27,9 @@ TestDevice::TestDevice(const char* ini) {
     Die("cannot make folders");
   }
   Write("device.ini", ini ? ini : kDefaultIni);
-  std::string error;
-  device_ = Device::Open(folder_, &error);
-  if (!device_) Die(error);
+  Result<std::unique_ptr<Device>> opened = Device::Open(folder_);
+  if (!opened.ok()) Die(opened.status().message());
+  device_ = std::move(*opened);
 }
 
 TestDevice::~TestDevice() {
@@ -62,5 +64,16 @@ std::string TestDevice::Read(const std::string& relative) const {
 }
 
 std::string TestDevice::Log() const { return Read("device.log"); }
+
+void TestDevice::WriteWaitingProgram(const std::string& relative, const std::string& before,
+                                     int exit_code) const {
+  Write(relative, "#!/bin/sh\n" + before +
+                      "\nwhile [ ! -e \"$CEDEV_DEVICE/root/go\" ]; do\n"
+                      "  [ -d \"$CEDEV_DEVICE\" ] || exit 1\n"
+                      "  sleep 0.01\n"
+                      "done\n"
+                      "exit " + std::to_string(exit_code) + "\n");
+  if (::chmod(Host(relative).c_str(), 0755) != 0) Die("cannot make " + relative + " executable");
+}
 
 }  // namespace platform

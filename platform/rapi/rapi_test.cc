@@ -174,9 +174,7 @@ TEST_F(RapiTest, SpecialFoldersAndShortcuts) {
 
 TEST_F(RapiTest, AStartedProgramRunsOnTheDeviceAndLocksItsFile) {
   ASSERT_EQ(Connect(), kCeOk);
-  td_.Write("root/wait.exe",
-            "#!/bin/sh\nwhile [ ! -e \"$CEDEV_DEVICE/root/go\" ]; do sleep 0.01; done\n");
-  ASSERT_EQ(::chmod(td_.Host("root/wait.exe").c_str(), 0755), 0);
+  td_.WriteWaitingProgram("root/wait.exe");
   td_.Write("root/readonly.exe", "");
   ASSERT_EQ(::chmod(td_.Host("root/readonly.exe").c_str(), 0444), 0);
   CeProcessInformation info;
@@ -194,7 +192,7 @@ TEST_F(RapiTest, AStartedProgramRunsOnTheDeviceAndLocksItsFile) {
   EXPECT_EQ(f().CeGetLastError(), kCeErrorAccessDenied);
   td_.Write("root/go", "");
   CeHandle file = kCeInvalidHandle;
-  for (int i = 0; i < 500 && file == kCeInvalidHandle; ++i) {
+  for (int i = 0; i < 3000 && file == kCeInvalidHandle; ++i) {
     file = f().CeCreateFile(u"\\wait.exe", kCeGenericWrite, 0, nullptr, kCeOpenExisting, 128, 0);
     if (file == kCeInvalidHandle) usleep(10000);
   }

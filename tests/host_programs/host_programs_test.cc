@@ -108,6 +108,10 @@ const Case kCases[] = {
     {"gallery", {"--frob"}, {"{DIR}/missing.skn"}, "cannot open {DIR}/missing.skn: No such file or directory", {},
      "shots/normal.png", "{DIR}/shots/normal.png exists (--force replaces it)",
      {{"CEDEV_DISPLAY", "headless"}, {"CEDEV_INPUT", "{DIR}/script.txt"}, {"CEDEV_SCREENSHOTS", "{DIR}/shots"}}},
+    {"tarsel", {"list", "--frob"}, {"info", "{DIR}/missing.ppi"},
+     "cannot open {DIR}/missing.ppi: No such file or directory",
+     {"export", "{DIR}/src/a.txt", "0", "{DIR}/existing"}, "existing", "{DIR}/existing exists (--force replaces it)",
+     {}},
     {"samplecard", {"--frob", "{DIR}/card"}, {"{DIR}/new-card", "--rdb", "{DIR}/missing.rdb"},
      "cannot open {DIR}/missing.rdb: No such file or directory", {"{DIR}/card"}, "card/Kelbrin/Kelbrin.exe",
      "{DIR}/card holds a product card already ({DIR}/card/Kelbrin/Kelbrin.exe); --force writes the new card "

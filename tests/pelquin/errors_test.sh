@@ -75,6 +75,22 @@ run_pelquin /DEVICE PND /PATCHBIN /PATCHPOI /DYNAMICPATH "$datapath" </dev/null
 expect_status 8
 same "$data/RESTORE/SD-CARD/Nuvexa/Common.zdb" "$card/Nuvexa/Common.zdb"
 
+# An installer on the card that cannot run is not waited for: the unknown
+# error comes at once, after a whole copy.
+new_device
+product_card
+map_program Kelbrin.exe ''
+printf '#!/no/such/interpreter\n' >"$device/Kelbrin.exe.sh"
+cp -r "$dir/staged/." "$home/SendTo/"
+SECONDS=0
+run_pelquin /DEVICE PND /PATCHBIN /DYNAMICPATH "$datapath" </dev/null
+expect_status 255
+[[ $SECONDS -lt 30 ]] || fail "waited $SECONDS s for an installer that never ran"
+[[ $(log_count $'^exit\t\\\\Storage Card\\\\Kelbrin\\\\Kelbrin\.exe\t127$') == 1 ]] || fail "the installer's start was not tried"
+shown_count $'^message\tstop\tok\t' 1
+same "$data/RESTORE/SD-CARD/Nuvexa/Common.zdb" "$card/Nuvexa/Common.zdb"
+[[ $(log_count $'^rapi\tdisconnect$') == 1 ]] || fail "the link was not closed"
+
 # Names the device cannot hold are left out and kept in the staging folder.
 new_device
 product_card

@@ -1,59 +1,36 @@
-// The tarsel command: subcommands over POI files.
+// The tarsel command: subcommands over POI files, on the host programs'
+// shared command line (cli/program.h).
 #pragma once
 
-#include <map>
-#include <ostream>
 #include <string>
 #include <vector>
 
+#include "cli/program.h"
 #include "poi/database/poi_database.h"
 #include "poi/handle/poi_handle.h"
 
 namespace tarsel_tool {
 
-// Exit statuses.
-inline constexpr int kDone = 0;
-inline constexpr int kFailed = 1;
-inline constexpr int kUsage = 2;
+using cli::Arguments;
+using cli::Context;
+using cli::kDone;
+using cli::kFailed;
+using cli::kUsage;
 inline constexpr int kInterrupted = 130;  // as a shell reports Ctrl-C
 
-struct Context {
-  std::ostream& out;
-  std::ostream& err;
-  bool interactive = false;  // messages go to a terminal
-};
-
-// A subcommand's arguments after option parsing.
-struct Arguments {
-  std::vector<std::string> positional;
-  std::map<std::string, std::vector<std::string>> options;  // name -> its values
-  bool Has(const std::string& name) const { return options.count(name) > 0; }
-  // The option's first value, or `fallback`.
-  std::string Value(const std::string& name, const std::string& fallback = "") const;
-};
-
-struct OptionSpec {
-  const char* name;  // "--comment"
-  int values;        // how many values follow it (0: a flag)
-};
-
-struct Command {
-  const char* name;
-  const char* summary;
-  const char* usage;  // the --help text after the first line
-  std::vector<OptionSpec> options;
-  size_t min_positional, max_positional;
-  int (*run)(const Arguments& args, Context& context);
-};
-
+// The program: its commands, options and help.
+const cli::Program& Program();
 // Runs `tarsel args...`; returns the exit status.
 int RunTarsel(const std::vector<std::string>& args, Context& context);
 
 // Shared by the subcommands.
-int Fail(Context& context, const std::string& command, const std::string& message);
-fw::CRef<poi::CPOIFile> OpenFile(const std::string& path, Context& context, const std::string& command);
+// False after telling why when `path` is "-": POI files are not streams.
+bool NamedPoiFile(const std::string& path, Context& context);
+// The file at `path`, or null after telling why.
+fw::CRef<poi::CPOIFile> OpenFile(const std::string& path, Context& context);
 // A type by number, by INT label or by second name part; false with *error
-// when none or several match.
+// when none or several match (or the file has no type at all, with how to
+// make one).
 bool ResolveType(const poi::CPoiDatabase& db, const std::string& text, uint32_t* type, std::string* error);
 // True when `path` holds a POI file of any version or layout, even one that
 // cannot be opened now.

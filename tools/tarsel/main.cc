@@ -1,9 +1,4 @@
 // tarsel: work on POI files from the shell (tarsel --help).
-#include <unistd.h>
-
-#include <cstdio>
-#include <iostream>
-
 #include "commands.h"
 #include "core/block_memory.h"
 #include "poi/container/raised_errors.h"
@@ -11,11 +6,5 @@
 int main(int argc, char** argv) {
   fw::MemoryStart();
   poi::ConvertRaisedErrors();
-  tarsel_tool::Context context{std::cout, std::cerr, isatty(fileno(stderr)) != 0};
-  try {
-    return tarsel_tool::RunTarsel(std::vector<std::string>(argv + 1, argv + argc), context);
-  } catch (const std::exception& e) {
-    std::cerr << "tarsel: " << e.what() << "\n";
-    return tarsel_tool::kFailed;
-  }
+  return cli::Main(tarsel_tool::Program(), argc, argv);
 }

@@ -1,7 +1,11 @@
 // pack: the packed, read-only layout of a POI file.
+#include <cerrno>
+#include <cstdio>
+
+#include "cli/files.h"
+#include "cli/text.h"
 #include "commands.h"
 #include "formats/packed_poi_writer.h"
-#include "platform/host_file.h"
 #include "poi/container/container_file.h"
 #include "poi/database/poi_file.h"
 #include "poi/container/storage_error.h"
@@ -22,30 +26,27 @@ bool NamedPpi(const std::string& path) {
 int RunPack(const Arguments& args, Context& context) {
   const std::string& source = args.positional[0];
   const std::string& dest = args.positional[1];
+  if (!NamedPoiFile(source, context)) return kFailed;
   formats::BlockContainerOptions options;
-  if (args.Has("--codec") && !formats::ParseBlockCodec(args.Value("--codec").c_str(), &options.codec)) {
-    return Fail(context, "pack", "unknown codec \"" + args.Value("--codec") + "\" (zlib, bitlz or mixed)");
-  }
+  if (args.Has("--codec")) formats::ParseBlockCodec(args.Value("--codec").c_str(), &options.codec);
   if (args.Has("--block-size")) {
-    const std::string text = args.Value("--block-size");
-    const unsigned long size = text.find_first_not_of("0123456789") == std::string::npos && text.size() < 7
-                                   ? std::stoul(text)
-                                   : 0;
-    if (size < 16 || size > 65536 || (size & (size - 1)) != 0) {
-      return Fail(context, "pack", "--block-size must be a power of two from 16 to 65536");
-    }
+    const int64_t size = args.Number("--block-size", 0);
+    if ((size & (size - 1)) != 0) return cli::UsageError(context, "--block-size takes a power of two");
     options.block_size = static_cast<uint32_t>(size);
   }
   if (NamedPpi(source) != NamedPpi(dest)) {
-    return Fail(context, "pack", "SOURCE and DEST must both end in .ppi or both not (it decides how they are read)");
+    return cli::UsageError(context,
+                           "SOURCE and DEST must both end in .ppi or both not (it decides how they are read)");
   }
-  std::string error;
   poi::ContainerHeader header;
   if (poi::CheckContainer(source, &header) == poi::ContainerCheck::kOk && header.layout != 0) {
-    return Fail(context, "pack", source + ": packed already");
+    return cli::Fail(context, source + ": packed already");
   }
-  fw::CRef<poi::CStreamStore> streams = poi::OpenContainer(source, true, &error);
-  if (!streams) return Fail(context, "pack", error);
+  auto out = cli::OutputFile::Open(dest, args.Has("--force"), context, {source});
+  if (!out.ok()) return cli::Fail(context, out.status());
+  platform::Result<fw::CRef<poi::CStreamStore>> opened = poi::OpenContainer(source, true);
+  if (!opened.ok()) return cli::Fail(context, opened.status());
+  poi::CStreamStore* streams = opened->get();
   std::vector<std::vector<uint8_t>> contents;
   try {
     for (int64_t s = 0; s <= streams->LastStream(); ++s) {
@@ -59,15 +60,18 @@ int RunPack(const Arguments& args, Context& context) {
     }
   } catch (const poi::CStorageError& e) {
     streams->Abandon();
-    return Fail(context, "pack", e.what());
+    return cli::Fail(context, e.what());
   }
   streams->Close();
   const std::vector<uint8_t> packed = formats::WritePackedPoiFile(contents, options);
-  int code = 0;
-  if (!platform::WriteFileAtomically(dest, std::string(packed.begin(), packed.end()), &code)) {
-    return Fail(context, "pack", dest + ": " + platform::ErrorText(code));
+  if (std::fwrite(packed.data(), 1, packed.size(), (*out)->file()) != packed.size()) {
+    return cli::Fail(context, "cannot write " + (*out)->name() + ": " + cli::SystemError(errno));
   }
-  context.out << "packed " << contents.size() << " streams into " << packed.size() << " bytes\n";
+  if (const platform::Status committed = (*out)->Commit(); !committed.ok()) return cli::Fail(context, committed);
+  if (!context.quiet) {
+    context.summary() << "packed " << cli::Count(contents.size(), "stream") << " into " << (*out)->name() << " ("
+                      << cli::Count(packed.size(), "byte") << ")\n";
+  }
   return kDone;
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/string.h"
 #include "platform/host_file.h"
+#include "platform/xml_nesting.h"
 #include "poi/features/tinyxml_input.h"
 
 namespace tarsel_tool {
@@ -237,26 +238,68 @@ bool ParseNumber(std::string_view text, double* value) {
   return begin != end && ec == std::errc() && at == end && std::isfinite(*value);
 }
 
+namespace {
+
+bool AllDigits(std::string_view d) { return d.find_first_not_of("0123456789") == std::string_view::npos; }
+
+// Unsigned plain decimal degrees ("48.8809", "90.", ".5") in units of 1e-7
+// degree, exactly, whatever a double would make of them.
+bool PlainDegrees(std::string_view t, int32_t limit, int64_t* value) {
+  const size_t dot = t.find('.');
+  const std::string_view whole = t.substr(0, dot);
+  const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : t.substr(dot + 1);
+  if (t.empty() || t == "." || !AllDigits(whole) || !AllDigits(fraction)) return false;
+  const size_t lead = std::min(whole.find_first_not_of('0'), whole.size());
+  if (whole.size() - lead > 4) return false;
+  *value = 0;
+  for (char c : whole.substr(lead)) *value = *value * 10 + (c - '0');
+  for (size_t i = 0; i < 7; ++i) *value = *value * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+  return *value <= int64_t{limit} * 10000000;
+}
+
+// "4.88809e1" as the plain decimal it stands for ("48.8809"), moving the
+// point in the text so that it too converts exactly; empty when `t` is not
+// a decimal with an exponent (of at most four digits).
+std::string WithoutExponent(std::string_view t) {
+  const size_t e = t.find_first_of("eE");
+  if (e == std::string_view::npos) return {};
+  const std::string_view mantissa = t.substr(0, e);
+  std::string_view exponent = t.substr(e + 1);
+  const bool down = !exponent.empty() && exponent[0] == '-';
+  if (!exponent.empty() && (exponent[0] == '-' || exponent[0] == '+')) exponent.remove_prefix(1);
+  const size_t dot = mantissa.find('.');
+  const std::string_view whole = mantissa.substr(0, dot);
+  const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : mantissa.substr(dot + 1);
+  if (exponent.empty() || exponent.size() > 4 || !AllDigits(exponent) || mantissa.empty() || mantissa == "." ||
+      !AllDigits(whole) || !AllDigits(fraction)) {
+    return {};
+  }
+  const int64_t shift = std::stoi(std::string(exponent)) * (down ? -1 : 1);
+  const std::string digits = std::string(whole) + std::string(fraction);
+  const int64_t point = static_cast<int64_t>(whole.size()) + shift;
+  if (point <= 0) return "0." + std::string(static_cast<size_t>(-point), '0') + digits;
+  if (point >= static_cast<int64_t>(digits.size())) {
+    return digits + std::string(static_cast<size_t>(point) - digits.size(), '0');
+  }
+  return digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
+}
+
+}  // namespace
+
 bool ParseDegrees(std::string_view text, int32_t limit, int32_t* units) {
   const std::string trimmed = Trimmed(text);
   std::string_view t = trimmed;
   const bool negative = !t.empty() && t[0] == '-';
   if (!t.empty() && (t[0] == '-' || t[0] == '+')) t.remove_prefix(1);
-  const size_t dot = t.find('.');
-  const std::string_view whole = t.substr(0, dot);
-  const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : t.substr(dot + 1);
-  auto digits = [](std::string_view d) { return d.find_first_not_of("0123456789") == std::string_view::npos; };
-  if (!t.empty() && t != "." && digits(whole) && digits(fraction)) {
-    // A plain decimal: exact, whatever a double would make of it.
-    const size_t lead = std::min(whole.find_first_not_of('0'), whole.size());
-    if (whole.size() - lead > 4) return false;
+  const std::string plain = WithoutExponent(t);
+  if (!plain.empty()) t = plain;
+  if (t.find_first_not_of("0123456789.") == std::string_view::npos) {
     int64_t value = 0;
-    for (char c : whole.substr(lead)) value = value * 10 + (c - '0');
-    for (size_t i = 0; i < 7; ++i) value = value * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
-    if (value > int64_t{limit} * 10000000) return false;
+    if (!PlainDegrees(t, limit, &value)) return false;
     *units = static_cast<int32_t>(negative ? -value : value);
     return true;
   }
+  // Anything else a number may be ("inf", "0x1p4"): through a double.
   double degrees;
   if (!ParseNumber(trimmed, &degrees) || std::fabs(degrees) > limit) return false;
   *units = static_cast<int32_t>(std::trunc(degrees * 10000000.0));
@@ -391,6 +434,10 @@ bool ReadCsvFile(const std::string& path, const TakePoi& take, std::string* erro
 bool ParseGpx(std::string_view text, std::vector<ListedPoi>* pois, std::string* error) {
   TiXmlDocument document;
   const std::string copy = poi::TinyXmlInput(text);
+  if (const platform::Status nesting = platform::CheckXmlNesting(copy); !nesting.ok()) {
+    *error = nesting.message();
+    return false;
+  }
   document.Parse(copy.c_str(), nullptr, TIXML_ENCODING_UTF8);
   if (document.Error()) {
     *error = std::string("not well-formed XML: ") + document.ErrorDesc() + " (line " +

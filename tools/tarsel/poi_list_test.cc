@@ -60,8 +60,9 @@ TEST(PoiListCsv, AHeaderNamesTheColumnsInAnyOrderAndCase) {
   }
 }
 
-// Decimals convert to units of 1e-7 degree exactly (a double would make
-// 48.8566 one unit less), truncated toward zero past seven decimals.
+// Decimals, with or without an exponent, convert to units of 1e-7 degree
+// exactly (a double would make 48.8566 one unit less), truncated toward
+// zero past seven decimals.
 TEST(PoiListCoordinates, DecimalsConvertExactly) {
   const struct {
     const char* text;
@@ -74,6 +75,10 @@ TEST(PoiListCoordinates, DecimalsConvertExactly) {
       {" 90.", 90, true, 900000000},       {".5", 90, true, 5000000},         {"0090.00", 90, true, 900000000},
       {"1e1", 90, true, 100000000},        {"-", 90, false, 0},               {"1.2.3", 90, false, 0},
       {"nan", 90, false, 0},               {"", 90, false, 0},
+      // An exponent moves the point in the text, so these are exact too.
+      {"4.88809e1", 90, true, 488809000},  {"0.000488809E+5", 90, true, 488809000},
+      {"-1.5e-7", 90, true, -1},           {"12e-1", 90, true, 12000000},     {"1e3", 90, false, 0},
+      {"1e-9999", 90, true, 0},            {"1.e", 90, false, 0},
   };
   for (const auto& c : cases) {
     int32_t units = 0;
@@ -158,6 +163,10 @@ TEST(PoiListGpx, ReadsWaypointsAndRefusesWhatIsNotGpx) {
   ASSERT_TRUE(ParseGpx(gpx, &pois, &error)) << error;
   EXPECT_EQ(Names(pois), "[Montréal|a & b][|]");
   EXPECT_EQ(pois[0].longitude, -736000000);
+  std::string deep = "<gpx>\n";  // deep enough to overflow the stack of a recursive parser
+  for (int i = 0; i < 200000; ++i) deep += "<wpt>";
+  EXPECT_FALSE(ParseGpx(deep, &pois, &error));
+  EXPECT_EQ(error, "elements nest more than 256 levels deep (line 2)");
   for (const char* bad : {"<gpx><wpt lat=\"1\"/></gpx>", "<gpx><wpt lat=\"1\" lon=\"200\"/></gpx>",
                           "<kml/>", "<gpx><wpt", ""}) {
     std::vector<ListedPoi> none;

@@ -1,12 +1,14 @@
 // info, types, list and export: reading a file.
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <optional>
 
+#include "cli/files.h"
+#include "cli/text.h"
 #include "commands.h"
 #include "poi/container/container_file.h"
 #include "poi/types/internal_name.h"
-#include "platform/host_file.h"
 #include "poi_list.h"
 #include "poi/types/type_store.h"
 
@@ -19,12 +21,18 @@ std::string KindName(uint32_t kind) {
   return "kind " + std::to_string(kind);
 }
 
+// Names read from the file are printed with their control characters
+// escaped: a tab or a line break in one would break the listing's lines.
 std::string TypeName(const poi::CPoiDatabase& db, uint32_t t) {
   fw::CWideString part1, part2;
   if (poi::SplitInternalName(db.TypeInternalName(t), &part1, &part2)) {
-    return fw::WideToUtf8(part1) + " / " + fw::WideToUtf8(part2);
+    return cli::Printable(fw::WideToUtf8(part1)) + " / " + cli::Printable(fw::WideToUtf8(part2));
   }
-  return db.TypeInternalName(t);
+  return cli::Printable(db.TypeInternalName(t));
+}
+
+std::string Label(const poi::CPoiDatabase& db, uint32_t t) {
+  return cli::Printable(fw::WideToUtf8(poi::StoredLabel(db, t, "INT")));
 }
 
 std::string Text(const fw::CRef<poi::CPoiValue>& value) {
@@ -35,13 +43,12 @@ std::string Text(const fw::CRef<poi::CPoiValue>& value) {
 // one at a time, in walk order, keeping none of them: a list of any length
 // costs the memory of one POI. False from `visit` stops the walk. False, after
 // telling why, when the file or the type cannot be read.
-bool WalkPois(const Arguments& args, Context& context, const char* command,
-              const std::function<bool(const ListedPoi&)>& visit) {
-  fw::CRef<poi::CPOIFile> file = OpenFile(args.positional[0], context, command);
+bool WalkPois(const Arguments& args, Context& context, const std::function<bool(const ListedPoi&)>& visit) {
+  fw::CRef<poi::CPOIFile> file = OpenFile(args.positional[0], context);
   if (!file) return false;
   std::string error;
   const std::vector<std::string> names(std::begin(poi::kPoiValueNames), std::end(poi::kPoiValueNames));
-  const bool read = file->Read([&](poi::CPoiDatabase& db) {
+  const platform::Status read = file->Read([&](poi::CPoiDatabase& db) {
     uint32_t t;
     if (!ResolveType(db, args.positional[1], &t, &error)) return;
     db.EnumeratePois(t, poi::kWorldBox, names, [&](const poi::PoiVisit& v) {
@@ -49,8 +56,8 @@ bool WalkPois(const Arguments& args, Context& context, const char* command,
                     Text(v.values[4])});
     });
   });
-  if (!read) error = file->last_error();
-  if (!error.empty()) Fail(context, command, error);
+  if (!read.ok()) error = read.ToString();
+  if (!error.empty()) cli::Fail(context, error);
   return error.empty();
 }
 
@@ -60,9 +67,9 @@ int RunInfo(const Arguments& args, Context& context) {
   const std::string& path = args.positional[0];
   poi::ContainerHeader header;
   poi::CheckContainer(path, &header);
-  fw::CRef<poi::CPOIFile> file = OpenFile(path, context, "info");
+  fw::CRef<poi::CPOIFile> file = OpenFile(path, context);
   if (!file) return kFailed;
-  const bool read = file->Read([&](poi::CPoiDatabase& db) {
+  const platform::Status read = file->Read([&](poi::CPoiDatabase& db) {
     context.out << "file       " << path << "\n";
     context.out << "layout     " << (header.layout == 0 ? "block (editable)" : "packed (read-only)") << "\n";
     std::optional<uint32_t> layer;
@@ -71,28 +78,27 @@ int RunInfo(const Arguments& args, Context& context) {
       const poi::LayerInfo info = db.Layer(*layer);
       char date[40];
       std::snprintf(date, sizeof date, "%04d-%02d-%02d", info.year & 0xFFFF, info.month & 0xFFFF, info.day & 0xFFFF);
-      context.out << "country    " << info.name << "\n";
+      context.out << "country    " << cli::Printable(info.name) << "\n";
       context.out << "date       " << date << "\n";
-      context.out << "vintage    " << (db.HasTextStore() ? db.LayerText(*layer, false) : "(none)") << "\n";
-      context.out << "copyright  " << (db.HasTextStore() ? db.LayerText(*layer, true) : "(none)") << "\n";
+      context.out << "vintage    " << (db.HasTextStore() ? cli::Printable(db.LayerText(*layer, false)) : "(none)") << "\n";
+      context.out << "copyright  " << (db.HasTextStore() ? cli::Printable(db.LayerText(*layer, true)) : "(none)") << "\n";
     } else {
       context.out << "country    (none: type 0 has no layer)\n";
     }
     context.out << "types      " << db.TypeCount() << "\n";
     for (uint32_t t = 0; t < db.TypeCount(); ++t) {
-      context.out << "  " << t << "  " << KindName(db.TypeKind(t)) << "  " << TypeName(db, t) << "  \""
-                  << fw::WideToUtf8(poi::StoredLabel(db, t, "INT")) << "\"  ";
-      const uint64_t count = db.CountPois(t, poi::kWorldBox);
-      context.out << count << (count == 1 ? " POI\n" : " POIs\n");
+      context.out << "  " << t << "  " << KindName(db.TypeKind(t)) << "  " << TypeName(db, t) << "  \"" << Label(db, t)
+                  << "\"  ";
+      context.out << cli::Count(db.CountPois(t, poi::kWorldBox), "POI") << "\n";
     }
   });
-  return read ? kDone : Fail(context, "info", file->last_error());
+  return read.ok() ? kDone : cli::Fail(context, read);
 }
 
 int RunTypes(const Arguments& args, Context& context) {
-  fw::CRef<poi::CPOIFile> file = OpenFile(args.positional[0], context, "types");
+  fw::CRef<poi::CPOIFile> file = OpenFile(args.positional[0], context);
   if (!file) return kFailed;
-  const bool read = file->Read([&](poi::CPoiDatabase& db) {
+  const platform::Status read = file->Read([&](poi::CPoiDatabase& db) {
     context.out << "#\tkind\tentity\tname\tlabel\ticons\tPOIs\n";
     for (uint32_t t = 0; t < db.TypeCount(); ++t) {
       std::string icons;
@@ -100,18 +106,18 @@ int RunTypes(const Arguments& args, Context& context) {
       if (poi::TypeIcon(db, t, 1)) icons += "23x23 ";
       if (poi::FolderIcon(db, t)) icons += "folder ";
       icons = icons.empty() ? "-" : icons.substr(0, icons.size() - 1);
-      context.out << t << "\t" << KindName(db.TypeKind(t)) << "\t" << db.TypeEntityName(t) << "\t"
-                  << TypeName(db, t) << "\t" << fw::WideToUtf8(poi::StoredLabel(db, t, "INT")) << "\t" << icons
+      context.out << t << "\t" << KindName(db.TypeKind(t)) << "\t" << cli::Printable(db.TypeEntityName(t))
+                  << "\t" << TypeName(db, t) << "\t" << Label(db, t) << "\t" << icons
                   << "\t" << db.CountPois(t, poi::kWorldBox) << "\n";
     }
   });
-  return read ? kDone : Fail(context, "types", file->last_error());
+  return read.ok() ? kDone : cli::Fail(context, read);
 }
 
 int RunList(const Arguments& args, Context& context) {
-  const bool walked = WalkPois(args, context, "list", [&](const ListedPoi& p) {
-    context.out << FormatDegrees(p.latitude) << "\t" << FormatDegrees(p.longitude) << "\t" << p.name << "\t" << p.comment
-                << "\n";
+  const bool walked = WalkPois(args, context, [&](const ListedPoi& p) {
+    context.out << FormatDegrees(p.latitude) << "\t" << FormatDegrees(p.longitude) << "\t" << cli::Printable(p.name)
+                << "\t" << cli::Printable(p.comment) << "\n";
     return true;
   });
   return walked ? kDone : kFailed;
@@ -121,41 +127,34 @@ int RunExport(const Arguments& args, Context& context) {
   const std::string& output = args.positional[2];
   const std::string format = FormatOf(args, output, "csv");
   if (format != "csv" && format != "gpx" && format != "geojson" && format != "json") {
-    return Fail(context, "export", "unknown format \"" + format + "\" (csv, gpx or geojson)");
+    const std::string message = "unknown format \"" + format + "\" (csv, gpx or geojson)";
+    return args.Has("--format") ? cli::UsageError(context, message) : cli::Fail(context, message);
   }
-  // A POI file named as the output (its own input, say) would be lost.
-  const bool to_file = output != "-";
-  if (to_file && !args.Has("--force") && IsPoiFile(output)) {
-    return Fail(context, "export", output + " is a POI file; give another output, or --force to replace it");
-  }
+  auto out = cli::OutputFile::Open(output, args.Has("--force"), context, {args.positional[0]});
+  if (!out.ok()) return cli::Fail(context, out.status());
   const ListFormat list = format == "csv" ? ListFormat::kCsv : format == "gpx" ? ListFormat::kGpx : ListFormat::kGeoJson;
-  // Written as the walk goes, a piece at a time; a file takes the place of
-  // the output only when it is whole.
+  // Written as the walk goes, a piece at a time; the output takes the
+  // place of an old file only at the commit, when it is whole.
   constexpr size_t kPiece = 1 << 16;
-  platform::AtomicFileWriter writer;
-  bool opened = false, write_failed = false;
   std::string piece = ListHead(list);
+  bool write_failed = false;
   auto flush = [&] {
-    if (!to_file) {
-      context.out << piece;
-    } else if (!write_failed) {
-      if (!opened) opened = true, write_failed = !writer.Open(output);
-      write_failed = write_failed || !writer.Write(piece);
-    }
+    write_failed = write_failed || std::fwrite(piece.data(), 1, piece.size(), (*out)->file()) != piece.size();
     piece.clear();
   };
   size_t count = 0;
-  const bool walked = WalkPois(args, context, "export", [&](const ListedPoi& p) {
-    AppendListPoi(list, p, count++, &piece);
-    if (piece.size() >= kPiece) flush();
-    return !write_failed;
-  });
-  if (!walked) return kFailed;
+  if (!WalkPois(args, context, [&](const ListedPoi& p) {
+        AppendListPoi(list, p, count++, &piece);
+        if (piece.size() >= kPiece) flush();
+        return !write_failed;
+      })) {
+    return kFailed;
+  }
   piece += ListTail(list);
   flush();
-  if (!to_file) return kDone;
-  if (write_failed || !writer.Commit()) return Fail(context, "export", output + ": " + platform::ErrorText(writer.error()));
-  context.out << "exported " << count << " POIs to " << output << "\n";
+  if (write_failed) return cli::Fail(context, "cannot write " + (*out)->name() + ": " + cli::SystemError(errno));
+  if (const platform::Status committed = (*out)->Commit(); !committed.ok()) return cli::Fail(context, committed);
+  if (!context.quiet) context.summary() << "exported " << cli::Count(count, "POI") << " to " << (*out)->name() << "\n";
   return kDone;
 }
 

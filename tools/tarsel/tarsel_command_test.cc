@@ -26,14 +26,15 @@ class TarselCommandTest : public poi::testing::TempFolderTest {
     poi::ConvertRaisedErrors();
   }
   // Runs tarsel with the arguments; {DIR} in them stands for the test folder.
-  int Run(std::vector<std::string> args) {
+  int Run(std::vector<std::string> args, const std::string& input = "") {
     for (std::string& a : args) {
       const size_t at = a.find("{DIR}");
       if (at != std::string::npos) a.replace(at, 5, dir_);
     }
     out_.str("");
     err_.str("");
-    Context context{out_, err_, false};
+    std::istringstream in(input);
+    Context context{in, out_, err_, false};
     return RunTarsel(args, context);
   }
   void WritePng(const std::string& name, int width, int height, uint32_t rgb, uint8_t alpha = 255) {
@@ -101,18 +102,28 @@ TEST_F(TarselCommandTest, EverySubcommandHasHelpAndRefusesWrongArguments) {
     EXPECT_EQ(Out().rfind(std::string("tarsel ") + command + ": ", 0), 0u) << Out();
     EXPECT_NE(Out().find("Usage: tarsel " + std::string(command)), std::string::npos) << Out();
     EXPECT_EQ(Run({command, "a", "b", "c", "d", "e", "f"}), kUsage) << command;
-    EXPECT_NE(Err().find("expected"), std::string::npos) << Err();
+    EXPECT_NE(Err().find("unexpected argument"), std::string::npos) << Err();
   }
   EXPECT_EQ(Run({}), kUsage);
   EXPECT_EQ(Run({"--help"}), kDone);
   EXPECT_NE(Out().find("create-type"), std::string::npos);
   EXPECT_EQ(Run({"frobnicate"}), kUsage);
   EXPECT_EQ(Run({"add", "f", "0", "n", "1", "2", "--colour", "red"}), kUsage);
-  EXPECT_EQ(Err(), "tarsel add: unknown option --colour\nUsage: tarsel add FILE TYPE NAME LATITUDE LONGITUDE "
-                   "[--comment TEXT] [--street TEXT] [--city TEXT] [--date TEXT] (tarsel add --help)\n");
+  EXPECT_EQ(Err(), "tarsel: unknown option --colour\nUsage: tarsel add FILE TYPE NAME LATITUDE LONGITUDE "
+                   "[--comment TEXT] [--street TEXT] [--city TEXT] [--date TEXT]\n(tarsel add --help tells more)\n");
   EXPECT_EQ(Run({"create-type", "f", "--name", "only-one"}), kUsage);
+  EXPECT_EQ(Run({"create-type", "f", "--save", "--user", "--name", "a", "b"}), kUsage);
+  EXPECT_EQ(Run({"export", "f", "0", "-", "--format=kml"}), kUsage);
+  EXPECT_EQ(Run({"pack", "a.ppi", "b.ppi", "--codec", "lzma"}), kUsage);
   EXPECT_EQ(Run({"info", "{DIR}/missing.ppi"}), kFailed);
-  EXPECT_NE(Err().find("missing.ppi"), std::string::npos) << Err();
+  EXPECT_EQ(Err(), "tarsel: cannot open " + Path("missing.ppi") + ": No such file or directory\n");
+  // A POI file is named: "-" makes no file called "-" and reads no stream.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"create", "-"}, {"info", "-"},
+                                               {"pack", "-", "{DIR}/p"}}) {
+    EXPECT_EQ(Run(args), kFailed) << args[0];
+    EXPECT_EQ(Err().rfind("tarsel: a POI file is named", 0), 0u) << Err();
+  }
+  EXPECT_FALSE(platform::PathExists("-"));
 }
 
 TEST_F(TarselCommandTest, TypesAndPoisFromTheShell) {
@@ -135,7 +146,7 @@ TEST_F(TarselCommandTest, TypesAndPoisFromTheShell) {
   ASSERT_EQ(Run({"add", "{DIR}/f.ppi", "Paris", "Louvre", "48.8606", "2.3376"}), kDone);
   EXPECT_EQ(Run({"add", "{DIR}/f.ppi", "0", "Nowhere", "north", "2"}), kFailed);
   EXPECT_EQ(Run({"add", "{DIR}/f.ppi", "Nobody", "x", "1", "2"}), kFailed);
-  EXPECT_EQ(Err(), "tarsel add: no type named \"Nobody\" (see tarsel types)\n");
+  EXPECT_EQ(Err(), "tarsel: no type named \"Nobody\" (see tarsel types)\n");
   ASSERT_EQ(Run({"list", "{DIR}/f.ppi", "0"}), kDone);
   EXPECT_EQ(Out(), "48.8584000\t2.2945000\tTour Eiffel\tiron\n48.8606000\t2.3376000\tLouvre\t\n");
   EXPECT_EQ(Run({"remove", "{DIR}/f.ppi", "0", "Louvre"}), kDone);
@@ -144,17 +155,15 @@ TEST_F(TarselCommandTest, TypesAndPoisFromTheShell) {
   EXPECT_NE(Out().find("country    INT\n"), std::string::npos) << Out();
   EXPECT_NE(Out().find("  0  user  Home / Paris  \"Maison\"  1 POI\n"), std::string::npos) << Out();
 
-  std::string error;
-  fw::CRef<poi::CPOIFile> file = poi::CPOIFile::Open(Path("f.ppi"), &error);
-  ASSERT_TRUE(file);
-  file->Read([](poi::CPoiDatabase& db) {
+  fw::CRef<poi::CPOIFile> file = poi::testing::ValueOf(poi::CPOIFile::Open(Path("f.ppi")));
+  EXPECT_TRUE(poi::testing::Ok(file->Read([](poi::CPoiDatabase& db) {
     EXPECT_EQ(poi::TypeIcon(db, 0, 0)->pixels(), std::vector<uint16_t>(256, 0xF800));
     EXPECT_EQ(poi::TypeIcon(db, 0, 1)->width(), 23);
     EXPECT_EQ(poi::FolderIcon(db, 0)->pixels(), std::vector<uint16_t>(256, 0xFFDF));
-  });
+  })));
 }
 
-TEST_F(TarselCommandTest, ImportAndExportRoundTripWithProgressOnLongImports) {
+TEST_F(TarselCommandTest, ImportAndExportRoundTrip) {
   ASSERT_EQ(Run({"create", "{DIR}/f.ppi"}), kDone);
   ASSERT_EQ(Run({"create-type", "{DIR}/f.ppi", "--name", "a", "first"}), kDone);
   ASSERT_EQ(Run({"create-type", "{DIR}/f.ppi", "--name", "b", "second"}), kDone);
@@ -166,8 +175,7 @@ TEST_F(TarselCommandTest, ImportAndExportRoundTripWithProgressOnLongImports) {
   Put(Path("in.csv"), csv);
   ASSERT_EQ(Run({"import", "{DIR}/f.ppi", "first", "{DIR}/in.csv"}), kDone) << Err();
   EXPECT_EQ(Out(), "imported 12000 POIs\n");
-  EXPECT_NE(Err().find("importing: 10% (1200 of 12000)\n"), std::string::npos) << Err();
-  EXPECT_NE(Err().find("importing: 100% (12000 of 12000)\n"), std::string::npos) << Err();
+  EXPECT_EQ(Err(), "");  // progress is for a terminal only
   for (const char* format : {"csv", "gpx"}) {
     const std::string out = std::string("{DIR}/out.") + format;
     ASSERT_EQ(Run({"export", "{DIR}/f.ppi", "first", out}), kDone) << Err();
@@ -185,20 +193,25 @@ TEST_F(TarselCommandTest, ImportAndExportRoundTripWithProgressOnLongImports) {
   EXPECT_EQ(Run({"import", "{DIR}/f.ppi", "1", "{DIR}/in.txt"}), kFailed);
   Put(Path("bad.csv"), "a,1,2\nb,1,x\n");
   EXPECT_EQ(Run({"import", "{DIR}/f.ppi", "1", "{DIR}/bad.csv"}), kFailed);
-  EXPECT_EQ(Err(), "tarsel import: " + Path("bad.csv") + ": line 2: latitude and longitude must be numbers\n");
+  EXPECT_EQ(Err(), "tarsel: cannot import " + Path("bad.csv") + ": line 2: latitude and longitude must be numbers\n");
 }
 
-// Nothing the command does by mistake destroys a POI file: export does not
-// write over one, create does not replace one that holds anything.
+// Nothing the command does by mistake destroys a file: export writes over
+// nothing without --force and never over the file it reads, create does not
+// replace a POI file that holds anything.
 TEST_F(TarselCommandTest, ExportAndCreateRefuseToDestroyPoiFiles) {
   MakeFile("f.ppi", 3);
   MakeFile("other.ppi", 1);
   const std::string before = Bytes(Path("f.ppi"));
-  EXPECT_EQ(Run({"export", "{DIR}/f.ppi", "0", "{DIR}/f.ppi", "--format", "csv"}), kFailed);
-  EXPECT_EQ(Err(), "tarsel export: " + Path("f.ppi") + " is a POI file; give another output, or --force to replace it\n");
-  EXPECT_EQ(Run({"export", "{DIR}/f.ppi", "0", "{DIR}/other.ppi"}), kFailed);
+  EXPECT_EQ(Run({"export", "{DIR}/f.ppi", "0", "{DIR}/f.ppi", "--format", "csv", "--force"}), kFailed);
+  EXPECT_EQ(Err(), "tarsel: " + Path("f.ppi") + " is an input too; the output must be another file\n");
+  EXPECT_EQ(Run({"export", "{DIR}/f.ppi", "0", "{DIR}/other.ppi", "--format=csv"}), kFailed);
+  EXPECT_EQ(Err(), "tarsel: " + Path("other.ppi") + " exists (--force replaces it)\n");
+  Put(Path("out.csv"), "keep me");
+  EXPECT_EQ(Run({"export", "{DIR}/f.ppi", "0", "{DIR}/out.csv"}), kFailed);
+  EXPECT_EQ(Bytes(Path("out.csv")), "keep me");
   EXPECT_EQ(Run({"create", "{DIR}/f.ppi"}), kFailed);
-  EXPECT_EQ(Err(), "tarsel create: " + Path("f.ppi") +
+  EXPECT_EQ(Err(), "tarsel: " + Path("f.ppi") +
                        " holds 1 type and 3 POIs; give --force to replace it with an empty file\n");
   Put(Path("notes.txt"), "my notes");
   EXPECT_EQ(Run({"create", "{DIR}/notes.txt"}), kFailed);
@@ -248,6 +261,41 @@ TEST_F(TarselCommandTest, ImportKeepsEveryFieldAndExportsImportBackTheSame) {
   }
 }
 
+// An import into a file without types says what to do; --skip-existing
+// leaves out what stands there already by name and place, also where
+// adding moved a POI east off a place another took first, and -q keeps the
+// summary back.
+TEST_F(TarselCommandTest, ImportsFromStandardInputSkippingWhatIsThere) {
+  ASSERT_EQ(Run({"create", "{DIR}/f.ppi"}), kDone);
+  const std::string csv = "A,48.8809,2.35\nB,48.8809,2.35\nC,-10,20\n";
+  EXPECT_EQ(Run({"import", "{DIR}/f.ppi", "0", "-"}, csv), kFailed);
+  EXPECT_EQ(Err(), "tarsel: the file has no type yet, and every POI belongs to one; make one with tarsel "
+                   "create-type FILE --name PART1 PART2\n");
+  ASSERT_EQ(Run({"create-type", "{DIR}/f.ppi", "--name", "a", "first"}), kDone);
+  EXPECT_EQ(Run({"import", "{DIR}/f.ppi", "1", "-"}, csv), kFailed);
+  EXPECT_EQ(Err(), "tarsel: no type 1 (the file has 1 type, numbered from 0; see tarsel types)\n");
+
+  ASSERT_EQ(Run({"import", "{DIR}/f.ppi", "first", "-"}, csv), kDone) << Err();
+  EXPECT_EQ(Out(), "imported 3 POIs\n");
+  // A listing escapes what would break its lines or the terminal; an export keeps it.
+  ASSERT_EQ(Run({"create-type", "{DIR}/f.ppi", "--name", "b", "tab\there"}), kDone);
+  ASSERT_EQ(Run({"add", "{DIR}/f.ppi", "1", "two\nlines\x1b[2J", "1", "2", "--comment", "a\tb"}), kDone);
+  ASSERT_EQ(Run({"list", "{DIR}/f.ppi", "1"}), kDone);
+  EXPECT_EQ(Out(), "1.0000000\t2.0000000\ttwo\\nlines\\x1b[2J\ta\\tb\n");
+  ASSERT_EQ(Run({"types", "{DIR}/f.ppi"}), kDone);
+  EXPECT_NE(Out().find("\tb / tab\\there\ttab\\there\t"), std::string::npos) << Out();
+  ASSERT_EQ(Run({"export", "{DIR}/f.ppi", "1", "-"}), kDone);
+  EXPECT_NE(Out().find("\"two\nlines\x1b[2J\",1.0000000,2.0000000,a\tb"), std::string::npos) << Out();
+  ASSERT_EQ(Run({"import", "{DIR}/f.ppi", "first", "-", "--skip-existing"}, csv + "D,-10,20\nC,-10,20.5\n"), kDone);
+  EXPECT_EQ(Out(), "imported 2 POIs, 3 POIs already there skipped\n");
+  ASSERT_EQ(Run({"-q", "import", "{DIR}/f.ppi", "first", "-", "--skip-existing"}, csv + "D,-10,20\n"), kDone);
+  EXPECT_EQ(Out(), "");
+  ASSERT_EQ(Run({"list", "{DIR}/f.ppi", "0"}), kDone);
+  EXPECT_EQ(Out(),
+            "-10.0000000\t20.0000000\tC\t\n-10.0000000\t20.0000001\tD\t\n-10.0000000\t20.5000000\tC\t\n"
+            "48.8809000\t2.3500000\tA\t\n48.8809000\t2.3500001\tB\t\n");
+}
+
 // A full disk (here: a file-size limit) during an import ends it with the
 // system's own words, names the file, and leaves the file as it was.
 TEST_F(TarselCommandTest, AFullDiskDuringImportSaysWhyAndLeavesTheFileAsItWas) {
@@ -291,9 +339,9 @@ TEST_F(TarselCommandTest, CtrlCDuringImportEndsTheSessionCleanly) {
       });
   ASSERT_TRUE(WIFEXITED(ended.status)) << ended.err;
   EXPECT_EQ(WEXITSTATUS(ended.status), kInterrupted) << ended.err;
-  const size_t at = ended.err.find("interrupted; the first ");
-  ASSERT_NE(at, std::string::npos) << ended.err;
-  const size_t added = std::stoul(ended.err.substr(at + 23));
+  const std::string said = "tarsel: import interrupted after ";
+  ASSERT_EQ(ended.err.rfind(said, 0), 0u) << ended.err;
+  const size_t added = std::stoul(ended.err.substr(said.size()));
   EXPECT_LT(added, 400000u);
   EXPECT_NE(ended.err.find("the file is whole"), std::string::npos) << ended.err;
   EXPECT_EQ(poi::CheckContainer(Path("f.ppi"), nullptr), poi::ContainerCheck::kOk);
@@ -316,22 +364,20 @@ TEST_F(TarselCommandTest, APackedFileReadsLikeItsSource) {
   Put(Path("in.csv"), csv);
   ASSERT_EQ(Run({"import", "{DIR}/src.ppi", "0", "{DIR}/in.csv"}), kDone);
   ASSERT_EQ(Run({"add", "{DIR}/src.ppi", "1", "only", "1", "1", "--date", "2024"}), kDone);
-  std::string error;
-  fw::CRef<poi::CPOIFile> source = poi::CPOIFile::Open(Path("src.ppi"), &error);
+  fw::CRef<poi::CPOIFile> source = poi::testing::ValueOf(poi::CPOIFile::Open(Path("src.ppi")));
   const std::string expected = poi::testing::DescribeFile(*source);
-  source->Close();
+  EXPECT_TRUE(poi::testing::Ok(source->Close()));
   const std::vector<std::vector<std::string>> variants = {{}, {"--codec", "zlib", "--block-size", "512"},
                                                           {"--codec", "bitlz", "--block-size", "65536"}};
   for (const auto& options : variants) {
-    std::vector<std::string> args = {"pack", "{DIR}/src.ppi", "{DIR}/packed.ppi"};
+    std::vector<std::string> args = {"pack", "{DIR}/src.ppi", "{DIR}/packed.ppi", "--force"};
     args.insert(args.end(), options.begin(), options.end());
     ASSERT_EQ(Run(args), kDone) << Err();
-    fw::CRef<poi::CPOIFile> packed = poi::CPOIFile::Open(Path("packed.ppi"), &error);
-    ASSERT_TRUE(packed) << error;
+    fw::CRef<poi::CPOIFile> packed = poi::testing::ValueOf(poi::CPOIFile::Open(Path("packed.ppi")));
     EXPECT_EQ(poi::testing::DescribeFile(*packed), expected);
     // A packed file is read-only.
-    EXPECT_FALSE(packed->Change([](poi::CPoiDatabase&) { return true; }));
-    packed->Close();
+    EXPECT_FALSE(packed->Change([](poi::CPoiDatabase&) { return true; }).ok());
+    EXPECT_TRUE(poi::testing::Ok(packed->Close()));
   }
   EXPECT_LT(Bytes(Path("packed.ppi")).size(), Bytes(Path("src.ppi")).size());
   EXPECT_EQ(Run({"add", "{DIR}/packed.ppi", "1", "more", "1", "1"}), kFailed);
@@ -344,8 +390,12 @@ TEST_F(TarselCommandTest, APackedFileReadsLikeItsSource) {
   EXPECT_NE(Err().find("at offset"), std::string::npos) << Err();
   EXPECT_EQ(Err().find("unusable"), std::string::npos) << Err();
   EXPECT_EQ(Run({"pack", "{DIR}/packed.ppi", "{DIR}/again.ppi"}), kFailed);
-  EXPECT_EQ(Run({"pack", "{DIR}/src.ppi", "{DIR}/packed.dat"}), kFailed);
-  EXPECT_EQ(Run({"pack", "{DIR}/src.ppi", "{DIR}/p2.ppi", "--block-size", "1000"}), kFailed);
+  EXPECT_EQ(Run({"pack", "{DIR}/src.ppi", "{DIR}/packed.ppi"}), kFailed);
+  EXPECT_EQ(Err(), "tarsel: " + Path("packed.ppi") + " exists (--force replaces it)\n");
+  EXPECT_EQ(Run({"pack", "{DIR}/src.ppi", "{DIR}/src.ppi", "--force"}), kFailed);
+  EXPECT_EQ(Run({"pack", "{DIR}/src.ppi", "{DIR}/packed.dat"}), kUsage);
+  EXPECT_EQ(Run({"pack", "{DIR}/src.ppi", "{DIR}/p2.ppi", "--block-size", "1000"}), kUsage);
+  EXPECT_EQ(poi::testing::DescribeFile(*poi::testing::ValueOf(poi::CPOIFile::Open(Path("src.ppi")))), expected);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@ kdevice=$out/kelbrin-device
 kcard=$kdevice/cards/'Storage Card'
 "$bin/cedev" new "$kdevice" >/dev/null
 "$bin/samplecard" "$kcard" --voices EN,FR,GE --rondel --update '5' --demo '5'
+# A text-to-speech engine on the device: the voice list offers its voices.
+mkdir -p "$kdevice/root/Orv Data/TTS" && : >"$kdevice/root/Orv Data/TTS/voices.txt"
 echo "A 480x272 device (model 5) with a product card: $(find "$kcard" -type f | wc -l) files,"
-echo "an update package for model 5 and demonstration data."
+echo "an update package for model 5 and demonstration data; the device speaks by text-to-speech."
 status=0
 if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" && "${CEDEV_DISPLAY:-sdl}" == sdl ]]; then
   echo "The wizard shows in an SDL window: answer its pages (the mouse is the stylus)."
@@ -13,11 +15,12 @@ if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" && "${CEDEV_DISPLAY:-sdl}" == sdl ]]
 else
   kscreens=$out/kelbrin-screens
   mkdir -p "$kscreens"
-  echo "No display: a script answers the wizard's pages (miles for distances), headless."
+  echo "No display: a script answers the wizard's pages (a text-to-speech voice, the volume tested,"
+  echo "miles for distances), headless."
   CEDEV_DISPLAY=headless CEDEV_INPUT="$src/tools/demo/kelbrin-wizard.txt" CEDEV_SCREENSHOTS="$kscreens" \
     CEDEV_AUDIO_OUT="$out/kelbrin-voice-test.wav" \
     "$bin/cedev" run "$kdevice" '\Storage Card\Kelbrin\Kelbrin.exe' || status=$?
-  echo "A PNG of every page in $kscreens:"
+  echo "A PNG of every page it answered (the progress pages pass too quickly here) in $kscreens:"
   ls "$kscreens" | sed 's/^/  /'
   echo "The voice page's test sample as it played: $out/kelbrin-voice-test.wav"
 fi

@@ -26,6 +26,12 @@ class TestDevice {
   std::string Read(const std::string& relative) const;
   // device.log, one string per line.
   std::string Log() const;
+  // An executable host script at `relative` (mapped as a device program by
+  // its .exe name) that runs the shell lines `before`, then waits until
+  // root/go exists and exits with `exit_code`. It also ends once the device
+  // folder is gone, so a test that fails before "go" leaves nothing running.
+  void WriteWaitingProgram(const std::string& relative, const std::string& before = "",
+                           int exit_code = 0) const;
 
  private:
   std::string folder_;
