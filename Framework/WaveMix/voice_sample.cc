@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/byte_order.h"
 #include "storage/file_operations.h"
 #include "storage/file_stream.h"
 #include "wavemix/sound_format.h"
@@ -19,17 +20,9 @@ static_assert(std::endian::native == std::endian::little, "samples are copied as
 // Coded bytes read at a time: the conversion holds one chunk and its samples.
 constexpr int32_t kChunkBytes = 1 << 16;
 
-uint32_t Le32(const uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, v & 0xFFFF);
-  Put16(p + 2, v >> 16);
-}
+using platform::LoadU32;
+using platform::StoreU16;
+using platform::StoreU32;
 
 std::string Name(const CNarrowString& path) { return std::string(path.View()); }
 
@@ -37,20 +30,20 @@ std::string Name(const CNarrowString& path) { return std::string(path.View()); }
 void ConvertedHeader(uint32_t count, uint8_t* h) {
   const uint32_t data_bytes = 2 * count;
   std::memcpy(h, "RIFF", 4);
-  Put32(h + 4, data_bytes + sound_format::kConvertedHeaderSize - 8);
+  StoreU32(h + 4, data_bytes + sound_format::kConvertedHeaderSize - 8);
   std::memcpy(h + 8, "WAVEfmt ", 8);
-  Put32(h + 16, 16);
-  Put16(h + 20, sound_format::kFormatPcm);
-  Put16(h + 22, 1);
-  Put32(h + 24, sound_format::kConvertedRate);
-  Put32(h + 28, 2 * sound_format::kConvertedRate);
-  Put16(h + 32, 2);
-  Put16(h + 34, 16);
+  StoreU32(h + 16, 16);
+  StoreU16(h + 20, sound_format::kFormatPcm);
+  StoreU16(h + 22, 1);
+  StoreU32(h + 24, sound_format::kConvertedRate);
+  StoreU32(h + 28, 2 * sound_format::kConvertedRate);
+  StoreU16(h + 32, 2);
+  StoreU16(h + 34, 16);
   std::memcpy(h + 36, "fact", 4);
-  Put32(h + 40, 4);
-  Put32(h + 44, count);
+  StoreU32(h + 40, 4);
+  StoreU32(h + 44, count);
   std::memcpy(h + 48, "data", 4);
-  Put32(h + 52, data_bytes);
+  StoreU32(h + 52, data_bytes);
 }
 
 // The coded bytes a voice sample of `coding` and `count` samples holds
@@ -128,8 +121,8 @@ Status OpenAndConvert(const CNarrowString& sample_path, const CNarrowString& wav
   if (in->Read(header, sizeof header) != sizeof header) {
     return Status(StatusCode::kIoError, "cannot be read", Name(sample_path), 0);
   }
-  const uint32_t coding = Le32(header);
-  const uint32_t count = Le32(header + 8);
+  const uint32_t coding = LoadU32(header);
+  const uint32_t count = LoadU32(header + 8);
   const int64_t needed = CodedBytes(coding, count);
   if (needed < 0) {
     return Status(StatusCode::kCorrupt, "unknown coding " + std::to_string(coding), Name(sample_path), 0);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/byte_order.h"
 #include "wavemix/sound_format.h"
 
 namespace fw {
@@ -10,8 +11,8 @@ namespace {
 using platform::Status;
 using platform::StatusCode;
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) { return Le16(p) | static_cast<uint32_t>(Le16(p + 2)) << 16; }
+using platform::LoadU16;
+using platform::LoadU32;
 
 // Reads exactly `count` bytes at `offset`.
 bool ReadAt(CStream& stream, int64_t offset, void* buffer, int32_t count) {
@@ -39,14 +40,14 @@ platform::Result<WavLayout> ReadWavLayout(CStream& stream, const std::string& na
     if (!ReadAt(stream, at, chunk, sizeof chunk)) {
       return corrupt(have_format ? "no data chunk" : "no fmt chunk", at);
     }
-    const uint32_t length = Le32(chunk + 4);
+    const uint32_t length = LoadU32(chunk + 4);
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       uint8_t fmt[sound_format::kFmtMinimumSize];
       if (length < sizeof fmt) return corrupt("fmt chunk shorter than 16 bytes", at);
       if (!ReadAt(stream, at + 8, fmt, sizeof fmt)) return corrupt("fmt chunk cut short", at);
-      layout.channels = Le16(fmt + 2);
-      layout.rate = static_cast<int32_t>(Le32(fmt + 4) > 0x7FFFFFFF ? 0x7FFFFFFF : Le32(fmt + 4));
-      layout.bits = Le16(fmt + 14);
+      layout.channels = LoadU16(fmt + 2);
+      layout.rate = static_cast<int32_t>(LoadU32(fmt + 4) > 0x7FFFFFFF ? 0x7FFFFFFF : LoadU32(fmt + 4));
+      layout.bits = LoadU16(fmt + 14);
       if (layout.channels == 0) return corrupt("no channels", at + 10);
       if (layout.rate == 0) return corrupt("a sample rate of 0", at + 12);
       if (layout.bits < 8 || layout.bits % 8 != 0) {

@@ -1,13 +1,10 @@
 // Package archives on files: opening by path, and extraction into files and
 // folders of the process's file system.
-#include <atomic>
-#include <cstdio>
-#include <random>
-
 #include "platform/file_system.h"
 #include "storage/file_stream.h"
 #include "storage/package_archive.h"
 #include "storage/package_archive_format.h"
+#include "storage/replacement_file.h"
 
 namespace fw {
 
@@ -23,15 +20,6 @@ std::string Printable(const CNarrowString& text) { return WideToUtf8(NarrowToWid
 platform::FileSystem& Fs() { return platform::CurrentFileSystem(); }
 
 bool IsSeparator(char c) { return c == kFolderSeparator || c == '/'; }
-
-// A name beside `destination` that no other extraction, of this process or
-// another, picks at the same time.
-CNarrowString PartName(const CNarrowString& destination, int attempt) {
-  static std::atomic<uint32_t> counter{std::random_device{}()};
-  char suffix[24];
-  std::snprintf(suffix, sizeof suffix, ".%08x.part", counter.fetch_add(1) + static_cast<uint32_t>(attempt));
-  return destination + suffix;
-}
 
 // Makes `path` a folder unless it is one; a symbolic link is never taken for
 // one, since writing below it could land anywhere.
@@ -89,25 +77,10 @@ Status CPackageArchive::Open(const CNarrowString& path) {
 }
 
 Status CPackageArchive::ExtractEntry(CArchiveEntry* entry, const CNarrowString& destination) {
-  CRef<CFileStream> out(new CFileStream(false));
-  CNarrowString part;
-  // A new file only: whatever sits at a taken name, a link included, is left
-  // alone.
-  for (int attempt = 0;; ++attempt) {
-    part = PartName(destination, attempt);
-    if (out->CreateNew(part, true)) break;
-    if (out->LastStatus() != FsStatus::kAlreadyExists || attempt == 8) {
-      return platform::ToStatus(out->LastStatus(), "cannot create", Printable(destination));
-    }
-  }
-  Status status = ExtractInto(entry, out.get(), destination);
-  out->Close();
-  if (status.ok()) {
-    const FsStatus moved = Fs().ReplaceFile(NarrowToWide(part).View(), NarrowToWide(destination).View());
-    if (moved != FsStatus::kOk) status = platform::ToStatus(moved, "cannot replace", Printable(destination));
-  }
-  if (!status.ok()) Fs().DeleteFile(NarrowToWide(part).View());
-  return status;
+  CReplacementFile out;
+  if (Status s = out.Create(destination, &sweep_); !s.ok()) return s;
+  if (Status s = ExtractInto(entry, &out.Stream(), destination); !s.ok()) return s;
+  return out.Commit();
 }
 
 Status CPackageArchive::ExtractByIndex(int index, const CNarrowString& destination) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "byte_order.h"
 #include "core/block_memory.h"
+#include "platform/byte_order.h"
 #include "storage/bit_lz.h"
 #include "storage/block_container_format.h"
 #include "storage/data_error.h"
@@ -74,11 +74,11 @@ bool CBlockStream::ReadHeader(int64_t base, std::string* why) {
   uint64_t available = static_cast<uint64_t>(file_size - base);
 
   const uint8_t* header = ReadAt(base, kHeaderSize, "short container header", nullptr);
-  uint32_t word0 = Le32(header + kVersionAndExtraOffset);
+  uint32_t word0 = platform::LoadU32(header + kVersionAndExtraOffset);
   version_ = static_cast<uint8_t>(word0);
   uint64_t extra = word0 >> 8;
-  block_size_ = Le32(header + kBlockSizeOffset);
-  content_size_ = Le64(header + kContentSizeOffset);
+  block_size_ = platform::LoadU32(header + kBlockSizeOffset);
+  content_size_ = platform::LoadU64(header + kContentSizeOffset);
   if (block_size_ < kMinBlockSize || block_size_ > kMaxBlockSize || (block_size_ & (block_size_ - 1)) != 0)
     return Fail(why, "block size is not a power of two from 16 to 1 MiB");
 
@@ -97,7 +97,7 @@ bool CBlockStream::ReadHeader(int64_t base, std::string* why) {
   for (uint64_t done = 0; done < bitmap_words;) {
     uint64_t n = std::min<uint64_t>(kTableChunk, bitmap_words - done);
     const uint8_t* chunk = ReadAt(at, static_cast<uint32_t>(n * 4), "short codec bitmap", chunk_buffer);
-    for (uint64_t k = 0; k < n; ++k) codec_bits_[done + k] = Le32(chunk + 4 * k);
+    for (uint64_t k = 0; k < n; ++k) codec_bits_[done + k] = platform::LoadU32(chunk + 4 * k);
     at += static_cast<int64_t>(n * 4);
     done += n;
   }

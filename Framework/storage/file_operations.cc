@@ -111,14 +111,6 @@ bool MoveFile(const CNarrowString& from, const CNarrowString& to) {
   return Fs().MoveFile(Wide(from).view(), Wide(to).view()) == FsStatus::kOk;
 }
 
-CNarrowString TemporaryNameFor(const CNarrowString& target) {
-  return target + CNarrowString(".klbtmp");
-}
-
-bool ReplaceFile(const CNarrowString& replacement, const CNarrowString& target) {
-  return Fs().ReplaceFile(Wide(replacement).view(), Wide(target).view()) == FsStatus::kOk;
-}
-
 CNarrowString ProgramPath() {
   // The program path fits a buffer of 1260 characters, terminator included.
   constexpr int kLongestPath = 1259;

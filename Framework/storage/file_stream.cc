@@ -111,12 +111,4 @@ void CFileStream::Close() {
   path_.Clear();
 }
 
-bool CreateTemporaryFile(CFileStream& stream, const CNarrowString& path) {
-  const CWideString wide = NarrowToWide(path);
-  // A stale file of an interrupted run goes; deleting a link removes the
-  // link, not what it points at.
-  platform::CurrentFileSystem().DeleteFile(wide.View());
-  return stream.CreateNew(path, true);
-}
-
 }  // namespace fw

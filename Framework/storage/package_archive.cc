@@ -1,7 +1,7 @@
 #include "storage/package_archive.h"
 
-#include "byte_order.h"
 #include "core/block_memory.h"
+#include "platform/byte_order.h"
 #include "storage/file_stream.h"
 #include "storage/package_archive_format.h"
 #include "storage/zlib_inflate.h"
@@ -80,7 +80,7 @@ platform::Status CPackageArchive::ReadDirectory() {
     if (size - p < kFixedHeaderSize) return Damaged(at, "entry header cut short");
     uint8_t head[2];
     if (platform::Status s = ReadArchive(head, 2, at, "entry header"); !s.ok()) return s;
-    uint32_t n = Le16(head);
+    uint32_t n = platform::LoadU16(head);
     if (size - p < kFixedHeaderSize + uint64_t{n}) return Damaged(at, "entry header cut short");
     CRef<CArchiveEntry> entry(new CArchiveEntry);
     CNarrowString name = CNarrowString::OfLength(static_cast<int>(n), false);
@@ -90,9 +90,9 @@ platform::Status CPackageArchive::ReadDirectory() {
     }
     if (platform::Status s = ReadArchive(fields, kChunksAfterName, at + 2 + n, "entry header"); !s.ok()) return s;
     entry->name = name;
-    entry->entry_length = Le64(fields);
-    entry->data_size = Le64(fields + 8);
-    entry->chunk_size = Le32(fields + 16);
+    entry->entry_length = platform::LoadU64(fields);
+    entry->data_size = platform::LoadU64(fields + 8);
+    entry->chunk_size = platform::LoadU32(fields + 16);
     entry->offset = p;
     if (entry->entry_length < kFixedHeaderSize + uint64_t{n}) return Damaged(at, "entry length shorter than its header");
     if (entry->entry_length > size - p) return Damaged(at, "entry runs past the end of the file");
@@ -116,7 +116,7 @@ platform::Status CPackageArchive::CheckChunks(CArchiveEntry* entry) {
     uint8_t length[kChunkLengthSize];
     if (end - position < kChunkLengthSize) return Damaged(at, "chunk length cut short");
     if (platform::Status s = ReadArchive(length, kChunkLengthSize, at, "chunk length"); !s.ok()) return s;
-    uint32_t stored = Le32(length);
+    uint32_t stored = platform::LoadU32(length);
     if (stored > kMaxChunkSize) return Damaged(at, "stored chunk above 32768");
     position += kChunkLengthSize;
     if (stored > end - position) return Damaged(at, "chunk runs past its entry");
@@ -149,7 +149,7 @@ platform::Status CPackageArchive::ExtractInto(CArchiveEntry* entry, CStream* des
     uint32_t expected = left < entry->chunk_size ? static_cast<uint32_t>(left) : entry->chunk_size;
     uint8_t length[kChunkLengthSize];
     if (platform::Status s = ReadArchive(length, kChunkLengthSize, at, "chunk length"); !s.ok()) return s;
-    uint32_t stored = Le32(length);
+    uint32_t stored = platform::LoadU32(length);
     // Checked at open; a file changed since then is damage.
     if (stored > kMaxChunkSize || stored > static_cast<uint64_t>(end - at) - kChunkLengthSize) {
       return Damaged(at, "chunk runs past its entry");
@@ -202,6 +202,7 @@ void CPackageArchive::Close() {
   }
   entries_.clear();
   index_.clear();
+  sweep_.Clear();
 }
 
 }  // namespace fw

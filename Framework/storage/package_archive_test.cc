@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/faulty_file_system.h"
 #include "platform/file_system.h"
 #include "platform/host_file.h"
@@ -275,7 +275,7 @@ TEST_F(PackageArchiveFiles, AFailedEntryLeavesTheFileItWouldReplaceAndNoPart) {
   ASSERT_TRUE(CreateFolder(dir_ + "out"));
   Write("out/ab", "the good old file");
   std::vector<uint8_t> damaged = Build({{"ab", TextData(3 * kChunk)}}, {kChunk, false, 6});
-  const size_t second_chunk = 24 + 4 + Le32(&damaged[24]);
+  const size_t second_chunk = 24 + 4 + platform::LoadU32(&damaged[24]);
   damaged[second_chunk + 4 + 10] ^= 0xFF;
   CNarrowString archive = WriteBytes(damaged);
 

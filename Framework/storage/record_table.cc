@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "storage/data_error.h"
 #include "storage/resource_db_format.h"
 
@@ -20,13 +20,13 @@ CRef<CRecordTable> CRecordTable::Load(CSegmentStore* store, const CLocation& at,
   CRef<CRecordTable> table(new CRecordTable);
   table->store_ = store;
   table->sorted_ = d[kSortedAt] != 0;
-  table->columns_ = Le16(d + kColumnCountAt);
-  table->record_size_ = Le16(d + kRecordSizeAt);
+  table->columns_ = platform::LoadU16(d + kColumnCountAt);
+  table->record_size_ = platform::LoadU16(d + kRecordSizeAt);
   if (table->columns_ > kMaxColumns) return fail("more than 32 columns");
 
-  uint32_t high_pairs = Le32(d + kTypesHighColumnsAt);
-  uint32_t low_pairs = Le32(d + kTypesLowColumnsAt);
-  uint32_t top_bits = Le32(d + kTypesTopBitAt);
+  uint32_t high_pairs = platform::LoadU32(d + kTypesHighColumnsAt);
+  uint32_t low_pairs = platform::LoadU32(d + kTypesLowColumnsAt);
+  uint32_t top_bits = platform::LoadU32(d + kTypesTopBitAt);
   uint32_t cursor = 0;
   bool ended = false;
   for (int i = 0; i < table->columns_; ++i) {
@@ -43,11 +43,11 @@ CRef<CRecordTable> CRecordTable::Load(CSegmentStore* store, const CLocation& at,
   }
   if (cursor > table->record_size_) return fail("columns do not fit the record size");
 
-  if (!table->records_.Load(store, {Le32(d + kRecordArrayAt), Le32(d + kRecordArrayAt + 4)}))
+  if (!table->records_.Load(store, {platform::LoadU32(d + kRecordArrayAt), platform::LoadU32(d + kRecordArrayAt + 4)}))
     return fail("record array unreadable");
   if (table->records_.element_size < table->record_size_) return fail("records overlap in their array");
   if (top_bits != 0) {
-    table->pool_ = CStringPool::Load(store, {Le32(d + kPoolHeaderAt), Le32(d + kPoolHeaderAt + 4)}, why);
+    table->pool_ = CStringPool::Load(store, {platform::LoadU32(d + kPoolHeaderAt), platform::LoadU32(d + kPoolHeaderAt + 4)}, why);
     if (!table->pool_) return nullptr;
   }
   return table;
@@ -62,7 +62,7 @@ uint32_t CRecordTable::Integer(uint64_t record, int column) {
   if (width == 0) return 0;
   const uint8_t* v =
       store_->View(records_.start + static_cast<int64_t>(record * records_.element_size) + offsets_[column], width, scratch);
-  return width == 1 ? v[0] : width == 2 ? Le16(v) : Le32(v);
+  return width == 1 ? v[0] : width == 2 ? platform::LoadU16(v) : platform::LoadU32(v);
 }
 
 CNarrowString CRecordTable::String(uint64_t record, int column) {

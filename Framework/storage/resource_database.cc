@@ -1,6 +1,6 @@
 #include "storage/resource_database.h"
 
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "storage/data_error.h"
 #include "storage/file_stream.h"
 #include "storage/resource_db_format.h"
@@ -40,14 +40,14 @@ bool CResourceDatabase::OpenStream(CRef<CStream> file, const CNarrowString& name
   if (!store_->Read(0, 0, kDatabaseHeaderSize, header_) || !store_->Read(0, kUnusedBlockOffset, kUnusedBlockSize, unused))
     return fail("database header unreadable");
   uint8_t table[kTableSize];
-  if (!store_->Read({Le32(header_ + 12), Le32(header_ + 16)}, kTableSize, table))
+  if (!store_->Read({platform::LoadU32(header_ + 12), platform::LoadU32(header_ + 16)}, kTableSize, table))
     return fail("catalog descriptor unreadable");
-  catalog_ = CRecordTable::Load(store_.get(), {Le32(table + 12), Le32(table + 16)}, why);
+  catalog_ = CRecordTable::Load(store_.get(), {platform::LoadU32(table + 12), platform::LoadU32(table + 16)}, why);
   if (!catalog_) return fail(nullptr);
   if (catalog_->ColumnCount() < 2 || !IsIntegerColumn(catalog_->ColumnType(0)) ||
       !IsIntegerColumn(catalog_->ColumnType(1)))
     return fail("catalog records are not locations");
-  catalog_index_ = CTableIndex::Load(store_.get(), {Le32(table + 20), Le32(table + 24)}, IndexKind::kCatalog, why);
+  catalog_index_ = CTableIndex::Load(store_.get(), {platform::LoadU32(table + 20), platform::LoadU32(table + 24)}, IndexKind::kCatalog, why);
   if (!catalog_index_) return fail(nullptr);
   read_only_ = true;
   return true;
@@ -57,7 +57,7 @@ CLocation CResourceDatabase::EntryLocationOfRecord(uint32_t record) {
   CLocation header{catalog_->Integer(record, 0), catalog_->Integer(record, 1)};
   uint8_t d[kEntryHeaderSize];
   if (!store_->Read(header, kEntryHeaderSize, d)) return {};
-  return {Le32(d + 12), Le32(d + 16)};
+  return {platform::LoadU32(d + 12), platform::LoadU32(d + 16)};
 }
 
 bool CResourceDatabase::ContainsEntry(const CNarrowString& name) {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "byte_order.h"
 #include "storage/error_capture.h"
 #include "formats/resource_db_writer.h"
+#include "platform/byte_order.h"
 #include "storage/data_error.h"
 #include "storage/memory_stream.h"
 
@@ -232,20 +232,20 @@ struct Mutation {
 void Put32(std::vector<uint8_t>& c, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) c[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
-uint32_t CatalogTable(const std::vector<uint8_t>& c) { return Le32(c.data() + 16); }
-uint32_t CatalogData(const std::vector<uint8_t>& c) { return Le32(c.data() + CatalogTable(c) + 16); }
-uint32_t CatalogIndex(const std::vector<uint8_t>& c) { return Le32(c.data() + CatalogTable(c) + 24); }
-size_t SegmentTable(const std::vector<uint8_t>& c) { return static_cast<size_t>(Le64(c.data() + c.size() - 8)); }
+uint32_t CatalogTable(const std::vector<uint8_t>& c) { return platform::LoadU32(c.data() + 16); }
+uint32_t CatalogData(const std::vector<uint8_t>& c) { return platform::LoadU32(c.data() + CatalogTable(c) + 16); }
+uint32_t CatalogIndex(const std::vector<uint8_t>& c) { return platform::LoadU32(c.data() + CatalogTable(c) + 24); }
+size_t SegmentTable(const std::vector<uint8_t>& c) { return static_cast<size_t>(platform::LoadU64(c.data() + c.size() - 8)); }
 
 uint32_t EntryTable(const std::vector<uint8_t>& c) {
   // The first catalog record's entry header, then its table descriptor.
-  const uint32_t array = Le32(c.data() + CatalogData(c) + 16);
-  const uint32_t segment = Le32(c.data() + array + 12);
-  const size_t records = static_cast<size_t>(Le64(c.data() + SegmentTable(c) + 16 * segment));
-  const uint32_t entry_header = Le32(c.data() + records + 4);
-  return Le32(c.data() + entry_header + 16);
+  const uint32_t array = platform::LoadU32(c.data() + CatalogData(c) + 16);
+  const uint32_t segment = platform::LoadU32(c.data() + array + 12);
+  const size_t records = static_cast<size_t>(platform::LoadU64(c.data() + SegmentTable(c) + 16 * segment));
+  const uint32_t entry_header = platform::LoadU32(c.data() + records + 4);
+  return platform::LoadU32(c.data() + entry_header + 16);
 }
-uint32_t EntryData(const std::vector<uint8_t>& c) { return Le32(c.data() + EntryTable(c) + 16); }
+uint32_t EntryData(const std::vector<uint8_t>& c) { return platform::LoadU32(c.data() + EntryTable(c) + 16); }
 
 TEST(ResourceDatabase, RejectsMalformedFilesAtOpenAndMalformedTablesWhenAskedFor) {
   ResourceDbWriter writer;
@@ -261,11 +261,11 @@ TEST(ResourceDatabase, RejectsMalformedFilesAtOpenAndMalformedTablesWhenAskedFor
     std::function<void(std::vector<uint8_t>&)> apply;
     std::string reason = "";  // of a table refused when asked for
   } cases[] = {
-      {"pool with a search tree", kOpen, [](auto& c) { Put32(c, Le32(c.data() + CatalogIndex(c) + 24) + 12, 1); }},
+      {"pool with a search tree", kOpen, [](auto& c) { Put32(c, platform::LoadU32(c.data() + CatalogIndex(c) + 24) + 12, 1); }},
       {"column type above 5", kOpen, [](auto& c) { Put32(c, CatalogData(c) + 44, 1); Put32(c, CatalogData(c) + 40, 0xF); }},
       {"a column of type 0 before further columns", kOpen, [](auto& c) { Put32(c, CatalogData(c) + 40, 0xC); }},
       {"more than 32 columns", kOpen, [](auto& c) { c[CatalogData(c) + 30] = 33; }},
-      {"array element size 0", kOpen, [](auto& c) { Put32(c, Le32(c.data() + CatalogData(c) + 16) + 16, 0); }},
+      {"array element size 0", kOpen, [](auto& c) { Put32(c, platform::LoadU32(c.data() + CatalogData(c) + 16) + 16, 0); }},
       {"segment table outside the content", kOpen, [](auto& c) { Put32(c, c.size() - 8, static_cast<uint32_t>(c.size())); }},
       {"catalog location nowhere", kOpen, [](auto& c) { Put32(c, 12, 999); }},
       {"content too short", kOpen, [](auto& c) { c.resize(7); }},
@@ -273,7 +273,7 @@ TEST(ResourceDatabase, RejectsMalformedFilesAtOpenAndMalformedTablesWhenAskedFor
        "column type above 5"},
       {"more than 32 columns", kTable, [](auto& c) { c[EntryData(c) + 30] = 33; }, "more than 32 columns"},
       {"segment ends before it starts", kTable,
-       [](auto& c) { Put32(c, SegmentTable(c) + 16 + 8, Le32(c.data() + SegmentTable(c) + 16) - 1); },
+       [](auto& c) { Put32(c, SegmentTable(c) + 16 + 8, platform::LoadU32(c.data() + SegmentTable(c) + 16) - 1); },
        "record array unreadable"},
       {"segment past the table", kTable,
        [](auto& c) { Put32(c, SegmentTable(c) + 16 + 8, static_cast<uint32_t>(c.size())); }, "record array unreadable"},
@@ -310,12 +310,12 @@ TEST(ResourceDatabase, DamagedStringOffsetsRaiseDataError) {
   ASSERT_TRUE(db);
   // The text pool's offsets: table -> data record table -> pool header -> pool -> array.
   CLocation at = db->EntryTableLocation("t");
-  uint32_t data_rt = Le32(content.data() + at.offset + 16);
-  uint32_t pool_header = Le32(content.data() + data_rt + 24);
-  uint32_t pool = Le32(content.data() + pool_header + 28);
-  uint32_t offsets_array = Le32(content.data() + pool + 16);
-  uint32_t segment = Le32(content.data() + offsets_array + 12);
-  size_t start = static_cast<size_t>(Le64(content.data() + SegmentTable(content) + 16 * segment));
+  uint32_t data_rt = platform::LoadU32(content.data() + at.offset + 16);
+  uint32_t pool_header = platform::LoadU32(content.data() + data_rt + 24);
+  uint32_t pool = platform::LoadU32(content.data() + pool_header + 28);
+  uint32_t offsets_array = platform::LoadU32(content.data() + pool + 16);
+  uint32_t segment = platform::LoadU32(content.data() + offsets_array + 12);
+  size_t start = static_cast<size_t>(platform::LoadU64(content.data() + SegmentTable(content) + 16 * segment));
   content[start + 2] = 0xFF;  // string 0 ends far past the characters
   db = OpenBytes(formats::WriteBlockContainer(content.data(), content.size(), {512, BlockCodec::kZlib, 0}));
   ASSERT_TRUE(db) << "string offsets are checked when used, not at open";

@@ -1,6 +1,6 @@
 #include "storage/segment_store.h"
 
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "storage/block_stream.h"
 #include "storage/resource_db_format.h"
 
@@ -19,7 +19,7 @@ CRef<CSegmentStore> CSegmentStore::Open(CRef<CStream> content, CRef<CPageCache> 
   }
   uint8_t tail[8];
   store->ReadAt(size - 8, 8, tail);
-  uint64_t table = Le64(tail);
+  uint64_t table = platform::LoadU64(tail);
   if (table > static_cast<uint64_t>(size - 8)) {
     if (why) *why = "segment table lies outside the content";
     return nullptr;
@@ -33,8 +33,8 @@ bool CSegmentStore::Segment(uint32_t segment, int64_t* start, uint32_t* length) 
   if (!Valid(segment)) return false;
   uint8_t entry[resource_db::kSegmentEntrySize];
   ReadAt(table_ + int64_t{segment} * resource_db::kSegmentEntrySize, sizeof entry, entry);
-  uint64_t begin = Le64(entry);
-  uint64_t end = Le64(entry + 8);
+  uint64_t begin = platform::LoadU64(entry);
+  uint64_t end = platform::LoadU64(entry + 8);
   if (begin > end || end > static_cast<uint64_t>(table_) || end - begin > 0xFFFFFFFFu) return false;
   *start = static_cast<int64_t>(begin);
   *length = static_cast<uint32_t>(end - begin);

@@ -1,6 +1,6 @@
 #include "storage/string_pool.h"
 
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "storage/data_error.h"
 #include "storage/resource_db_format.h"
 
@@ -10,7 +10,7 @@ using namespace resource_db;
 
 namespace {
 
-CLocation LocationAt(const uint8_t* p) { return {Le32(p), Le32(p + 4)}; }
+CLocation LocationAt(const uint8_t* p) { return {platform::LoadU32(p), platform::LoadU32(p + 4)}; }
 
 }  // namespace
 
@@ -18,8 +18,8 @@ bool CArrayView::Load(CSegmentStore* store, const CLocation& at) {
   uint8_t d[kArraySize];
   if (!store->Read(at, kArraySize, d)) return false;
   uint32_t length;
-  element_size = Le32(d + 16);
-  if (element_size == 0 || !store->Segment(Le32(d + 12), &start, &length)) return false;
+  element_size = platform::LoadU32(d + 16);
+  if (element_size == 0 || !store->Segment(platform::LoadU32(d + 12), &start, &length)) return false;
   count = length / element_size;
   return true;
 }
@@ -31,14 +31,14 @@ CRef<CStringPool> CStringPool::Load(CSegmentStore* store, const CLocation& heade
   };
   uint8_t h[kPoolHeaderSize];
   if (!store->Read(header, kPoolHeaderSize, h)) return fail("string pool header unreadable");
-  if (Le32(h + 12) != 0) return fail("string pool with a search tree");
+  if (platform::LoadU32(h + 12) != 0) return fail("string pool with a search tree");
   uint8_t d[kPoolSize];
   if (!store->Read(LocationAt(h + 24), kPoolSize, d)) return fail("string pool descriptor unreadable");
   CRef<CStringPool> pool(new CStringPool);
   pool->store_ = store;
   if (!pool->offsets_.Load(store, LocationAt(d + 12)) || !pool->chars_.Load(store, LocationAt(d + 20)))
     return fail("string pool arrays unreadable");
-  uint32_t width = Le32(d + 28) != 0 ? 2 : 4;
+  uint32_t width = platform::LoadU32(d + 28) != 0 ? 2 : 4;
   if (pool->offsets_.element_size != width) return fail("string pool offset width does not match its array");
   if (pool->chars_.element_size != 1) return fail("string pool characters are not bytes");
   return pool;
@@ -52,8 +52,8 @@ void CStringPool::Locate(uint64_t k) {
   const int64_t at = offsets_.start + static_cast<int64_t>(k * width);
   uint8_t scratch[8];
   const uint8_t* pair = store_->View(at, 2 * width, scratch);
-  uint32_t begin = width == 2 ? Le16(pair) : Le32(pair);
-  uint32_t end = width == 2 ? Le16(pair + 2) : Le32(pair + 4);
+  uint32_t begin = width == 2 ? platform::LoadU16(pair) : platform::LoadU32(pair);
+  uint32_t end = width == 2 ? platform::LoadU16(pair + 2) : platform::LoadU32(pair + 4);
   if (begin > end || end > chars_.count) RaiseDataError(store_->Name(), at, "string offsets outside the characters");
   last_number_ = k;
   last_start_ = begin;

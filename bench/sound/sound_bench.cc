@@ -6,9 +6,11 @@
 //   sound_bench realtime SECONDS    8 channels played through the real-time
 //                                   sink: the process's CPU time over the
 //                                   wall time
-//   sound_bench make DIR SECONDS    DIR/pcm.snd and DIR/ima.snd, and the same
-//                                   samples for a peer: DIR/pcm.raw (s16) and
-//                                   DIR/ima.raw (IMA codes, low nibble first)
+//   sound_bench make DIR SECONDS    DIR/pcm.snd and DIR/ima.snd (DIR made
+//                                   when missing), and the same samples for
+//                                   a peer: DIR/pcm.raw (s16) and
+//                                   DIR/ima.raw (the IMA codes, high nibble
+//                                   first, as sox -t ima reads them)
 //   sound_bench convert IN OUT      one conversion, as a whole process
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -158,15 +161,15 @@ int RealTime(int seconds) {
 }  // namespace
 
 int Make(const std::string& dir, int seconds) {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);  // a failure shows in the first write
   const std::vector<int16_t> samples = Speechlike(seconds * kRate);
   Write(dir + "/pcm.snd", formats::VoiceSampleFile(0, samples));
   Write(dir + "/ima.snd", formats::VoiceSampleFile(1, samples));
   std::vector<uint8_t> raw(samples.size() * 2);
   std::memcpy(raw.data(), samples.data(), raw.size());
   Write(dir + "/pcm.raw", raw);
-  std::vector<uint8_t> codes = formats::EncodeImaAdpcm(samples);
-  for (uint8_t& c : codes) c = static_cast<uint8_t>(c << 4 | c >> 4);
-  Write(dir + "/ima.raw", codes);
+  Write(dir + "/ima.raw", formats::EncodeImaAdpcm(samples));
   return 0;
 }
 

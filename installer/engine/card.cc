@@ -5,6 +5,7 @@
 #include "platform/file_system.h"
 #include "storage/file_operations.h"
 #include "storage/file_stream.h"
+#include "storage/replacement_file.h"
 
 namespace fw {
 namespace {
@@ -34,9 +35,8 @@ bool CInstallEngine::CopyFile(const CNarrowString& source, const CNarrowString& 
   CRef<CFileStream> in = MakeRef<CFileStream>(false);
   in->Open(source, true, true);
   if (in->Failed()) return false;
-  const CNarrowString temporary = TemporaryNameFor(destination);
-  CRef<CFileStream> out = MakeRef<CFileStream>(false);
-  if (!CreateTemporaryFile(*out, temporary)) {
+  CReplacementFile out;
+  if (!out.Create(destination, &copy_sweep_).ok()) {
     in->Close();
     return false;
   }
@@ -50,14 +50,12 @@ bool CInstallEngine::CopyFile(const CNarrowString& source, const CNarrowString& 
       ok = false;
       break;
     }
-    out->Write(buffer.data(), got);
-    ok = !out->Failed();
+    out.Stream().Write(buffer.data(), got);
+    ok = !out.Stream().Failed();
   }
   in->Close();
-  out->Close();
-  if (ok && ReplaceFile(temporary, destination)) return true;
-  DeleteFile(temporary);
-  return false;
+  // Dropping `out` on failure deletes the temporary file.
+  return ok && out.Commit().ok();
 }
 
 }  // namespace fw

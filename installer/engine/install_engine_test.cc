@@ -15,7 +15,9 @@
 #include "platform/device_faults.h"
 #include "platform/host_file.h"
 #include "platform/test_device.h"
+#include "platform/unicode.h"
 #include "prefs/preferences.h"
+#include "storage/replacement_file.h"
 
 namespace fw {
 namespace {
@@ -108,6 +110,16 @@ class EngineTest : public ::testing::Test {
   }
   std::string Device(const std::string& relative) { return td_.Read("root/" + relative); }
   bool Exists(const std::string& relative) { return platform::PathExists(td_.Host(relative)); }
+  // The temporary files of unfinished copies in a host folder of the device.
+  std::vector<std::string> Leftovers(const std::string& relative) {
+    std::vector<platform::HostEntry> entries;
+    platform::ListDirectory(td_.Host(relative), &entries);
+    std::vector<std::string> left;
+    for (const platform::HostEntry& e : entries) {
+      if (IsTemporaryFileName(platform::Utf8ToUtf16(e.name))) left.push_back(e.name);
+    }
+    return left;
+  }
   std::optional<std::u16string> MountFolder() {
     platform::RegistryValue value;
     std::u16string text;
@@ -322,7 +334,7 @@ TEST_F(EngineTest, ACopyStopsAtTheFirstFailureAndKeepsTheDestination) {
       platform::ScopedFileSystem scope(faults);
       const bool copied = engine.CopyFile("\\Storage Card\\Nuvexa\\big.bin", "\\old.bin");
       EXPECT_EQ(Device("old.bin"), copied ? big : "the old file") << n;
-      EXPECT_FALSE(Exists("root/old.bin.klbtmp")) << n;
+      EXPECT_TRUE(Leftovers("root").empty()) << n;
       if (copied) break;
       ++failed;
     }
@@ -336,19 +348,40 @@ TEST_F(EngineTest, ACopyStopsAtTheFirstFailureAndKeepsTheDestination) {
   }
 }
 
-// What an interrupted run left at the temporary name, a link included, is
-// replaced, never written through.
-TEST_F(EngineTest, ACopyNeverWritesThroughWhatSitsAtItsTemporaryName) {
-  Card("Nuvexa/new.bin", "new content");
+// A card pulled in the middle of a copy onto it may leave the copy's
+// temporary file there; the next run's first copy into that folder removes
+// it, as it removes a link left at such a name (never what it leads to), and
+// leaves every other file alone.
+TEST_F(EngineTest, TheNextRunRemovesWhatACopyCutShortLeftBesideItsDestination) {
+  const std::string big(100000, 'x');
+  Card("Nuvexa/big.bin", big);
+  Card("Nuvexa/Voice.bin", "old voice");
+  Card("Nuvexa/notes.klbtmp", "not ours");
   td_.Write("root/outside.bin", "must stay");
-  ASSERT_EQ(::symlink(td_.Host("root/outside.bin").c_str(), td_.Host("root/dest.bin.klbtmp").c_str()), 0);
-  CInstallEngine engine(kModeInstall, nullptr);
-  EXPECT_TRUE(engine.CopyFile("\\Storage Card\\Nuvexa\\new.bin", "\\dest.bin"));
-  EXPECT_EQ(Device("dest.bin"), "new content");
-  EXPECT_EQ(Device("outside.bin"), "must stay");
-  td_.Write("root/dest.bin.klbtmp", "stale");
-  EXPECT_TRUE(engine.CopyFile("\\Storage Card\\Nuvexa\\new.bin", "\\dest.bin"));
-  EXPECT_FALSE(Exists("root/dest.bin.klbtmp"));
+  bool left_one = false;
+  for (int64_t n = 1;; ++n) {
+    bool copied = false;
+    {
+      platform::DeviceFaults faults(td_.device());
+      faults.PullCardsBefore(n);
+      platform::ScopedFileSystem scope(faults);
+      copied = CInstallEngine(kModeInstall, nullptr).CopyFile("\\Storage Card\\Nuvexa\\big.bin",
+                                                              "\\Storage Card\\Nuvexa\\Voice.bin");
+    }
+    EXPECT_EQ(td_.Read("cards/Storage Card/Nuvexa/Voice.bin"), copied ? big : "old voice") << n;
+    left_one = left_one || !Leftovers("cards/Storage Card/Nuvexa").empty();
+    const std::string link = td_.Host("cards/Storage Card/Nuvexa/Voice.bin.0badc0de.klbtmp");
+    ASSERT_EQ(::symlink(td_.Host("root/outside.bin").c_str(), link.c_str()), 0) << n;
+
+    CInstallEngine next(kModeInstall, nullptr);
+    ASSERT_TRUE(next.CopyFile("\\Storage Card\\Nuvexa\\big.bin", "\\Storage Card\\Nuvexa\\Other.bin")) << n;
+    EXPECT_TRUE(Leftovers("cards/Storage Card/Nuvexa").empty()) << n;
+    EXPECT_EQ(td_.Read("cards/Storage Card/Nuvexa/notes.klbtmp"), "not ours");
+    EXPECT_EQ(Device("outside.bin"), "must stay");
+    td_.Write("cards/Storage Card/Nuvexa/Voice.bin", "old voice");
+    if (copied) break;
+  }
+  EXPECT_TRUE(left_one) << "no pull left a temporary file: the case is not exercised";
 }
 
 TEST_F(EngineTest, PullingTheCardDuringTheInstallStopsTheItemsButNotTheShortcutAndMountFolder) {

@@ -3,11 +3,13 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/byte_order.h"
 #include "preferences_sections.h"
 #include "prefs/preferences_format.h"
 #include "storage/file_operations.h"
 #include "storage/file_stream.h"
 #include "storage/memory_stream.h"
+#include "storage/replacement_file.h"
 
 namespace fw {
 namespace {
@@ -28,14 +30,12 @@ class Reader {
   void Byte(uint8_t& v) { Take(&v, 1); }
   void Int(int32_t& v) {
     uint8_t b[4];
-    if (Take(b, 4)) v = static_cast<int32_t>(b[0] | b[1] << 8 | b[2] << 16 | uint32_t{b[3]} << 24);
+    if (Take(b, 4)) v = platform::LoadI32(b);
   }
   void Double(double& v) {
     uint8_t b[8];
     if (!Take(b, 8)) return;
-    uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = bits << 8 | b[i];
-    v = std::bit_cast<double>(bits);
+    v = std::bit_cast<double>(platform::LoadU64(b));
   }
   void Raw(uint8_t* p, size_t n) { Take(p, static_cast<int64_t>(n)); }
   void Text(CNarrowString& t) {
@@ -245,8 +245,7 @@ platform::Status CPreferences::ReadFrom(CStream& stream, const CNarrowString& na
   if (stream.Read(version, sizeof version) != static_cast<int32_t>(sizeof version)) {
     return Status(StatusCode::kCorrupt, Host(name) + ": no version", Host(name), 0);
   }
-  const int32_t v = static_cast<int32_t>(version[0] | version[1] << 8 | version[2] << 16 |
-                                         uint32_t{version[3]} << 24);
+  const int32_t v = platform::LoadI32(version);
   if (v != prefs_format::kVersion) {
     return Status(StatusCode::kUnsupported,
                   Host(name) + ": version " + std::to_string(v) + ", not 112", Host(name), 0);
@@ -310,27 +309,16 @@ platform::Status CPreferences::Save(const CNarrowString& path, bool force, bool*
   *wrote = false;
   if (!force && !AnyChanged()) return Status();
   const std::vector<uint8_t> bytes = Encode();
-  const CNarrowString temporary = TemporaryNameFor(path);
-  CRef<CFileStream> file = MakeRef<CFileStream>(false);
-  if (!CreateTemporaryFile(*file, temporary)) return FileFailure("cannot create", temporary, file->LastStatus());
+  CReplacementFile file;
+  if (Status s = file.Create(path); !s.ok()) return s;
   size_t done = 0;
   while (done < bytes.size()) {
     const int32_t piece = static_cast<int32_t>(std::min<size_t>(bytes.size() - done, 1 << 16));
-    file->Write(bytes.data() + done, piece);
-    if (file->Failed()) {
-      const platform::FsStatus status = file->LastStatus();
-      file->Close();
-      DeleteFile(temporary);
-      return FileFailure("cannot write", temporary, status);
-    }
+    file.Stream().Write(bytes.data() + done, piece);
+    if (file.Stream().Failed()) return FileFailure("cannot write", file.TemporaryPath(), file.Stream().LastStatus());
     done += static_cast<size_t>(piece);
   }
-  file->Close();
-  if (!ReplaceFile(temporary, path)) {
-    DeleteFile(temporary);
-    return Status(StatusCode::kIoError, "cannot put " + Host(temporary) + " in the place of " + Host(path),
-                  Host(path));
-  }
+  if (Status s = file.Commit(); !s.ok()) return s;
   ClearChanged();
   *wrote = true;
   return Status();

@@ -200,9 +200,9 @@ TEST_F(PreferencesFileTest, AFailedSaveKeepsTheOldFileAndItsFlags) {
     EXPECT_FALSE(wrote);
     EXPECT_TRUE(p->AnyChanged());
     EXPECT_EQ(td_.Read(host_), "old preferences");
-    uint32_t attributes = 0;
-    EXPECT_NE(td_.device().GetAttributes(u"\\Storage Card\\PREFS.BIN.klbtmp", &attributes),
-              platform::FsStatus::kOk);
+    std::vector<platform::FindEntry> left;
+    EXPECT_EQ(td_.device().Find(u"\\Storage Card\\*.klbtmp", &left), platform::FsStatus::kOk);
+    EXPECT_TRUE(left.empty()) << limit;
   }
 }
 

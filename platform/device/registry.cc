@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/byte_order.h"
 #include "platform/host_file.h"
 #include "platform/unicode.h"
 
@@ -201,8 +202,7 @@ bool RegistryValue::AsString(std::u16string* text) const {
 
 bool RegistryValue::AsDword(uint32_t* value) const {
   if (type != kRegDword || data.size() != 4) return false;
-  *value = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
-           static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
+  *value = LoadU32(data.data());
   return true;
 }
 

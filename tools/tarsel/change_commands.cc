@@ -113,6 +113,7 @@ bool NothingToLose(const std::string& path, std::string* why) {
 
 int RunCreate(const Arguments& args, Context& context) {
   const std::string& path = args.positional[0];
+  if (!NamedPoiFile(path, context)) return kFailed;
   std::string error;
   if (!args.Has("--force") && !NothingToLose(path, &error)) {
     return cli::Fail(context, error + "; give --force to replace it with an empty file");

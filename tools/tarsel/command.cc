@@ -114,11 +114,14 @@ const cli::Program& Program() { return kTarsel; }
 
 int RunTarsel(const std::vector<std::string>& args, Context& context) { return cli::Run(kTarsel, args, context); }
 
+bool NamedPoiFile(const std::string& path, Context& context) {
+  if (path != "-") return true;
+  cli::Fail(context, "a POI file is named (its journal lies beside it); - stands only for CSV, GPX and GeoJSON lists");
+  return false;
+}
+
 fw::CRef<poi::CPOIFile> OpenFile(const std::string& path, Context& context) {
-  if (path == "-") {
-    cli::Fail(context, "a POI file is opened by its name (its journal lies beside it), not read from the standard input");
-    return nullptr;
-  }
+  if (!NamedPoiFile(path, context)) return nullptr;
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
     cli::Fail(context, "cannot open " + path + ": " + cli::SystemError(errno));

@@ -24,6 +24,8 @@ const cli::Program& Program();
 int RunTarsel(const std::vector<std::string>& args, Context& context);
 
 // Shared by the subcommands.
+// False after telling why when `path` is "-": POI files are not streams.
+bool NamedPoiFile(const std::string& path, Context& context);
 // The file at `path`, or null after telling why.
 fw::CRef<poi::CPOIFile> OpenFile(const std::string& path, Context& context);
 // A type by number, by INT label or by second name part; false with *error

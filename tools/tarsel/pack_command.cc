@@ -26,6 +26,7 @@ bool NamedPpi(const std::string& path) {
 int RunPack(const Arguments& args, Context& context) {
   const std::string& source = args.positional[0];
   const std::string& dest = args.positional[1];
+  if (!NamedPoiFile(source, context)) return kFailed;
   formats::BlockContainerOptions options;
   if (args.Has("--codec")) formats::ParseBlockCodec(args.Value("--codec").c_str(), &options.codec);
   if (args.Has("--block-size")) {

@@ -20,12 +20,18 @@ std::string KindName(uint32_t kind) {
   return "kind " + std::to_string(kind);
 }
 
+// Names read from the file are printed with their control characters
+// escaped: a tab or a line break in one would break the listing's lines.
 std::string TypeName(const poi::CPoiDatabase& db, uint32_t t) {
   fw::CWideString part1, part2;
   if (poi::SplitInternalName(db.TypeInternalName(t), &part1, &part2)) {
-    return fw::WideToUtf8(part1) + " / " + fw::WideToUtf8(part2);
+    return cli::Printable(fw::WideToUtf8(part1)) + " / " + cli::Printable(fw::WideToUtf8(part2));
   }
-  return db.TypeInternalName(t);
+  return cli::Printable(db.TypeInternalName(t));
+}
+
+std::string Label(const poi::CPoiDatabase& db, uint32_t t) {
+  return cli::Printable(fw::WideToUtf8(poi::StoredLabel(db, t, "INT")));
 }
 
 std::string Text(const fw::CRef<poi::CPoiValue>& value) {
@@ -69,17 +75,17 @@ int RunInfo(const Arguments& args, Context& context) {
       const poi::LayerInfo info = db.Layer(*layer);
       char date[40];
       std::snprintf(date, sizeof date, "%04d-%02d-%02d", info.year & 0xFFFF, info.month & 0xFFFF, info.day & 0xFFFF);
-      context.out << "country    " << info.name << "\n";
+      context.out << "country    " << cli::Printable(info.name) << "\n";
       context.out << "date       " << date << "\n";
-      context.out << "vintage    " << (db.HasTextStore() ? db.LayerText(*layer, false) : "(none)") << "\n";
-      context.out << "copyright  " << (db.HasTextStore() ? db.LayerText(*layer, true) : "(none)") << "\n";
+      context.out << "vintage    " << (db.HasTextStore() ? cli::Printable(db.LayerText(*layer, false)) : "(none)") << "\n";
+      context.out << "copyright  " << (db.HasTextStore() ? cli::Printable(db.LayerText(*layer, true)) : "(none)") << "\n";
     } else {
       context.out << "country    (none: type 0 has no layer)\n";
     }
     context.out << "types      " << db.TypeCount() << "\n";
     for (uint32_t t = 0; t < db.TypeCount(); ++t) {
-      context.out << "  " << t << "  " << KindName(db.TypeKind(t)) << "  " << TypeName(db, t) << "  \""
-                  << fw::WideToUtf8(poi::StoredLabel(db, t, "INT")) << "\"  ";
+      context.out << "  " << t << "  " << KindName(db.TypeKind(t)) << "  " << TypeName(db, t) << "  \"" << Label(db, t)
+                  << "\"  ";
       context.out << cli::Count(db.CountPois(t, poi::kWorldBox), "POI") << "\n";
     }
   });
@@ -97,8 +103,8 @@ int RunTypes(const Arguments& args, Context& context) {
       if (poi::TypeIcon(db, t, 1)) icons += "23x23 ";
       if (poi::FolderIcon(db, t)) icons += "folder ";
       icons = icons.empty() ? "-" : icons.substr(0, icons.size() - 1);
-      context.out << t << "\t" << KindName(db.TypeKind(t)) << "\t" << db.TypeEntityName(t) << "\t"
-                  << TypeName(db, t) << "\t" << fw::WideToUtf8(poi::StoredLabel(db, t, "INT")) << "\t" << icons
+      context.out << t << "\t" << KindName(db.TypeKind(t)) << "\t" << cli::Printable(db.TypeEntityName(t))
+                  << "\t" << TypeName(db, t) << "\t" << Label(db, t) << "\t" << icons
                   << "\t" << db.CountPois(t, poi::kWorldBox) << "\n";
     }
   });
@@ -109,8 +115,8 @@ int RunList(const Arguments& args, Context& context) {
   std::vector<ListedPoi> pois;
   if (!ReadPois(args, context, &pois)) return kFailed;
   for (const ListedPoi& p : pois) {
-    context.out << FormatDegrees(p.latitude) << "\t" << FormatDegrees(p.longitude) << "\t" << p.name << "\t" << p.comment
-                << "\n";
+    context.out << FormatDegrees(p.latitude) << "\t" << FormatDegrees(p.longitude) << "\t" << cli::Printable(p.name)
+                << "\t" << cli::Printable(p.comment) << "\n";
   }
   return kDone;
 }

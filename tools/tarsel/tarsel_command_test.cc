@@ -116,7 +116,14 @@ TEST_F(TarselCommandTest, EverySubcommandHasHelpAndRefusesWrongArguments) {
   EXPECT_EQ(Run({"export", "f", "0", "-", "--format=kml"}), kUsage);
   EXPECT_EQ(Run({"pack", "a.ppi", "b.ppi", "--codec", "lzma"}), kUsage);
   EXPECT_EQ(Run({"info", "{DIR}/missing.ppi"}), kFailed);
-  EXPECT_NE(Err().find("missing.ppi"), std::string::npos) << Err();
+  EXPECT_EQ(Err(), "tarsel: cannot open " + Path("missing.ppi") + ": No such file or directory\n");
+  // A POI file is named: "-" makes no file called "-" and reads no stream.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"create", "-"}, {"info", "-"},
+                                               {"pack", "-", "{DIR}/p"}}) {
+    EXPECT_EQ(Run(args), kFailed) << args[0];
+    EXPECT_EQ(Err().rfind("tarsel: a POI file is named", 0), 0u) << Err();
+  }
+  EXPECT_FALSE(platform::PathExists("-"));
 }
 
 TEST_F(TarselCommandTest, TypesAndPoisFromTheShell) {
@@ -272,6 +279,15 @@ TEST_F(TarselCommandTest, ImportsFromStandardInputSkippingWhatIsThere) {
 
   ASSERT_EQ(Run({"import", "{DIR}/f.ppi", "first", "-"}, csv), kDone) << Err();
   EXPECT_EQ(Out(), "imported 3 POIs\n");
+  // A listing escapes what would break its lines or the terminal; an export keeps it.
+  ASSERT_EQ(Run({"create-type", "{DIR}/f.ppi", "--name", "b", "tab\there"}), kDone);
+  ASSERT_EQ(Run({"add", "{DIR}/f.ppi", "1", "two\nlines\x1b[2J", "1", "2", "--comment", "a\tb"}), kDone);
+  ASSERT_EQ(Run({"list", "{DIR}/f.ppi", "1"}), kDone);
+  EXPECT_EQ(Out(), "1.0000000\t2.0000000\ttwo\\nlines\\x1b[2J\ta\\tb\n");
+  ASSERT_EQ(Run({"types", "{DIR}/f.ppi"}), kDone);
+  EXPECT_NE(Out().find("\tb / tab\\there\ttab\\there\t"), std::string::npos) << Out();
+  ASSERT_EQ(Run({"export", "{DIR}/f.ppi", "1", "-"}), kDone);
+  EXPECT_NE(Out().find("\"two\nlines\x1b[2J\",1.0000000,2.0000000,a\tb"), std::string::npos) << Out();
   ASSERT_EQ(Run({"import", "{DIR}/f.ppi", "first", "-", "--skip-existing"}, csv + "D,-10,20\nC,-10,20.5\n"), kDone);
   EXPECT_EQ(Out(), "imported 2 POIs, 3 POIs already there skipped\n");
   ASSERT_EQ(Run({"-q", "import", "{DIR}/f.ppi", "first", "-", "--skip-existing"}, csv + "D,-10,20\n"), kDone);

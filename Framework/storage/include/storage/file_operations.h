@@ -52,14 +52,6 @@ bool CopyFile(const CNarrowString& from, const CNarrowString& to, bool fail_if_e
 // Renames a file or folder; fails when `to` exists.
 bool MoveFile(const CNarrowString& from, const CNarrowString& to);
 
-// The name a file is written under until it is whole: `target` with
-// ".klbtmp" appended, in the same folder. Create it with CreateTemporaryFile.
-CNarrowString TemporaryNameFor(const CNarrowString& target);
-// Puts the file `replacement` in the place of `target` (in one step where the
-// file system can). False when that fails; the replacement then stays where
-// it was.
-bool ReplaceFile(const CNarrowString& replacement, const CNarrowString& target);
-
 // The full path of the running program's file.
 CNarrowString ProgramPath();
 // The text before the last backslash; failing that, before the last colon;

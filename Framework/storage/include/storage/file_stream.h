@@ -113,9 +113,4 @@ class CBufferedFileStream : public CFileStream {
   bool dirty_ = false;
 };
 
-// Creates the temporary file `path` (TemporaryNameFor) as a new file on
-// `stream`: whatever an earlier run left at that name (a file, a link) is
-// removed first, and never written through. False when it cannot be made.
-bool CreateTemporaryFile(CFileStream& stream, const CNarrowString& path);
-
 }  // namespace fw

@@ -15,7 +15,9 @@
 //
 // Extraction to a file writes a new file beside the destination and renames
 // it over the destination only after the last byte was written, so a failure
-// leaves the old file as it was and no part of the new one. Entry names
+// leaves the old file as it was and no part of the new one
+// (storage/replacement_file.h; the first extraction into a folder removes
+// what interrupted ones left there). Entry names
 // never leave the destination folder: the folder operations refuse names
 // with a "." or ".." component, a leading separator, a colon or a NUL
 // (IsSafeEntryName), and never write through a symbolic link below the
@@ -30,6 +32,7 @@
 #include "core/ref_object.h"
 #include "platform/status.h"
 #include "core/string.h"
+#include "storage/replacement_file.h"
 #include "storage/stream.h"
 
 namespace fw {
@@ -115,6 +118,9 @@ class CPackageArchive final : public CRefObject {
   CNarrowString name_;
   std::vector<CRef<CArchiveEntry>> entries_;
   std::map<std::string, int> index_;  // capitalised name -> first position
+  // The destination folders cleared of interrupted extractions' leftovers
+  // since the archive was opened.
+  CFolderSweep sweep_;
 };
 
 // Convenience operations; each opens its own archive and closes it again,

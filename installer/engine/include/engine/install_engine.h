@@ -15,6 +15,7 @@
 
 #include "core/ref_object.h"
 #include "core/string.h"
+#include "storage/replacement_file.h"
 #include "wizard/screen_host.h"
 #include "wizard/wizard_settings.h"
 
@@ -130,6 +131,8 @@ class CInstallEngine {
   CNarrowString program_files_;
   CWideString programs_menu_;
   CRef<CWizardSettings> settings_;
+  // The folders this run's copies have cleared of what interrupted runs left.
+  mutable CFolderSweep copy_sweep_;
   Step step_ = Step::kDefaultsFile;
 };
 
