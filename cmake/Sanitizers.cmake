@@ -8,4 +8,6 @@ if(KLB_FUZZ)
   endif()
   # Everything is instrumented for coverage; only fuzz targets link the libFuzzer main.
   add_compile_options(-fsanitize=fuzzer-no-link)
+  # Assertions stay on: a broken invariant is a finding, not a silent wrong result.
+  add_compile_options(-UNDEBUG)
 endif()

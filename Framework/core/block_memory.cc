@@ -494,6 +494,11 @@ int CBlockMemoryManager::HighestClass() const {
   return highest_class_;
 }
 
+// The check walks every unit of every arena; left out of the fuzzing
+// build's coverage tracing, which made it the fuzz target's whole cost.
+#if defined(__clang__)
+__attribute__((no_sanitize("coverage")))
+#endif
 bool CBlockMemoryManager::CheckIntegrity(std::string* why) const {
   std::lock_guard<std::mutex> registry(g_cache_registry);
   std::lock_guard<CSpinLock> hold(lock_);

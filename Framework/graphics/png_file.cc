@@ -3,7 +3,11 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "graphics/colour.h"
 
@@ -11,13 +15,17 @@ namespace fw {
 namespace {
 
 constexpr uint32_t kLargestSide = 0x7FFF;
+// Far beyond any screen or sheet of screens; what a header may claim before
+// the buffers for it are allocated.
+constexpr uint64_t kLargestPicture = uint64_t{1} << 24;
 
 uint8_t Widen5(uint32_t v) { return static_cast<uint8_t>(v << 3 | v >> 2); }
 uint8_t Widen6(uint32_t v) { return static_cast<uint8_t>(v << 2 | v >> 4); }
 
 // Finishes a read begun on `image`: checks the size, decodes to RGB, packs.
 bool FinishRead(png_image& image, CPngPicture* picture, std::string* why) {
-  if (image.width > kLargestSide || image.height > kLargestSide) {
+  if (image.width > kLargestSide || image.height > kLargestSide ||
+      uint64_t{image.width} * image.height > kLargestPicture) {
     png_image_free(&image);
     *why = "picture too large";
     return false;
@@ -35,6 +43,23 @@ bool FinishRead(png_image& image, CPngPicture* picture, std::string* why) {
   picture->pixels.resize(size_t(image.width) * image.height);
   for (size_t i = 0; i < picture->pixels.size(); ++i) {
     picture->pixels[i] = PackColour(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+  }
+  return true;
+}
+
+// The library allocates what a chunk's header claims before it reads the
+// chunk: a claim running past the end of the data is refused first.
+bool ChunksFit(const uint8_t* bytes, size_t size, std::string* why) {
+  size_t at = 8;  // past the signature
+  while (at < size && size - at >= 8) {
+    const uint32_t length = uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 |
+                            uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+    if (size - at - 8 < uint64_t{length} + 4) {
+      *why = "a chunk runs past the end of the data (offset " + std::to_string(at) + ")";
+      return false;
+    }
+    if (std::memcmp(bytes + at + 4, "IEND", 4) == 0) break;
+    at += 12 + size_t{length};
   }
   return true;
 }
@@ -66,14 +91,13 @@ bool WritePng(const CSurface& surface, const std::string& path, std::string* why
 }
 
 bool ReadPng(const std::string& path, CPngPicture* picture, std::string* why) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    *why = path + ": " + image.message;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.is_open() || in.bad()) {
+    *why = path + ": " + std::strerror(errno);
     return false;
   }
-  if (!FinishRead(image, picture, why)) {
+  if (!ReadPngBytes(bytes.data(), bytes.size(), picture, why)) {
     *why = path + ": " + *why;
     return false;
   }
@@ -81,6 +105,7 @@ bool ReadPng(const std::string& path, CPngPicture* picture, std::string* why) {
 }
 
 bool ReadPngBytes(const uint8_t* bytes, size_t size, CPngPicture* picture, std::string* why) {
+  if (size >= 8 && !ChunksFit(bytes, size, why)) return false;
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;

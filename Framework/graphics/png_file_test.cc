@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -52,6 +53,51 @@ TEST(Png, DamagedOrMissingFilesFailWithAReason) {
   EXPECT_FALSE(why.empty());
   CRef<CCanvas> canvas = CCanvas::Create(2, 2);
   EXPECT_FALSE(WritePng(*canvas->Surface(), "/nonexistent-folder/x.png", &why));
+}
+
+std::vector<uint8_t> Chunk(const char* type, const std::vector<uint8_t>& data, uint32_t claimed) {
+  std::string chunk;
+  for (int i = 3; i >= 0; --i) chunk += static_cast<char>(claimed >> (8 * i));
+  chunk.append(type, 4);
+  for (uint8_t b : data) chunk += static_cast<char>(b);
+  const uint32_t crc = static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(chunk.data() + 4), static_cast<uInt>(chunk.size() - 4)));
+  for (int i = 3; i >= 0; --i) chunk += static_cast<char>(crc >> (8 * i));
+  return std::vector<uint8_t>(chunk.begin(), chunk.end());
+}
+
+// What a header claims is checked before the library allocates for it.
+TEST(Png, ClaimsPastTheDataAreRefusedBeforeAnythingIsAllocatedForThem) {
+  const std::vector<uint8_t> signature = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
+  auto header = [](uint32_t side) {
+    const uint8_t s[4] = {uint8_t(side >> 24), uint8_t(side >> 16), uint8_t(side >> 8), uint8_t(side)};
+    return Chunk("IHDR", {s[0], s[1], s[2], s[3], s[0], s[1], s[2], s[3], 8, 2, 0, 0, 0}, 13);
+  };
+  const std::vector<uint8_t> pixels = {0x78, 0x9C, 0x63, 0x60, 0x60, 0x60, 0, 0, 0, 4, 0, 1};  // one black pixel
+  auto file = [&](std::initializer_list<std::vector<uint8_t>> chunks) {
+    std::vector<uint8_t> out = signature;
+    for (const auto& c : chunks) out.insert(out.end(), c.begin(), c.end());
+    return out;
+  };
+  CPngPicture picture;
+  std::string why;
+  std::vector<uint8_t> bytes = file({header(1), Chunk("IDAT", pixels, 12), Chunk("IEND", {}, 0)});
+  ASSERT_TRUE(ReadPngBytes(bytes.data(), bytes.size(), &picture, &why)) << why;
+
+  // A text chunk claiming 2 GB in a file of a few bytes.
+  bytes = file({header(1), Chunk("tEXt", {'a', 0, 'b'}, 0x7FFFFFF0), Chunk("IDAT", pixels, 12)});
+  EXPECT_FALSE(ReadPngBytes(bytes.data(), bytes.size(), &picture, &why));
+  EXPECT_EQ(why, "a chunk runs past the end of the data (offset 33)");
+  // 20000 x 20000 pixels from ten bytes of data.
+  bytes = file({header(20000), Chunk("IDAT", pixels, 12), Chunk("IEND", {}, 0)});
+  EXPECT_FALSE(ReadPngBytes(bytes.data(), bytes.size(), &picture, &why));
+  EXPECT_EQ(why, "picture too large");
+  // The same checks for a file.
+  const std::string path = TempPath("claims.png");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  EXPECT_FALSE(ReadPng(path, &picture, &why));
+  EXPECT_EQ(why, path + ": picture too large");
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -118,6 +118,19 @@ TEST_F(XmlLanguageTest, UnreadableOrMalformedFilesAreRefused) {
   EXPECT_EQ(languages_->CurrentLanguage(), kLanguageNone);
 }
 
+TEST_F(XmlLanguageTest, DeeplyNestedFilesAreRefusedBeforeParsing) {
+  // Nested deep enough to overflow the stack of a recursive parser.
+  std::string deep = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r><v/><language n=\"x\">";
+  for (int i = 0; i < 200000; ++i) deep += "<t>";
+  CRef<CXmlLanguage> xml = std::move(languages_);
+  EXPECT_FALSE(xml->LoadDocument(deep));
+  LanguageDocument document;
+  const platform::Status status = ReadLanguageDocument(deep, &document);
+  EXPECT_EQ(status.code(), platform::StatusCode::kCorrupt);
+  EXPECT_EQ(status.message(), "elements nest more than 256 levels deep (line 2)");
+  EXPECT_FALSE(document.encoding_accepted);
+}
+
 TEST_F(XmlLanguageTest, IllFormedUtf8ReadsAsReplacementCharacters) {
   const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r><v/><language n=\"x\">";
   CRef<CXmlLanguage> xml = std::move(languages_);
@@ -223,8 +236,7 @@ class DatabaseLanguageTest : public testing::DeviceTest {
     std::vector<uint8_t> bytes = DatabaseBytes(tables);
     database_ = MakeRef<CResourceDatabase>();
     CRef<CStream> stream(new CMemoryStream(bytes.data(), bytes.size()));
-    EXPECT_TRUE(
-        database_->OpenStream(stream, "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget));
+    EXPECT_TRUE(database_->OpenStream(stream, "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget).ok());
     return MakeRef<CDatabaseLanguage>(database_);
   }
   CRef<CResourceDatabase> database_;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "localisation/text_conversion.h"
+#include "platform/xml_nesting.h"
 #include "storage/file_stream.h"
 
 namespace fw {
@@ -59,8 +60,11 @@ platform::Status ReadLanguageDocument(std::string_view bytes, LanguageDocument* 
   using platform::StatusCode;
   *document = LanguageDocument();
   const std::string text = NormalisedXmlDocument(bytes);
+  if (Status nesting = platform::CheckXmlNesting(text); !nesting.ok()) return nesting;
   TiXmlDocument xml;
-  xml.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+  // UTF-8 from the start, as the nesting scan reads it: the normalised text is
+  // UTF-8, and a file naming another encoding is refused below all the same.
+  xml.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
   if (xml.Error()) {
     return Status(StatusCode::kCorrupt, std::string("not XML: ") + xml.ErrorDesc() + " (line " +
                                             std::to_string(xml.ErrorRow()) + ")");

@@ -16,7 +16,7 @@ CNarrowString InFolder(const CNarrowString& folder, const CNarrowString& name) {
 
 CRef<CResourceDatabase> OpenDatabase(const CNarrowString& path, uint64_t cache_budget) {
   CRef<CResourceDatabase> database = MakeRef<CResourceDatabase>();
-  if (!database->Open(NarrowToWide(path), cache_budget)) return nullptr;
+  if (!database->Open(NarrowToWide(path), cache_budget).ok()) return nullptr;
   return database;
 }
 

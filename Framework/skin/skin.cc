@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <string>
 
 #include "storage/byte_source.h"
@@ -116,6 +117,10 @@ uint16_t CSkin::SystemColour(int number) {
   return Colour(k.key, PackSkinColour(k.r, k.g, k.b));
 }
 
+int16_t CSkin::Integer16(const CNarrowString& key, int16_t default_value) {
+  return static_cast<int16_t>(std::clamp<int32_t>(Integer(key, default_value), INT16_MIN, INT16_MAX));
+}
+
 int16_t CSkin::TitleBarHeight() { return static_cast<int16_t>(Integer("WINDOWTITLE_HEIGHT", 19)); }
 bool CSkin::SmallFonts() { return Integer("SMALL_FONTS", 0) == 1; }
 bool CSkin::SmallIcons() { return Integer("SMALL_ICONS", 0) == 1; }
@@ -134,9 +139,7 @@ int32_t CSkin::IconSlot(int slot) const {
 }
 
 CElementLayout ReadElementLayout(CSkin& skin, std::string_view element) {
-  auto read = [&](const char* suffix) {
-    return static_cast<int16_t>(skin.Integer(Key(element, suffix), 0));
-  };
+  auto read = [&](const char* suffix) { return skin.Integer16(Key(element, suffix), 0); };
   CElementLayout l;
   l.size_type_x = read("_SIZE_TYPE_X");
   l.size_type_y = read("_SIZE_TYPE_Y");
@@ -154,20 +157,35 @@ CElementLayout ReadElementLayout(CSkin& skin, std::string_view element) {
   return l;
 }
 
+namespace {
+
+// Far beyond any screen, and small enough that a coordinate plus an extent
+// stays inside 32 bits.
+constexpr int64_t kPlacementLimit = int64_t{1} << 28;
+
+int32_t ClampCoordinate(int64_t value) {
+  return static_cast<int32_t>(std::clamp(value, -kPlacementLimit, kPlacementLimit));
+}
+
+}  // namespace
+
+// 64-bit throughout: an owner-relative extent times a hot-spot percentage
+// passes 32 bits with 16-bit keys alone.
 CSpan PlaceSpan(int32_t owner_last, int16_t size_type, int16_t size, int16_t owner_hot_spot,
                 int16_t owner_offset, int16_t hot_spot, int16_t offset, int16_t clipping_type) {
-  const int32_t owner_extent = owner_last + 1;
-  int32_t extent = size_type == 0 ? size : size_type == 1 ? owner_extent * size / 100 : 0;
-  const int32_t at =
+  const int64_t last = owner_last;
+  const int64_t owner_extent = last + 1;
+  int64_t extent = size_type == 0 ? size : size_type == 1 ? owner_extent * size / 100 : 0;
+  const int64_t at =
       owner_hot_spot * owner_extent / 100 + owner_offset - offset - extent * hot_spot / 100;
-  int32_t start = std::max(at, 0);
+  int64_t start = std::max<int64_t>(at, 0);
   switch (clipping_type) {
     case kClipShift:
-      if (start + extent - 1 > owner_last) start = owner_last - extent + 1;
+      if (start + extent - 1 > last) start = last - extent + 1;
       break;
     case kClipShrink:
-      if (at + extent - 1 > owner_last) {
-        extent = owner_last - start + 1;
+      if (at + extent - 1 > last) {
+        extent = last - start + 1;
       } else if (at < 0) {
         extent += at;
       }
@@ -176,7 +194,7 @@ CSpan PlaceSpan(int32_t owner_last, int16_t size_type, int16_t size, int16_t own
       start = at;
       break;
   }
-  return {start, extent};
+  return {ClampCoordinate(start), ClampCoordinate(extent)};
 }
 
 int32_t AlignText(int32_t alignment, int32_t low, int32_t high, int32_t extent) {

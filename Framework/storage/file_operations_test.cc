@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/faulty_file_system.h"
+#include "platform/host_file.h"
 #include "platform/test_device.h"
 
 namespace fw {
@@ -124,6 +127,66 @@ TEST_F(FileOperationsTest, CopiesAndMovesFiles) {
   EXPECT_TRUE(DeleteFile("\\c.bin"));
   DeleteFileIfPresent("\\c.bin");
   EXPECT_FALSE(IsFile("\\c.bin"));
+}
+
+// Every file-system operation failing in turn under each main operation: the
+// failure is reported, and the files are left whole (in one place, never a
+// part).
+TEST_F(FileOperationsTest, EveryFailingOperationIsReportedAndLeavesFilesWhole) {
+  auto content = [&](const char* relative) {
+    std::string data;
+    return platform::ReadWholeFile(td_.Host(relative), &data) ? data : std::string("<missing>");
+  };
+  const struct {
+    const char* what;
+    std::function<void()> prepare;
+    std::function<bool()> run;
+    std::function<void()> check;
+  } cases[] = {
+      {"copy", [&] { td_.Write("root/a.bin", "abc"); },
+       [] { return CopyFile("\\a.bin", "\\Storage Card\\b.bin", false); },
+       [&] {
+         EXPECT_EQ(content("root/a.bin"), "abc");
+         EXPECT_NE(content("cards/Storage Card/b.bin"), "ab");
+       }},
+      {"move", [&] { td_.Write("root/a.bin", "abc"); }, [] { return MoveFile("\\a.bin", "\\c.bin"); },
+       [&] {
+         EXPECT_NE(content("root/a.bin") == "abc", content("root/c.bin") == "abc");
+       }},
+      {"delete a tree",
+       [&] {
+         td_.Write("root/T/a.txt", "1");
+         td_.Write("root/T/b/inner.txt", "2");
+         td_.Write("root/T/c.txt", "3");
+       },
+       [] { return DeleteFolderTree("\\T\\"); }, [&] { EXPECT_TRUE(IsFolder("\\T")); }},
+  };
+  for (const auto& c : cases) {
+    int64_t total = 0;
+    {
+      c.prepare();
+      platform::FaultyFileSystem counting(td_.device());
+      platform::ScopedFileSystem use(counting);
+      ASSERT_TRUE(c.run()) << c.what;
+      total = counting.operations();
+    }
+    for (int64_t n = 0; n < total; ++n) {
+      platform::RemoveTree(td_.Host("root/T"));
+      platform::RemoveTree(td_.Host("root/c.bin"));
+      platform::RemoveTree(td_.Host("cards/Storage Card/b.bin"));
+      c.prepare();
+      bool ok = true;
+      {
+        platform::FaultyFileSystem faulty(td_.device());
+        platform::ScopedFileSystem use(faulty);
+        faulty.FailAfter(n, n % 2 ? platform::FsStatus::kIoError : platform::FsStatus::kDiskFull);
+        ok = c.run();
+      }
+      EXPECT_FALSE(ok) << c.what << ": operation " << n << " failed unreported";
+      SCOPED_TRACE(std::string(c.what) + ": operation " + std::to_string(n));
+      c.check();
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "storage/resource_database.h"
 
 #include "platform/byte_order.h"
+#include "platform/file_system.h"
 #include "storage/data_error.h"
 #include "storage/file_stream.h"
 #include "storage/resource_db_format.h"
@@ -9,31 +10,31 @@ namespace fw {
 
 using namespace resource_db;
 
-bool CResourceDatabase::Open(const CWideString& path, uint64_t cache_budget, std::string* why) {
+platform::Status CResourceDatabase::Open(const CWideString& path, uint64_t cache_budget) {
   Close();
   CNarrowString narrow = WideToNarrow(path);
   CRef<CFileStream> file(new CFileStream(false));
   file->Open(narrow, false, true);
   if (file->Failed()) {
-    if (why) *why = "cannot open the file";
-    return false;
+    return platform::ToStatus(file->LastStatus(), "cannot open the file", WideToUtf8(path));
   }
-  return OpenStream(file, narrow, cache_budget, why);
+  return OpenStream(file, narrow, cache_budget);
 }
 
-bool CResourceDatabase::OpenStream(CRef<CStream> file, const CNarrowString& name, uint64_t cache_budget,
-                                   std::string* why) {
+platform::Status CResourceDatabase::OpenStream(CRef<CStream> file, const CNarrowString& name, uint64_t cache_budget) {
   Close();
-  auto fail = [&](const char* text) {
-    if (why && text) *why = text;
+  std::string why;
+  auto fail = [&](const char* text, platform::StatusCode code = platform::StatusCode::kCorrupt) {
+    if (text) why = text;
+    if (why.empty()) why = "unsound database";
     Close();
-    return false;
+    return platform::Status(code, why, WideToUtf8(NarrowToWide(name)));
   };
-  blocks_ = CBlockStream::Open(std::move(file), name, 0, why);
+  blocks_ = CBlockStream::Open(std::move(file), name, 0, &why);
   if (!blocks_) return fail(nullptr);
   cache_ = CPageCache::Create(blocks_->BlockSize(), cache_budget);
-  if (!cache_) return fail("the cache budget holds no block");
-  store_ = CSegmentStore::Open(blocks_, cache_, why);
+  if (!cache_) return fail("the cache budget holds no block", platform::StatusCode::kInvalidArgument);
+  store_ = CSegmentStore::Open(blocks_, cache_, &why);
   if (!store_) return fail(nullptr);
 
   uint8_t unused[kUnusedBlockSize];
@@ -42,15 +43,15 @@ bool CResourceDatabase::OpenStream(CRef<CStream> file, const CNarrowString& name
   uint8_t table[kTableSize];
   if (!store_->Read({platform::LoadU32(header_ + 12), platform::LoadU32(header_ + 16)}, kTableSize, table))
     return fail("catalog descriptor unreadable");
-  catalog_ = CRecordTable::Load(store_.get(), {platform::LoadU32(table + 12), platform::LoadU32(table + 16)}, why);
+  catalog_ = CRecordTable::Load(store_.get(), {platform::LoadU32(table + 12), platform::LoadU32(table + 16)}, &why);
   if (!catalog_) return fail(nullptr);
   if (catalog_->ColumnCount() < 2 || !IsIntegerColumn(catalog_->ColumnType(0)) ||
       !IsIntegerColumn(catalog_->ColumnType(1)))
     return fail("catalog records are not locations");
-  catalog_index_ = CTableIndex::Load(store_.get(), {platform::LoadU32(table + 20), platform::LoadU32(table + 24)}, IndexKind::kCatalog, why);
+  catalog_index_ = CTableIndex::Load(store_.get(), {platform::LoadU32(table + 20), platform::LoadU32(table + 24)}, IndexKind::kCatalog, &why);
   if (!catalog_index_) return fail(nullptr);
   read_only_ = true;
-  return true;
+  return platform::Status();
 }
 
 CLocation CResourceDatabase::EntryLocationOfRecord(uint32_t record) {

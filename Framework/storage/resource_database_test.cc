@@ -10,8 +10,11 @@
 #include "storage/error_capture.h"
 #include "formats/resource_db_writer.h"
 #include "platform/byte_order.h"
+#include "platform/file_system.h"
 #include "storage/data_error.h"
 #include "storage/memory_stream.h"
+#include "platform/faulty_file_system.h"
+#include "platform/host_file.h"
 
 namespace fw {
 namespace {
@@ -34,7 +37,11 @@ const KeyValues kSkin = {{"BLACK", "(0, 0, 0)"}, {"KLB_NEXT_BUTTON_X", "400"}, {
 CRef<CResourceDatabase> OpenBytes(const std::vector<uint8_t>& file, std::string* why = nullptr) {
   CRef<CResourceDatabase> db(new CResourceDatabase);
   CRef<CStream> stream(new CMemoryStream(file.data(), file.size()));
-  if (!db->OpenStream(stream, "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget, why)) return nullptr;
+  const platform::Status opened = db->OpenStream(stream, "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget);
+  if (!opened.ok()) {
+    if (why) *why = opened.message();
+    return nullptr;
+  }
   return db;
 }
 
@@ -301,6 +308,23 @@ TEST(ResourceDatabase, RejectsMalformedFilesAtOpenAndMalformedTablesWhenAskedFor
   }
 }
 
+// What kind of failure an open met, for callers that branch on it.
+TEST(ResourceDatabase, OpenFailuresSayWhatKindTheyAre) {
+  platform::ScopedFileSystem host(platform::HostFileSystem());
+  CRef<CResourceDatabase> db(new CResourceDatabase);
+  const platform::Status missing = db->Open(u"/nonexistent/Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget);
+  EXPECT_EQ(missing.code(), platform::StatusCode::kNotFound) << missing.ToString();
+  EXPECT_EQ(missing.file(), "/nonexistent/Kelbrin.rdb");
+
+  const std::vector<uint8_t> junk(4096, 0x5A);
+  const platform::Status unsound = db->OpenStream(CRef<CStream>(new CMemoryStream(junk.data(), junk.size())),
+                                                  "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget);
+  EXPECT_EQ(unsound.code(), platform::StatusCode::kCorrupt);
+  EXPECT_EQ(unsound.file(), "Kelbrin.rdb");
+  EXPECT_FALSE(unsound.message().empty());
+  EXPECT_FALSE(db->IsOpen());
+}
+
 TEST(ResourceDatabase, DamagedStringOffsetsRaiseDataError) {
   ResourceDbWriter writer;
   ASSERT_TRUE(writer.AddStringTable("t", {{"a", "x"}, {"b", "y"}}, nullptr));
@@ -325,6 +349,63 @@ TEST(ResourceDatabase, DamagedStringOffsetsRaiseDataError) {
   bool found = false;
   EXPECT_THROW(t->Lookup("a", &found), CRaisedError);
   EXPECT_EQ(std::string(LastDataError()).find("Kelbrin.rdb: "), 0u);
+}
+
+// Every file operation failing in turn while a database on disk is opened
+// and read: each failure is reported (a refused open or table, or a raised
+// data error), nothing hangs, and what is read is never wrong.
+TEST(ResourceDatabase, EveryFailingFileOperationIsReported) {
+  ResourceDbWriter writer;
+  const KeyValues pairs = LanguagePairs(4000);
+  ASSERT_TRUE(writer.AddStringTable("klb_english.xml", pairs, nullptr));
+  const std::vector<uint8_t> content = writer.Content();
+  const std::vector<uint8_t> file =
+      formats::WriteBlockContainer(content.data(), content.size(), {512, BlockCodec::kZlib, 0});
+  std::string root;
+  ASSERT_TRUE(platform::MakeUniqueTempDirectory("rdb_test_", &root));
+  ASSERT_TRUE(platform::WriteFileAtomically(root + "/Kelbrin.rdb", std::string(file.begin(), file.end())));
+  const CWideString path = NarrowToWide(CNarrowString((root + "/Kelbrin.rdb").c_str()));
+
+  // True when everything was read, false when a failure was reported.
+  auto read_all = [&](const std::string& what) {
+    CErrorCapture capture;
+    try {
+      CRef<CResourceDatabase> db(new CResourceDatabase);
+      std::string why;
+      // A small cache, so that lookups keep reading the file.
+      if (!db->Open(path, 2048, &why)) return !why.empty() ? false : (ADD_FAILURE() << what, false);
+      CRef<CStringTable> table = db->OpenStringTable("klb_english.xml", &why);
+      if (!table) return !why.empty() ? false : (ADD_FAILURE() << what, false);
+      // Keys from all over the table.
+      for (size_t i = 0; i < pairs.size(); i += 97) {
+        const auto& [key, text] = pairs[i];
+        bool found = false;
+        const CNarrowString value = table->Lookup(CNarrowString(key), &found);
+        EXPECT_TRUE(found) << what << ": " << key;
+        EXPECT_EQ(std::string(value.View()), text) << what << ": " << key;
+      }
+      return true;
+    } catch (const CRaisedError&) {
+      return false;
+    }
+  };
+  int64_t total = 0;
+  {
+    platform::FaultyFileSystem counting(platform::HostFileSystem());
+    platform::ScopedFileSystem use(counting);
+    ASSERT_TRUE(read_all("no failure"));
+    total = counting.operations();
+  }
+  // The open and the lookups past the small cache all read the file.
+  EXPECT_GT(total, 20);
+  const platform::FsStatus kinds[] = {platform::FsStatus::kIoError, platform::FsStatus::kPathNotFound};
+  for (int64_t n = 0; n < total; ++n) {
+    platform::FaultyFileSystem faulty(platform::HostFileSystem());
+    platform::ScopedFileSystem use(faulty);
+    faulty.FailAfter(n, kinds[n % 2]);
+    EXPECT_FALSE(read_all("operation " + std::to_string(n))) << "operation " << n << " failed unreported";
+  }
+  platform::RemoveTree(root);
 }
 
 }  // namespace

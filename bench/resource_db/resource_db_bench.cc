@@ -136,7 +136,7 @@ struct OpenRdb {
   fw::CRef<fw::CResourceDatabase> db{new fw::CResourceDatabase};
   fw::CRef<fw::CStringTable> table;
   OpenRdb(const Data& d, int codec) {
-    if (db->Open(fw::Utf8ToWide(d.rdb_path[codec]), fw::CResourceDatabase::kDefaultCacheBudget)) {
+    if (db->Open(fw::Utf8ToWide(d.rdb_path[codec]), fw::CResourceDatabase::kDefaultCacheBudget).ok()) {
       table = db->OpenStringTable(d.tables[0].c_str());
     }
   }
@@ -151,7 +151,7 @@ void BM_ColdOpenLookup_Rdb(benchmark::State& state) {
   uint64_t blocks = 0;
   for (auto _ : state) {
     fw::CRef<fw::CResourceDatabase> db(new fw::CResourceDatabase);
-    if (!db->Open(path, fw::CResourceDatabase::kDefaultCacheBudget)) state.SkipWithError("open");
+    if (!db->Open(path, fw::CResourceDatabase::kDefaultCacheBudget).ok()) state.SkipWithError("open");
     fw::CRef<fw::CStringTable> table = db->OpenStringTable(table_name);
     bool found = false;
     fw::CNarrowString text = table->Lookup(d.keys[i++ % d.keys.size()], &found);

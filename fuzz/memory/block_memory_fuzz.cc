@@ -1,5 +1,6 @@
 // Random allocate/release/flush sequences against the block memory manager,
-// with every invariant checked after each step: blocks tile their arenas, free
+// with every invariant checked every few steps and at the end (checking
+// after each step made long sequences too slow to try): blocks tile their arenas, free
 // neighbours are merged, the free lists and the three bitmap levels agree,
 // cached blocks are allocated blocks of their class, at most one empty arena
 // is kept, live blocks never overlap and keep their contents. Bursts of one
@@ -28,6 +29,16 @@ void Fail(const std::string& why) {
   std::abort();
 }
 
+// Steps between two full checks; a released block's contents are checked at
+// once all the same.
+constexpr int kCheckEvery = 32;
+
+void CheckContents(const Live& l) {
+  for (size_t b = 0; b < l.bytes; b += 1 + b / 16) {
+    if (l.data[b] != l.fill) Fail("a live block was overwritten");
+  }
+}
+
 void CheckNoOverlap(const std::vector<Live>& live) {
   std::map<uintptr_t, uintptr_t> ranges;
   for (const Live& l : live) {
@@ -49,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t i = 0;
   auto next_byte = [&]() -> unsigned { return i < size ? data[i++] : 0; };
   unsigned char fill = 1;
+  int steps = 0;
 
   while (i < size) {
     const unsigned op = next_byte();
@@ -79,21 +91,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
       const size_t k = (next_byte() | next_byte() << 8) % live.size();
       const Live l = live[k];
-      for (size_t b = 0; b < l.bytes; b += 1 + b / 16) {
-        if (l.data[b] != l.fill) Fail("a live block was overwritten");
-      }
+      CheckContents(l);
       m.Release(l.data);
       live_bytes -= l.bytes;
       live[k] = live.back();
       live.pop_back();
     }
+    if (++steps % kCheckEvery != 0 && i < size) continue;
     std::string why;
     if (!m.CheckIntegrity(&why)) Fail(why);
     CheckNoOverlap(live);
     if (m.SpareArenas() > 1) Fail("more than one spare arena");
   }
-  for (const Live& l : live) m.Release(l.data);
   std::string why;
+  if (!m.CheckIntegrity(&why)) Fail(why);
+  CheckNoOverlap(live);
+  for (const Live& l : live) {
+    CheckContents(l);
+    m.Release(l.data);
+  }
   if (!m.CheckIntegrity(&why)) Fail(why);
   m.FlushThreadCache();
   if (!m.CheckIntegrity(&why)) Fail(why);

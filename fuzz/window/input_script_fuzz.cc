@@ -1,5 +1,6 @@
 // Input scripts: any bytes either read as commands or fail with a line
 // number; a script that reads runs to its end on a headless display.
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -29,6 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (c.kind == platform::ScriptCommand::kWait) c.value = 0;  // no sleeping
   }
   platform::HeadlessDisplay display(16, 8, std::move(commands), "");
+  // A press of a widget the resolver does not know gives up at once rather
+  // than waiting for the widget to appear.
+  display.SetPressTimeout(std::chrono::milliseconds(0));
   display.SetResolver([](std::string_view name, int32_t* x, int32_t* y) {
     *x = static_cast<int32_t>(name.size());
     *y = 1;

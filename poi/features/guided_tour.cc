@@ -6,6 +6,7 @@
 
 #include "host_stream.h"
 #include "platform/host_file.h"
+#include "platform/xml_nesting.h"
 #include "storage/package_archive.h"
 #include "poi/container/storage_error.h"
 #include "poi/types/tagged_text.h"
@@ -104,6 +105,7 @@ const TourField* GuidedTour::FindField(const fw::CWideString& name) const {
 bool ParseTourDescription(const char* bytes, size_t size, GuidedTour* tour) {
   TiXmlDocument document;
   const std::string text = TinyXmlInput(std::string_view(bytes, size));
+  if (!platform::CheckXmlNesting(text).ok()) return false;
   document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
   if (document.Error() || !IsUtf8Declaration(document.FirstChild())) return false;
   const TiXmlElement* root = document.RootElement();

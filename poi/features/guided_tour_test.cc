@@ -94,6 +94,8 @@ TEST_F(GuidedTourTest, ReadsTheNameForTheLanguageAndTheCountry) {
 }
 
 TEST_F(GuidedTourTest, RefusesDescriptionsAndArchivesThatDoNotQualify) {
+  std::string deep;  // deep enough to overflow the stack of a recursive parser
+  for (int i = 0; i < 200000; ++i) deep += "<stage>";
   const struct {
     const char* what;
     std::string xml;
@@ -104,6 +106,7 @@ TEST_F(GuidedTourTest, RefusesDescriptionsAndArchivesThatDoNotQualify) {
       {"no declaration", Description("", kRoot, kFields), false},
       {"no prodDate", Description(kUtf8, "typeOrvN=\"C\" id=\"42\"", kFields), false},
       {"not XML", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><circuit", false},
+      {"nested far too deep", Description(kUtf8, kRoot, deep), false},
       {"no name field", Description(kUtf8, kRoot, "<field name=\"CIRCUIT_PAYS\" label=\"\" value=\"F\" translated=\"no\"/>"),
        false},
       {"no country field",

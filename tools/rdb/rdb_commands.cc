@@ -120,9 +120,9 @@ fw::CRef<fw::CResourceDatabase> OpenDatabase(const cli::InputFile& input, Contex
     return nullptr;
   }
   fw::CRef<fw::CResourceDatabase> db(new fw::CResourceDatabase);
-  std::string why;
-  if (!db->Open(fw::NarrowToWide(*narrow), fw::CResourceDatabase::kDefaultCacheBudget, &why)) {
-    Fail(context, input.name() + ": not a resource database: " + why);
+  if (const platform::Status opened = db->Open(fw::NarrowToWide(*narrow), fw::CResourceDatabase::kDefaultCacheBudget);
+      !opened.ok()) {
+    Fail(context, input.name() + ": not a resource database: " + opened.message());
     return nullptr;
   }
   return db;

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "core/string.h"
+#include "platform/xml_nesting.h"
 #include "poi/features/tinyxml_input.h"
 
 namespace tarsel_tool {
@@ -340,6 +341,10 @@ bool ParseCsv(std::string_view text, std::vector<ListedPoi>* pois, std::string* 
 bool ParseGpx(std::string_view text, std::vector<ListedPoi>* pois, std::string* error) {
   TiXmlDocument document;
   const std::string copy = poi::TinyXmlInput(text);
+  if (const platform::Status nesting = platform::CheckXmlNesting(copy); !nesting.ok()) {
+    *error = nesting.message();
+    return false;
+  }
   document.Parse(copy.c_str(), nullptr, TIXML_ENCODING_UTF8);
   if (document.Error()) {
     *error = std::string("not well-formed XML: ") + document.ErrorDesc() + " (line " +

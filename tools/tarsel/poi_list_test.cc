@@ -123,6 +123,10 @@ TEST(PoiListGpx, ReadsWaypointsAndRefusesWhatIsNotGpx) {
   ASSERT_TRUE(ParseGpx(gpx, &pois, &error)) << error;
   EXPECT_EQ(Names(pois), "[Montréal|a & b][|]");
   EXPECT_EQ(pois[0].longitude, -736000000);
+  std::string deep = "<gpx>\n";  // deep enough to overflow the stack of a recursive parser
+  for (int i = 0; i < 200000; ++i) deep += "<wpt>";
+  EXPECT_FALSE(ParseGpx(deep, &pois, &error));
+  EXPECT_EQ(error, "elements nest more than 256 levels deep (line 2)");
   for (const char* bad : {"<gpx><wpt lat=\"1\"/></gpx>", "<gpx><wpt lat=\"1\" lon=\"200\"/></gpx>",
                           "<kml/>", "<gpx><wpt", ""}) {
     std::vector<ListedPoi> none;

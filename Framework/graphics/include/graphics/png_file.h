@@ -24,7 +24,9 @@ struct CPngPicture {
 };
 
 // Reads a PNG of any colour type (alpha is blended onto black) of at most
-// 32767 x 32767 pixels. False with a reason in `why` for anything else.
+// 32767 x 32767 and 2^24 pixels in all. False with a reason in `why` for
+// anything else, before anything is allocated for a larger picture or for a
+// chunk running past the end of the data.
 bool ReadPng(const std::string& path, CPngPicture* picture, std::string* why);
 bool ReadPngBytes(const uint8_t* bytes, size_t size, CPngPicture* picture, std::string* why);
 

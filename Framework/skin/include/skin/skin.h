@@ -45,6 +45,9 @@ class CSkin final : public CRefObject {
   // with *missing set when absent.
   CNarrowString Value(const CNarrowString& key, bool* missing);
   int32_t Integer(const CNarrowString& key, int32_t default_value);
+  // A 16-bit layout value: one out of range is held at the nearest 16-bit
+  // value rather than cut.
+  int16_t Integer16(const CNarrowString& key, int16_t default_value);
   uint16_t Colour(const CNarrowString& key, uint16_t default_value);
 
   // System colours 0-7 (white, light grey, middle grey, dark grey, black,
@@ -70,7 +73,8 @@ class CSkin final : public CRefObject {
   int32_t icon_set_[kIconSetSlots] = {};
 };
 
-// The placement of one element, read from its eleven keys (16-bit signed).
+// The placement of one element, read from its eleven keys (16-bit signed,
+// held at the nearest 16-bit value).
 struct CElementLayout {
   int16_t size_type_x = 0, size_type_y = 0;  // 0 pixels, 1 percent of the owner, other: 0
   int16_t size_x = 0, size_y = 0;
@@ -89,7 +93,8 @@ inline constexpr int16_t kClipShrink = 2;
 CElementLayout ReadElementLayout(CSkin& skin, std::string_view element);
 
 // One axis of the placement rule: the element's first coordinate and its
-// extent in an owner spanning 0 .. `owner_last` (inclusive).
+// extent in an owner spanning 0 .. `owner_last` (inclusive), each held
+// within +-2^28.
 struct CSpan {
   int32_t start;
   int32_t extent;

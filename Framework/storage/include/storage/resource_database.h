@@ -6,7 +6,7 @@
 // string tables it names. Each layer owns the one below; Close releases
 // them top down. Nothing is ever written.
 //
-// Open refuses (returns false) a file that cannot be opened or whose
+// Open refuses a file that cannot be opened or whose
 // container or catalog is unsound: container tables outside the file, blocks
 // longer than the block size, segment entries that run backwards or outside
 // the content, bad column types, string pools with search trees. A string
@@ -22,6 +22,7 @@
 
 #include "core/ref_object.h"
 #include "core/string.h"
+#include "platform/status.h"
 #include "storage/block_stream.h"
 #include "storage/page_cache.h"
 #include "storage/segment_store.h"
@@ -37,11 +38,13 @@ class CResourceDatabase final : public CRefObject {
   CResourceDatabase() = default;
 
   // Opens the database file at `path` for reading with `cache_budget` bytes
-  // of pages. False when the file cannot be opened or is not sound.
-  bool Open(const CWideString& path, uint64_t cache_budget, std::string* why = nullptr);
+  // of pages. Fails with the file's own failure (kNotFound, kIoError, ...)
+  // when it cannot be opened, kCorrupt (with what is unsound as the message)
+  // when it is not sound, kInvalidArgument when the budget holds no block.
+  platform::Status Open(const CWideString& path, uint64_t cache_budget);
   // Opens the database held by `file` (owned from now on) with
   // `cache_budget` bytes of pages; `name` labels errors.
-  bool OpenStream(CRef<CStream> file, const CNarrowString& name, uint64_t cache_budget, std::string* why = nullptr);
+  platform::Status OpenStream(CRef<CStream> file, const CNarrowString& name, uint64_t cache_budget);
 
   bool IsOpen() const { return catalog_index_ != nullptr; }
   bool ReadOnly() const { return read_only_; }
