@@ -46,9 +46,11 @@ int main(int argc, char** argv) {
 
   // Import.
   auto t0 = Clock::now();
-  std::string error;
-  if (!poi::CreatePoiFile(ppi, &error)) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
-  auto db = poi::OpenPoiDatabase(ppi, false, &error);
+  const platform::Status created = poi::CreatePoiFile(ppi);
+  if (!created.ok()) return std::fprintf(stderr, "%s\n", created.ToString().c_str()), 1;
+  auto opened = poi::OpenPoiDatabase(ppi, false);
+  if (!opened.ok()) return std::fprintf(stderr, "%s\n", opened.status().ToString().c_str()), 1;
+  std::unique_ptr<poi::CPoiDatabase> db = std::move(opened).value();
   const uint32_t type = poi::AddSampleType(*db, "Bench");
   for (size_t i = 0; i < count; ++i) {
     db->AddPoi(type, points[i].x, points[i].y, poi::SampleValues(Name(i), "comment"));
@@ -77,8 +79,9 @@ int main(int argc, char** argv) {
   // includes the open and what it reads.
   const poi::Box first{0, 400000000, 1000, 400001000};
   t0 = Clock::now();
-  db = poi::OpenPoiDatabase(ppi, true, &error);
-  if (!db) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
+  opened = poi::OpenPoiDatabase(ppi, true);
+  if (!opened.ok()) return std::fprintf(stderr, "%s\n", opened.status().ToString().c_str()), 1;
+  db = std::move(opened).value();
   const uint64_t first_found = db->CountPois(type, first);
   const double poi_first = Seconds(t0);
   lite.reset();

@@ -117,9 +117,9 @@ int main(int argc, char** argv) {
   }
 
   // Boxes, through the database the interface opens.
-  std::string error;
-  auto db = poi::OpenPoiDatabase(ppi, true, &error);
-  if (!db) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
+  auto opened = poi::OpenPoiDatabase(ppi, true);
+  if (!opened.ok()) return std::fprintf(stderr, "%s\n", opened.status().ToString().c_str()), 1;
+  std::unique_ptr<poi::CPoiDatabase> db = std::move(opened).value();
   std::uniform_int_distribution<int32_t> xs(-100000000, 300000000), ys(350000000, 600000000);
   for (const int32_t size : {1000000, 10000000}) {
     std::vector<poi::Box> boxes;

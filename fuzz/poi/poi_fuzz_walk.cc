@@ -74,17 +74,18 @@ void ReadEverything(CPoiDatabase& db) {
 }  // namespace
 
 void OpenAndWalk(const std::string& path, bool change) {
-  std::string error;
-  std::unique_ptr<CPoiDatabase> db = OpenPoiDatabase(path, true, &error);
-  if (!db) return;
+  auto opened = OpenPoiDatabase(path, true);
+  if (!opened.ok()) return;
+  std::unique_ptr<CPoiDatabase> db = std::move(opened).value();
   try {
     ReadEverything(*db);
   } catch (const CStorageError&) {
   }
   db->Close();
   if (!change) return;
-  db = OpenPoiDatabase(path, false, &error);
-  if (!db) return;
+  opened = OpenPoiDatabase(path, false);
+  if (!opened.ok()) return;
+  db = std::move(opened).value();
   try {
     if (db->TypeCount() > 0) {
       db->AddPoi(0, 12345, 67890, SampleValues("fuzz"));

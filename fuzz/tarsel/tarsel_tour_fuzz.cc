@@ -10,7 +10,6 @@
 #include "fuzz_folder.h"
 #include "poi/features/guided_tour.h"
 #include "poi/container/raised_errors.h"
-#include "poi/container/storage_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
@@ -35,11 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   poi::ParseTourDescription(reinterpret_cast<const char*>(data + 1), size - 1, &tour);
   fw::CWideString name, country;
   bool name_found = false;
-  try {
-    poi::ReadGuidedTourName(archive, u"eng", &name, &name_found, &country);
-  } catch (const poi::CStorageError&) {
-    // A damaged chunk: the call fails.
-  }
+  // A damaged chunk fails the call; nothing escapes it.
+  (void)poi::ReadGuidedTourName(archive, u"eng", &name, &name_found, &country);
   // Only the archive may be left: the scratch folder is always removed.
   if (tarsel_fuzz::EmptyFolder(tarsel_fuzz::FuzzFolder()) != 1) std::abort();
   return 0;

@@ -20,22 +20,21 @@ uint64_t BlocksFor(uint64_t length, uint32_t block_size) {
 CBlockStore::CBlockStore() = default;
 CBlockStore::~CBlockStore() = default;
 
-fw::CRef<CBlockStore> CBlockStore::Create(const std::string& path, std::string* error, uint32_t cache_bytes) {
+platform::Result<fw::CRef<CBlockStore>> CBlockStore::Create(const std::string& path, uint32_t cache_bytes) {
   fw::CRef<CBlockStore> store(new CBlockStore());
   store->cache_bytes_ = cache_bytes;
   try {
-    if (!store->file_.Create(path)) return nullptr;
+    store->file_.Create(path);
   } catch (const CStorageError& e) {
-    if (error) *error = e.what();
-    return nullptr;
+    return e.status();
   }
   store->cache_ = std::make_unique<CStoreCache>(&store->file_, store->block_size_, store->cache_bytes_);
   store->changed_ = true;
   return store;
 }
 
-fw::CRef<CBlockStore> CBlockStore::Open(const std::string& path, bool read_only, std::string* error,
-                                      uint32_t cache_bytes) {
+platform::Result<fw::CRef<CBlockStore>> CBlockStore::Open(const std::string& path, bool read_only,
+                                                          uint32_t cache_bytes) {
   fw::CRef<CBlockStore> store(new CBlockStore());
   store->cache_bytes_ = cache_bytes;
   try {
@@ -43,21 +42,19 @@ fw::CRef<CBlockStore> CBlockStore::Open(const std::string& path, bool read_only,
     const int version = store->file_.header().Version();
     if (version != static_cast<int>(kContainerVersion)) store->Damaged("not a version-3 POI file", -16);
     if (store->file_.header().writer_flag != 0) {
-      RaiseStorageError(fw::kErrorFile, path + ": held by another writer");
+      RaiseStorageError(fw::kErrorFile, platform::Status(platform::StatusCode::kBusy, "held by another writer", path));
     }
     store->LoadMap();
     if (!read_only) store->BeginSession();
   } catch (const CStorageError& e) {
-    if (error) *error = e.what();
     store->Abandon();
-    return nullptr;
+    return e.status();
   }
   return store;
 }
 
 void CBlockStore::Damaged(const std::string& what, int64_t position) const {
-  RaiseDataError(file_.path() + ": " + what + " (file offset " +
-                 std::to_string(position + kContainerHeaderSize) + ")");
+  RaiseDataError(what, file_.path(), position + kContainerHeaderSize);
 }
 
 void CBlockStore::LoadMap() {

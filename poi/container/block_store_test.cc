@@ -18,16 +18,10 @@ using testing::TempFolderTest;
 class BlockStoreTest : public TempFolderTest {
  protected:
   fw::CRef<CBlockStore> Create(const std::string& name = "a.ppi") {
-    std::string error;
-    auto store = CBlockStore::Create(Path(name), &error);
-    EXPECT_TRUE(store) << error;
-    return store;
+    return testing::ValueOf(CBlockStore::Create(Path(name)));
   }
   fw::CRef<CBlockStore> Open(bool read_only, const std::string& name = "a.ppi") {
-    std::string error;
-    auto store = CBlockStore::Open(Path(name), read_only, &error);
-    EXPECT_TRUE(store) << error;
-    return store;
+    return testing::ValueOf(CBlockStore::Open(Path(name), read_only));
   }
   static std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
     std::vector<uint8_t> v(n);
@@ -69,9 +63,7 @@ TEST_F(BlockStoreTest, ChecksVersionWordsAndWriterFlag) {
     bytes[4] = static_cast<char>(c.flag);
     Put(Path("a.ppi"), bytes);
     EXPECT_EQ(CheckContainer(Path("a.ppi"), nullptr), c.result) << std::hex << c.a << " " << c.b;
-    std::string error;
-    EXPECT_EQ(static_cast<bool>(CBlockStore::Open(Path("a.ppi"), true, &error)),
-              c.result == ContainerCheck::kOk);
+    EXPECT_EQ(CBlockStore::Open(Path("a.ppi"), true).ok(), c.result == ContainerCheck::kOk);
   }
   EXPECT_EQ(CheckContainer(Path("missing.ppi"), nullptr), ContainerCheck::kMissing);
   EXPECT_EQ(CheckContainer(dir_, nullptr), ContainerCheck::kNotAFile);
@@ -348,32 +340,31 @@ TEST_F(BlockStoreTest, RefusesMapsThatDoNotFitTheFile) {
     std::string bytes = good;
     StoreU32(reinterpret_cast<uint8_t*>(&bytes[c.offset]), c.value);
     Put(Path("a.ppi"), bytes);
-    std::string error;
-    EXPECT_FALSE(CBlockStore::Open(Path("a.ppi"), true, &error)) << c.what;
-    EXPECT_NE(error.find("a.ppi"), std::string::npos) << error;
+    const platform::Result<fw::CRef<CBlockStore>> opened = CBlockStore::Open(Path("a.ppi"), true);
+    ASSERT_FALSE(opened.ok()) << c.what;
+    EXPECT_EQ(opened.status().code(), platform::StatusCode::kCorrupt) << c.what;
+    EXPECT_NE(opened.status().ToString().find("a.ppi"), std::string::npos) << opened.status().ToString();
   }
   Put(Path("a.ppi"), good.substr(0, 20));
-  std::string error;
-  EXPECT_FALSE(CBlockStore::Open(Path("a.ppi"), true, &error));
+  EXPECT_FALSE(CBlockStore::Open(Path("a.ppi"), true).ok());
 }
 
 TEST_F(BlockStoreTest, OnlyOneWriterAndNoWriterBesideReaders) {
   Create()->Close();
   auto reader = Open(true);
-  std::string error;
-  EXPECT_FALSE(CBlockStore::Open(Path("a.ppi"), false, &error));
+  EXPECT_FALSE(CBlockStore::Open(Path("a.ppi"), false).ok());
   // Creating over a file someone holds fails and leaves it whole.
   const std::string before = Bytes(Path("a.ppi"));
-  EXPECT_FALSE(CBlockStore::Create(Path("a.ppi"), &error));
+  EXPECT_FALSE(CBlockStore::Create(Path("a.ppi")).ok());
   EXPECT_EQ(Bytes(Path("a.ppi")), before);
   auto second_reader = Open(true);
   reader->Close();
   second_reader->Close();
   auto writer = Open(false);
   // The system lets readers in, but the writer flag turns them away.
-  EXPECT_FALSE(CBlockStore::Open(Path("a.ppi"), true, &error));
+  EXPECT_FALSE(CBlockStore::Open(Path("a.ppi"), true).ok());
   EXPECT_EQ(CheckContainer(Path("a.ppi"), nullptr), ContainerCheck::kWriterFlag);
-  EXPECT_FALSE(CBlockStore::Open(Path("a.ppi"), false, &error));
+  EXPECT_FALSE(CBlockStore::Open(Path("a.ppi"), false).ok());
   writer->Close();
 }
 

@@ -127,8 +127,10 @@ std::string CContainerFile::FailureText() const {
 bool CContainerFile::Fail(const char* what, int64_t position) {
   error_ = true;
   if (!raises_errors_) return false;
-  RaiseStorageError(fw::kErrorFile, "cannot " + std::string(what) + " " + path_ + " at offset " +
-                                        std::to_string(position + kContainerHeaderSize) + ": " + FailureText());
+  const platform::FsStatus status = file_ ? file_->status() : open_status_;
+  RaiseStorageError(fw::kErrorFile, platform::Status(FailureCode(status),
+                                                     "cannot " + std::string(what) + " it: " + FailureText(), path_,
+                                                     position + kContainerHeaderSize));
 }
 
 void CContainerFile::BeforeChange(int64_t from) {

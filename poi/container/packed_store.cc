@@ -82,39 +82,31 @@ fw::CPageCache* CPackedStore::SharedPageCache() {
   return g_shared;
 }
 
-fw::CRef<CPackedStore> CPackedStore::Open(const std::string& path, std::string* error) {
+platform::Result<fw::CRef<CPackedStore>> CPackedStore::Open(const std::string& path) {
   fw::CRef<CPackedStore> store(new CPackedStore());
+  auto damaged = [&](const std::string& why) {
+    store->Close();
+    return platform::Status(platform::StatusCode::kCorrupt, why, path);
+  };
   try {
     ScopedErrorConversion convert;
     store->file_.Open(path, true);
     if (store->file_.header().Version() != static_cast<int>(kContainerVersion) ||
         store->file_.header().writer_flag != 0 || store->file_.header().layout == 0) {
-      if (error) *error = path + ": not a packed version-3 POI file";
-      return nullptr;
+      return damaged("not a packed version-3 POI file");
     }
     std::string why;
     fw::CRef<fw::CBlockStream> blocks =
         fw::CBlockStream::Open(new DataAreaStream(&store->file_), fw::CNarrowString(path.c_str()), 0, &why);
-    if (!blocks) {
-      if (error) *error = path + ": " + why;
-      return nullptr;
-    }
+    if (!blocks) return damaged(why);
     store->block_size_ = blocks->BlockSize();
     store->cache_ = AcquirePageCache(store->block_size_);
-    if (!store->cache_) {
-      if (error) *error = path + ": no page cache for blocks of " + std::to_string(store->block_size_) + " bytes";
-      return nullptr;
-    }
+    if (!store->cache_) return damaged("no page cache for blocks of " + std::to_string(store->block_size_) + " bytes");
     store->segments_ = fw::CSegmentStore::Open(blocks, store->cache_, &why);
-    if (!store->segments_) {
-      if (error) *error = path + ": " + why;
-      store->Close();
-      return nullptr;
-    }
+    if (!store->segments_) return damaged(why);
   } catch (const CStorageError& e) {
-    if (error) *error = e.what();
     store->Close();
-    return nullptr;
+    return e.status();
   }
   return store;
 }

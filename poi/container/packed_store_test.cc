@@ -16,18 +16,16 @@ class PackedStoreTest : public testing::TempFolderTest {
  protected:
   // A block-layout file with 300 POIs, packed into `name`.
   void MakePacked(const std::string& name, uint32_t block_size, formats::BlockCodec codec) {
-    std::string error;
     if (!platform::PathExists(Path("source.ppi"))) {
-      ASSERT_TRUE(CreatePoiFile(Path("source.ppi"), &error)) << error;
-      auto db = OpenPoiDatabase(Path("source.ppi"), false, &error);
+      ASSERT_TRUE(testing::Ok(CreatePoiFile(Path("source.ppi"))));
+      auto db = testing::ValueOf(OpenPoiDatabase(Path("source.ppi"), false));
       const uint32_t t = AddSampleType(*db, "T");
       for (int i = 0; i < 300; ++i) {
         ASSERT_TRUE(db->AddPoi(t, i * 7919 % 5000, i * 104729 % 3000, SampleValues("poi " + std::to_string(i))));
       }
       db->Close();
     }
-    auto streams = OpenContainer(Path("source.ppi"), true, &error);
-    ASSERT_TRUE(streams) << error;
+    auto streams = testing::ValueOf(OpenContainer(Path("source.ppi"), true));
     std::vector<std::vector<uint8_t>> content(static_cast<size_t>(streams->LastStream() + 1));
     for (uint32_t s = 0; s < content.size(); ++s) {
       if (!streams->StreamExists(s)) continue;
@@ -51,10 +49,8 @@ class PackedStoreTest : public testing::TempFolderTest {
 TEST_F(PackedStoreTest, APackedFileReadsLikeItsSourceWithEveryCodec) {
   for (auto codec : {formats::BlockCodec::kZlib, formats::BlockCodec::kBitLz, formats::BlockCodec::kMixed}) {
     MakePacked("p.ppi", 128, codec);
-    std::string error;
-    auto source = OpenPoiDatabase(Path("source.ppi"), true, &error);
-    auto packed = OpenPoiDatabase(Path("p.ppi"), true, &error);
-    ASSERT_TRUE(packed) << error;
+    auto source = testing::ValueOf(OpenPoiDatabase(Path("source.ppi"), true));
+    auto packed = testing::ValueOf(OpenPoiDatabase(Path("p.ppi"), true));
     EXPECT_TRUE(packed->store().streams().IsPacked());
     EXPECT_EQ(packed->TypeInternalName(0), "T");
     EXPECT_EQ(packed->CountPois(0, {0, 0, 2500, 1500}), source->CountPois(0, {0, 0, 2500, 1500}));
@@ -62,8 +58,9 @@ TEST_F(PackedStoreTest, APackedFileReadsLikeItsSourceWithEveryCodec) {
     EXPECT_EQ(packed->Layer(0).poi_count, 300u);
     packed->Close();
     source->Close();
-    EXPECT_FALSE(OpenPoiDatabase(Path("p.ppi"), false, &error));
-    EXPECT_NE(error.find("read-only"), std::string::npos) << error;
+    const platform::Result<std::unique_ptr<CPoiDatabase>> writing = OpenPoiDatabase(Path("p.ppi"), false);
+    ASSERT_FALSE(writing.ok());
+    EXPECT_NE(writing.status().ToString().find("read-only"), std::string::npos) << writing.status().ToString();
   }
 }
 
@@ -71,13 +68,12 @@ TEST_F(PackedStoreTest, PackedFilesOfOneBlockSizeShareOnePageCache) {
   MakePacked("a.ppi", 128, formats::BlockCodec::kZlib);
   MakePacked("b.ppi", 128, formats::BlockCodec::kZlib);
   MakePacked("c.ppi", 256, formats::BlockCodec::kZlib);
-  std::string error;
-  auto writer = OpenPoiDatabase(Path("source.ppi"), false, &error);  // a block-layout file open beside them
-  ASSERT_TRUE(writer) << error;
-  auto a = CPackedStore::Open(Path("a.ppi"), &error);
-  auto b = CPackedStore::Open(Path("b.ppi"), &error);
-  auto c = CPackedStore::Open(Path("c.ppi"), &error);
-  ASSERT_TRUE(a && b && c) << error;
+  auto writer = testing::ValueOf(OpenPoiDatabase(Path("source.ppi"), false));  // a block-layout file open beside them
+  ASSERT_TRUE(writer);
+  auto a = testing::ValueOf(CPackedStore::Open(Path("a.ppi")));
+  auto b = testing::ValueOf(CPackedStore::Open(Path("b.ppi")));
+  auto c = testing::ValueOf(CPackedStore::Open(Path("c.ppi")));
+  ASSERT_TRUE(a && b && c);
   EXPECT_EQ(a->page_cache(), b->page_cache());
   EXPECT_EQ(CPackedStore::SharedPageCache(), a->page_cache());
   EXPECT_NE(c->page_cache(), a->page_cache());
@@ -101,9 +97,7 @@ TEST_F(PackedStoreTest, DamageIsAStorageErrorNotTheEndOfTheProcess) {
   std::string bad = good;
   for (size_t i = bad.size() / 2; i < bad.size() / 2 + 64; ++i) bad[i] = static_cast<char>(bad[i] ^ 0x5A);
   Put(Path("p.ppi"), bad);
-  std::string error;
-  auto db = OpenPoiDatabase(Path("p.ppi"), true, &error);
-  ASSERT_TRUE(db) << error;
+  auto db = testing::ValueOf(OpenPoiDatabase(Path("p.ppi"), true));
   static uint32_t hooked;
   hooked = 0;
   const StorageErrorHook previous = SetStorageErrorHook([](uint32_t code) { hooked = code; });
@@ -131,7 +125,7 @@ TEST_F(PackedStoreTest, DamageIsAStorageErrorNotTheEndOfTheProcess) {
   db->Close();
   // A container cut short refuses the open.
   Put(Path("p.ppi"), good.substr(0, 16 + 32));
-  EXPECT_FALSE(OpenPoiDatabase(Path("p.ppi"), true, &error));
+  EXPECT_FALSE(OpenPoiDatabase(Path("p.ppi"), true).ok());
   EXPECT_EQ(CheckContainer(Path("p.ppi"), nullptr), ContainerCheck::kOk);
 }
 

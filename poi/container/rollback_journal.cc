@@ -55,8 +55,9 @@ std::string FolderOf(const std::string& path) {
 
 void CRollbackJournal::Fail(const char* what) {
   std::string why = file_ ? SystemText(*file_) : "";
-  RaiseStorageError(fw::kErrorFile, "cannot " + std::string(what) + " the journal " + path_ +
-                                        (why.empty() ? "" : ": " + why));
+  const platform::StatusCode code = file_ ? FailureCode(file_->status()) : platform::StatusCode::kIoError;
+  RaiseStorageError(fw::kErrorFile, platform::Status(code, "cannot " + std::string(what) + " the journal " + path_ +
+                                                               (why.empty() ? "" : ": " + why)));
 }
 
 void CRollbackJournal::Begin(const std::string& path, const uint8_t file_header[16], uint64_t data_length,
@@ -71,7 +72,7 @@ void CRollbackJournal::Begin(const std::string& path, const uint8_t file_header[
   platform::FsStatus status;
   file_ = fs.Open(FileSystemPath(path_), options, &status);
   if (!file_) {
-    RaiseStorageError(fw::kErrorFile, "cannot create the journal " + path_ + ": " + platform::FsStatusText(status));
+    RaiseStorageError(fw::kErrorFile, platform::ToStatus(status, "cannot create the journal " + path_));
   }
   salt_ = static_cast<uint32_t>(std::random_device{}());
   uint8_t header[kJournalHeaderSize] = {};
@@ -124,7 +125,7 @@ void CRollbackJournal::Finish() {
   // back after a power cut sits beside a clear writer flag and is ignored.
   const platform::FsStatus removed = PoiFileSystem().DeleteFile(FileSystemPath(path_));
   if (removed != platform::FsStatus::kOk) {
-    RaiseStorageError(fw::kErrorFile, "cannot remove the journal " + path_ + ": " + platform::FsStatusText(removed));
+    RaiseStorageError(fw::kErrorFile, platform::ToStatus(removed, "cannot remove the journal " + path_));
   }
 }
 
@@ -133,21 +134,21 @@ void CRollbackJournal::Abandon() {
   file_.reset();
 }
 
-RollBackResult RollBack(const std::string& path, std::string* error) {
+platform::Status RollBack(const std::string& path) {
   platform::FileSystem& fs = PoiFileSystem();
   const std::string journal_path = JournalPath(path);
-  auto fail = [&](RollBackResult result, const std::string& why) {
-    if (error) *error = why;
-    return result;
+  using platform::StatusCode;
+  auto fail = [&](StatusCode code, const std::string& why, const std::string& file) {
+    return platform::Status(code, why, file);
   };
   platform::FsStatus status;
   std::unique_ptr<platform::File> journal = fs.Open(FileSystemPath(journal_path), {}, &status);
   if (!journal) {
     if (status == platform::FsStatus::kFileNotFound) {
-      return fail(RollBackResult::kNoJournal, path + ": left open by a writer");
+      return fail(StatusCode::kBusy, "left open by a writer", path);
     }
-    return fail(RollBackResult::kFailed, "cannot open the journal " + journal_path + ": " +
-                                             platform::FsStatusText(status));
+    return fail(FailureCode(status), "cannot open the journal: " + std::string(platform::FsStatusText(status)),
+                journal_path);
   }
   platform::OpenOptions options;
   options.write = true;
@@ -155,13 +156,14 @@ RollBackResult RollBack(const std::string& path, std::string* error) {
   std::unique_ptr<platform::File> file = fs.Open(FileSystemPath(path), options, &status);
   if (!file) {
     if (status == platform::FsStatus::kSharingViolation) {
-      return fail(RollBackResult::kHeld, path + ": left open by a writer (it is open now)");
+      return fail(StatusCode::kBusy, "left open by a writer (it is open now)", path);
     }
-    return fail(RollBackResult::kFailed, "cannot open " + path + " to roll it back: " + platform::FsStatusText(status));
+    return fail(FailureCode(status), "cannot open it to roll it back: " + std::string(platform::FsStatusText(status)),
+                path);
   }
   auto file_failed = [&](const char* what, const platform::File& f, const std::string& name) {
-    return fail(RollBackResult::kFailed, "cannot " + std::string(what) + " " + name + " to roll " + path +
-                                             " back: " + SystemText(f));
+    return fail(FailureCode(f.status()),
+                "cannot " + std::string(what) + " it to roll " + path + " back: " + SystemText(f), name);
   };
 
   uint8_t header[kJournalHeaderSize];
@@ -169,15 +171,14 @@ RollBackResult RollBack(const std::string& path, std::string* error) {
   if (got < 0) return file_failed("read", *journal, journal_path);
   if (got != kJournalHeaderSize || std::memcmp(header, kMagic, 8) != 0 ||
       LoadU32(header + 40) != Crc(static_cast<uint32_t>(crc32(0, nullptr, 0)), header, 40)) {
-    return fail(RollBackResult::kDamaged, path + ": left open by a writer, and its journal " + journal_path +
-                                              " is damaged");
+    return fail(StatusCode::kCorrupt, "left open by a writer, and its journal " + journal_path + " is damaged", path);
   }
   uint8_t current[16];
   if (file->ReadAt(current, 16, 0) != 16) return file_failed("read", *file, path);
   if (current[4] == 0) {
     // Another process rolled it back in the meantime; the journal is stale.
     fs.DeleteFile(FileSystemPath(journal_path));
-    return RollBackResult::kDone;
+    return platform::Status();
   }
   const uint32_t salt = LoadU32(header + 12);
   const uint64_t data_length = LoadU64(header + 16);
@@ -212,7 +213,7 @@ RollBackResult RollBack(const std::string& path, std::string* error) {
   // The file is whole and its flag clear: a journal that stays behind (after
   // a failure here, or a power cut) is ignored, and the next writer replaces it.
   fs.DeleteFile(FileSystemPath(journal_path));
-  return RollBackResult::kDone;
+  return platform::Status();
 }
 
 }  // namespace poi

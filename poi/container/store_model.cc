@@ -50,9 +50,9 @@ class Run {
     static const uint32_t kCaches[] = {256, 512, 1024, 4096, 16384};
     cache_bytes_ = kCaches[choices_.Below(5)];
     try {
-      std::string error;
-      store_ = CBlockStore::Create(path_, &error, cache_bytes_);
-      if (!store_) return "create: " + error;
+      auto created = CBlockStore::Create(path_, cache_bytes_);
+      if (!created.ok()) return "create: " + created.status().ToString();
+      store_ = *created;
       // A file being created has no earlier state to go back to.
       Reopen(false);
       while (failure_.empty() && !choices_.done()) Step();
@@ -228,15 +228,13 @@ class Run {
   void Crash() {
     store_->Abandon();
     store_ = nullptr;
-    std::string error;
-    if (RollBack(path_, &error) != RollBackResult::kDone) return Fail("roll back: " + error);
+    const platform::Status rolled_back = RollBack(path_);
+    if (!rolled_back.ok()) return Fail("roll back: " + rolled_back.ToString());
     model_ = committed_;
-    store_ = CBlockStore::Open(path_, true, &error, cache_bytes_);
-    if (!store_) return Fail("open after the rollback: " + error);
+    if (!OpenStore(true, "open after the rollback")) return;
     CheckAll("after a rollback");
     store_->Close();
-    store_ = CBlockStore::Open(path_, false, &error, cache_bytes_);
-    if (!store_) Fail("reopen for writing: " + error);
+    OpenStore(false, "reopen for writing");
   }
 
   // Closes the session and opens the file again; read-only sessions check
@@ -245,14 +243,17 @@ class Run {
     store_->Close();
     store_ = nullptr;
     committed_ = model_;
-    std::string error;
-    store_ = CBlockStore::Open(path_, read_only, &error, cache_bytes_);
-    if (!store_) return Fail("reopen: " + error);
-    if (!read_only) return;
+    if (!OpenStore(read_only, "reopen") || !read_only) return;
     CheckAll("after reopening");
     store_->Close();
-    store_ = CBlockStore::Open(path_, false, &error, cache_bytes_);
-    if (!store_) Fail("reopen for writing: " + error);
+    OpenStore(false, "reopen for writing");
+  }
+
+  bool OpenStore(bool read_only, const char* what) {
+    auto opened = CBlockStore::Open(path_, read_only, cache_bytes_);
+    store_ = opened.ok() ? *opened : nullptr;
+    if (!opened.ok()) Fail(std::string(what) + ": " + opened.status().ToString());
+    return opened.ok();
   }
 
   std::string path_;

@@ -44,17 +44,14 @@ class LargeFileTest : public testing::TempFolderTest {
     std::uniform_int_distribution<int32_t> xs(kWorldBox.x0, kWorldBox.x1), ys(kWorldBox.y0, kWorldBox.y1);
     places_.resize(kPois);
     for (Place& p : places_) p = {xs(rng), ys(rng)};
-    std::string error;
-    ASSERT_TRUE(CreatePoiFile(Path("p.ppi"), &error)) << error;
+    ASSERT_TRUE(testing::Ok(CreatePoiFile(Path("p.ppi"))));
     auto db = Open(false);
     AddSampleType(*db, "T");
     for (uint32_t i = 0; i < kPois; ++i) ASSERT_TRUE(db->AddPoi(0, places_[i].x, places_[i].y, SampleValues(Name(i))));
     db->Close();
   }
   std::unique_ptr<CPoiDatabase> Open(bool read_only) {
-    std::string error;
-    auto db = OpenPoiDatabase(Path("p.ppi"), read_only, &error);
-    EXPECT_TRUE(db) << error;
+    auto db = testing::ValueOf(OpenPoiDatabase(Path("p.ppi"), read_only));
     return db;
   }
   // Walks `box` in a file opened afresh, reading names only, as remove-by-name

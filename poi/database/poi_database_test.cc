@@ -22,14 +22,11 @@ namespace {
 class PoiDatabaseTest : public testing::TempFolderTest {
  protected:
   std::unique_ptr<CPoiDatabase> Fresh(const std::string& name = "p.ppi") {
-    std::string error;
-    EXPECT_TRUE(CreatePoiFile(Path(name), &error)) << error;
+    EXPECT_TRUE(testing::Ok(CreatePoiFile(Path(name))));
     return Reopen(false, name);
   }
   std::unique_ptr<CPoiDatabase> Reopen(bool read_only, const std::string& name = "p.ppi") {
-    std::string error;
-    auto db = OpenPoiDatabase(Path(name), read_only, &error);
-    EXPECT_TRUE(db) << error;
+    auto db = testing::ValueOf(OpenPoiDatabase(Path(name), read_only));
     return db;
   }
   struct Seen {
@@ -48,16 +45,14 @@ class PoiDatabaseTest : public testing::TempFolderTest {
 };
 
 TEST_F(PoiDatabaseTest, NewFileHoldsTheStoreStreamsTablesAndTrailer) {
-  std::string error;
-  ASSERT_TRUE(CreatePoiFile(Path("p.ppi"), &error)) << error;
+  ASSERT_TRUE(testing::Ok(CreatePoiFile(Path("p.ppi"))));
   const std::string bytes = Bytes(Path("p.ppi"));
   ASSERT_GT(bytes.size(), 16u + 8);
   EXPECT_EQ(bytes[4], 0);
   uint64_t map = 0;
   memcpy(&map, bytes.data() + bytes.size() - 8, 8);
   EXPECT_EQ(map % 128, 0u);
-  auto streams = OpenContainer(Path("p.ppi"), true, &error);
-  ASSERT_TRUE(streams) << error;
+  auto streams = testing::ValueOf(OpenContainer(Path("p.ppi"), true));
   auto* block = static_cast<CBlockStore*>(streams.get());
   EXPECT_EQ(map, uint64_t{block->block_count()} * 128);
   EXPECT_EQ(streams->StreamLength(0), 36u);
@@ -229,9 +224,7 @@ TEST_F(PoiDatabaseTest, AWalkMeetingDamagedValuesVisitsThePoisBeforeThem) {
   std::vector<uint32_t> tree_order;
   {
     // The end offset of the last POI's name now lies past the names.
-    std::string error;
-    auto streams = OpenContainer(Path("p.ppi"), false, &error);
-    ASSERT_TRUE(streams) << error;
+    auto streams = testing::ValueOf(OpenContainer(Path("p.ppi"), false));
     auto store = CObjectStore::Open(streams);
     auto db = CPoiDatabase::Open(store, Path("p.ppi"));
     const Address address = db->FindPoi(0, 0, 0)->table;
@@ -283,8 +276,7 @@ TEST_F(PoiDatabaseTest, LayerTextsComeFromTheStoreOfFilesNotNamedPpi) {
   db->Close();
   // Give the file a text store, as files made elsewhere have.
   {
-    std::string error;
-    auto streams = OpenContainer(Path("p.poi"), false, &error);
+    auto streams = testing::ValueOf(OpenContainer(Path("p.poi"), false));
     auto store = CObjectStore::Open(streams);
     auto raw = CPoiDatabase::Open(store, Path("p.poi"));
     CLayerTextStore texts = CLayerTextStore::Create(store.get());
@@ -305,8 +297,7 @@ TEST_F(PoiDatabaseTest, LayerTextsComeFromTheStoreOfFilesNotNamedPpi) {
 }
 
 TEST_F(PoiDatabaseTest, TextStoreRepacksWhenTheDataOutgrowsItsEntries) {
-  std::string error;
-  auto streams = CBlockStore::Create(Path("s.ppi"), &error);
+  auto streams = testing::ValueOf(CBlockStore::Create(Path("s.ppi")));
   auto store = CObjectStore::Create(streams);
   // Split 27: texts up to 2^27 - 1 bytes, data up to 31 bytes.
   CLayerTextStore texts = CLayerTextStore::Create(store.get(), 27);
@@ -337,8 +328,7 @@ TEST_F(PoiDatabaseTest, AWriterKilledMidSessionIsRolledBackAtTheNextOpen) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     close(ready[0]);
-    std::string error;
-    auto db = OpenPoiDatabase(Path("p.ppi"), false, &error);
+    auto db = testing::ValueOf(OpenPoiDatabase(Path("p.ppi"), false));
     if (!db) _exit(2);
     for (int i = 0;; ++i) {
       db->AddPoi(0, i % 100000, i / 100000, SampleValues("poi"));
@@ -379,9 +369,9 @@ TEST_F(PoiDatabaseTest, AFlaggedFileWithoutAJournalIsRefused) {
   std::string bytes = Bytes(Path("p.ppi"));
   bytes[4] = 1;
   Put(Path("p.ppi"), bytes);
-  std::string error;
-  EXPECT_FALSE(OpenPoiDatabase(Path("p.ppi"), true, &error));
-  EXPECT_NE(error.find("left open by a writer"), std::string::npos) << error;
+  const platform::Result<std::unique_ptr<CPoiDatabase>> opened = OpenPoiDatabase(Path("p.ppi"), true);
+  ASSERT_FALSE(opened.ok());
+  EXPECT_NE(opened.status().ToString().find("left open by a writer"), std::string::npos) << opened.status().ToString();
   EXPECT_EQ(Bytes(Path("p.ppi")), bytes);
 }
 
@@ -391,15 +381,16 @@ TEST_F(PoiDatabaseTest, DamagedDatabaseStructuresAreRefusedWithTheFileNamed) {
     AddSampleType(*db, "T");
     db->Close();
   }
-  std::string error;
-  auto streams = OpenContainer(Path("p.ppi"), false, &error);
+  auto streams = testing::ValueOf(OpenContainer(Path("p.ppi"), false));
   {
     auto store = CObjectStore::Open(streams);
     store->SetUserRoot({9999, 0});
     store->Close();
   }
-  EXPECT_FALSE(OpenPoiDatabase(Path("p.ppi"), true, &error));
-  EXPECT_NE(error.find("p.ppi"), std::string::npos) << error;
+  const platform::Result<std::unique_ptr<CPoiDatabase>> opened = OpenPoiDatabase(Path("p.ppi"), true);
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.status().code(), platform::StatusCode::kCorrupt) << opened.status().ToString();
+  EXPECT_NE(opened.status().ToString().find("p.ppi"), std::string::npos) << opened.status().ToString();
 }
 
 }  // namespace

@@ -6,55 +6,67 @@
 #include "poi/container/storage_error.h"
 
 namespace poi {
+namespace {
 
-fw::CRef<CStreamStore> OpenContainer(const std::string& path, bool read_only, std::string* error) {
+platform::StatusCode CodeOf(ContainerCheck check) {
+  switch (check) {
+    case ContainerCheck::kOk: return platform::StatusCode::kOk;
+    case ContainerCheck::kMissing: return platform::StatusCode::kNotFound;
+    case ContainerCheck::kNotAFile:
+    case ContainerCheck::kBadVersion: return platform::StatusCode::kInvalidArgument;
+    case ContainerCheck::kUnreadable: return platform::StatusCode::kIoError;
+    case ContainerCheck::kWriterFlag: return platform::StatusCode::kBusy;
+  }
+  return platform::StatusCode::kInternal;
+}
+
+}  // namespace
+
+platform::Result<fw::CRef<CStreamStore>> OpenContainer(const std::string& path, bool read_only) {
   ContainerHeader header;
   ContainerCheck check = CheckContainer(path, &header);
   if (check == ContainerCheck::kWriterFlag && header.layout == 0) {
     // A session that died: roll the file back to where it began, when its
     // journal is there and no one holds the file.
-    std::string why;
-    if (RollBack(path, &why) != RollBackResult::kDone) {
-      if (error) *error = why;
-      return nullptr;
-    }
+    platform::Status rolled_back = RollBack(path);
+    if (!rolled_back.ok()) return rolled_back;
     check = CheckContainer(path, &header);
   }
-  if (check != ContainerCheck::kOk) {
-    if (error) *error = path + ": " + ContainerCheckText(check);
-    return nullptr;
+  if (check != ContainerCheck::kOk) return platform::Status(CodeOf(check), ContainerCheckText(check), path);
+  if (header.layout == 0) {
+    platform::Result<fw::CRef<CBlockStore>> store = CBlockStore::Open(path, read_only);
+    if (!store.ok()) return store.status();
+    return fw::CRef<CStreamStore>(std::move(store).value());
   }
-  if (header.layout == 0) return CBlockStore::Open(path, read_only, error);
   if (!read_only) {
-    if (error) *error = path + ": a packed POI file opens read-only only";
-    return nullptr;
+    return platform::Status(platform::StatusCode::kAccessDenied, "a packed POI file opens read-only only", path);
   }
-  return CPackedStore::Open(path, error);
+  platform::Result<fw::CRef<CPackedStore>> store = CPackedStore::Open(path);
+  if (!store.ok()) return store.status();
+  return fw::CRef<CStreamStore>(std::move(store).value());
 }
 
-bool CreatePoiFile(const std::string& path, std::string* error) {
-  fw::CRef<CBlockStore> streams = CBlockStore::Create(path, error);
-  if (!streams) return false;
+platform::Status CreatePoiFile(const std::string& path) {
+  platform::Result<fw::CRef<CBlockStore>> streams = CBlockStore::Create(path);
+  if (!streams.ok()) return streams.status();
   try {
-    fw::CRef<CObjectStore> store = CObjectStore::Create(streams);
+    fw::CRef<CObjectStore> store = CObjectStore::Create(*streams);
     CPoiDatabase::Create(store, path)->Close();
-    return true;
+    return platform::Status();
   } catch (const CStorageError& e) {
-    if (error) *error = e.what();
-    streams->Abandon();
-    return false;
+    (*streams)->Abandon();
+    return e.status();
   }
 }
 
-std::unique_ptr<CPoiDatabase> OpenPoiDatabase(const std::string& path, bool read_only, std::string* error) {
-  fw::CRef<CStreamStore> streams = OpenContainer(path, read_only, error);
-  if (!streams) return nullptr;
+platform::Result<std::unique_ptr<CPoiDatabase>> OpenPoiDatabase(const std::string& path, bool read_only) {
+  platform::Result<fw::CRef<CStreamStore>> streams = OpenContainer(path, read_only);
+  if (!streams.ok()) return streams.status();
   try {
-    return CPoiDatabase::Open(CObjectStore::Open(streams), path);
+    return CPoiDatabase::Open(CObjectStore::Open(*streams), path);
   } catch (const CStorageError& e) {
-    if (error) *error = e.what();
-    streams->Abandon();
-    return nullptr;
+    (*streams)->Abandon();
+    return e.status();
   }
 }
 

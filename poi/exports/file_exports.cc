@@ -20,7 +20,7 @@ namespace {
 template <typename F>
 bool ReadFile(::CPOIFile* handle, F&& body) {
   poi::CPOIFile* file = tarsel::FileOf(handle);
-  return file && file->Read(body);
+  return file && file->Read(body).ok();
 }
 
 bool ValidType(const CPoiDatabase& db, int type) {
@@ -73,11 +73,12 @@ int CreateType(::CPOIFile* handle, uint32_t kind, const char* entity, const char
     spec.large_icon = tarsel::IconOf(icon23, poi::kLargeIconSide);
     spec.folder_icon = tarsel::IconOf(folder16, poi::kIconSide);
     int type = -1;
-    file->Change([&](CPoiDatabase& db) {
-      type = static_cast<int>(poi::CreateType(db, spec, poi::LocalDate()));
-      return true;
-    });
-    return type;
+    const bool made = file->Change([&](CPoiDatabase& db) {
+                            type = static_cast<int>(poi::CreateType(db, spec, poi::LocalDate()));
+                            return true;
+                          }).ok();
+    // A change that did not reach the file made no type.
+    return made ? type : -1;
   });
 }
 
@@ -102,14 +103,14 @@ char16_t* TaskText(const fw::CWideString& text) {
   return out;
 }
 
-using OpenFunction = fw::CRef<poi::CPOIFile> (*)(const std::string& path, std::string* error);
+using OpenFunction = platform::Result<fw::CRef<poi::CPOIFile>> (*)(const std::string& path);
 
 CPOIFile* NewHandle(const char16_t* path, OpenFunction open) {
   return Guarded<CPOIFile*>(nullptr, [&]() -> CPOIFile* {
     if (!path || !*path) return nullptr;
-    fw::CRef<poi::CPOIFile> file = open(poi::HostPath(WideOf(path)), nullptr);
-    if (!file) return nullptr;
-    auto* handle = new CPOIFile{file, WideOf(path)};
+    platform::Result<fw::CRef<poi::CPOIFile>> file = open(poi::HostPath(WideOf(path)));
+    if (!file.ok()) return nullptr;
+    auto* handle = new CPOIFile{*file, WideOf(path)};
     tarsel::LiveFiles().Add(handle);
     return handle;
   });
@@ -126,7 +127,8 @@ CPOIFile* CPOIFile_Create(const char16_t* path) { return NewHandle(path, &poi::C
 void CPOIFile_Close(CPOIFile* file) {
   if (!file || !tarsel::LiveFiles().Remove(file)) return;
   Guarded(0, [&] {
-    file->file->Close();
+    // Closing has no result to give: a close that failed leaves its journal.
+    (void)file->file->Close();
     delete file;
     return 0;
   });
@@ -221,7 +223,7 @@ int CPOIFile_ModifyType(CPOIFile* file, int type, const char16_t* part1, const c
     change.icon = tarsel::IconOf(icon16, poi::kIconSide);
     change.large_icon = tarsel::IconOf(icon23, poi::kLargeIconSide);
     change.folder_icon = tarsel::IconOf(folder_icon16, poi::kIconSide);
-    return tarsel::FileOf(file)->Rebuild(change, poi::LocalDate()) ? 1 : 0;
+    return tarsel::FileOf(file)->Rebuild(change, poi::LocalDate()).ok() ? 1 : 0;
   });
 }
 
@@ -321,7 +323,9 @@ int CPOIFile_AddPOI(CPOIFile* file, int type, const char16_t* name, double latit
     }
     const std::vector<fw::CRef<poi::CPoiValue>> values =
         poi::PoiValuesOf({WideOf(name), WideOf(comment), WideOf(street), WideOf(city), WideOf(date)});
-    return tarsel::FileOf(file)->Change([&](CPoiDatabase& db) { return db.AddPoi(type, x, y, values); }) ? 1 : 0;
+    const platform::Result<bool> added =
+        tarsel::FileOf(file)->Change([&](CPoiDatabase& db) { return db.AddPoi(type, x, y, values); });
+    return added.ok() && *added ? 1 : 0;
   });
 }
 
@@ -329,7 +333,9 @@ int CPOIFile_RemovePOI(CPOIFile* file, int type, const char16_t* name) {
   return Guarded(0, [&] {
     if (!HasType(file, type)) return 0;
     const fw::CWideString wanted = WideOf(name);
-    return tarsel::FileOf(file)->Change([&](CPoiDatabase& db) { return db.RemovePoiByName(type, wanted); }) ? 1 : 0;
+    const platform::Result<bool> removed =
+        tarsel::FileOf(file)->Change([&](CPoiDatabase& db) { return db.RemovePoiByName(type, wanted); });
+    return removed.ok() && *removed ? 1 : 0;
   });
 }
 

@@ -152,9 +152,7 @@ TEST_F(TarselExportsTest, CoordinatesAreStoredTruncatedInTenMillionthsOfADegree)
   EXPECT_EQ(CPOIFile_AddPOI(f, 0, u"Nowhere", 95.0, 0.0, nullptr, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(CPOIFile_AddPOI(f, 0, u"NaN", NAN, 0.0, nullptr, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(CPOIFile_AddPOI(f, 1, u"No type", 1.0, 1.0, nullptr, nullptr, nullptr, nullptr), 0);
-  std::string error;
-  auto db = poi::OpenPoiDatabase(Path("f.ppi"), true, &error);
-  ASSERT_TRUE(db) << error;
+  auto db = poi::testing::ValueOf(poi::OpenPoiDatabase(Path("f.ppi"), true));
   std::vector<std::pair<int32_t, int32_t>> stored;
   db->EnumeratePois(0, poi::kWorldBox, {}, [&](const poi::PoiVisit& v) {
     stored.emplace_back(v.x, v.y);

@@ -13,8 +13,9 @@ namespace {
 
 bool HasType(poi::CPOIFile* file, int type) {
   bool valid = false;
-  file->Read([&](poi::CPoiDatabase& db) { valid = type >= 0 && static_cast<uint32_t>(type) < db.TypeCount(); });
-  return valid;
+  const platform::Status read =
+      file->Read([&](poi::CPoiDatabase& db) { valid = type >= 0 && static_cast<uint32_t>(type) < db.TypeCount(); });
+  return read.ok() && valid;
 }
 
 }  // namespace
@@ -34,6 +35,7 @@ int CPOIFile_AddPOIsFromASC(CPOIFile* handle, int type, int count, const char16_
     }
     return poi::AddPoisFromList(*file, static_cast<uint32_t>(type), static_cast<size_t>(count), names, latitudes,
                                 longitudes, told)
+                   .ok()
                ? 1
                : 0;
   });
@@ -45,9 +47,9 @@ int GetGuidedTourTranslatedNameAndCountry(const char16_t* tour_path, const char1
     if (!tour_path || !*tour_path) return 0;
     fw::CWideString found_name, found_country;
     bool name_found = false;
-    const bool read =
-        poi::ReadGuidedTourName(poi::HostPath(WideOf(tour_path)), WideOf(language), &found_name, &name_found,
-                                &found_country);
+    const bool read = poi::ReadGuidedTourName(poi::HostPath(WideOf(tour_path)), WideOf(language), &found_name,
+                                              &name_found, &found_country)
+                          .ok();
     if (name_found && name) *name = NewBstr(found_name);
     if (!read) return 0;
     if (country) *country = NewBstr(found_country);
@@ -70,17 +72,17 @@ int UnCompressFileWithCRCControl(const char16_t* folder, const char16_t* file_na
 int ConvertSaves(const char16_t* source, const char16_t* destination) {
   return Guarded(0, [&] {
     if (!source || !destination) return 0;
-    return poi::ConvertSaves(poi::HostPath(WideOf(source)), poi::HostPath(WideOf(destination)), nullptr) ? 1 : 0;
+    return poi::ConvertSaves(poi::HostPath(WideOf(source)), poi::HostPath(WideOf(destination))).ok() ? 1 : 0;
   });
 }
 
 BSTR ConvertUserPOIs(const char16_t* source, const char16_t* folder, HBITMAP folder_icon16) {
   return Guarded<BSTR>(nullptr, [&]() -> BSTR {
     if (!source || !folder) return nullptr;
-    const std::string target =
+    const platform::Result<std::string> target =
         poi::ConvertUserPois(poi::HostPath(WideOf(source)), poi::HostPath(WideOf(folder)),
-                             tarsel::IconOf(folder_icon16, poi::kIconSide), poi::LocalDate(), nullptr);
-    return target.empty() ? nullptr : NewBstr(fw::Utf8ToWide(target));
+                             tarsel::IconOf(folder_icon16, poi::kIconSide), poi::LocalDate());
+    return target.ok() ? NewBstr(fw::Utf8ToWide(*target)) : nullptr;
   });
 }
 

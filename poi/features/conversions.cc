@@ -16,69 +16,63 @@ std::string LastComponent(const std::string& path) {
 
 }  // namespace
 
-bool ConvertSaves(const std::string& source, const std::string& destination, std::string* error) {
-  fw::CRef<CPOIFile> from = CPOIFile::Open(source, error);
-  if (!from) return false;
-  fw::CRef<CPOIFile> to = CPOIFile::Open(destination, error);
-  if (!to) return false;
+platform::Status ConvertSaves(const std::string& source, const std::string& destination) {
+  platform::Result<fw::CRef<CPOIFile>> from = CPOIFile::Open(source);
+  if (!from.ok()) return from.status();
+  platform::Result<fw::CRef<CPOIFile>> to = CPOIFile::Open(destination);
+  if (!to.ok()) return to.status();
   std::vector<std::vector<PoiRecord>> saved;
-  const bool read = from->Read([&](CPoiDatabase& saves) {
+  platform::Status read = (*from)->Read([&](CPoiDatabase& saves) {
     for (uint32_t t = 0; t < saves.TypeCount(); ++t) saved.push_back(ReadPois(saves, t));
   });
-  const bool copied = read && to->Change([&](CPoiDatabase& target) {
+  if (!read.ok()) return read;
+  const platform::Result<bool> copied = (*to)->Change([&](CPoiDatabase& target) {
     if (target.TypeCount() == 0) return false;
     for (const std::vector<PoiRecord>& pois : saved) {
       if (!AddPois(target, 0, pois)) return false;
     }
     return true;
   });
-  if (!copied) {
-    if (error) *error = !to->last_error().empty() ? to->last_error() : from->last_error();
-    if (error && error->empty()) *error = destination + ": a POI could not be added to type 0";
-    return false;
+  if (!copied.ok()) return copied.status();
+  if (!*copied) {
+    return platform::Status(platform::StatusCode::kInvalidArgument, "a POI could not be added to type 0", destination);
   }
-  from->Close();
-  to->Close();
-  if (!platform::RemoveFile(source)) {
-    if (error) *error = source + ": cannot delete it";
-    return false;
+  for (CPOIFile* file : {from->get(), to->get()}) {
+    platform::Status closed = file->Close();
+    if (!closed.ok()) return closed;
   }
-  return true;
+  int code = 0;
+  if (!platform::RemoveFile(source, &code)) return platform::Status::FromErrno(code, "cannot delete it", source);
+  return platform::Status();
 }
 
-std::string ConvertUserPois(const std::string& source, const std::string& folder,
-                            const fw::CRef<CPoiBitmap>& folder_icon, const LayerDate& date, std::string* error) {
+platform::Result<std::string> ConvertUserPois(const std::string& source, const std::string& folder,
+                                              const fw::CRef<CPoiBitmap>& folder_icon, const LayerDate& date) {
   std::string trimmed = folder;
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
   const std::string target = trimmed + "/" + LastComponent(source);
-  if (platform::PathExists(target)) {
-    if (error) *error = target + ": exists already";
-    return {};
-  }
-  fw::CRef<CPOIFile> file = CPOIFile::Open(source, error);
-  if (!file) return {};
-  bool built = false;
-  std::string why;
-  file->Read([&](CPoiDatabase& db) {
+  if (platform::PathExists(target)) return platform::Status(platform::StatusCode::kAlreadyExists, "exists already", target);
+  platform::Result<fw::CRef<CPOIFile>> file = CPOIFile::Open(source);
+  if (!file.ok()) return file.status();
+  platform::Status built;
+  platform::Status read = (*file)->Read([&](CPoiDatabase& db) {
     if (db.TypeCount() != 1 || db.TypeEntityName(0) != kUserTypeEntity) {
-      why = source + ": not a user-POI file (one type of entity USER)";
+      built = platform::Status(platform::StatusCode::kInvalidArgument,
+                               "not a user-POI file (one type of entity USER)", source);
       return;
     }
     TypeOverride change;
     change.part1 = fw::Utf8ToWide(LastComponent(trimmed));
     change.part2 = change.label = StoredLabel(db, 0, "INT");
     change.folder_icon = folder_icon ? folder_icon : TypeIcon(db, 0, 0);
-    built = WriteRebuiltFile(db, target, target, &change, date, &why);
+    built = WriteRebuiltFile(db, target, target, &change, date);
   });
-  file->Close();
-  if (!built) {
-    if (error) *error = !why.empty() ? why : file->last_error();
-    return {};
-  }
-  if (!platform::RemoveFile(source)) {
-    if (error) *error = source + ": cannot delete it";
-    return {};
-  }
+  platform::Status closed = (*file)->Close();
+  if (!read.ok()) return read;
+  if (!closed.ok()) return closed;
+  if (!built.ok()) return built;
+  int code = 0;
+  if (!platform::RemoveFile(source, &code)) return platform::Status::FromErrno(code, "cannot delete it", source);
   return target;
 }
 

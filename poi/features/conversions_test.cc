@@ -27,10 +27,8 @@ class ConversionsTest : public testing::TempFolderTest {
   // A file with one type per entry of `kinds` (kind 0 save, 1 user), each
   // holding the POIs given for it.
   void Make(const std::string& name, const std::vector<uint32_t>& kinds, const std::vector<std::vector<Poi>>& pois) {
-    std::string error;
-    fw::CRef<CPOIFile> file = CPOIFile::Create(Path(name), &error);
-    ASSERT_TRUE(file) << error;
-    ASSERT_TRUE(file->Change([&](CPoiDatabase& db) {
+    fw::CRef<CPOIFile> file = testing::ValueOf(CPOIFile::Create(Path(name)));
+    ASSERT_TRUE(testing::Changed(file->Change([&](CPoiDatabase& db) {
       for (size_t i = 0; i < kinds.size(); ++i) {
         TypeSpec spec;
         spec.kind = kinds[i];
@@ -46,20 +44,18 @@ class ConversionsTest : public testing::TempFolderTest {
         }
       }
       return true;
-    }));
+    })));
   }
   std::vector<Poi> Pois(const std::string& name, uint32_t t) {
     std::vector<Poi> out;
-    std::string error;
-    fw::CRef<CPOIFile> file = CPOIFile::Open(Path(name), &error);
-    EXPECT_TRUE(file) << error;
+    fw::CRef<CPOIFile> file = testing::ValueOf(CPOIFile::Open(Path(name)));
     if (!file) return out;
-    EXPECT_TRUE(file->Read([&](CPoiDatabase& db) {
+    EXPECT_TRUE(testing::Ok(file->Read([&](CPoiDatabase& db) {
       db.EnumeratePois(t, kWorldBox, {"POI_NAME", "POI_COMMENT"}, [&](const PoiVisit& v) {
         out.push_back({v.x, v.y, v.values[0]->RawText(), v.values[1]->RawText()});
         return true;
       });
-    }));
+    })));
     return out;
   }
 };
@@ -67,8 +63,7 @@ class ConversionsTest : public testing::TempFolderTest {
 TEST_F(ConversionsTest, ConvertSavesMergesEveryTypeIntoTheFirstAndDeletesTheSource) {
   Make("saves.ppi", {0, 1}, {{{1, 2, "a", "x"}, {5, 6, "b", ""}}, {{7, 8, "c", "z"}}});
   Make("dest.ppi", {0}, {{{1, 2, "home", ""}}});
-  std::string error;
-  ASSERT_TRUE(ConvertSaves(Path("saves.ppi"), Path("dest.ppi"), &error)) << error;
+  ASSERT_TRUE(testing::Ok(ConvertSaves(Path("saves.ppi"), Path("dest.ppi"))));
   EXPECT_FALSE(platform::PathExists(Path("saves.ppi")));
   EXPECT_EQ(Pois("dest.ppi", 0),
             (std::vector<Poi>{{1, 2, "home", ""}, {2, 2, "a", "x"}, {5, 6, "b", ""}, {7, 8, "c", "z"}}));
@@ -78,10 +73,9 @@ TEST_F(ConversionsTest, ConvertSavesKeepsTheSourceWhenItCannotCopy) {
   Make("saves.ppi", {0}, {{{1, 2, "a", "x"}}});
   Make("empty.ppi", {}, {});
   const std::string saves = Bytes(Path("saves.ppi"));
-  std::string error;
-  EXPECT_FALSE(ConvertSaves(Path("saves.ppi"), Path("empty.ppi"), &error));
-  EXPECT_FALSE(ConvertSaves(Path("saves.ppi"), Path("missing.ppi"), &error));
-  EXPECT_FALSE(ConvertSaves(Path("saves.ppi"), Path("saves.ppi"), &error));
+  EXPECT_FALSE(testing::Ok(ConvertSaves(Path("saves.ppi"), Path("empty.ppi"))));
+  EXPECT_EQ(ConvertSaves(Path("saves.ppi"), Path("missing.ppi")).code(), platform::StatusCode::kNotFound);
+  EXPECT_FALSE(testing::Ok(ConvertSaves(Path("saves.ppi"), Path("saves.ppi"))));
   EXPECT_EQ(Bytes(Path("saves.ppi")), saves);
 }
 
@@ -93,9 +87,9 @@ TEST_F(ConversionsTest, ConvertUserPoisRefusesWhatIsNotOneUserType) {
   Make("Favourites/user.ppi", {1}, {});
   for (const char* name : {"two.ppi", "save.ppi", "user.ppi"}) {
     const std::string before = Bytes(Path(name));
-    std::string error;
-    EXPECT_EQ(ConvertUserPois(Path(name), Path("Favourites"), nullptr, {2020, 1, 1}, &error), "") << name;
-    EXPECT_FALSE(error.empty()) << name;
+    const platform::Result<std::string> moved = ConvertUserPois(Path(name), Path("Favourites"), nullptr, {2020, 1, 1});
+    ASSERT_FALSE(moved.ok()) << name;
+    EXPECT_FALSE(moved.status().message().empty()) << name;
     EXPECT_EQ(Bytes(Path(name)), before) << name;
   }
   std::vector<platform::HostEntry> entries;
@@ -106,47 +100,46 @@ TEST_F(ConversionsTest, ConvertUserPoisRefusesWhatIsNotOneUserType) {
 TEST_F(ConversionsTest, ConvertUserPoisMovesTheTypeIntoTheFolder) {
   Make("user.ppi", {1}, {{{1, 1, "p", "c"}, {3, 4, "q", ""}}});
   ASSERT_TRUE(platform::MakeDirectory(Path("Favourites")));
-  std::string error;
   const std::string target =
-      ConvertUserPois(Path("user.ppi"), Path("Favourites/"), Solid(32, 0xFFFF), {2020, 1, 1}, &error);
-  ASSERT_EQ(target, Path("Favourites/user.ppi")) << error;
+      testing::ValueOf(ConvertUserPois(Path("user.ppi"), Path("Favourites/"), Solid(32, 0xFFFF), {2020, 1, 1}));
+  ASSERT_EQ(target, Path("Favourites/user.ppi"));
   EXPECT_FALSE(platform::PathExists(Path("user.ppi")));
   EXPECT_EQ(Pois("Favourites/user.ppi", 0), (std::vector<Poi>{{1, 1, "p", "c"}, {3, 4, "q", ""}}));
-  fw::CRef<CPOIFile> file = CPOIFile::Open(target, &error);
-  ASSERT_TRUE(file);
-  EXPECT_TRUE(file->Read([](CPoiDatabase& db) {
+  fw::CRef<CPOIFile> file = testing::ValueOf(CPOIFile::Open(target));
+  EXPECT_TRUE(testing::Ok(file->Read([](CPoiDatabase& db) {
     EXPECT_EQ(db.TypeInternalName(0), "Favourites!\"%&Restaurants");
     EXPECT_EQ(db.TypeEntityName(0), "USER");
     EXPECT_EQ(fw::WideToUtf8(StoredLabel(db, 0, "INT")), "Restaurants");
     EXPECT_EQ(TypeIcon(db, 0, 0)->pixels(), std::vector<uint16_t>(256, 0xF800));
     EXPECT_EQ(FolderIcon(db, 0)->pixels(), std::vector<uint16_t>(256, 0xFFDF));
-  }));
+  })));
 }
 
 TEST_F(ConversionsTest, BatchImportStopsAtACancelAndKeepsWhatItAdded) {
   Make("f.ppi", {1}, {});
-  std::string error;
-  fw::CRef<CPOIFile> file = CPOIFile::Open(Path("f.ppi"), &error);
-  ASSERT_TRUE(file);
+  fw::CRef<CPOIFile> file = testing::ValueOf(CPOIFile::Open(Path("f.ppi")));
   const char16_t* names[] = {u"zero", u"one", u"two"};
   const double latitudes[] = {-12.34567891, 1.0, 2.0}, longitudes[] = {3.0, 3.0, 3.0};
   std::vector<size_t> told;
-  EXPECT_FALSE(AddPoisFromList(*file, 0, 3, names, latitudes, longitudes, [&](size_t i, size_t n) {
-    EXPECT_EQ(n, 3u);
-    told.push_back(i);
-    return i == 1;
-  }));
+  EXPECT_EQ(AddPoisFromList(*file, 0, 3, names, latitudes, longitudes,
+                            [&](size_t i, size_t n) {
+                              EXPECT_EQ(n, 3u);
+                              told.push_back(i);
+                              return i == 1;
+                            })
+                .code(),
+            platform::StatusCode::kCancelled);
   EXPECT_EQ(told, (std::vector<size_t>{0, 1}));
   EXPECT_EQ(Pois("f.ppi", 0), (std::vector<Poi>{{30000000, -123456789, "zero", ""}, {30000000, 10000000, "one", ""}}));
   // Equal coordinates: the second moves east by one unit. Nothing to add is
   // success; an unusable coordinate fails at its turn.
   const char16_t* twins[] = {u"a", u"b"};
   const double lat[] = {5.0, 5.0}, lon[] = {6.0, 6.0};
-  EXPECT_TRUE(AddPoisFromList(*file, 0, 2, twins, lat, lon, nullptr));
-  EXPECT_TRUE(AddPoisFromList(*file, 0, 0, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_TRUE(testing::Ok(AddPoisFromList(*file, 0, 2, twins, lat, lon, nullptr)));
+  EXPECT_TRUE(testing::Ok(AddPoisFromList(*file, 0, 0, nullptr, nullptr, nullptr, nullptr)));
   const double bad[] = {1e300};
-  EXPECT_FALSE(AddPoisFromList(*file, 0, 1, twins, bad, lon, nullptr));
-  file->Close();
+  EXPECT_EQ(AddPoisFromList(*file, 0, 1, twins, bad, lon, nullptr).code(), platform::StatusCode::kInvalidArgument);
+  EXPECT_TRUE(testing::Ok(file->Close()));
   const std::vector<Poi> all = Pois("f.ppi", 0);
   ASSERT_EQ(all.size(), 4u);
   EXPECT_EQ(all[2], (Poi{60000000, 50000000, "a", ""}));

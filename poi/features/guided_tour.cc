@@ -57,24 +57,26 @@ fw::CNarrowString DescriptionName(const std::string& archive_path) {
 }
 
 // Extracts the description into a file of the scratch folder and reads it.
-bool ExtractDescription(const std::string& archive_path, const std::string& scratch, std::string* xml) {
+platform::Status ExtractDescription(const std::string& archive_path, const std::string& scratch, std::string* xml) {
   fw::CRef<CHostFileStream> input = CHostFileStream::OpenForReading(archive_path);
-  if (!input) return false;
+  if (!input) return platform::Status(platform::StatusCode::kNotFound, "cannot open the tour", archive_path);
   fw::CRef<fw::CPackageArchive> archive(new fw::CPackageArchive());
-  if (!archive->OpenStream(input, fw::CNarrowString(archive_path.c_str())).ok()) return false;
+  platform::Status opened = archive->OpenStream(input, fw::CNarrowString(archive_path.c_str()));
+  if (!opened.ok()) return opened;
   fw::CArchiveEntry* entry = archive->FindEntry(DescriptionName(archive_path));
-  if (!entry) return false;
+  if (!entry) return platform::Status(platform::StatusCode::kNotFound, "the tour holds no description", archive_path);
   const std::string path = scratch + "/description.xml";
   fw::CRef<CHostFileStream> output = CHostFileStream::Create(path);
-  if (!output) return false;
-  const platform::Status extracted = archive->ExtractEntryTo(entry, output.get());
+  if (!output) return platform::Status(platform::StatusCode::kIoError, "cannot write the scratch file", path);
+  platform::Status extracted = archive->ExtractEntryTo(entry, output.get());
   output->Close();
   archive->Close();
-  // Damage ends the call as a damaged POI structure does.
-  if (extracted.code() == platform::StatusCode::kCorrupt) RaiseDataError(extracted.ToString());
-  const bool read = extracted.ok() && platform::ReadWholeFile(path, xml);
+  int code = 0;
+  if (extracted.ok() && !platform::ReadWholeFile(path, xml, &code)) {
+    extracted = platform::Status::FromErrno(code, "cannot read the scratch file", path);
+  }
   platform::RemoveFile(path);
-  return read;
+  return extracted;
 }
 
 // Removes the folder with everything in it when the scope ends.
@@ -141,28 +143,30 @@ std::optional<fw::CWideString> TranslatedText(const fw::CWideString& value, cons
   return TaggedPart(value, code, kBraceTags);
 }
 
-bool ReadGuidedTourName(const std::string& archive_path, const fw::CWideString& language, fw::CWideString* name,
-                        bool* name_found, fw::CWideString* country) {
+platform::Status ReadGuidedTourName(const std::string& archive_path, const fw::CWideString& language,
+                                    fw::CWideString* name, bool* name_found, fw::CWideString* country) {
   *name_found = false;
   GuidedTour tour;
   {
     ScratchFolder scratch;
+    if (!scratch.made()) return platform::Status(platform::StatusCode::kIoError, "cannot make a scratch folder");
     std::string xml;
-    if (!scratch.made() || !ExtractDescription(archive_path, scratch.path(), &xml) ||
-        !ParseTourDescription(xml.data(), xml.size(), &tour)) {
-      return false;
+    platform::Status extracted = ExtractDescription(archive_path, scratch.path(), &xml);
+    if (!extracted.ok()) return extracted;
+    if (!ParseTourDescription(xml.data(), xml.size(), &tour)) {
+      return platform::Status(platform::StatusCode::kCorrupt, "the tour's description is refused", archive_path);
     }
   }
   const TourField* translated = tour.FindField(u"CIRCUIT_NOM_TRADUIT");
-  if (!translated) return false;
+  if (!translated) return platform::Status(platform::StatusCode::kNotFound, "the tour has no translated name", archive_path);
   fw::CWideString code = language;
   code.ToUpper();
   *name = TranslatedText(translated->value, code).value_or(fw::CWideString());
   *name_found = true;
   const TourField* pays = tour.FindField(u"CIRCUIT_PAYS");
-  if (!pays) return false;
+  if (!pays) return platform::Status(platform::StatusCode::kNotFound, "the tour has no country", archive_path);
   *country = pays->value;
-  return true;
+  return platform::Status();
 }
 
 }  // namespace poi

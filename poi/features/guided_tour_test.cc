@@ -61,13 +61,16 @@ class GuidedTourTest : public testing::TempFolderTest {
   }
   struct Result {
     bool ok;
+    platform::StatusCode code;
     bool name_found;
     std::string name, country;
   };
   Result Read(const std::string& archive, const char16_t* language) {
     fw::CWideString name = u"untouched", country = u"untouched";
     Result r{};
-    r.ok = ReadGuidedTourName(archive, language, &name, &r.name_found, &country);
+    const platform::Status read = ReadGuidedTourName(archive, language, &name, &r.name_found, &country);
+    r.ok = read.ok();
+    r.code = read.code();
     r.name = fw::WideToUtf8(name);
     r.country = fw::WideToUtf8(country);
     EXPECT_FALSE(ScratchLeft());
@@ -138,7 +141,7 @@ TEST_F(GuidedTourTest, ADamagedChunkFailsTheCallAndStillRemovesTheScratchFolder)
   std::string bytes = Bytes(Archive("d.zdb", {{"d.xml", xml}}));
   bytes[bytes.size() - 20] ^= 0x55;  // inside the compressed chunk
   Put(Path("d.zdb"), bytes);
-  EXPECT_THROW(Read(Path("d.zdb"), u"ENG"), CStorageError);
+  EXPECT_EQ(Read(Path("d.zdb"), u"ENG").code, platform::StatusCode::kCorrupt);
   EXPECT_FALSE(ScratchLeft());
 }
 

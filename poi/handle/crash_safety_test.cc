@@ -29,14 +29,14 @@ std::u16string Wide(const std::string& text) { return std::u16string(text.begin(
 
 // Session i of a sequence that every process replays alike: it adds POIs,
 // removes one an earlier session added, and every fifth session relabels
-// the type by rebuilding the file. False when the session failed.
-bool RunSession(CPOIFile& file, int i) {
+// the type by rebuilding the file. The failure of a session that failed.
+platform::Status RunSession(CPOIFile& file, int i) {
   if (i % 5 == 4) {
     TypeOverride change;
     change.label = fw::CWideString(Wide("label " + std::to_string(i)).c_str());
     return file.Rebuild(change, kDate);
   }
-  return file.Change([&](CPoiDatabase& db) {
+  const platform::Result<bool> changed = file.Change([&](CPoiDatabase& db) {
     for (int k = 0; k < 40; ++k) {
       const std::u16string name = Wide("s" + std::to_string(i) + "-" + std::to_string(k));
       const int32_t x = (i * 7919 + k * 104729) % 1700000000, y = (i * 31 + k * 7727) % 800000000;
@@ -45,37 +45,37 @@ bool RunSession(CPOIFile& file, int i) {
     if (i >= 2) db.RemovePoiByName(0, fw::CWideString(Wide("s" + std::to_string(i - 2) + "-0").c_str()));
     return true;
   });
+  if (!changed.ok()) return changed.status();
+  return *changed ? platform::Status() : platform::Status(platform::StatusCode::kInvalidArgument, "a POI was refused");
 }
 
 class CrashSafetyTest : public testing::TempFolderTest {
  protected:
   // A file with one user type and a few sessions behind it.
   void MakeBase(const std::string& path, int sessions) {
-    std::string error;
-    fw::CRef<CPOIFile> file = CPOIFile::Create(path, &error);
-    ASSERT_TRUE(file) << error;
-    ASSERT_TRUE(file->Change([](CPoiDatabase& db) {
+    fw::CRef<CPOIFile> file = testing::ValueOf(CPOIFile::Create(path));
+    ASSERT_TRUE(testing::Changed(file->Change([](CPoiDatabase& db) {
       TypeSpec spec;
       spec.internal_name = ComposeInternalName(u"crash", u"test");
       spec.label = u"label";
       CreateType(db, spec, kDate);
       return true;
-    }));
-    for (int i = 0; i < sessions; ++i) ASSERT_TRUE(RunSession(*file, i));
-    file->Close();
+    })));
+    for (int i = 0; i < sessions; ++i) ASSERT_TRUE(testing::Ok(RunSession(*file, i)));
+    ASSERT_TRUE(testing::Ok(file->Close()));
   }
   static std::string Describe(const std::string& path) {
-    std::string error;
-    fw::CRef<CPOIFile> file = CPOIFile::Open(path, &error);
-    return file ? DescribeFile(*file) : "cannot open: " + error;
+    platform::Result<fw::CRef<CPOIFile>> file = CPOIFile::Open(path);
+    return file.ok() ? DescribeFile(**file) : "cannot open: " + file.status().ToString();
   }
   // What the file at `path` describes after session i ran on it, in a copy.
   std::string After(const std::string& path, int i) {
     Put(Path("after.ppi"), Bytes(path));
-    std::string error;
-    fw::CRef<CPOIFile> file = CPOIFile::Open(Path("after.ppi"), &error);
-    EXPECT_TRUE(file && RunSession(*file, i)) << error;
-    file->Close();
+    fw::CRef<CPOIFile> file = testing::ValueOf(CPOIFile::Open(Path("after.ppi")));
+    EXPECT_TRUE(file && testing::Ok(RunSession(*file, i)));
+    if (file) {
+      EXPECT_TRUE(testing::Ok(file->Close()));
+    }
     return Describe(Path("after.ppi"));
   }
 };
@@ -97,10 +97,9 @@ TEST_F(CrashSafetyTest, AFileOperationFailingAtAnyPointLeavesTheEarlierOrTheLate
           platform::FaultyFileSystem faulty(platform::HostFileSystem());
           faulty.FailAfter(n, failure);
           platform::ScopedFileSystem scope(faulty);
-          std::string error;
-          fw::CRef<CPOIFile> file = CPOIFile::Open(Path("f.ppi"), &error);
-          completed = file && RunSession(*file, session) && file->is_open();
-          if (file) file->Close();
+          platform::Result<fw::CRef<CPOIFile>> file = CPOIFile::Open(Path("f.ppi"));
+          completed = file.ok() && RunSession(**file, session).ok() && (*file)->is_open();
+          if (file.ok()) completed = (*file)->Close().ok() && completed;
           completed = completed && faulty.operations() <= n;
         }
         const std::string now = Describe(Path("f.ppi"));
@@ -124,16 +123,14 @@ TEST_F(CrashSafetyTest, AFullDiskUndoesTheChangeAndSaysSo) {
   faulty.SetWriteLimit(2000);
   {
     platform::ScopedFileSystem scope(faulty);
-    std::string error;
-    fw::CRef<CPOIFile> file = CPOIFile::Open(Path("f.ppi"), &error);
-    ASSERT_TRUE(file) << error;
-    EXPECT_FALSE(RunSession(*file, 2));
-    EXPECT_NE(file->last_error().find("disk full"), std::string::npos) << file->last_error();
-    EXPECT_NE(file->last_error().find(Path("f.ppi")), std::string::npos) << file->last_error();
+    fw::CRef<CPOIFile> file = testing::ValueOf(CPOIFile::Open(Path("f.ppi")));
+    const platform::Status failed = RunSession(*file, 2);
+    EXPECT_EQ(failed.code(), platform::StatusCode::kNoSpace) << failed.ToString();
+    EXPECT_NE(failed.ToString().find("disk full"), std::string::npos) << failed.ToString();
+    EXPECT_NE(failed.ToString().find(Path("f.ppi")), std::string::npos) << failed.ToString();
     // Once there is room again, the next open takes the file back.
     faulty.SetWriteLimit(-1);
-    file = CPOIFile::Open(Path("f.ppi"), &error);
-    ASSERT_TRUE(file) << error;
+    file = testing::ValueOf(CPOIFile::Open(Path("f.ppi")));
     EXPECT_EQ(DescribeFile(*file), before);
   }
   EXPECT_EQ(Describe(Path("f.ppi")), before);
@@ -157,11 +154,10 @@ TEST_F(CrashSafetyTest, AWriterKilledAtRandomMomentsNeverLeavesARefusedOrWrongFi
     ASSERT_GE(child, 0);
     if (child == 0) {
       close(progress[0]);
-      std::string error;
-      fw::CRef<CPOIFile> file = CPOIFile::Open(path, &error);
-      if (!file) _exit(2);
+      platform::Result<fw::CRef<CPOIFile>> file = CPOIFile::Open(path);
+      if (!file.ok()) _exit(2);
       for (int i = done;; ++i) {
-        if (!RunSession(*file, i)) _exit(3);
+        if (!RunSession(**file, i).ok()) _exit(3);
         if (write(progress[1], &i, sizeof i) != sizeof i) _exit(4);
       }
     }
@@ -178,10 +174,8 @@ TEST_F(CrashSafetyTest, AWriterKilledAtRandomMomentsNeverLeavesARefusedOrWrongFi
     // Bring the reference up to the last acknowledged session; the session
     // after it may or may not have reached the file.
     {
-      std::string error;
-      fw::CRef<CPOIFile> reference = CPOIFile::Open(Path("reference.ppi"), &error);
-      ASSERT_TRUE(reference) << error;
-      for (int s = done; s <= acknowledged; ++s) ASSERT_TRUE(RunSession(*reference, s));
+      fw::CRef<CPOIFile> reference = testing::ValueOf(CPOIFile::Open(Path("reference.ppi")));
+      for (int s = done; s <= acknowledged; ++s) ASSERT_TRUE(testing::Ok(RunSession(*reference, s)));
     }
     const std::string earlier = Describe(Path("reference.ppi"));
     const std::string later = After(Path("reference.ppi"), acknowledged + 1);

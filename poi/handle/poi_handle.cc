@@ -32,20 +32,18 @@ std::string SiblingTempPath(const std::string& path) {
 // writers out); a missing file needs no hold.
 class ExclusiveHold {
  public:
-  bool Take(const std::string& path, std::string* error) {
-    if (!Exists(path)) return true;
+  platform::Status Take(const std::string& path) {
+    if (!Exists(path)) return platform::Status();
     platform::OpenOptions options;
     options.write = true;
     options.keep_writers_out = true;
     platform::FsStatus status;
     file_ = PoiFileSystem().Open(FileSystemPath(path), options, &status);
-    if (file_) return true;
-    if (error) {
-      *error = path + (status == platform::FsStatus::kSharingViolation
-                           ? ": the file is open elsewhere"
-                           : ": cannot replace it: " + std::string(platform::FsStatusText(status)));
+    if (file_) return platform::Status();
+    if (status == platform::FsStatus::kSharingViolation) {
+      return platform::Status(platform::StatusCode::kBusy, "the file is open elsewhere", path);
     }
-    return false;
+    return platform::ToStatus(status, "cannot replace it", path);
   }
 
  private:
@@ -54,7 +52,7 @@ class ExclusiveHold {
 
 // Makes `from` reach the disk, then puts it in the place of `to` in one step
 // and makes that reach the disk too.
-bool Commit(const std::string& from, const std::string& to, std::string* error) {
+platform::Status Commit(const std::string& from, const std::string& to) {
   platform::FileSystem& fs = PoiFileSystem();
   platform::FsStatus status;
   std::unique_ptr<platform::File> file = fs.Open(FileSystemPath(from), {}, &status);
@@ -63,144 +61,131 @@ bool Commit(const std::string& from, const std::string& to, std::string* error) 
   if (status == platform::FsStatus::kOk) status = fs.ReplaceFile(FileSystemPath(from), FileSystemPath(to));
   if (status == platform::FsStatus::kOk) status = fs.SyncFolder(FileSystemPath(FolderOf(to)));
   if (status != platform::FsStatus::kOk) {
-    if (error) *error = to + ": cannot replace it: " + platform::FsStatusText(status);
     Remove(from);
-    return false;
+    return platform::ToStatus(status, "cannot replace it", to);
   }
-  return true;
+  return platform::Status();
 }
 
-bool WriteEmptyFile(const std::string& path, const std::string& final_name, std::string* error) {
-  fw::CRef<CBlockStore> streams = CBlockStore::Create(path, error);
-  if (!streams) return false;
+platform::Status WriteEmptyFile(const std::string& path, const std::string& final_name) {
+  platform::Result<fw::CRef<CBlockStore>> streams = CBlockStore::Create(path);
+  if (!streams.ok()) return streams.status();
   try {
-    CPoiDatabase::Create(CObjectStore::Create(streams), final_name)->Close();
-    return true;
+    CPoiDatabase::Create(CObjectStore::Create(*streams), final_name)->Close();
+    return platform::Status();
   } catch (const std::exception& e) {
-    if (error) *error = e.what();
-    streams->Abandon();
+    (*streams)->Abandon();
     Remove(path);
-    return false;
+    return StatusOf(e);
   }
 }
 
 }  // namespace
 
-CPOIFile::~CPOIFile() { Close(); }
+// What a failed close left pending goes back with the journal at the next open.
+CPOIFile::~CPOIFile() { (void)Close(); }
 
-fw::CRef<CPOIFile> CPOIFile::Open(const std::string& path, std::string* error) {
+platform::Result<fw::CRef<CPOIFile>> CPOIFile::Open(const std::string& path) {
   fw::CRef<CPOIFile> file(new CPOIFile());
   file->path_ = path;
-  if (!file->Reopen(true)) {
-    if (error) *error = file->last_error_;
-    return nullptr;
-  }
+  platform::Status opened = file->Reopen(true);
+  if (!opened.ok()) return opened;
   return file;
 }
 
-fw::CRef<CPOIFile> CPOIFile::Create(const std::string& path, std::string* error) {
+platform::Result<fw::CRef<CPOIFile>> CPOIFile::Create(const std::string& path) {
   ExclusiveHold hold;
-  if (!hold.Take(path, error)) return nullptr;
+  platform::Status made = hold.Take(path);
   const std::string temp = SiblingTempPath(path);
-  if (!WriteEmptyFile(temp, path, error) || !Commit(temp, path, error)) return nullptr;
-  return Open(path, error);
+  if (made.ok()) made = WriteEmptyFile(temp, path);
+  if (made.ok()) made = Commit(temp, path);
+  if (!made.ok()) return made;
+  return Open(path);
 }
 
-bool CPOIFile::Reopen(bool read_only) {
-  if (db_) {
-    try {
-      db_->Close();
-    } catch (const std::exception& e) {
-      db_->Abandon();
-      db_.reset();
-      Fail(e.what());
-      return false;
-    }
-    db_.reset();
-  }
-  std::string error;
-  db_ = OpenPoiDatabase(path_, read_only, &error);
-  if (!db_) Fail(error);
-  return db_ != nullptr;
+platform::Status CPOIFile::Dead() const {
+  return platform::Status(platform::StatusCode::kUnavailable,
+                          "the file could not be opened again after an earlier failure", path_);
 }
 
-bool CPOIFile::Read(const std::function<void(CPoiDatabase&)>& body) {
-  if (!db_) return false;
+platform::Status CPOIFile::Reopen(bool read_only) {
+  platform::Status closed = Close();
+  if (!closed.ok()) return closed;
+  platform::Result<std::unique_ptr<CPoiDatabase>> db = OpenPoiDatabase(path_, read_only);
+  if (!db.ok()) return db.status();
+  db_ = std::move(db).value();
+  return platform::Status();
+}
+
+platform::Status CPOIFile::Read(const std::function<void(CPoiDatabase&)>& body) {
+  if (!db_) return Dead();
   try {
     body(*db_);
-    return true;
+    return platform::Status();
   } catch (const std::exception& e) {
-    Fail(e.what());
     db_->Abandon();
     db_.reset();
-    Reopen(true);
-    return false;
+    (void)Reopen(true);
+    return StatusOf(e);
   }
 }
 
-bool CPOIFile::Change(const std::function<bool(CPoiDatabase&)>& body) {
-  if (!db_) return false;
-  if (db_->store().read_only() && !Reopen(false)) {
-    const std::string why = last_error_;
-    Reopen(true);
-    Fail(why);
-    return false;
+platform::Result<bool> CPOIFile::Change(const std::function<bool(CPoiDatabase&)>& body) {
+  if (!db_) return Dead();
+  if (db_->store().read_only()) {
+    platform::Status writing = Reopen(false);
+    if (!writing.ok()) {
+      (void)Reopen(true);
+      return writing;
+    }
   }
   bool result = false;
   try {
     result = body(*db_);
   } catch (const std::exception& e) {
-    const std::string why = e.what();
     db_->Abandon();
     db_.reset();
     // The journal takes the file back to where the change began.
-    Reopen(true);
-    Fail(why);
-    return false;
+    (void)Reopen(true);
+    return StatusOf(e);
   }
-  if (!Reopen(true)) {
+  platform::Status closed = Reopen(true);
+  if (!closed.ok()) {
     // Closing failed (the file system failed while writing): opening again
     // takes the file back to where the change began.
-    const std::string why = last_error_;
-    Reopen(true);
-    Fail(why);
-    return false;
+    (void)Reopen(true);
+    return closed;
   }
   return result;
 }
 
-bool CPOIFile::Rebuild(const TypeOverride& change, const LayerDate& date) {
-  if (!db_) return false;
+platform::Status CPOIFile::Rebuild(const TypeOverride& change, const LayerDate& date) {
+  if (!db_) return Dead();
   const std::string temp = SiblingTempPath(path_);
-  bool written = false;
-  std::string error;
-  if (!Read([&](CPoiDatabase& db) { written = WriteRebuiltFile(db, temp, path_, &change, date, &error); })) {
-    return false;
-  }
-  if (!written) {
-    Fail(error);
-    return false;
-  }
-  Close();
+  platform::Status written;
+  platform::Status read = Read([&](CPoiDatabase& db) { written = WriteRebuiltFile(db, temp, path_, &change, date); });
+  if (!read.ok()) return read;
+  if (!written.ok()) return written;
+  platform::Status replaced = Close();
   ExclusiveHold hold;
-  const bool replaced = hold.Take(path_, &error) && Commit(temp, path_, &error);
-  if (!replaced) {
-    Remove(temp);
-    Fail(error);
-  }
-  if (!Reopen(true)) return false;
-  return replaced;
+  if (replaced.ok()) replaced = hold.Take(path_);
+  if (replaced.ok()) replaced = Commit(temp, path_);
+  if (!replaced.ok()) Remove(temp);
+  platform::Status opened = Reopen(true);
+  return replaced.ok() ? opened : replaced;
 }
 
-void CPOIFile::Close() {
-  if (!db_) return;
+platform::Status CPOIFile::Close() {
+  if (!db_) return platform::Status();
+  platform::Status closed;
   try {
     db_->Close();
   } catch (const std::exception& e) {
-    Fail(e.what());
     db_->Abandon();
+    closed = StatusOf(e);
   }
   db_.reset();
+  return closed;
 }
 
 }  // namespace poi

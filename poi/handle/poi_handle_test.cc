@@ -22,14 +22,11 @@ using testing::DescribeFile;
 class PoiHandleTest : public testing::TempFolderTest {
  protected:
   fw::CRef<CPOIFile> Fresh(const std::string& name = "f.ppi") {
-    std::string error;
-    fw::CRef<CPOIFile> file = CPOIFile::Create(Path(name), &error);
-    EXPECT_TRUE(file) << error;
-    return file;
+    return testing::ValueOf(CPOIFile::Create(Path(name)));
   }
   static uint32_t AddType(CPOIFile& file, const std::string& internal_name, const char16_t* label, int seed) {
     uint32_t t = 0;
-    EXPECT_TRUE(file.Change([&](CPoiDatabase& db) {
+    EXPECT_TRUE(testing::Changed(file.Change([&](CPoiDatabase& db) {
       TypeSpec spec;
       spec.internal_name = internal_name;
       spec.label = label;
@@ -38,12 +35,12 @@ class PoiHandleTest : public testing::TempFolderTest {
       spec.folder_icon = Pattern(16, seed + 2);
       t = CreateType(db, spec, {2023, 12, 24});
       return true;
-    }));
+    })));
     return t;
   }
   static void AddPoi(CPOIFile& file, uint32_t t, int32_t x, int32_t y, const char16_t* name) {
-    EXPECT_TRUE(file.Change(
-        [&](CPoiDatabase& db) { return db.AddPoi(t, x, y, PoiValuesOf({name, u"comment", u"", u"city", u"2024"})); }));
+    EXPECT_TRUE(testing::Changed(file.Change(
+        [&](CPoiDatabase& db) { return db.AddPoi(t, x, y, PoiValuesOf({name, u"comment", u"", u"city", u"2024"})); })));
   }
   // Two types of POIs spread so that the trees have inner nodes.
   fw::CRef<CPOIFile> Populated(const std::string& name = "f.ppi") {
@@ -64,36 +61,33 @@ class PoiHandleTest : public testing::TempFolderTest {
 
 TEST_F(PoiHandleTest, ChangesReachTheDiskAndTheFileStaysReadableByOthers) {
   fw::CRef<CPOIFile> file = Populated();
-  std::string error;
-  fw::CRef<CPOIFile> other = CPOIFile::Open(Path("f.ppi"), &error);
-  ASSERT_TRUE(other) << error;
+  fw::CRef<CPOIFile> other = testing::ValueOf(CPOIFile::Open(Path("f.ppi")));
   EXPECT_EQ(DescribeFile(*other), DescribeFile(*file));
   // While `other` holds the file no one may write it; both stay usable.
-  EXPECT_FALSE(file->Change([](CPoiDatabase&) { return true; }));
+  const platform::Result<bool> held = file->Change([](CPoiDatabase&) { return true; });
+  EXPECT_EQ(held.status().code(), platform::StatusCode::kBusy) << held.status().ToString();
   EXPECT_TRUE(file->is_open());
-  other->Close();
-  EXPECT_TRUE(file->Change([](CPoiDatabase&) { return true; }));
+  EXPECT_TRUE(testing::Ok(other->Close()));
+  EXPECT_TRUE(testing::Changed(file->Change([](CPoiDatabase&) { return true; })));
 }
 
 TEST_F(PoiHandleTest, AFileLeftOpenByAWriterIsRefused) {
-  Fresh()->Close();
+  ASSERT_TRUE(testing::Ok(Fresh()->Close()));
   std::string bytes = Bytes(Path("f.ppi"));
   bytes[4] = 1;
   Put(Path("f.ppi"), bytes);
-  std::string error;
-  EXPECT_FALSE(CPOIFile::Open(Path("f.ppi"), &error));
-  EXPECT_NE(error.find("f.ppi"), std::string::npos) << error;
+  const platform::Result<fw::CRef<CPOIFile>> opened = CPOIFile::Open(Path("f.ppi"));
+  ASSERT_FALSE(opened.ok());
+  EXPECT_NE(opened.status().ToString().find("f.ppi"), std::string::npos) << opened.status().ToString();
 }
 
 TEST_F(PoiHandleTest, CreateReplacesOnlyAFileNoOneHolds) {
   fw::CRef<CPOIFile> first = Populated();
   const std::string before = Bytes(Path("f.ppi"));
-  std::string error;
-  EXPECT_FALSE(CPOIFile::Create(Path("f.ppi"), &error));
+  EXPECT_FALSE(CPOIFile::Create(Path("f.ppi")).ok());
   EXPECT_EQ(Bytes(Path("f.ppi")), before);
-  first->Close();
-  fw::CRef<CPOIFile> second = CPOIFile::Create(Path("f.ppi"), &error);
-  ASSERT_TRUE(second) << error;
+  EXPECT_TRUE(testing::Ok(first->Close()));
+  fw::CRef<CPOIFile> second = testing::ValueOf(CPOIFile::Create(Path("f.ppi")));
   EXPECT_EQ(DescribeFile(*second), "");
   EXPECT_EQ(Folder(), std::vector<std::string>{"f.ppi"});
 }
@@ -102,11 +96,9 @@ TEST_F(PoiHandleTest, RebuildingWithNoNewValuesChangesNothingThatReadsBack) {
   for (const std::string name : {"f.ppi", "f.dat"}) {
     fw::CRef<CPOIFile> file = Populated(name);
     const std::string before = DescribeFile(*file);
-    ASSERT_TRUE(file->Rebuild({}, {2025, 1, 1})) << file->last_error();
+    ASSERT_TRUE(testing::Ok(file->Rebuild({}, {2025, 1, 1})));
     EXPECT_EQ(DescribeFile(*file), before) << name;
-    std::string error;
-    fw::CRef<CPOIFile> reopened = CPOIFile::Open(Path(name), &error);
-    ASSERT_TRUE(reopened) << error;
+    fw::CRef<CPOIFile> reopened = testing::ValueOf(CPOIFile::Open(Path(name)));
     EXPECT_EQ(DescribeFile(*reopened), before) << name;
   }
   EXPECT_EQ(Folder(), (std::vector<std::string>{"f.dat", "f.ppi"}));
@@ -119,8 +111,8 @@ TEST_F(PoiHandleTest, RebuildingAppliesTheChangeToItsTypeOnly) {
   change.part2 = u"Grenoble";
   change.label = u"Bureau";
   change.folder_icon = Pattern(32, 9);
-  ASSERT_TRUE(file->Rebuild(change, {2025, 1, 1}));
-  ASSERT_TRUE(file->Read([&](CPoiDatabase& db) {
+  ASSERT_TRUE(testing::Ok(file->Rebuild(change, {2025, 1, 1})));
+  ASSERT_TRUE(testing::Ok(file->Read([&](CPoiDatabase& db) {
     EXPECT_EQ(db.TypeInternalName(0), "Home!\"%&Paris");
     EXPECT_EQ(db.TypeInternalName(1), "Work!\"%&Grenoble");
     EXPECT_EQ(fw::WideToUtf8(TypeLabel(db, 0, u"INT")), "Maison");
@@ -128,31 +120,30 @@ TEST_F(PoiHandleTest, RebuildingAppliesTheChangeToItsTypeOnly) {
     EXPECT_EQ(FolderIcon(db, 1)->width(), 16);
     EXPECT_EQ(TypeIcon(db, 1, 1)->pixels(), Pattern(23, 51)->pixels());
     EXPECT_EQ(db.CountPois(1, kWorldBox), 6u);
-  }));
+  })));
 }
 
 TEST_F(PoiHandleTest, ARebuildThatCannotCarryATypeOverLeavesTheFileAlone) {
   fw::CRef<CPOIFile> file = Populated();
   AddType(*file, "no separator", u"Other", 3);
   const std::string before = Bytes(Path("f.ppi"));
-  EXPECT_FALSE(file->Rebuild({}, {2025, 1, 1}));
-  EXPECT_NE(file->last_error().find("separator"), std::string::npos) << file->last_error();
+  const platform::Status refused = file->Rebuild({}, {2025, 1, 1});
+  EXPECT_NE(refused.ToString().find("separator"), std::string::npos) << refused.ToString();
   // New parts for that type make it possible.
   TypeOverride named;
   named.type = 2;
-  EXPECT_FALSE(file->Rebuild(named, {2025, 1, 1}));
+  EXPECT_FALSE(testing::Ok(file->Rebuild(named, {2025, 1, 1})));
   EXPECT_EQ(Bytes(Path("f.ppi")), before);
   // A reader elsewhere also keeps the file as it is.
-  std::string error;
-  fw::CRef<CPOIFile> other = CPOIFile::Open(Path("f.ppi"), &error);
+  fw::CRef<CPOIFile> other = testing::ValueOf(CPOIFile::Open(Path("f.ppi")));
   named.part1 = u"a";
   named.part2 = u"b";
-  EXPECT_FALSE(file->Rebuild(named, {2025, 1, 1}));
+  EXPECT_EQ(file->Rebuild(named, {2025, 1, 1}).code(), platform::StatusCode::kBusy);
   EXPECT_EQ(Bytes(Path("f.ppi")), before);
   EXPECT_EQ(Folder(), std::vector<std::string>{"f.ppi"});
-  other->Close();
-  EXPECT_TRUE(file->Rebuild(named, {2025, 1, 1}));
-  EXPECT_TRUE(file->Read([](CPoiDatabase& db) { EXPECT_EQ(db.TypeInternalName(2), "a!\"%&b"); }));
+  EXPECT_TRUE(testing::Ok(other->Close()));
+  EXPECT_TRUE(testing::Ok(file->Rebuild(named, {2025, 1, 1})));
+  EXPECT_TRUE(testing::Ok(file->Read([](CPoiDatabase& db) { EXPECT_EQ(db.TypeInternalName(2), "a!\"%&b"); })));
 }
 
 }  // namespace

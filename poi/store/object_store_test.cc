@@ -19,9 +19,7 @@ class ObjectStoreTest : public testing::TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
-    std::string error;
-    streams_ = CBlockStore::Create(Path("o.ppi"), &error);
-    ASSERT_TRUE(streams_) << error;
+    streams_ = testing::ValueOf(CBlockStore::Create(Path("o.ppi")));
     store_ = CObjectStore::Create(streams_);
   }
   void TearDown() override {
@@ -55,8 +53,7 @@ TEST_F(ObjectStoreTest, NewStoreLaysOutRootAllocatorAndPools) {
   EXPECT_EQ(LoadU32(entry + 20), 256u);
   store_->SetUserRoot({70, 8});
   streams_->Close();
-  std::string error;
-  streams_ = CBlockStore::Open(Path("o.ppi"), true, &error);
+  streams_ = testing::ValueOf(CBlockStore::Open(Path("o.ppi"), true));
   EXPECT_EQ(CObjectStore::Open(streams_)->user_root(), (Address{70, 8}));
 }
 

@@ -36,9 +36,7 @@ class PoiTableTest : public testing::TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
-    std::string error;
-    streams_ = CBlockStore::Create(Path("t.ppi"), &error);
-    ASSERT_TRUE(streams_) << error;
+    streams_ = testing::ValueOf(CBlockStore::Create(Path("t.ppi")));
     store_ = CObjectStore::Create(streams_);
     table_ = CPoiTable::Create(store_.get(), {{-1, false}, {0, false}}, 0);
   }

@@ -79,40 +79,38 @@ bool AddPois(CPoiDatabase& db, uint32_t t, const std::vector<PoiRecord>& pois) {
   return true;
 }
 
-bool WriteRebuiltFile(CPoiDatabase& source, const std::string& path, const std::string& final_name,
-                      const TypeOverride* change, const LayerDate& date, std::string* error) {
-  fw::CRef<CBlockStore> streams = CBlockStore::Create(path, error);
-  if (!streams) return false;
+platform::Status WriteRebuiltFile(CPoiDatabase& source, const std::string& path, const std::string& final_name,
+                                  const TypeOverride* change, const LayerDate& date) {
+  platform::Result<fw::CRef<CBlockStore>> streams = CBlockStore::Create(path);
+  if (!streams.ok()) return streams.status();
   std::unique_ptr<CPoiDatabase> target;
-  auto discard = [&] {
+  auto discard = [&](platform::Status why) {
     if (target) {
       target->Abandon();
     } else {
-      streams->Abandon();
+      (*streams)->Abandon();
     }
     PoiFileSystem().DeleteFile(FileSystemPath(path));
+    return why;
   };
   try {
-    target = CPoiDatabase::Create(CObjectStore::Create(streams), final_name);
+    target = CPoiDatabase::Create(CObjectStore::Create(*streams), final_name);
     for (uint32_t t = 0; t < source.TypeCount(); ++t) {
       TypeSpec spec;
       if (!CarryOverSpec(source, t, change, &spec)) {
-        if (error) *error = "the internal name of type " + std::to_string(t) + " has no separator";
-        discard();
-        return false;
+        return discard(platform::Status(platform::StatusCode::kInvalidArgument,
+                                        "the internal name of type " + std::to_string(t) + " has no separator"));
       }
       const uint32_t created = CreateType(*target, spec, date);
       if (!CopyPois(source, t, *target, created)) {
-        if (error) *error = "a POI of type " + std::to_string(t) + " could not be copied";
-        discard();
-        return false;
+        return discard(platform::Status(platform::StatusCode::kInvalidArgument,
+                                        "a POI of type " + std::to_string(t) + " could not be copied"));
       }
     }
     target->Close();
-    return true;
-  } catch (...) {
-    discard();
-    throw;
+    return platform::Status();
+  } catch (const std::exception& e) {
+    return discard(StatusOf(e));
   }
 }
 

@@ -26,10 +26,8 @@ class TypeStoreTest : public testing::TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
-    std::string error;
-    ASSERT_TRUE(CreatePoiFile(Path("t.ppi"), &error)) << error;
-    db_ = OpenPoiDatabase(Path("t.ppi"), false, &error);
-    ASSERT_TRUE(db_) << error;
+    ASSERT_TRUE(testing::Ok(CreatePoiFile(Path("t.ppi"))));
+    db_ = testing::ValueOf(OpenPoiDatabase(Path("t.ppi"), false));
   }
   void TearDown() override {
     if (db_) db_->Close();

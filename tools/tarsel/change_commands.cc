@@ -20,15 +20,17 @@ namespace {
 // The type named by `text` in `file`, or false after telling why.
 bool FindType(poi::CPOIFile& file, const std::string& text, Context& context, uint32_t* type) {
   std::string error;
-  if (!file.Read([&](poi::CPoiDatabase& db) { ResolveType(db, text, type, &error); })) error = file.last_error();
+  const platform::Status read = file.Read([&](poi::CPoiDatabase& db) { ResolveType(db, text, type, &error); });
+  if (!read.ok()) error = read.ToString();
   if (error.empty()) return true;
   cli::Fail(context, error);
   return false;
 }
 
-// Why a change did not happen: the handle's error, else `otherwise`.
-int ChangeFailed(Context& context, const poi::CPOIFile& file, const std::string& otherwise) {
-  return cli::Fail(context, file.last_error().empty() ? otherwise : file.last_error());
+// Why a change did not happen: the file's failure, else `otherwise` (the
+// change found nothing to do).
+int ChangeFailed(Context& context, const platform::Result<bool>& changed, const std::string& otherwise) {
+  return changed.ok() ? cli::Fail(context, otherwise) : cli::Fail(context, changed.status());
 }
 
 // The POIs of one type by place, to tell whether an import brings one that
@@ -91,19 +93,19 @@ bool NothingToLose(const std::string& path, std::string* why) {
     *why = path + " exists and is not a POI file";
     return false;
   }
-  std::string error;
-  fw::CRef<poi::CPOIFile> file = poi::CPOIFile::Open(path, &error);
-  if (!file) {
-    *why = path + " is a POI file that cannot be opened (" + error + ")";
+  platform::Result<fw::CRef<poi::CPOIFile>> file = poi::CPOIFile::Open(path);
+  if (!file.ok()) {
+    *why = path + " is a POI file that cannot be opened (" + file.status().ToString() + ")";
     return false;
   }
   uint32_t types = 0;
   uint64_t pois = 0;
-  if (!file->Read([&](poi::CPoiDatabase& db) {
-        types = db.TypeCount();
-        for (uint32_t t = 0; t < types; ++t) pois += db.CountPois(t, poi::kWorldBox);
-      })) {
-    *why = path + " is a POI file that cannot be read (" + file->last_error() + ")";
+  const platform::Status read = (*file)->Read([&](poi::CPoiDatabase& db) {
+    types = db.TypeCount();
+    for (uint32_t t = 0; t < types; ++t) pois += db.CountPois(t, poi::kWorldBox);
+  });
+  if (!read.ok()) {
+    *why = path + " is a POI file that cannot be read (" + read.ToString() + ")";
     return false;
   }
   if (types == 0) return true;
@@ -118,8 +120,8 @@ int RunCreate(const Arguments& args, Context& context) {
   if (!args.Has("--force") && !NothingToLose(path, &error)) {
     return cli::Fail(context, error + "; give --force to replace it with an empty file");
   }
-  fw::CRef<poi::CPOIFile> file = poi::CPOIFile::Create(path, &error);
-  return file ? kDone : cli::Fail(context, error);
+  const platform::Result<fw::CRef<poi::CPOIFile>> file = poi::CPOIFile::Create(path);
+  return file.ok() ? kDone : cli::Fail(context, file.status());
 }
 
 int RunAdd(const Arguments& args, Context& context) {
@@ -133,8 +135,10 @@ int RunAdd(const Arguments& args, Context& context) {
   const poi::PoiTexts texts{fw::Utf8ToWide(args.positional[2]), fw::Utf8ToWide(args.Value("--comment")),
                             fw::Utf8ToWide(args.Value("--street")), fw::Utf8ToWide(args.Value("--city")),
                             fw::Utf8ToWide(args.Value("--date"))};
-  if (!file->Change([&](poi::CPoiDatabase& db) { return db.AddPoi(type, x, y, poi::PoiValuesOf(texts)); })) {
-    return ChangeFailed(context, *file,
+  const platform::Result<bool> added =
+      file->Change([&](poi::CPoiDatabase& db) { return db.AddPoi(type, x, y, poi::PoiValuesOf(texts)); });
+  if (!added.ok() || !*added) {
+    return ChangeFailed(context, added,
                         "the type cannot take the POI (coordinates outside the world, or a type without a layer)");
   }
   return kDone;
@@ -145,8 +149,10 @@ int RunRemove(const Arguments& args, Context& context) {
   uint32_t type;
   if (!file || !FindType(*file, args.positional[1], context, &type)) return kFailed;
   const fw::CWideString name = fw::Utf8ToWide(args.positional[2]);
-  if (!file->Change([&](poi::CPoiDatabase& db) { return db.RemovePoiByName(type, name); })) {
-    return ChangeFailed(context, *file, "no POI named \"" + args.positional[2] + "\"");
+  const platform::Result<bool> removed =
+      file->Change([&](poi::CPoiDatabase& db) { return db.RemovePoiByName(type, name); });
+  if (!removed.ok() || !*removed) {
+    return ChangeFailed(context, removed, "no POI named \"" + args.positional[2] + "\"");
   }
   return kDone;
 }
@@ -175,12 +181,11 @@ int RunCreateType(const Arguments& args, Context& context) {
   fw::CRef<poi::CPOIFile> file = OpenFile(args.positional[0], context);
   if (!file) return kFailed;
   uint32_t type = 0;
-  if (!file->Change([&](poi::CPoiDatabase& db) {
-        type = poi::CreateType(db, spec, poi::LocalDate());
-        return true;
-      })) {
-    return ChangeFailed(context, *file, "the type could not be made");
-  }
+  const platform::Result<bool> made = file->Change([&](poi::CPoiDatabase& db) {
+    type = poi::CreateType(db, spec, poi::LocalDate());
+    return true;
+  });
+  if (!made.ok()) return ChangeFailed(context, made, "the type could not be made");
   context.out << "type " << type << "\n";
   return kDone;
 }
@@ -208,7 +213,7 @@ int RunImport(const Arguments& args, Context& context) {
   InterruptCatcher interrupt;
   // One session for all; a POI refused, or a stop, ends the loop, and what
   // was added before stays. A failing file undoes the whole session.
-  const bool written = file->Change([&](poi::CPoiDatabase& db) {
+  const platform::Result<bool> written = file->Change([&](poi::CPoiDatabase& db) {
     cli::Progress progress(context, "importing", pois.size());
     std::optional<PlacedNames> there;
     if (skip_existing) there.emplace(db, type);
@@ -234,9 +239,8 @@ int RunImport(const Arguments& args, Context& context) {
     }
     return true;
   });
-  if (!written) {
-    return cli::Fail(context, (file->last_error().empty() ? "the file could not be written" : file->last_error()) +
-                                  "; nothing was imported, the file is as it was");
+  if (!written.ok()) {
+    return cli::Fail(context, written.status().ToString() + "; nothing was imported, the file is as it was");
   }
   const std::string skipped_note = skipped == 0 ? "" : ", " + cli::Count(skipped, "POI") + " already there skipped";
   if (stopped) {

@@ -127,10 +127,12 @@ fw::CRef<poi::CPOIFile> OpenFile(const std::string& path, Context& context) {
     cli::Fail(context, "cannot open " + path + ": " + cli::SystemError(errno));
     return nullptr;
   }
-  std::string error;
-  fw::CRef<poi::CPOIFile> file = poi::CPOIFile::Open(path, &error);
-  if (!file) cli::Fail(context, error);
-  return file;
+  platform::Result<fw::CRef<poi::CPOIFile>> file = poi::CPOIFile::Open(path);
+  if (!file.ok()) {
+    cli::Fail(context, file.status());
+    return nullptr;
+  }
+  return *file;
 }
 
 bool ResolveType(const poi::CPoiDatabase& db, const std::string& text, uint32_t* type, std::string* error) {

@@ -44,9 +44,9 @@ int RunPack(const Arguments& args, Context& context) {
   }
   auto out = cli::OutputFile::Open(dest, args.Has("--force"), context, {source});
   if (!out.ok()) return cli::Fail(context, out.status());
-  std::string error;
-  fw::CRef<poi::CStreamStore> streams = poi::OpenContainer(source, true, &error);
-  if (!streams) return cli::Fail(context, error);
+  platform::Result<fw::CRef<poi::CStreamStore>> opened = poi::OpenContainer(source, true);
+  if (!opened.ok()) return cli::Fail(context, opened.status());
+  poi::CStreamStore* streams = opened->get();
   std::vector<std::vector<uint8_t>> contents;
   try {
     for (int64_t s = 0; s <= streams->LastStream(); ++s) {

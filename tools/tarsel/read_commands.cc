@@ -44,7 +44,7 @@ bool ReadPois(const Arguments& args, Context& context, std::vector<ListedPoi>* p
   if (!file) return false;
   std::string error;
   const std::vector<std::string> names(std::begin(poi::kPoiValueNames), std::end(poi::kPoiValueNames));
-  const bool read = file->Read([&](poi::CPoiDatabase& db) {
+  const platform::Status read = file->Read([&](poi::CPoiDatabase& db) {
     uint32_t t;
     if (!ResolveType(db, args.positional[1], &t, &error)) return;
     db.EnumeratePois(t, poi::kWorldBox, names, [&](const poi::PoiVisit& v) {
@@ -53,7 +53,7 @@ bool ReadPois(const Arguments& args, Context& context, std::vector<ListedPoi>* p
       return true;
     });
   });
-  if (!read) error = file->last_error();
+  if (!read.ok()) error = read.ToString();
   if (!error.empty()) cli::Fail(context, error);
   return error.empty();
 }
@@ -66,7 +66,7 @@ int RunInfo(const Arguments& args, Context& context) {
   poi::CheckContainer(path, &header);
   fw::CRef<poi::CPOIFile> file = OpenFile(path, context);
   if (!file) return kFailed;
-  const bool read = file->Read([&](poi::CPoiDatabase& db) {
+  const platform::Status read = file->Read([&](poi::CPoiDatabase& db) {
     context.out << "file       " << path << "\n";
     context.out << "layout     " << (header.layout == 0 ? "block (editable)" : "packed (read-only)") << "\n";
     std::optional<uint32_t> layer;
@@ -89,13 +89,13 @@ int RunInfo(const Arguments& args, Context& context) {
       context.out << cli::Count(db.CountPois(t, poi::kWorldBox), "POI") << "\n";
     }
   });
-  return read ? kDone : cli::Fail(context, file->last_error());
+  return read.ok() ? kDone : cli::Fail(context, read);
 }
 
 int RunTypes(const Arguments& args, Context& context) {
   fw::CRef<poi::CPOIFile> file = OpenFile(args.positional[0], context);
   if (!file) return kFailed;
-  const bool read = file->Read([&](poi::CPoiDatabase& db) {
+  const platform::Status read = file->Read([&](poi::CPoiDatabase& db) {
     context.out << "#\tkind\tentity\tname\tlabel\ticons\tPOIs\n";
     for (uint32_t t = 0; t < db.TypeCount(); ++t) {
       std::string icons;
@@ -108,7 +108,7 @@ int RunTypes(const Arguments& args, Context& context) {
                   << "\t" << db.CountPois(t, poi::kWorldBox) << "\n";
     }
   });
-  return read ? kDone : cli::Fail(context, file->last_error());
+  return read.ok() ? kDone : cli::Fail(context, read);
 }
 
 int RunList(const Arguments& args, Context& context) {

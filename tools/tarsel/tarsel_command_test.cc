@@ -155,14 +155,12 @@ TEST_F(TarselCommandTest, TypesAndPoisFromTheShell) {
   EXPECT_NE(Out().find("country    INT\n"), std::string::npos) << Out();
   EXPECT_NE(Out().find("  0  user  Home / Paris  \"Maison\"  1 POI\n"), std::string::npos) << Out();
 
-  std::string error;
-  fw::CRef<poi::CPOIFile> file = poi::CPOIFile::Open(Path("f.ppi"), &error);
-  ASSERT_TRUE(file);
-  file->Read([](poi::CPoiDatabase& db) {
+  fw::CRef<poi::CPOIFile> file = poi::testing::ValueOf(poi::CPOIFile::Open(Path("f.ppi")));
+  EXPECT_TRUE(poi::testing::Ok(file->Read([](poi::CPoiDatabase& db) {
     EXPECT_EQ(poi::TypeIcon(db, 0, 0)->pixels(), std::vector<uint16_t>(256, 0xF800));
     EXPECT_EQ(poi::TypeIcon(db, 0, 1)->width(), 23);
     EXPECT_EQ(poi::FolderIcon(db, 0)->pixels(), std::vector<uint16_t>(256, 0xFFDF));
-  });
+  })));
 }
 
 TEST_F(TarselCommandTest, ImportAndExportRoundTrip) {
@@ -366,22 +364,20 @@ TEST_F(TarselCommandTest, APackedFileReadsLikeItsSource) {
   Put(Path("in.csv"), csv);
   ASSERT_EQ(Run({"import", "{DIR}/src.ppi", "0", "{DIR}/in.csv"}), kDone);
   ASSERT_EQ(Run({"add", "{DIR}/src.ppi", "1", "only", "1", "1", "--date", "2024"}), kDone);
-  std::string error;
-  fw::CRef<poi::CPOIFile> source = poi::CPOIFile::Open(Path("src.ppi"), &error);
+  fw::CRef<poi::CPOIFile> source = poi::testing::ValueOf(poi::CPOIFile::Open(Path("src.ppi")));
   const std::string expected = poi::testing::DescribeFile(*source);
-  source->Close();
+  EXPECT_TRUE(poi::testing::Ok(source->Close()));
   const std::vector<std::vector<std::string>> variants = {{}, {"--codec", "zlib", "--block-size", "512"},
                                                           {"--codec", "bitlz", "--block-size", "65536"}};
   for (const auto& options : variants) {
     std::vector<std::string> args = {"pack", "{DIR}/src.ppi", "{DIR}/packed.ppi", "--force"};
     args.insert(args.end(), options.begin(), options.end());
     ASSERT_EQ(Run(args), kDone) << Err();
-    fw::CRef<poi::CPOIFile> packed = poi::CPOIFile::Open(Path("packed.ppi"), &error);
-    ASSERT_TRUE(packed) << error;
+    fw::CRef<poi::CPOIFile> packed = poi::testing::ValueOf(poi::CPOIFile::Open(Path("packed.ppi")));
     EXPECT_EQ(poi::testing::DescribeFile(*packed), expected);
     // A packed file is read-only.
-    EXPECT_FALSE(packed->Change([](poi::CPoiDatabase&) { return true; }));
-    packed->Close();
+    EXPECT_FALSE(packed->Change([](poi::CPoiDatabase&) { return true; }).ok());
+    EXPECT_TRUE(poi::testing::Ok(packed->Close()));
   }
   EXPECT_LT(Bytes(Path("packed.ppi")).size(), Bytes(Path("src.ppi")).size());
   EXPECT_EQ(Run({"add", "{DIR}/packed.ppi", "1", "more", "1", "1"}), kFailed);
@@ -399,7 +395,7 @@ TEST_F(TarselCommandTest, APackedFileReadsLikeItsSource) {
   EXPECT_EQ(Run({"pack", "{DIR}/src.ppi", "{DIR}/src.ppi", "--force"}), kFailed);
   EXPECT_EQ(Run({"pack", "{DIR}/src.ppi", "{DIR}/packed.dat"}), kUsage);
   EXPECT_EQ(Run({"pack", "{DIR}/src.ppi", "{DIR}/p2.ppi", "--block-size", "1000"}), kUsage);
-  EXPECT_EQ(poi::testing::DescribeFile(*poi::CPOIFile::Open(Path("src.ppi"), &error)), expected);
+  EXPECT_EQ(poi::testing::DescribeFile(*poi::testing::ValueOf(poi::CPOIFile::Open(Path("src.ppi")))), expected);
 }
 
 }  // namespace

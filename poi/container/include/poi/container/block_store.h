@@ -32,6 +32,7 @@
 #include "poi/container/rollback_journal.h"
 #include "poi/container/store_cache.h"
 #include "poi/container/stream_store.h"
+#include "platform/status.h"
 
 namespace poi {
 
@@ -44,16 +45,16 @@ inline constexpr uint32_t kBulkRead = 512;
 
 class CBlockStore final : public CStreamStore {
  public:
-  // A new, empty file at `path` (replacing any), open for writing. Null when
-  // the system refuses; *error says why. Tests give a smaller cache to make
-  // evictions common.
-  static fw::CRef<CBlockStore> Create(const std::string& path, std::string* error,
-                                     uint32_t cache_bytes = kStoreCacheBytes);
-  // Opens a block-layout file that passed CheckContainer. Null, with *error
-  // naming the file and what is wrong, when it cannot be opened or its map
+  // A new, empty file at `path` (replacing any), open for writing; the
+  // system's refusal otherwise. Tests give a smaller cache to make evictions
+  // common.
+  static platform::Result<fw::CRef<CBlockStore>> Create(const std::string& path,
+                                                        uint32_t cache_bytes = kStoreCacheBytes);
+  // Opens a block-layout file that passed CheckContainer; a status naming the
+  // file and what is wrong (and where) when it cannot be opened or its map
   // does not fit the file.
-  static fw::CRef<CBlockStore> Open(const std::string& path, bool read_only, std::string* error,
-                                   uint32_t cache_bytes = kStoreCacheBytes);
+  static platform::Result<fw::CRef<CBlockStore>> Open(const std::string& path, bool read_only,
+                                                      uint32_t cache_bytes = kStoreCacheBytes);
 
   uint32_t CreateStream() override;
   void DeleteStream(uint32_t stream) override;

@@ -14,6 +14,7 @@
 #include "storage/page_cache.h"
 #include "storage/segment_store.h"
 #include "poi/container/stream_store.h"
+#include "platform/status.h"
 
 namespace poi {
 
@@ -21,9 +22,9 @@ inline constexpr uint64_t kSharedPageCacheBytes = 2097152;
 
 class CPackedStore final : public CStreamStore {
  public:
-  // Opens a packed file that passed CheckContainer. Null, with *error naming
-  // the file and what is wrong, when its container or directory is damaged.
-  static fw::CRef<CPackedStore> Open(const std::string& path, std::string* error);
+  // Opens a packed file that passed CheckContainer; a status naming the file
+  // and what is wrong when its container or directory is damaged.
+  static platform::Result<fw::CRef<CPackedStore>> Open(const std::string& path);
 
   // Changing a packed file is a programming error.
   uint32_t CreateStream() override;

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/status.h"
 
 namespace poi {
 
@@ -85,17 +86,12 @@ class CRollbackJournal {
   bool durable_ = true;
 };
 
-enum class RollBackResult {
-  kDone,        // the file holds what it held before its last session
-  kNoJournal,   // nothing to roll back with: the file stays refused
-  kHeld,        // someone has the file open: a live writer, perhaps
-  kDamaged,     // the journal's header is not one
-  kFailed,      // a file operation failed; the journal stays for a later try
-};
-
 // Rolls the POI file at `path`, left with its writer flag set, back to what
-// it held before the session that set the flag, using its journal; removes
-// the journal. *error says why when the result is not kDone.
-RollBackResult RollBack(const std::string& path, std::string* error);
+// it held before the session that set the flag, using its journal, and
+// removes the journal. Fails with kBusy when someone has the file open (a
+// live writer, perhaps) or it has no journal (its writer knew none: it stays
+// refused), kCorrupt when the journal's header is not one, and the file
+// system's failure otherwise (the journal then stays for a later try).
+platform::Status RollBack(const std::string& path);
 
 }  // namespace poi

@@ -3,7 +3,8 @@
 // A file operation the system refuses, or bytes that do not describe a valid
 // structure, end the operation in progress: the code is handed to the
 // process's storage-error hook (none is installed by default) and a
-// CStorageError unwinds to the operation's entry point, which reports failure.
+// CStorageError unwinds to the entry point of the layer that began the
+// operation (opening a file, the handle's calls), which returns its Status.
 // Nothing above the container tests the results of single reads and writes,
 // so no code goes on with data that was not read or written.
 #pragma once
@@ -12,17 +13,26 @@
 #include <exception>
 #include <string>
 
+#include "platform/file_system.h"
+#include "platform/status.h"
+
 namespace poi {
 
 class CStorageError : public std::exception {
  public:
-  CStorageError(uint32_t code, std::string message) : code_(code), message_(std::move(message)) {}
+  CStorageError(uint32_t code, platform::Status status)
+      : code_(code), status_(std::move(status)), text_(status_.ToString()) {}
+  // The error entry's code: 0xE0000002 file access, 0xE0000006 damaged data,
+  // 0xE0000001 not enough memory.
   uint32_t code() const { return code_; }
-  const char* what() const noexcept override { return message_.c_str(); }
+  // What failed, with the file and the offset where they are known.
+  const platform::Status& status() const { return status_; }
+  const char* what() const noexcept override { return text_.c_str(); }
 
  private:
   uint32_t code_;
-  std::string message_;
+  platform::Status status_;
+  std::string text_;
 };
 
 using StorageErrorHook = void (*)(uint32_t code);
@@ -31,10 +41,22 @@ using StorageErrorHook = void (*)(uint32_t code);
 // install it before files are used.
 StorageErrorHook SetStorageErrorHook(StorageErrorHook hook);
 
-// Calls the hook with `code`, then throws.
+// Calls the hook with `code`, then throws. The message alone (its status
+// code following from `code`), or a whole status.
 [[noreturn]] void RaiseStorageError(uint32_t code, std::string message);
+[[noreturn]] void RaiseStorageError(uint32_t code, platform::Status status);
 
-// A damaged structure (code 0xE0000006).
+// The status code of a failed file operation; kIoError for one that ended
+// short with the file's status still clear.
+platform::StatusCode FailureCode(platform::FsStatus status);
+
+// The status of a failure caught at a layer's entry point: a storage
+// error's own, or one for any other exception (not enough memory, say).
+platform::Status StatusOf(const std::exception& e);
+
+// A damaged structure (code 0xE0000006), described by `message`, or at
+// `offset` of `file`.
 [[noreturn]] void RaiseDataError(std::string message);
+[[noreturn]] void RaiseDataError(std::string message, std::string file, int64_t offset);
 
 }  // namespace poi

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/string.h"
+#include "platform/status.h"
 
 namespace poi {
 
@@ -55,11 +56,12 @@ std::optional<fw::CWideString> TranslatedText(const fw::CWideString& value, cons
 
 // Reads the translated name and the country of the tour in the archive at
 // `archive_path` (a host path). The description is extracted into a private
-// scratch folder of its own, which is removed again before returning.
-// Returns true with both set; false when the archive or its description
-// cannot be read or lacks CIRCUIT_NOM_TRADUIT or CIRCUIT_PAYS. *name_found
-// tells whether *name was set (the name field exists; the country may not).
-bool ReadGuidedTourName(const std::string& archive_path, const fw::CWideString& language, fw::CWideString* name,
-                        bool* name_found, fw::CWideString* country);
+// scratch folder of its own, which is removed again before returning. Ok
+// with both set; a failure when the archive or its description cannot be
+// read (kCorrupt for damage) or lacks CIRCUIT_NOM_TRADUIT or CIRCUIT_PAYS
+// (kNotFound). *name_found tells whether *name was set (the name field
+// exists; the country may not).
+platform::Status ReadGuidedTourName(const std::string& archive_path, const fw::CWideString& language,
+                                    fw::CWideString* name, bool* name_found, fw::CWideString* country);
 
 }  // namespace poi

@@ -14,7 +14,7 @@ namespace poi::testing {
 
 inline std::string DescribeFile(CPOIFile& file) {
   std::string out;
-  EXPECT_TRUE(file.Read([&](CPoiDatabase& db) {
+  const platform::Status read = file.Read([&](CPoiDatabase& db) {
     for (uint32_t t = 0; t < db.TypeCount(); ++t) {
       out += "type " + std::to_string(t) + " " + std::to_string(db.TypeKind(t)) + " " + db.TypeEntityName(t) +
              " " + db.TypeInternalName(t) + " [" + fw::WideToUtf8(TypeLabel(db, t, u"INT")) + "]";
@@ -35,7 +35,8 @@ inline std::string DescribeFile(CPOIFile& file) {
         return true;
       });
     }
-  }));
+  });
+  EXPECT_TRUE(read.ok()) << read.ToString();
   return out;
 }
 

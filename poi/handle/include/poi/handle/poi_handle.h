@@ -21,6 +21,7 @@
 #include <string>
 
 #include "core/ref_object.h"
+#include "platform/status.h"
 #include "poi/database/poi_database.h"
 #include "poi/types/type_rebuild.h"
 
@@ -28,43 +29,41 @@ namespace poi {
 
 class CPOIFile final : public fw::CRefObject {
  public:
-  // Opens the POI file at `path` (a host path) read-only. Null, with *error,
-  // when it is missing, not a version-3 POI file, left open by a writer, or
-  // damaged.
-  static fw::CRef<CPOIFile> Open(const std::string& path, std::string* error);
+  // Opens the POI file at `path` (a host path) read-only; fails when it is
+  // missing, not a version-3 POI file, left open by a writer, or damaged.
+  static platform::Result<fw::CRef<CPOIFile>> Open(const std::string& path);
   // Makes a new empty POI file at `path`, replacing one that no one holds
   // open (the new file takes its place in one rename), then opens it.
-  static fw::CRef<CPOIFile> Create(const std::string& path, std::string* error);
+  static platform::Result<fw::CRef<CPOIFile>> Create(const std::string& path);
 
   const std::string& path() const { return path_; }
   bool is_open() const { return db_ != nullptr; }
-  // Why the last call failed, for messages.
-  const std::string& last_error() const { return last_error_; }
 
-  // Runs `body` over the database. False when the handle is dead or `body`
+  // Runs `body` over the database. Fails when the handle is dead or `body`
   // raised a storage error.
-  bool Read(const std::function<void(CPoiDatabase&)>& body);
-  // Runs `body` over the database open for writing. Returns what `body`
-  // returns; false when the file cannot be opened for writing (the handle
-  // stays open read-only) or `body` raised a storage error (the change is
-  // undone; last_error() names the first failure).
-  bool Change(const std::function<bool(CPoiDatabase&)>& body);
+  platform::Status Read(const std::function<void(CPoiDatabase&)>& body);
+  // Runs `body` over the database open for writing and gives what `body`
+  // returns. Fails when the file cannot be opened for writing (the handle
+  // stays open read-only) or the change met a storage error (the change is
+  // undone; the status is the first failure).
+  platform::Result<bool> Change(const std::function<bool(CPoiDatabase&)>& body);
   // Replaces the file by a rebuilt one holding every type, with `change`
-  // applied, and every POI. False, with the file unchanged, when a type
+  // applied, and every POI. Fails, with the file unchanged, when a type
   // cannot be carried over or the file is held by anyone else.
-  bool Rebuild(const TypeOverride& change, const LayerDate& date);
+  platform::Status Rebuild(const TypeOverride& change, const LayerDate& date);
 
-  void Close();
+  // Closes the file; the status of a close that failed (what was pending
+  // then goes back with the journal at the next open).
+  platform::Status Close();
 
  private:
   CPOIFile() = default;
   ~CPOIFile() override;
-  bool Reopen(bool read_only);
-  void Fail(const std::string& why) { last_error_ = why; }
+  platform::Status Reopen(bool read_only);
+  platform::Status Dead() const;
 
   std::string path_;
   std::unique_ptr<CPoiDatabase> db_;
-  std::string last_error_;
 };
 
 }  // namespace poi

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/status.h"
 #include "poi/database/poi_database.h"
 #include "poi/types/type_store.h"
 
@@ -43,11 +44,10 @@ bool AddPois(CPoiDatabase& db, uint32_t t, const std::vector<PoiRecord>& pois);
 
 // Writes a new POI file at `path` holding the types of `source` in order
 // (the layout of its layer table chosen as for a file named `final_name`),
-// each carried over with `change` applied, and closes it. False, with
-// *error, when a type cannot be carried over, a POI is refused or the file
-// cannot be made; the new file is then removed. Storage errors of `source`
-// propagate, after the new file is removed.
-bool WriteRebuiltFile(CPoiDatabase& source, const std::string& path, const std::string& final_name,
-                      const TypeOverride* change, const LayerDate& date, std::string* error);
+// each carried over with `change` applied, and closes it. A failure (a type
+// that cannot be carried over, a POI refused, a storage error of either
+// file) removes the new file and says why.
+platform::Status WriteRebuiltFile(CPoiDatabase& source, const std::string& path, const std::string& final_name,
+                                  const TypeOverride* change, const LayerDate& date);
 
 }  // namespace poi
