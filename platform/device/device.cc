@@ -65,25 +65,23 @@ void Device::SetFiles(DeviceFiles* files) {
 }
 Device::~Device() = default;
 
-std::unique_ptr<Device> Device::Open(const std::string& folder, std::string* error) {
+Result<std::unique_ptr<Device>> Device::Open(const std::string& folder) {
   char* real = realpath(folder.c_str(), nullptr);
-  if (real == nullptr) {
-    *error = folder + ": " + ErrorText(errno);
-    return nullptr;
-  }
+  if (real == nullptr) return Status::FromErrno(errno, folder, folder);
   std::string absolute = real;
   free(real);
   HostEntry entry;
   if (!StatPath(absolute + "/device.ini", &entry) || entry.directory) {
-    *error = folder + " is not a device folder (it has no device.ini; make one with cedev new)";
-    return nullptr;
+    return Status(StatusCode::kInvalidArgument,
+                  folder + " is not a device folder (it has no device.ini; make one with cedev new)", folder);
   }
   if (!IsDirectory(absolute + "/root")) {
-    *error = folder + " is not a device folder (it has no root folder)";
-    return nullptr;
+    return Status(StatusCode::kInvalidArgument, folder + " is not a device folder (it has no root folder)", folder);
   }
   std::unique_ptr<Device> device(new Device(absolute));
-  if (!device->ReloadConfig(error)) return nullptr;
+  if (std::string error; !device->ReloadConfig(&error)) {
+    return Status(StatusCode::kCorrupt, error, absolute + "/device.ini");
+  }
   MakeDirectory(absolute + "/run");
   return device;
 }

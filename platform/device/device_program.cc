@@ -25,8 +25,12 @@ bool DeviceProgram::Start(int argc, char** argv, std::string* error) {
     *error = "not on a device: start the program with cedev run DEVICE PROGRAM";
     return false;
   }
-  device_ = Device::Open(folder, error);
-  if (!device_) return false;
+  Result<std::unique_ptr<Device>> opened = Device::Open(folder);
+  if (!opened.ok()) {
+    *error = opened.status().message();
+    return false;
+  }
+  device_ = std::move(*opened);
   if (const char* program = getenv("CEDEV_PROGRAM")) device_->SetProgramPath(Utf8ToUtf16(program));
   if (const char* line = getenv("CEDEV_COMMAND_LINE")) {
     command_line_ = Utf8ToUtf16(line);

@@ -30,18 +30,21 @@ class DeviceTest : public ::testing::Test {
 };
 
 TEST(DeviceOpen, RefusesAFolderThatIsNotADevice) {
-  std::string dir, error;
+  std::string dir;
   ASSERT_TRUE(MakeUniqueTempDirectory("notdev-", &dir));
-  EXPECT_EQ(Device::Open(dir, &error), nullptr);
-  EXPECT_NE(error.find("is not a device folder"), std::string::npos) << error;
+  auto refused = [&](const std::string& folder, StatusCode code, const std::string& says) {
+    const Result<std::unique_ptr<Device>> opened = Device::Open(folder);
+    ASSERT_FALSE(opened.ok()) << says;
+    EXPECT_EQ(opened.status().code(), code) << opened.status().ToString();
+    EXPECT_NE(opened.status().message().find(says), std::string::npos) << opened.status().ToString();
+  };
+  refused(dir, StatusCode::kInvalidArgument, "is not a device folder");
   ASSERT_TRUE(WriteFileAtomically(dir + "/device.ini", "[system]\n"));
-  EXPECT_EQ(Device::Open(dir, &error), nullptr);
-  EXPECT_NE(error.find("no root folder"), std::string::npos) << error;
+  refused(dir, StatusCode::kInvalidArgument, "no root folder");
   ASSERT_TRUE(MakeDirectory(dir + "/root"));
   ASSERT_TRUE(WriteFileAtomically(dir + "/device.ini", "[display]\nwidth = wide\n"));
-  EXPECT_EQ(Device::Open(dir, &error), nullptr);
-  EXPECT_NE(error.find("device.ini: line 2: bad width"), std::string::npos) << error;
-  EXPECT_EQ(Device::Open(dir + "/missing", &error), nullptr);
+  refused(dir, StatusCode::kCorrupt, "device.ini: line 2: bad width");
+  refused(dir + "/missing", StatusCode::kNotFound, dir + "/missing");
   RemoveTree(dir);
 }
 

@@ -27,9 +27,9 @@ TestDevice::TestDevice(const char* ini) {
     Die("cannot make folders");
   }
   Write("device.ini", ini ? ini : kDefaultIni);
-  std::string error;
-  device_ = Device::Open(folder_, &error);
-  if (!device_) Die(error);
+  Result<std::unique_ptr<Device>> opened = Device::Open(folder_);
+  if (!opened.ok()) Die(opened.status().message());
+  device_ = std::move(*opened);
 }
 
 TestDevice::~TestDevice() {

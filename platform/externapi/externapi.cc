@@ -23,8 +23,7 @@ void Attach(const char* folder) {
   if (folder == nullptr || *folder == '\0') return;
   std::lock_guard<std::mutex> hold(g_mutex);
   if (g_device && g_device->folder() == folder) return;
-  std::string error;
-  if (auto device = platform::Device::Open(folder, &error)) g_device = std::move(device);
+  if (auto device = platform::Device::Open(folder); device.ok()) g_device = std::move(*device);
 }
 
 // The device the library was attached to, else the one of its process.

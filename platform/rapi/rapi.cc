@@ -97,9 +97,11 @@ class Link {
     init->hrRapiInit = kCeFail;
     state_ = kPending;
 
-    std::string why;
     const char* folder = std::getenv("RAPI_DEVICE");
-    device_ = folder && *folder ? platform::Device::Open(folder, &why) : nullptr;
+    device_.reset();
+    if (folder && *folder) {
+      if (auto opened = platform::Device::Open(folder); opened.ok()) device_ = std::move(*opened);
+    }
     int32_t outcome = device_ ? kCeOk : kCeNotReady;
 #ifdef RAPI_WITH_FAULTS
     if (counters_.cut || !CountCall()) outcome = kCeConnectionLost;

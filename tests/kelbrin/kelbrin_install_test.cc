@@ -216,11 +216,12 @@ TEST(Kelbrin, TheNavigationSoftwareRunningStopsTheInstaller) {
   WritePoiFiles(device);
   device.AddIniLine("programs", "Nuvexa.exe = @navstub");
   device.Write(std::string(kProgramFolder) + "Nuvexa.exe", "the navigation software");
-  std::string error;
-  std::unique_ptr<platform::Device> handle = platform::Device::Open(device.folder(), &error);
-  ASSERT_TRUE(handle) << error;
+  platform::Result<std::unique_ptr<platform::Device>> opened = platform::Device::Open(device.folder());
+  ASSERT_TRUE(opened.ok()) << opened.status().ToString();
+  std::unique_ptr<platform::Device> handle = std::move(*opened);
   setenv("CEDEV_BIN", KLB_BIN_DIR, 1);
   std::unique_ptr<platform::DeviceProcess> navigation;
+  std::string error;
   ASSERT_EQ(platform::StartDeviceProgram(*handle, u"\\Program Files\\Orvanta\\Navigation\\Nuvexa.exe", u"30",
                                          &navigation, &error),
             platform::FsStatus::kOk)

@@ -21,10 +21,12 @@ constexpr int kNoSuchProgram = 127;
 constexpr int kCannotStart = 125;
 
 std::unique_ptr<platform::Device> OpenDevice(const std::string& dir, Context& context) {
-  std::string error;
-  std::unique_ptr<platform::Device> device = platform::Device::Open(dir, &error);
-  if (!device) Fail(context, error);
-  return device;
+  platform::Result<std::unique_ptr<platform::Device>> device = platform::Device::Open(dir);
+  if (!device.ok()) {
+    Fail(context, device.status().message());
+    return nullptr;
+  }
+  return std::move(*device);
 }
 
 std::string Absolute(const std::string& path) {

@@ -57,14 +57,14 @@ TEST_F(CedevTest, ProfilesGiveTheirScreensAndModels) {
         std::tuple{"bare", 480, u""}}) {
     const std::string dev = dir_ + "/" + profile;
     ASSERT_EQ(Cedev({"new", dev, "--profile", profile}), 0) << err_.str();
-    std::string error;
-    auto device = platform::Device::Open(dev, &error);
-    ASSERT_TRUE(device) << error;
-    EXPECT_EQ(device->config()->width, width);
-    EXPECT_EQ(device->config()->oem, oem);
+    auto device = platform::Device::Open(dev);
+    ASSERT_TRUE(device.ok()) << device.status().ToString();
+    EXPECT_EQ((*device)->config()->width, width);
+    EXPECT_EQ((*device)->config()->oem, oem);
   }
-  std::string error;
-  EXPECT_TRUE(platform::Device::Open(dir_ + "/bare", &error)->config()->cards.empty());
+  auto bare = platform::Device::Open(dir_ + "/bare");
+  ASSERT_TRUE(bare.ok()) << bare.status().ToString();
+  EXPECT_TRUE((*bare)->config()->cards.empty());
   EXPECT_EQ(Cedev({"new", dir_ + "/x", "--profile", "phone"}), 2);
   EXPECT_EQ(Cedev({"new", dir_ + "/km42"}), 1);
   EXPECT_NE(err_.str().find("is a device already"), std::string::npos);
@@ -123,8 +123,9 @@ TEST_F(CedevTest, CardsComeAndGoAndRegistryPrints) {
   ASSERT_EQ(Cedev({"new", dev, "--profile", "bare"}), 0);
   ASSERT_TRUE(platform::MakeDirectory(dir_ + "/sd"));
   ASSERT_EQ(Cedev({"card", dev, "insert", "SD Card", dir_ + "/sd"}), 0) << err_.str();
-  std::string error;
-  auto device = platform::Device::Open(dev, &error);
+  auto opened = platform::Device::Open(dev);
+  ASSERT_TRUE(opened.ok()) << opened.status().ToString();
+  std::unique_ptr<platform::Device>& device = *opened;
   uint32_t attributes = 0;
   EXPECT_EQ(device->GetAttributes(u"\\SD Card", &attributes), platform::FsStatus::kOk);
   EXPECT_EQ(attributes, 0x110u);

@@ -110,10 +110,11 @@ class DeviceEvent {
 
 class Device final : public FileSystem {
  public:
-  // Opens the device in `folder`. Returns null with a message in *error when
-  // the folder is not a device (no device.ini or no root/) or its device.ini
-  // does not read.
-  static std::unique_ptr<Device> Open(const std::string& folder, std::string* error);
+  // Opens the device in `folder`. Fails with the folder's own failure when it
+  // cannot be reached (kNotFound, ...), kInvalidArgument when it is not a
+  // device (no device.ini or no root/), kCorrupt when its device.ini does not
+  // read; the message says which, naming the folder or file.
+  static Result<std::unique_ptr<Device>> Open(const std::string& folder);
   ~Device() override;
 
   // Absolute host folder of the device.
