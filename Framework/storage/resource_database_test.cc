@@ -371,11 +371,11 @@ TEST(ResourceDatabase, EveryFailingFileOperationIsReported) {
     CErrorCapture capture;
     try {
       CRef<CResourceDatabase> db(new CResourceDatabase);
-      std::string why;
       // A small cache, so that lookups keep reading the file.
       if (const platform::Status opened = db->Open(path, 2048); !opened.ok()) {
         return !opened.message().empty() ? false : (ADD_FAILURE() << what, false);
       }
+      std::string why;
       CRef<CStringTable> table = db->OpenStringTable("klb_english.xml", &why);
       if (!table) return !why.empty() ? false : (ADD_FAILURE() << what, false);
       // Keys from all over the table.
