@@ -3,6 +3,7 @@
 // (pelquin --help).
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,7 +84,8 @@ int32_t RunPelquin(const std::vector<std::string>& arguments) {
 
   fw::CRef<pelquin::CDesktopInstaller> installer(new pelquin::CDesktopInstaller());
   installer->ReadSwitches(line);
-  pelquin::InstallerContext context{*folder, *languages, forms, pelquin::BuiltInstallFlows()};
+  const std::unique_ptr<pelquin::InstallFlows> flows = pelquin::BuiltInstallFlows();
+  pelquin::InstallerContext context{*folder, *languages, forms, flows.get()};
   return installer->Run(context);
 }
 

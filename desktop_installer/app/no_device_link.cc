@@ -4,6 +4,6 @@
 
 namespace pelquin {
 
-InstallFlows* BuiltInstallFlows() { return nullptr; }
+std::unique_ptr<InstallFlows> BuiltInstallFlows() { return nullptr; }
 
 }  // namespace pelquin

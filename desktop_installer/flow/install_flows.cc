@@ -2,6 +2,8 @@
 // device link.
 #include "pelquin/install_flows.h"
 
+#include <memory>
+
 #include "pelquin/device_link.h"
 #include "pelquin/pnd_install_task.h"
 #include "pelquin/ppc_install_task.h"
@@ -12,6 +14,7 @@ namespace {
 
 class DeviceLinkFlows final : public InstallFlows {
  public:
+  ~DeviceLinkFlows() override { CDeviceLink::ReleaseInstance(); }
   bool LinkLibraryPresent() override { return Link().LibraryPresent(); }
   fw::CRef<CInstallTask> CreatePocketPcTask(const TaskSettings& settings, TaskContext& context) override {
     return fw::CRef<CInstallTask>(new CPPCInstallTask(settings, context, Link(context.program_folder)));
@@ -34,9 +37,6 @@ class DeviceLinkFlows final : public InstallFlows {
 
 }  // namespace
 
-InstallFlows* BuiltInstallFlows() {
-  static DeviceLinkFlows flows;
-  return &flows;
-}
+std::unique_ptr<InstallFlows> BuiltInstallFlows() { return std::make_unique<DeviceLinkFlows>(); }
 
 }  // namespace pelquin

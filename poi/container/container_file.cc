@@ -128,9 +128,10 @@ bool CContainerFile::Fail(const char* what, int64_t position) {
   error_ = true;
   if (!raises_errors_) return false;
   const platform::FsStatus status = file_ ? file_->status() : open_status_;
+  // A file that did not open has no place where it failed.
   RaiseStorageError(fw::kErrorFile, platform::Status(FailureCode(status),
                                                      "cannot " + std::string(what) + " it: " + FailureText(), path_,
-                                                     position + kContainerHeaderSize));
+                                                     file_ ? position + kContainerHeaderSize : -1));
 }
 
 void CContainerFile::BeforeChange(int64_t from) {

@@ -43,14 +43,71 @@ CLiveSet& LiveBitmaps() {
   return *set;
 }
 
+namespace {
+thread_local std::string t_last_error;
+}  // namespace
+
+void ClearError() noexcept { t_last_error.clear(); }
+
+void SetError(const std::string& message) noexcept {
+  try {
+    t_last_error = message;
+  } catch (...) {
+    t_last_error.clear();
+  }
+}
+
+void SetError(const platform::Status& status) noexcept {
+  try {
+    SetError(status.ToString());
+  } catch (...) {
+    t_last_error.clear();
+  }
+}
+
 poi::CPOIFile* FileOf(::CPOIFile* handle) {
-  return handle && LiveFiles().Contains(handle) ? handle->file.get() : nullptr;
+  if (!handle) return Failed(nullptr, "no file handle (null)");
+  if (!LiveFiles().Contains(handle)) return Failed(nullptr, "not an open file handle (closed already, or never opened)");
+  return handle->file.get();
+}
+
+std::string NoType(int type, uint32_t count) {
+  return "no type " + std::to_string(type) + " (the file has " + std::to_string(count) +
+         (count == 1 ? " type)" : " types)");
 }
 
 fw::CWideString WideOf(const char16_t* text) { return fw::CWideString(text); }
 
-BSTR NewBstr(const fw::CWideString& text) {
-  return SysAllocStringLen(text.Text(), static_cast<unsigned int>(text.Length()));
+BSTR AllocBstr(const char16_t* text, unsigned int length) noexcept {
+  if (length > 0x7FFFFFF0u / 2) return Failed(nullptr, "the text is too long for a BSTR");
+  auto* block = static_cast<uint8_t*>(std::malloc(kPrefix + (size_t{length} + 1) * 2));
+  if (!block) return Failed(nullptr, "not enough memory for a text of " + std::to_string(length) + " units");
+  const uint32_t bytes = length * 2;
+  std::memcpy(block, &bytes, kPrefix);
+  auto* units = reinterpret_cast<char16_t*>(block + kPrefix);
+  if (text) {
+    std::memcpy(units, text, bytes);
+  } else {
+    std::memset(units, 0, bytes);
+  }
+  units[length] = 0;
+  return units;
+}
+
+BSTR NewBstr(const fw::CWideString& text) { return AllocBstr(text.Text(), static_cast<unsigned int>(text.Length())); }
+
+void* TaskAlloc(size_t size) noexcept { return std::malloc(size ? size : 1); }
+
+bool LiveBitmap(HBITMAP bitmap) {
+  if (!bitmap) return Failed(false, "no bitmap (null)");
+  if (!LiveBitmaps().Contains(bitmap)) return Failed(false, "not a live bitmap (deleted already, or never made)");
+  return true;
+}
+
+HBITMAP MakeBitmap(int width, int height, const uint32_t* pixels) {
+  auto* bitmap = new TarselBitmap{width, height, {pixels, pixels + static_cast<size_t>(width) * height}};
+  LiveBitmaps().Add(bitmap);
+  return bitmap;
 }
 
 fw::CRef<poi::CPoiBitmap> IconOf(HBITMAP bitmap, int side) {
@@ -60,7 +117,7 @@ fw::CRef<poi::CPoiBitmap> IconOf(HBITMAP bitmap, int side) {
 
 HBITMAP NewBitmap(const poi::CPoiBitmap& bitmap) {
   const std::vector<uint32_t> pixels = poi::ToRgb888(bitmap);
-  return TarselCreateBitmap(bitmap.width(), bitmap.height(), pixels.data());
+  return MakeBitmap(bitmap.width(), bitmap.height(), pixels.data());
 }
 
 }  // namespace tarsel
@@ -69,28 +126,22 @@ using tarsel::Guarded;
 
 extern "C" {
 
+const char* TarselLastError(void) { return tarsel::t_last_error.c_str(); }
+
+const char* TarselVersion(void) { return TARSEL_VERSION; }
+
 BSTR SysAllocString(const char16_t* text) {
-  if (!text) return nullptr;
+  tarsel::ClearError();
+  if (!text) return tarsel::Failed(nullptr, "no text (null)");
   size_t n = 0;
   while (text[n]) ++n;
-  if (n > 0x7FFFFFF0u / 2) return nullptr;
-  return SysAllocStringLen(text, static_cast<unsigned int>(n));
+  if (n > 0x7FFFFFF0u / 2) return tarsel::Failed(nullptr, "the text is too long for a BSTR");
+  return tarsel::AllocBstr(text, static_cast<unsigned int>(n));
 }
 
 BSTR SysAllocStringLen(const char16_t* text, unsigned int length) {
-  if (length > 0x7FFFFFF0u / 2) return nullptr;
-  auto* block = static_cast<uint8_t*>(std::malloc(tarsel::kPrefix + (size_t{length} + 1) * 2));
-  if (!block) return nullptr;
-  const uint32_t bytes = length * 2;
-  std::memcpy(block, &bytes, tarsel::kPrefix);
-  auto* units = reinterpret_cast<char16_t*>(block + tarsel::kPrefix);
-  if (text) {
-    std::memcpy(units, text, bytes);
-  } else {
-    std::memset(units, 0, bytes);
-  }
-  units[length] = 0;
-  return units;
+  tarsel::ClearError();
+  return tarsel::AllocBstr(text, length);
 }
 
 unsigned int SysStringLen(BSTR text) {
@@ -104,49 +155,62 @@ void SysFreeString(BSTR text) {
   if (text) std::free(reinterpret_cast<uint8_t*>(text) - tarsel::kPrefix);
 }
 
-void* CoTaskMemAlloc(size_t size) { return std::malloc(size ? size : 1); }
+void* CoTaskMemAlloc(size_t size) {
+  tarsel::ClearError();
+  void* block = tarsel::TaskAlloc(size);
+  return block ? block : tarsel::Failed(nullptr, "not enough memory for " + std::to_string(size) + " bytes");
+}
 
 void CoTaskMemFree(void* block) { std::free(block); }
 
 HBITMAP TarselCreateBitmap(int width, int height, const uint32_t* pixels) {
-  if (!pixels || !poi::IsBitmapSize(width, height)) return nullptr;
-  return Guarded<HBITMAP>(nullptr, [&] {
-    auto* bitmap = new TarselBitmap{width, height, {pixels, pixels + static_cast<size_t>(width) * height}};
-    tarsel::LiveBitmaps().Add(bitmap);
-    return bitmap;
+  return Guarded<HBITMAP>(nullptr, [&]() -> HBITMAP {
+    if (!pixels) return tarsel::Failed(nullptr, "no pixels (null)");
+    if (!poi::IsBitmapSize(width, height)) {
+      return tarsel::Failed(nullptr, "a bitmap of " + std::to_string(width) + " x " + std::to_string(height) +
+                                         " pixels (each side is 1 to " + std::to_string(poi::kLargestBitmapSide) + ")");
+    }
+    return tarsel::MakeBitmap(width, height, pixels);
   });
 }
 
 int TarselGetBitmapSize(HBITMAP bitmap, int* width, int* height) {
-  if (!bitmap || !tarsel::LiveBitmaps().Contains(bitmap)) return 0;
+  tarsel::ClearError();
+  if (!tarsel::LiveBitmap(bitmap)) return 0;
   if (width) *width = bitmap->width;
   if (height) *height = bitmap->height;
   return 1;
 }
 
 int TarselGetBitmapPixels(HBITMAP bitmap, uint32_t* out) {
-  if (!bitmap || !tarsel::LiveBitmaps().Contains(bitmap)) return 0;
+  tarsel::ClearError();
+  if (!tarsel::LiveBitmap(bitmap)) return 0;
   if (out) std::memcpy(out, bitmap->pixels.data(), bitmap->pixels.size() * sizeof(uint32_t));
   return 1;
 }
 
 int DeleteObject(HBITMAP bitmap) {
-  if (!bitmap || !tarsel::LiveBitmaps().Remove(bitmap)) return 0;
+  tarsel::ClearError();
+  if (!tarsel::LiveBitmap(bitmap) || !tarsel::LiveBitmaps().Remove(bitmap)) return 0;
   delete bitmap;
   return 1;
 }
 
 BSTR* TarselAllocBSTRArray(size_t count) {
-  if (count > (SIZE_MAX - sizeof(tarsel::BstrArrayHeader)) / sizeof(BSTR)) return nullptr;
+  tarsel::ClearError();
+  if (count > (SIZE_MAX - sizeof(tarsel::BstrArrayHeader)) / sizeof(BSTR)) {
+    return tarsel::Failed(nullptr, "too many entries for an array");
+  }
   const size_t bytes = count * sizeof(BSTR);
   auto* header = static_cast<tarsel::BstrArrayHeader*>(std::calloc(1, sizeof(tarsel::BstrArrayHeader) + bytes));
-  if (!header) return nullptr;
+  if (!header) return tarsel::Failed(nullptr, "not enough memory for an array of " + std::to_string(count));
   header->bytes = bytes;
   return reinterpret_cast<BSTR*>(header + 1);
 }
 
 int FreeBSTRArray(BSTR* array) {
-  if (!array) return 0;
+  tarsel::ClearError();
+  if (!array) return tarsel::Failed(0, "no array (null)");
   auto* header = reinterpret_cast<tarsel::BstrArrayHeader*>(array) - 1;
   const size_t count = header->bytes / sizeof(BSTR);
   for (size_t i = 0; i < count; ++i) SysFreeString(array[i]);

@@ -1,5 +1,6 @@
 /* Calls every function of tarsel.h from plain C, built against the header
-   and the library through pkg-config as a tool outside the project would.
+   and the library through pkg-config as a tool outside the project would;
+   every failure it provokes must say why in TarselLastError().
    Usage: c_test FOLDER (an empty folder to work in). */
 #define _POSIX_C_SOURCE 200809L
 #include <tarsel.h>
@@ -97,6 +98,14 @@ static void WriteTour(const char* folder) {
   WriteFile(folder, "Marseille.zdb", bytes, n + data);
 }
 
+/* True when the last call failed and its message holds `part`. */
+static int Says(const char* part) {
+  const char* said = TarselLastError();
+  if (said && strstr(said, part)) return 1;
+  fprintf(stderr, "TarselLastError() is \"%s\", not about \"%s\"\n", said ? said : "(null)", part);
+  return 0;
+}
+
 static unsigned char CancelAtOne(int index, int count) { return (unsigned char)(index == 1 && count == 3); }
 
 int main(int argc, char** argv) {
@@ -119,6 +128,7 @@ int main(int argc, char** argv) {
 
   if (argc != 2) return 2;
   folder = argv[1];
+  CHECK(strcmp(TarselVersion(), TARSEL_VERSION) == 0);
   for (i = 0; i < 23 * 23; ++i) pixels[i] = 0x336699;
 
   /* Strings, task memory, bitmaps, arrays. */
@@ -143,6 +153,11 @@ int main(int argc, char** argv) {
   path = PathIn(folder, "f.ppi");
   file = CPOIFile_Create(path);
   CHECK(file != NULL);
+  CHECK(strcmp(TarselLastError(), "") == 0);
+  dest = PathIn(folder, "missing.ppi");
+  CHECK(CPOIFile_Open(dest) == NULL);
+  CHECK(Says("missing.ppi"));
+  free(dest);
   out = CPOIFile_GetFilePath(file);
   CHECK(out && SysStringLen(out) > 5 && out[SysStringLen(out) - 1] == u'i');
   SysFreeString(out);
@@ -183,6 +198,7 @@ int main(int argc, char** argv) {
   batch[1] = u"b";
   batch[2] = u"c";
   CHECK(CPOIFile_AddPOIsFromASC(file, 0, 3, batch, lat, lon, CancelAtOne) == 0);
+  CHECK(Says("cancelled"));
   CHECK(CPOIFile_CountPOIs(file, 0) == 3);
   CHECK(CPOIFile_RemovePOI(file, 0, u"a") == 1);
   CHECK(CPOIFile_ModifyType(file, 0, NULL, u"Lyon", NULL, NULL, NULL, NULL) == 1);
@@ -198,6 +214,7 @@ int main(int argc, char** argv) {
   CHECK(CPOIFile_CreateSaveType(file, u"a", u"b", u"c", icon16, icon23, icon16) == 0);
   CPOIFile_Close(file);
   CHECK(ConvertUserPOIs(path, dest, NULL) == NULL); /* two types: refused */
+  CHECK(Says("not a user-POI file"));
   CHECK(ConvertSaves(path, dest) == 1);
   user = PathIn(folder, "user.ppi");
   file = CPOIFile_Create(user);

@@ -9,23 +9,31 @@
 #include "poi/types/type_store.h"
 
 using poi::CPoiDatabase;
+using tarsel::Failed;
 using tarsel::Guarded;
 using tarsel::NewBstr;
 using tarsel::WideOf;
 
 namespace {
 
-// Runs `body` over the database of a live handle; false when there is none
-// or reading failed.
+// Runs `body` over the database of a live handle; false, with the failure
+// set, when there is none or reading failed.
 template <typename F>
 bool ReadFile(::CPOIFile* handle, F&& body) {
   poi::CPOIFile* file = tarsel::FileOf(handle);
-  return file && file->Read(body).ok();
+  if (!file) return false;
+  const platform::Status read = file->Read(body);
+  return read.ok() || Failed(false, read);
 }
 
+// True when `type` names one of the types of `db`; else false, with the
+// failure set.
 bool ValidType(const CPoiDatabase& db, int type) {
-  return type >= 0 && static_cast<uint32_t>(type) < db.TypeCount();
+  if (type >= 0 && static_cast<uint32_t>(type) < db.TypeCount()) return true;
+  return Failed(false, tarsel::NoType(type, db.TypeCount()));
 }
+
+std::string Quoted(const char16_t* text) { return "\"" + fw::WideToUtf8(WideOf(text)) + "\""; }
 
 // True when the handle is live and `type` names one of its types.
 bool HasType(::CPOIFile* handle, int type) {
@@ -34,10 +42,12 @@ bool HasType(::CPOIFile* handle, int type) {
   return valid;
 }
 
+// The layer that describes the file; none, with the failure set, when the
+// file has no type or type 0 no layer.
 std::optional<uint32_t> FirstLayerOfType0(const CPoiDatabase& db) {
-  if (db.TypeCount() == 0) return std::nullopt;
+  if (db.TypeCount() == 0) return Failed(std::nullopt, "the file has no type, so no description");
   const std::vector<uint32_t> layers = db.TypeLayers(0);
-  if (layers.empty()) return std::nullopt;
+  if (layers.empty()) return Failed(std::nullopt, "type 0 has no layer, so the file has no description");
   return layers[0];
 }
 
@@ -73,21 +83,26 @@ int CreateType(::CPOIFile* handle, uint32_t kind, const char* entity, const char
     spec.large_icon = tarsel::IconOf(icon23, poi::kLargeIconSide);
     spec.folder_icon = tarsel::IconOf(folder16, poi::kIconSide);
     int type = -1;
-    const bool made = file->Change([&](CPoiDatabase& db) {
-                            type = static_cast<int>(poi::CreateType(db, spec, poi::LocalDate()));
-                            return true;
-                          }).ok();
+    const platform::Result<bool> made = file->Change([&](CPoiDatabase& db) {
+      type = static_cast<int>(poi::CreateType(db, spec, poi::LocalDate()));
+      return true;
+    });
     // A change that did not reach the file made no type.
-    return made ? type : -1;
+    return made.ok() ? type : Failed(-1, made.status());
   });
 }
 
 HBITMAP ReadIcon(::CPOIFile* handle, int type, bool folder) {
   return Guarded<HBITMAP>(nullptr, [&]() -> HBITMAP {
     fw::CRef<poi::CPoiBitmap> icon;
+    bool valid = false;
     ReadFile(handle, [&](CPoiDatabase& db) {
-      if (ValidType(db, type)) icon = folder ? poi::FolderIcon(db, type) : poi::TypeIcon(db, type, 0);
+      valid = ValidType(db, type);
+      if (valid) icon = folder ? poi::FolderIcon(db, type) : poi::TypeIcon(db, type, 0);
     });
+    if (valid && !icon) {
+      return Failed(nullptr, "type " + std::to_string(type) + (folder ? " has no folder icon" : " has no icon"));
+    }
     return icon ? tarsel::NewBitmap(*icon) : nullptr;
   });
 }
@@ -97,7 +112,7 @@ void Put(BSTR* out, const fw::CWideString& text) {
 }
 
 char16_t* TaskText(const fw::CWideString& text) {
-  auto* out = static_cast<char16_t*>(CoTaskMemAlloc((static_cast<size_t>(text.Length()) + 1) * 2));
+  auto* out = static_cast<char16_t*>(tarsel::TaskAlloc((static_cast<size_t>(text.Length()) + 1) * 2));
   if (!out) throw std::bad_alloc();
   std::memcpy(out, text.Text(), (static_cast<size_t>(text.Length()) + 1) * 2);
   return out;
@@ -107,9 +122,9 @@ using OpenFunction = platform::Result<fw::CRef<poi::CPOIFile>> (*)(const std::st
 
 CPOIFile* NewHandle(const char16_t* path, OpenFunction open) {
   return Guarded<CPOIFile*>(nullptr, [&]() -> CPOIFile* {
-    if (!path || !*path) return nullptr;
+    if (!path || !*path) return Failed(nullptr, "no path (null or empty)");
     platform::Result<fw::CRef<poi::CPOIFile>> file = open(poi::HostPath(WideOf(path)));
-    if (!file.ok()) return nullptr;
+    if (!file.ok()) return Failed(nullptr, file.status());
     auto* handle = new CPOIFile{*file, WideOf(path)};
     tarsel::LiveFiles().Add(handle);
     return handle;
@@ -125,12 +140,13 @@ CPOIFile* CPOIFile_Open(const char16_t* path) { return NewHandle(path, &poi::CPO
 CPOIFile* CPOIFile_Create(const char16_t* path) { return NewHandle(path, &poi::CPOIFile::Create); }
 
 void CPOIFile_Close(CPOIFile* file) {
-  if (!file || !tarsel::LiveFiles().Remove(file)) return;
   Guarded(0, [&] {
-    // Closing has no result to give: a close that failed leaves its journal.
-    (void)file->file->Close();
+    if (!tarsel::FileOf(file) || !tarsel::LiveFiles().Remove(file)) return 0;
+    // A close that failed leaves its journal, which takes the file back at
+    // the next open; TarselLastError() tells.
+    const platform::Status closed = file->file->Close();
     delete file;
-    return 0;
+    return closed.ok() ? 0 : Failed(0, closed);
   });
 }
 
@@ -223,14 +239,17 @@ int CPOIFile_ModifyType(CPOIFile* file, int type, const char16_t* part1, const c
     change.icon = tarsel::IconOf(icon16, poi::kIconSide);
     change.large_icon = tarsel::IconOf(icon23, poi::kLargeIconSide);
     change.folder_icon = tarsel::IconOf(folder_icon16, poi::kIconSide);
-    return tarsel::FileOf(file)->Rebuild(change, poi::LocalDate()).ok() ? 1 : 0;
+    const platform::Status rebuilt = tarsel::FileOf(file)->Rebuild(change, poi::LocalDate());
+    return rebuilt.ok() ? 1 : Failed(0, rebuilt);
   });
 }
 
 int DecodeInternalName(const char16_t* internal_name, BSTR* part1, BSTR* part2) {
   return Guarded(0, [&] {
     fw::CWideString first, second;
-    if (!poi::SplitInternalName(poi::NarrowToBytes(WideOf(internal_name)), &first, &second)) return 0;
+    if (!poi::SplitInternalName(poi::NarrowToBytes(WideOf(internal_name)), &first, &second)) {
+      return Failed(0, "the internal name " + Quoted(internal_name) + " holds no separator (!\"%&)");
+    }
     Put(part1, first);
     Put(part2, second);
     return 1;
@@ -260,8 +279,9 @@ int CPOIFile_GetPOINamesAndComments(CPOIFile* file, int type, TarselNameAndComme
     });
     if (!read || found.empty()) return 0;
     if (names) {
-      auto* array = static_cast<TarselNameAndComment*>(CoTaskMemAlloc(found.size() * sizeof(TarselNameAndComment)));
-      if (!array) return 0;
+      auto* array =
+          static_cast<TarselNameAndComment*>(tarsel::TaskAlloc(found.size() * sizeof(TarselNameAndComment)));
+      if (!array) throw std::bad_alloc();
       std::memset(array, 0, found.size() * sizeof(TarselNameAndComment));
       try {
         for (size_t i = 0; i < found.size(); ++i) {
@@ -287,8 +307,10 @@ int CPOIFile_GetPOIData(CPOIFile* file, int type, const char16_t* name, double* 
   const int found = Guarded(0, [&] {
     const fw::CWideString wanted = WideOf(name);
     std::optional<poi::PoiVisit> match;
-    ReadFile(file, [&](CPoiDatabase& db) {
-      if (!ValidType(db, type)) return;
+    bool valid = false;
+    const bool read = ReadFile(file, [&](CPoiDatabase& db) {
+      valid = ValidType(db, type);
+      if (!valid) return;
       db.EnumeratePois(type, poi::kWorldBox,
                        {"POI_NAME", "POI_COMMENT", "POI_STREET", "POI_CITY", "POI_DATE"},
                        [&](const poi::PoiVisit& v) {
@@ -296,6 +318,9 @@ int CPOIFile_GetPOIData(CPOIFile* file, int type, const char16_t* name, double* 
                          return !match;
                        });
     });
+    if (read && valid && !match) {
+      return Failed(0, "no POI named " + Quoted(name) + " in type " + std::to_string(type));
+    }
     if (!match) return 0;
     if (latitude) *latitude = poi::UnitsToDegrees(match->y);
     if (longitude) *longitude = poi::UnitsToDegrees(match->x);
@@ -318,14 +343,22 @@ int CPOIFile_AddPOI(CPOIFile* file, int type, const char16_t* name, double latit
                     const char16_t* comment, const char16_t* street, const char16_t* city, const char16_t* date) {
   return Guarded(0, [&] {
     int32_t x, y;
-    if (!poi::DegreesToUnits(longitude, &x) || !poi::DegreesToUnits(latitude, &y) || !HasType(file, type)) {
-      return 0;
+    if (!poi::DegreesToUnits(longitude, &x) || !poi::DegreesToUnits(latitude, &y)) {
+      return Failed(0, "latitude " + std::to_string(latitude) + ", longitude " + std::to_string(longitude) +
+                           " is not a place on the earth");
     }
+    if (!HasType(file, type)) return 0;
     const std::vector<fw::CRef<poi::CPoiValue>> values =
         poi::PoiValuesOf({WideOf(name), WideOf(comment), WideOf(street), WideOf(city), WideOf(date)});
     const platform::Result<bool> added =
         tarsel::FileOf(file)->Change([&](CPoiDatabase& db) { return db.AddPoi(type, x, y, values); });
-    return added.ok() && *added ? 1 : 0;
+    if (!added.ok()) return Failed(0, added.status());
+    if (!*added) {
+      return Failed(0, "type " + std::to_string(type) + " cannot take a POI at latitude " + std::to_string(latitude) +
+                           ", longitude " + std::to_string(longitude) +
+                           " (outside the world, or a type without a layer)");
+    }
+    return 1;
   });
 }
 
@@ -335,7 +368,9 @@ int CPOIFile_RemovePOI(CPOIFile* file, int type, const char16_t* name) {
     const fw::CWideString wanted = WideOf(name);
     const platform::Result<bool> removed =
         tarsel::FileOf(file)->Change([&](CPoiDatabase& db) { return db.RemovePoiByName(type, wanted); });
-    return removed.ok() && *removed ? 1 : 0;
+    if (!removed.ok()) return Failed(0, removed.status());
+    if (!*removed) return Failed(0, "no POI named " + Quoted(name) + " in type " + std::to_string(type));
+    return 1;
   });
 }
 

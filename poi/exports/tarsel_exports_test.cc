@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "poi/database/poi_file.h"
@@ -267,6 +269,91 @@ TEST_F(TarselExportsTest, StringsAndArraysOfTheInterface) {
   array[2] = SysAllocString(u"y");
   EXPECT_EQ(FreeBSTRArray(array), 1);
   EXPECT_EQ(FreeBSTRArray(nullptr), 0);
+}
+
+// Every failing call says why, for its own thread, until the thread's next
+// call; a call that succeeds leaves the text empty.
+TEST_F(TarselExportsTest, EachFailureSaysWhyUntilTheThreadsNextCall) {
+  CPOIFile* f = WithType();
+  ASSERT_EQ(CPOIFile_AddPOI(f, 0, u"Harbour", 1, 1, nullptr, nullptr, nullptr, nullptr), 1);
+  CPOIFile* closed = CPOIFile_Open(WidePath("f.ppi").c_str());
+  CPOIFile_Close(closed);
+  Put(Path("plain.txt"), "not compressed");
+  const std::u16string folder = WidePath("");
+  uint32_t pixel = 0;
+  double lat, lon;
+  const struct {
+    const char* what;
+    std::function<bool()> fails;
+    std::string says;
+  } cases[] = {
+      {"a missing file", [&] { return !CPOIFile_Open(WidePath("missing.ppi").c_str()); }, Path("missing.ppi")},
+      {"no path", [&] { return !CPOIFile_Create(nullptr); }, "no path"},
+      {"a new file in a missing folder", [&] { return !CPOIFile_Create(WidePath("no/f.ppi").c_str()); },
+       Path("no/f.ppi") + ": cannot open it: path not found"},
+      {"a closed handle", [&] { return CPOIFile_GetTypeCount(closed) == 0; }, "not an open file handle"},
+      {"a null handle", [&] { return !CPOIFile_GetFilePath(nullptr); }, "no file handle"},
+      {"a type out of range", [&] { return CPOIFile_CountPOIs(f, 7) == 0; }, "no type 7 (the file has 1 type)"},
+      {"a POI outside the world",
+       [&] { return !CPOIFile_AddPOI(f, 0, u"x", 95.0, 0.0, nullptr, nullptr, nullptr, nullptr); },
+       "cannot take a POI at latitude 95"},
+      {"a coordinate that is no number",
+       [&] { return !CPOIFile_AddPOI(f, 0, u"x", NAN, 0.0, nullptr, nullptr, nullptr, nullptr); },
+       "is not a place on the earth"},
+      {"removing a POI that is not there", [&] { return !CPOIFile_RemovePOI(f, 0, u"nobody"); },
+       "no POI named \"nobody\" in type 0"},
+      {"reading a POI that is not there",
+       [&] { return !CPOIFile_GetPOIData(f, 0, u"nobody", &lat, &lon, nullptr, nullptr, nullptr, nullptr); },
+       "no POI named \"nobody\""},
+      {"an internal name without separator", [&] { return !DecodeInternalName(u"plain", nullptr, nullptr); },
+       "holds no separator"},
+      {"a bitmap of no size", [&] { return !TarselCreateBitmap(0, 16, &pixel); }, "0 x 16 pixels"},
+      {"a deleted bitmap", [&] { return !DeleteObject(nullptr); }, "no bitmap"},
+      {"a batch with a negative count",
+       [&] { return !CPOIFile_AddPOIsFromASC(f, 0, -1, nullptr, nullptr, nullptr, nullptr); }, "negative count"},
+      {"a missing download",
+       [&] { return UnCompressFileWithCRCControl(folder.c_str(), u"missing.gz", nullptr) == -2; },
+       Path("missing.gz") + ": the file is missing"},
+      {"a download that is not gzip",
+       [&] { return UnCompressFileWithCRCControl(folder.c_str(), u"plain.txt", nullptr) == -3; }, "not a gzip file"},
+      {"a missing tour",
+       [&] { return !GetGuidedTourTranslatedNameAndCountry(WidePath("t.zdb").c_str(), u"ENG", nullptr, nullptr); },
+       Path("t.zdb")},
+      {"converting saves into a missing file",
+       [&] { return !ConvertSaves(WidePath("f.ppi").c_str(), WidePath("none.ppi").c_str()); }, Path("none.ppi")},
+      {"moving a file of no user type",
+       [&] { return !ConvertUserPOIs(WidePath("none.ppi").c_str(), folder.c_str(), nullptr); }, Path("none.ppi")},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(CPOIFile_GetTypeCount(f), 1);
+    EXPECT_STREQ(TarselLastError(), "") << c.what;
+    EXPECT_TRUE(c.fails()) << c.what;
+    EXPECT_NE(std::string(TarselLastError()).find(c.says), std::string::npos)
+        << c.what << ": " << TarselLastError();
+  }
+
+  // A writer held off by a reader hears why, with the file named.
+  CPOIFile* reader = Track(CPOIFile_Open(WidePath("f.ppi").c_str()));
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(CPOIFile_ModifyType(f, 0, u"x", u"y", nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_NE(std::string(TarselLastError()).find(Path("f.ppi")), std::string::npos) << TarselLastError();
+
+  // Another thread's failure is its own.
+  std::string there;
+  std::thread([&] {
+    CPOIFile_Open(WidePath("elsewhere.ppi").c_str());
+    there = TarselLastError();
+  }).join();
+  EXPECT_NE(there.find("elsewhere.ppi"), std::string::npos) << there;
+  EXPECT_NE(std::string(TarselLastError()).find(Path("f.ppi")), std::string::npos) << TarselLastError();
+}
+
+TEST(TarselVersionTest, TheLibraryAndTheHeaderCarryTheProjectVersion) {
+  EXPECT_STREQ(TARSEL_VERSION, KLB_PROJECT_VERSION);
+  EXPECT_STREQ(TarselVersion(), TARSEL_VERSION);
+  EXPECT_EQ(std::to_string(TARSEL_VERSION_MAJOR) + "." + std::to_string(TARSEL_VERSION_MINOR) + "." +
+                std::to_string(TARSEL_VERSION_PATCH),
+            TARSEL_VERSION);
 }
 
 }  // namespace

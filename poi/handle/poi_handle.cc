@@ -97,7 +97,11 @@ platform::Result<fw::CRef<CPOIFile>> CPOIFile::Create(const std::string& path) {
   ExclusiveHold hold;
   platform::Status made = hold.Take(path);
   const std::string temp = SiblingTempPath(path);
-  if (made.ok()) made = WriteEmptyFile(temp, path);
+  if (made.ok()) {
+    made = WriteEmptyFile(temp, path);
+    // The caller knows the file by its own name, not by the one it was made under.
+    if (!made.ok()) made = platform::Status(made.code(), made.message(), path);
+  }
   if (made.ok()) made = Commit(temp, path);
   if (!made.ok()) return made;
   return Open(path);

@@ -7,6 +7,8 @@
 // needs the device.
 #pragma once
 
+#include <memory>
+
 #include "core/ref_object.h"
 #include "pelquin/install_task.h"
 
@@ -25,7 +27,8 @@ class InstallFlows {
   virtual fw::CRef<CInstallTask> CreateNavigationDeviceTask(const TaskSettings& settings, TaskContext& context) = 0;
 };
 
-// The flows built into this program, or null.
-InstallFlows* BuiltInstallFlows();
+// The flows built into this program, or null. The caller ends them before
+// the process's memory is shut down: they release the device link.
+std::unique_ptr<InstallFlows> BuiltInstallFlows();
 
 }  // namespace pelquin
