@@ -127,8 +127,8 @@ class CContainerFile {
     int64_t start = -1;
     std::vector<uint8_t> bytes;
   };
-  static constexpr int64_t kWindowBytes = 4096;
-  static constexpr int kWindowCount = 512;
+  static constexpr int64_t kWindowBytes = 1024;
+  static constexpr int kWindowCount = 1024;
   static constexpr size_t kKeptRead = 32 * 1024;
   bool ReadDirect(int64_t position, void* buffer, size_t count);
   void UpdateWindows(int64_t position, const uint8_t* bytes, size_t count);
