@@ -1,6 +1,5 @@
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include "platform/device_process.h"
 #include "platform/test_device.h"
@@ -35,8 +34,9 @@ TEST(Volctl, ExitsZeroWhenTheCardsVolumeAcceptsTheRequest) {
 
 TEST(Volctl, ExitsMinusOneWhenTheDriverRefuses) {
   std::string log;
-  EXPECT_EQ(RunVolctl("[cards]\nStorage Card = cards/Storage Card\n[volume]\nStorage Card = 0x1\n", &log),
-            255);
+  EXPECT_EQ(
+      RunVolctl("[cards]\nStorage Card = cards/Storage Card\n[volume]\nStorage Card = 0x1\n", &log),
+      255);
   EXPECT_EQ(log,
             "start\t\\Windows\\volctl.exe\t\n"
             "ioctl\t\\Storage Card\\Vol:\t0x00070220\t0\n"

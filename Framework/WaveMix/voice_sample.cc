@@ -63,8 +63,8 @@ Status WrongSize(int64_t size, int64_t needed) {
 // Turns coded bytes into samples, a chunk at a time: `state` carries the
 // ADPCM decoder from one chunk to the next, `left` counts the samples still
 // to come (an odd count leaves the last low nibble undecoded).
-size_t DecodeChunk(uint32_t coding, const uint8_t* data, size_t bytes, sound_format::ImaState& state,
-                   uint32_t& left, int16_t* out) {
+size_t DecodeChunk(uint32_t coding, const uint8_t* data, size_t bytes,
+                   sound_format::ImaState& state, uint32_t& left, int16_t* out) {
   if (coding == sound_format::kCodingPcm16) {
     const size_t count = bytes / 2;
     std::memcpy(out, data, 2 * count);
@@ -85,7 +85,8 @@ size_t DecodeChunk(uint32_t coding, const uint8_t* data, size_t bytes, sound_for
 Status Convert(CFileStream& in, uint32_t coding, uint32_t count, const CNarrowString& sample_path,
                const CNarrowString& wav_path) {
   auto out = MakeRef<CFileStream>(false);
-  if (!out->Create(wav_path, true)) return Status(StatusCode::kIoError, "cannot be created", Name(wav_path));
+  if (!out->Create(wav_path, true))
+    return Status(StatusCode::kIoError, "cannot be created", Name(wav_path));
   uint8_t header[sound_format::kConvertedHeaderSize];
   ConvertedHeader(count, header);
   bool written = out->Write(header, sizeof header) == sizeof header && !out->Failed();
@@ -100,7 +101,8 @@ Status Convert(CFileStream& in, uint32_t coding, uint32_t count, const CNarrowSt
       return Status(StatusCode::kIoError, "cannot be read", Name(sample_path), at);
     }
     at += want;
-    const size_t n = DecodeChunk(coding, coded.data(), static_cast<size_t>(want), state, left, samples.data());
+    const size_t n =
+        DecodeChunk(coding, coded.data(), static_cast<size_t>(want), state, left, samples.data());
     out->Write(samples.data(), static_cast<int32_t>(2 * n));
     written = !out->Failed();
   }
@@ -125,11 +127,13 @@ Status OpenAndConvert(const CNarrowString& sample_path, const CNarrowString& wav
   const uint32_t count = LoadU32(header + 8);
   const int64_t needed = CodedBytes(coding, count);
   if (needed < 0) {
-    return Status(StatusCode::kCorrupt, "unknown coding " + std::to_string(coding), Name(sample_path), 0);
+    return Status(StatusCode::kCorrupt, "unknown coding " + std::to_string(coding),
+                  Name(sample_path), 0);
   }
   if (size - sound_format::kSampleHeaderSize != needed) {
     const Status wrong = WrongSize(size - sound_format::kSampleHeaderSize, needed);
-    return Status(wrong.code(), wrong.message(), Name(sample_path), sound_format::kSampleHeaderSize);
+    return Status(wrong.code(), wrong.message(), Name(sample_path),
+                  sound_format::kSampleHeaderSize);
   }
   return Convert(*in, coding, count, sample_path, wav_path);
 }

@@ -18,7 +18,9 @@ std::string Str(const std::vector<uint8_t>& bytes) { return {bytes.begin(), byte
 class VoiceSampleTest : public ::testing::Test {
  protected:
   void Put(const std::string& bytes) { td_.Write("root/s.snd", bytes); }
-  bool WavExists() { return td_.device().GetAttributes(u"\\w.wav", &attributes_) == platform::FsStatus::kOk; }
+  bool WavExists() {
+    return td_.device().GetAttributes(u"\\w.wav", &attributes_) == platform::FsStatus::kOk;
+  }
   platform::Status Convert() { return ConvertVoiceSample("\\s.snd", "\\w.wav"); }
 
   platform::TestDevice td_;
@@ -53,7 +55,8 @@ TEST_F(VoiceSampleTest, PcmSamplesBecomeTheFixedSixteenKilohertzWav) {
 TEST_F(VoiceSampleTest, LongSamplesConvertChunkByChunkAsTheyDecodeWhole) {
   // More codes than one chunk of the conversion holds, and an odd count.
   std::vector<int16_t> wave(3 * 65536 * 2 + 3);
-  for (size_t i = 0; i < wave.size(); ++i) wave[i] = static_cast<int16_t>((i * 7919) % 30000 - 15000);
+  for (size_t i = 0; i < wave.size(); ++i)
+    wave[i] = static_cast<int16_t>((i * 7919) % 30000 - 15000);
   for (uint32_t coding : {0u, 1u}) {
     const std::vector<uint8_t> file = formats::VoiceSampleFile(coding, wave);
     Put(Str(file));
@@ -90,7 +93,8 @@ TEST(ImaAdpcm, DecodesFromTheInitialStateAsTheStandardSays) {
 
 TEST(ImaAdpcm, TheTestWriterEncodesWhatTheDecoderFollows) {
   std::vector<int16_t> wave(2000);
-  for (size_t i = 0; i < wave.size(); ++i) wave[i] = static_cast<int16_t>(((i * 37) % 200) * 100 - 10000);
+  for (size_t i = 0; i < wave.size(); ++i)
+    wave[i] = static_cast<int16_t>(((i * 37) % 200) * 100 - 10000);
   const std::vector<uint8_t> codes = formats::EncodeImaAdpcm(wave);
   std::vector<int16_t> decoded;
   ASSERT_TRUE(DecodeVoiceSample(1, static_cast<uint32_t>(wave.size()), codes.data(),
@@ -122,7 +126,8 @@ TEST_F(VoiceSampleTest, RefusesFilesThatDoNotMatchTheirHeaderAndLeavesNoWav) {
     Put(c.file);
     const platform::Status status = Convert();
     EXPECT_FALSE(status.ok()) << c.what;
-    EXPECT_NE(status.ToString().find(c.why), std::string::npos) << c.what << ": " << status.ToString();
+    EXPECT_NE(status.ToString().find(c.why), std::string::npos)
+        << c.what << ": " << status.ToString();
     EXPECT_FALSE(WavExists()) << c.what;
   }
   EXPECT_FALSE(ConvertVoiceSample("\\missing.snd", "\\w.wav").ok());

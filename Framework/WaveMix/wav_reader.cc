@@ -46,7 +46,8 @@ platform::Result<WavLayout> ReadWavLayout(CStream& stream, const std::string& na
       if (length < sizeof fmt) return corrupt("fmt chunk shorter than 16 bytes", at);
       if (!ReadAt(stream, at + 8, fmt, sizeof fmt)) return corrupt("fmt chunk cut short", at);
       layout.channels = LoadU16(fmt + 2);
-      layout.rate = static_cast<int32_t>(LoadU32(fmt + 4) > 0x7FFFFFFF ? 0x7FFFFFFF : LoadU32(fmt + 4));
+      layout.rate =
+          static_cast<int32_t>(LoadU32(fmt + 4) > 0x7FFFFFFF ? 0x7FFFFFFF : LoadU32(fmt + 4));
       layout.bits = LoadU16(fmt + 14);
       if (layout.channels == 0) return corrupt("no channels", at + 10);
       if (layout.rate == 0) return corrupt("a sample rate of 0", at + 12);

@@ -239,7 +239,8 @@ void WaveMix::Submit() {
   for (int32_t i = 0; i < kBlockSamples; ++i) {
     buffer[i] = static_cast<int16_t>(std::clamp(accumulators_[i], -32768, 32767));
   }
-  static_assert(std::endian::native == std::endian::little, "the output takes little-endian samples");
+  static_assert(std::endian::native == std::endian::little,
+                "the output takes little-endian samples");
   if (!output_->Write(buffer.data(), sizeof buffer)) BufferDone();
 }
 

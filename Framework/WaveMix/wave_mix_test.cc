@@ -31,8 +31,9 @@ class WaveMixTest : public ::testing::Test {
  protected:
   WaveMixTest() {
     EXPECT_TRUE(platform::MakeDirectories(td_.Host("root/Windows")));
-    EXPECT_EQ(platform::CopyHostFile(KLB_EXTERNAPI_PATH, td_.Host("root/Windows/EXTERNAPI.DLL"), false),
-              platform::FsStatus::kOk);
+    EXPECT_EQ(
+        platform::CopyHostFile(KLB_EXTERNAPI_PATH, td_.Host("root/Windows/EXTERNAPI.DLL"), false),
+        platform::FsStatus::kOk);
     platform::InstallDevice(&td_.device());
   }
   ~WaveMixTest() override {
@@ -41,11 +42,12 @@ class WaveMixTest : public ::testing::Test {
   }
 
   void MakeMixer() {
-    mixer_ = std::make_unique<WaveMix>([this](const platform::WaveFormat& format, platform::BufferDone done) {
-      auto fake = std::make_unique<platform::FakeWaveOutput>(format, std::move(done));
-      output_ = fake.get();
-      return fake;
-    });
+    mixer_ = std::make_unique<WaveMix>(
+        [this](const platform::WaveFormat& format, platform::BufferDone done) {
+          auto fake = std::make_unique<platform::FakeWaveOutput>(format, std::move(done));
+          output_ = fake.get();
+          return fake;
+        });
   }
 
   CRef<CMixSound> Sound(const std::string& name, const std::vector<uint8_t>& wav) {
@@ -77,7 +79,8 @@ class WaveMixTest : public ::testing::Test {
     std::vector<std::string> lines;
     std::stringstream log(td_.Log());
     for (std::string line; std::getline(log, line);) {
-      if (line.find("CDS_OP_EN") != std::string::npos) lines.push_back(line.substr(line.rfind('\t') + 1));
+      if (line.find("CDS_OP_EN") != std::string::npos)
+        lines.push_back(line.substr(line.rfind('\t') + 1));
     }
     return lines;
   }
@@ -95,7 +98,7 @@ TEST_F(WaveMixTest, AShortLastBlockIsFilledWithSilence) {
   ASSERT_EQ(blocks.size(), 2u);
   EXPECT_EQ(blocks[0], Samples(samples.begin(), samples.begin() + 1024));
   Samples last(samples.begin() + 1024, samples.end());  // 952 bytes
-  last.resize(1024, 0);                                   // and 1096 zero bytes
+  last.resize(1024, 0);                                 // and 1096 zero bytes
   EXPECT_EQ(blocks[1], last);
   EXPECT_EQ(mixer_->BusyChannels(), 0);
 }
@@ -106,7 +109,6 @@ TEST_F(WaveMixTest, GainScalesTowardZeroAndSoundsAddUpClamped) {
   const auto half = PlayAll(Sound("a.wav", formats::WavFile(a)), 32768, 1);
   EXPECT_EQ(Samples(half[0].begin(), half[0].begin() + 8),
             (Samples{-1, 1, 16383, -16384, 15000, -15000, 0, 0}));
-
 }
 
 TEST_F(WaveMixTest, SoundsInTheSameBlockAddUpClamped) {
@@ -142,7 +144,8 @@ TEST_F(WaveMixTest, QuietRepeatedAndNinthSoundsAreNotPlayed) {
   // Eight long sounds fill the channels; the ring stops the mixer after
   // eight blocks, so none of them ends while the test looks.
   std::vector<CRef<CMixSound>> sounds;
-  for (int i = 0; i < 9; ++i) sounds.push_back(Sound("l" + std::to_string(i) + ".wav", formats::WavFile(Samples(20000, 1))));
+  for (int i = 0; i < 9; ++i)
+    sounds.push_back(Sound("l" + std::to_string(i) + ".wav", formats::WavFile(Samples(20000, 1))));
   for (int i = 0; i < 8; ++i) EXPECT_TRUE(mixer_->Play(sounds[i].get(), WaveMix::kUnityGain)) << i;
   EXPECT_FALSE(mixer_->Play(sounds[0].get(), WaveMix::kUnityGain));  // already playing
   EXPECT_FALSE(mixer_->Play(sounds[8].get(), WaveMix::kUnityGain));  // no channel left
@@ -156,16 +159,21 @@ TEST_F(WaveMixTest, OtherFormatsAreConvertedIntoEveryOutputPosition) {
   MakeMixer();
   // 8000 Hz: 512 frames a block, each shown on two output positions.
   const Samples slow = Ramp(512, 100);
-  const auto blocks = PlayAll(Sound("slow.wav", formats::WavFile(slow, 8000)), WaveMix::kUnityGain, 1);
+  const auto blocks =
+      PlayAll(Sound("slow.wav", formats::WavFile(slow, 8000)), WaveMix::kUnityGain, 1);
   for (int i = 0; i < 1024; ++i) ASSERT_EQ(blocks[0][i], slow[i / 2]) << i;
 
   // Stereo: each pair is averaged toward zero.
   const Samples stereo = {-3, 0, 7, 8, 100, -101};
-  const auto folded = PlayAll(Sound("st.wav", formats::WavFile(stereo, 16000, 2)), WaveMix::kUnityGain, 2);
+  const auto folded =
+      PlayAll(Sound("st.wav", formats::WavFile(stereo, 16000, 2)), WaveMix::kUnityGain, 2);
   EXPECT_EQ(Samples(folded[1].begin(), folded[1].begin() + 4), (Samples{-1, 7, 0, 0}));
 
   // 8 bits: unsigned around 128, widened to 16 bits.
-  const auto eight = PlayAll(Sound("8.wav", formats::WavBuilder().Format(1, 16000, 8).Data(std::vector<uint8_t>{0, 128, 255, 129}).Take()),
+  const auto eight = PlayAll(Sound("8.wav", formats::WavBuilder()
+                                                .Format(1, 16000, 8)
+                                                .Data(std::vector<uint8_t>{0, 128, 255, 129})
+                                                .Take()),
                              WaveMix::kUnityGain, 3);
   // The block is filled up with 8-bit silence, 128.
   EXPECT_EQ(Samples(eight[2].begin(), eight[2].begin() + 5), (Samples{-32768, 0, 32512, 256, 0}));
@@ -197,9 +205,11 @@ TEST_F(WaveMixTest, UnplayableFilesEndAtOnceUnheard) {
 TEST_F(WaveMixTest, ADataLengthBeyondTheFileEndsWithTheFile) {
   MakeMixer();
   // The data chunk claims almost 2 GiB; the file holds 100 samples.
-  const auto blocks = PlayAll(
-      Sound("d.wav", formats::WavBuilder().Format(1, 16000, 16).Data(std::vector<uint8_t>(200, 1), 0x7FFFFFF0).Take()),
-      WaveMix::kUnityGain, 1);
+  const auto blocks = PlayAll(Sound("d.wav", formats::WavBuilder()
+                                                 .Format(1, 16000, 16)
+                                                 .Data(std::vector<uint8_t>(200, 1), 0x7FFFFFF0)
+                                                 .Take()),
+                              WaveMix::kUnityGain, 1);
   ASSERT_GE(blocks.size(), 1u);
   EXPECT_EQ(blocks[0][99], 0x0101);
   EXPECT_EQ(blocks[0][100], 0);
@@ -277,7 +287,8 @@ TEST_F(WaveMixTest, TheDeviceVolumeIsClampedAndSetOnBothChannels) {
   const struct {
     uint32_t value;
     const char* logged;
-  } cases[] = {{70000, "0xFFFFFFFF"}, {300, "0x012C012C"}, {0, "0x00000000"}, {65535, "0xFFFFFFFF"}};
+  } cases[] = {
+      {70000, "0xFFFFFFFF"}, {300, "0x012C012C"}, {0, "0x00000000"}, {65535, "0xFFFFFFFF"}};
   for (const auto& c : cases) {
     EXPECT_TRUE(SetDeviceVolume(c.value));
     const std::string log = td_.Log();
@@ -292,7 +303,10 @@ TEST_F(WaveMixTest, PlayingAFileThroughTheProcessMixerWaitsForItsEnd) {
     output_ = fake.get();
     return fake;
   });
-  td_.Write("root/t.wav", [] { auto w = formats::WavFile(Ramp(3000)); return std::string(w.begin(), w.end()); }());
+  td_.Write("root/t.wav", [] {
+    auto w = formats::WavFile(Ramp(3000));
+    return std::string(w.begin(), w.end());
+  }());
   PlaySoundFile("\\t.wav", true, WaveMix::kUnityGain);
   EXPECT_EQ(Mixer()->BusyChannels(), 0);
   EXPECT_TRUE(output_->WaitForQueued(3, 5000));

@@ -336,7 +336,8 @@ void CBlockMemoryManager::Release(void* payload) {
   const uint32_t units = static_cast<uint32_t>(block->size);
   if (units <= kCachedUnits && caching_) {
     ThreadCache* cache = current_cache_;
-    if (cache == nullptr || cache->owner.load(std::memory_order_relaxed) != this) cache = CacheOfThisThread();
+    if (cache == nullptr || cache->owner.load(std::memory_order_relaxed) != this)
+      cache = CacheOfThisThread();
     if (cache != nullptr) {
       ThreadCache::List& list = cache->lists[units];
       ThreadCache::Next(block) = list.first;
@@ -511,15 +512,18 @@ bool CBlockMemoryManager::CheckIntegrity(std::string* why) const {
   std::unordered_map<Pos, uint32_t> cached;
   std::unordered_map<uintptr_t, uint32_t> arena_numbers;
   for (uint32_t number = 0; number < arenas_.size(); ++number) {
-    if (arenas_[number] != nullptr) arena_numbers[reinterpret_cast<uintptr_t>(arenas_[number])] = number;
+    if (arenas_[number] != nullptr)
+      arena_numbers[reinterpret_cast<uintptr_t>(arenas_[number])] = number;
   }
   for (const ThreadCache* cache = caches_; cache != nullptr; cache = cache->next_of_manager) {
-    if (cache->owner.load(std::memory_order_relaxed) != this) return fail("a cache of another manager is listed");
+    if (cache->owner.load(std::memory_order_relaxed) != this)
+      return fail("a cache of another manager is listed");
     size_t bytes = 0;
     for (uint32_t units = 1; units <= kCachedUnits; ++units) {
       const std::string list = "cached class " + std::to_string(units);
       const ThreadCache::List& l = cache->lists[units];
-      if (l.count > kCacheListLimit.blocks[units]) return fail(list + ": more blocks than its limit");
+      if (l.count > kCacheListLimit.blocks[units])
+        return fail(list + ": more blocks than its limit");
       uint32_t count = 0;
       for (Header* block = l.first; block != nullptr; block = ThreadCache::Next(block)) {
         if (++count > l.count) return fail(list + ": list longer than its count");
@@ -527,8 +531,10 @@ bool CBlockMemoryManager::CheckIntegrity(std::string* why) const {
         auto arena = arena_numbers.find(address & ~(uintptr_t{kArenaBytes} - 1));
         if (arena == arena_numbers.end()) return fail(list + ": a block outside every arena");
         const uint32_t unit = static_cast<uint32_t>((address & (kArenaBytes - 1)) / kUnitBytes);
-        if (address % kUnitBytes != 0 || unit == 0) return fail(list + ": a block off the unit grid");
-        if (!cached.emplace(arena->second << kUnitBits | unit, units).second) return fail(list + ": a block cached twice");
+        if (address % kUnitBytes != 0 || unit == 0)
+          return fail(list + ": a block off the unit grid");
+        if (!cached.emplace(arena->second << kUnitBits | unit, units).second)
+          return fail(list + ": a block cached twice");
       }
       if (count != l.count) return fail(list + ": list shorter than its count");
       bytes += size_t{count} * units * kUnitBytes;
@@ -568,7 +574,8 @@ bool CBlockMemoryManager::CheckIntegrity(std::string* why) const {
         if (block->size == static_cast<int16_t>(kWholeArenaClass)) ++whole_free;
       } else {
         if (in_cache != cached.end()) {
-          if (static_cast<uint32_t>(block->size) != in_cache->second) return fail(at + ": cached in another class");
+          if (static_cast<uint32_t>(block->size) != in_cache->second)
+            return fail(at + ": cached in another class");
           ++cached_found;
         }
         // A live block holds its request and wastes at most one unit.
@@ -600,22 +607,29 @@ bool CBlockMemoryManager::CheckIntegrity(std::string* why) const {
       if (!block->IsFree() || static_cast<uint32_t>(block->size) != c) {
         return fail("class " + std::to_string(c) + " holds a block that does not belong");
       }
-      if (block->Previous() != previous) return fail("class " + std::to_string(c) + ": bad back link");
+      if (block->Previous() != previous)
+        return fail("class " + std::to_string(c) + ": bad back link");
       previous = pos;
-      if (++count > free_in_arenas[c]) return fail("class " + std::to_string(c) + ": list too long");
+      if (++count > free_in_arenas[c])
+        return fail("class " + std::to_string(c) + ": list too long");
     }
-    if (count != free_in_arenas[c]) return fail("class " + std::to_string(c) + ": free block missing from its list");
+    if (count != free_in_arenas[c])
+      return fail("class " + std::to_string(c) + ": free block missing from its list");
     const bool has = count > 0;
     if (has) highest = static_cast<int>(c);
-    if (((level2_[c >> 5] >> (c & 31)) & 1) != has) return fail("level-2 bit of class " + std::to_string(c));
+    if (((level2_[c >> 5] >> (c & 31)) & 1) != has)
+      return fail("level-2 bit of class " + std::to_string(c));
   }
   for (uint32_t w = 0; w < kLevel2Words; ++w) {
-    if (((level1_[w >> 5] >> (w & 31)) & 1) != (level2_[w] != 0)) return fail("level-1 bit " + std::to_string(w));
+    if (((level1_[w >> 5] >> (w & 31)) & 1) != (level2_[w] != 0))
+      return fail("level-1 bit " + std::to_string(w));
   }
   for (uint32_t g = 0; g < kLevel1Words; ++g) {
     if (((level0_ >> g) & 1) != (level1_[g] != 0)) return fail("level-0 bit " + std::to_string(g));
   }
-  if (highest != highest_class_) return fail("highest class is " + std::to_string(highest_class_) + ", should be " + std::to_string(highest));
+  if (highest != highest_class_)
+    return fail("highest class is " + std::to_string(highest_class_) + ", should be " +
+                std::to_string(highest));
   return true;
 }
 

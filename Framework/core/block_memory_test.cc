@@ -23,7 +23,10 @@ void ExpectIntact(const CBlockMemoryManager& m) {
 
 TEST(BlockMemory, RequestsAreRoundedToWholeUnits) {
   CBlockMemoryManager m;
-  struct Case { size_t bytes; int units; } cases[] = {{1, 1}, {8, 1}, {9, 2}, {16, 2}, {17, 3}, {0, 1}};
+  struct Case {
+    size_t bytes;
+    int units;
+  } cases[] = {{1, 1}, {8, 1}, {9, 2}, {16, 2}, {17, 3}, {0, 1}};
   for (const auto& c : cases) {
     void* p = m.Allocate(c.bytes);
     EXPECT_EQ(CBlockMemoryManager::BlockUnits(p), c.units) << c.bytes << " bytes";
@@ -80,8 +83,8 @@ TEST(BlockMemory, ReleasingTwoBlocksInEitherOrderLeavesOneWholeFreeBlock) {
 TEST(BlockMemory, SplittingLeavesTheRestFreeAndKeepsALoneSpareUnit) {
   CBlockMemoryManager m(ThreadCaching::kOff);
   void* a = m.Allocate(8 * 10);  // 10 units
-  void* b = m.Allocate(8);        // fence
-  m.Release(a);                   // a free 10-unit block before b
+  void* b = m.Allocate(8);       // fence
+  m.Release(a);                  // a free 10-unit block before b
   EXPECT_EQ(m.HighestClass(), static_cast<int>(kWholeArenaClass - 13));
 
   // 9 units out of 10: the one unit left stays in the block.
@@ -188,7 +191,8 @@ TEST(BlockMemoryCache, FlushingGivesTheBitmapsWhatAManagerWithoutCachesWouldHave
   void* b = m.Allocate(8);
   m.Release(a);
   m.Release(b);
-  EXPECT_NE(m.HighestClass(), static_cast<int>(kWholeArenaClass)) << "cached neighbours are not merged";
+  EXPECT_NE(m.HighestClass(), static_cast<int>(kWholeArenaClass))
+      << "cached neighbours are not merged";
   ExpectIntact(m);
   m.FlushThreadCache();
   EXPECT_EQ(m.ThreadCacheBytes(), 0u);
@@ -199,7 +203,8 @@ TEST(BlockMemoryCache, FlushingGivesTheBitmapsWhatAManagerWithoutCachesWouldHave
 
 TEST(BlockMemoryCache, AListPastItsLimitReturnsItsNewerHalf) {
   CBlockMemoryManager m;
-  const uint32_t limit = std::clamp<uint32_t>(kCacheListBytes / kUnitBytes, kCacheListMinBlocks, kCacheListMaxBlocks);
+  const uint32_t limit =
+      std::clamp<uint32_t>(kCacheListBytes / kUnitBytes, kCacheListMinBlocks, kCacheListMaxBlocks);
   std::vector<void*> blocks;
   for (uint32_t i = 0; i <= limit; ++i) blocks.push_back(m.Allocate(8));
   for (uint32_t i = 0; i < limit; ++i) m.Release(blocks[i]);

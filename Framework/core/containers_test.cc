@@ -182,7 +182,11 @@ TEST(KeyValueList, OneValuePerKeyInByteOrder) {
 }
 
 TEST(Split, PiecesWithAndWithoutSkippingRepeats) {
-  struct Case { const char16_t* text; bool skip; std::vector<std::u16string> pieces; } cases[] = {
+  struct Case {
+    const char16_t* text;
+    bool skip;
+    std::vector<std::u16string> pieces;
+  } cases[] = {
       {u"a,,b", false, {u"a", u"", u"b"}},
       {u"a,,b", true, {u"a", u"b"}},
       {u"a,", false, {u"a", u""}},
@@ -229,7 +233,8 @@ TEST(LruOrder, KeepsTheOrderOfAPlainListThroughEveryOperation) {
       model.push_front(slot);
     }
     std::vector<int32_t> forward, backward;
-    for (int32_t i = order.Newest(); i >= 0 && forward.size() <= kSlots; i = slots[i].lru.older) forward.push_back(i);
+    for (int32_t i = order.Newest(); i >= 0 && forward.size() <= kSlots; i = slots[i].lru.older)
+      forward.push_back(i);
     for (int32_t i = order.Oldest(); i >= 0 && backward.size() <= kSlots; i = slots[i].lru.newer) {
       backward.insert(backward.begin(), i);
     }

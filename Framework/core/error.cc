@@ -40,11 +40,16 @@ void ApplicationErrorHandler(uint32_t) { EndProcess(); }
 
 const char* ErrorMessageKey(uint32_t code) {
   switch (code) {
-    case kErrorNotEnoughMemory: return "txtException_NotEnoughMemory";
-    case kErrorFile: return "txtException_FileError";
-    case kErrorAppFileMissing: return "txtException_AppFileMissingError";
-    case kErrorData: return nullptr;
-    default: return "txtException_UnknownError";
+    case kErrorNotEnoughMemory:
+      return "txtException_NotEnoughMemory";
+    case kErrorFile:
+      return "txtException_FileError";
+    case kErrorAppFileMissing:
+      return "txtException_AppFileMissingError";
+    case kErrorData:
+      return nullptr;
+    default:
+      return "txtException_UnknownError";
   }
 }
 

@@ -29,7 +29,8 @@ void CCleanupList::Register(CRefObject* object) {
     g_cleanup = static_cast<CleanupArray*>(MemoryAllocate(sizeof(CleanupArray)));
     g_cleanup->count = 0;
     g_cleanup->capacity = kInitialCleanupCapacity;
-    g_cleanup->items = static_cast<CRefObject**>(MemoryAllocate(sizeof(CRefObject*) * kInitialCleanupCapacity));
+    g_cleanup->items =
+        static_cast<CRefObject**>(MemoryAllocate(sizeof(CRefObject*) * kInitialCleanupCapacity));
   }
   if (g_cleanup->count == g_cleanup->capacity) {
     const int grown = g_cleanup->capacity * 2;

@@ -2,7 +2,8 @@
 
 namespace fw {
 
-CRef<CArray<CWideString>> SplitWideString(const CWideString& text, char16_t separator, bool skip_repeats) {
+CRef<CArray<CWideString>> SplitWideString(const CWideString& text, char16_t separator,
+                                          bool skip_repeats) {
   CRef<CArray<CWideString>> pieces = MakeRef<CArray<CWideString>>();
   const int length = text.Length();
   int i = 0;

@@ -106,7 +106,8 @@ class CBlockCache final : public CRefObject {
 
   CBlockCache() {
     nodes_ = static_cast<Node*>(MemoryAllocate(sizeof(Node) * kCacheSlots));
-    for (int i = 0; i < kCacheSlots; ++i) nodes_[i].next = i + 1 < kCacheSlots ? &nodes_[i + 1] : nullptr;
+    for (int i = 0; i < kCacheSlots; ++i)
+      nodes_[i].next = i + 1 < kCacheSlots ? &nodes_[i + 1] : nullptr;
     free_nodes_ = nodes_;
   }
 
@@ -337,13 +338,15 @@ void TString<Ch>::Insert(int position, const Ch* buffer, int count) {
   const int length = Length();
   position = std::clamp(position, 0, length);
   const int needed = length + count;
-  const bool inside = block_ != nullptr && buffer >= block_->chars && buffer <= block_->chars + block_->capacity;
+  const bool inside =
+      block_ != nullptr && buffer >= block_->chars && buffer <= block_->chars + block_->capacity;
   if (block_ == nullptr || block_->count > 1 || block_->capacity < needed || inside) {
     const int capacity = std::max(GrownCapacity(Capacity(), needed), needed);
     Block* fresh = Cache<Ch>().Take(capacity);
     std::memcpy(fresh->chars, Text(), sizeof(Ch) * position);
     std::memcpy(fresh->chars + position, buffer, sizeof(Ch) * count);
-    std::memcpy(fresh->chars + position + count, Text() + position, sizeof(Ch) * (length - position));
+    std::memcpy(fresh->chars + position + count, Text() + position,
+                sizeof(Ch) * (length - position));
     fresh->chars[needed] = 0;
     fresh->length = needed;
     ReleaseBlock(block_);
@@ -364,7 +367,8 @@ void TString<Ch>::Erase(int position, int count) {
   count = std::min(count, length - position);
   Detach(length);
   Ch* chars = block_->chars;
-  std::memmove(chars + position, chars + position + count, sizeof(Ch) * (length - position - count));
+  std::memmove(chars + position, chars + position + count,
+               sizeof(Ch) * (length - position - count));
   block_->length = length - count;
   chars[block_->length] = 0;
 }
@@ -405,7 +409,8 @@ void TString<Ch>::Trim(const Ch* set, bool left, bool right) {
 }
 
 template <typename Ch>
-void TString<Ch>::ReplaceAll(const TString& pattern, const TString& replacement, bool case_sensitive) {
+void TString<Ch>::ReplaceAll(const TString& pattern, const TString& replacement,
+                             bool case_sensitive) {
   const int n = pattern.Length();
   const int length = Length();
   if (n == 0 || length == 0) return;

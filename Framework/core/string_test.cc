@@ -76,7 +76,12 @@ TEST(String, ComparisonIsBytewiseOnUnsignedCharacters) {
   EXPECT_EQ(N::Compare(N("abc"), N("abc")), 0);
   EXPECT_EQ(N::Compare(N("b"), N("a")), 1);
   EXPECT_GT(N::Compare(N("\xE9"), N("z")), 0);  // 233 is above 'z'
-  EXPECT_EQ(N::Compare(N("Stra\xDF" "e"), N("STRA\xDF" "E"), false), 0);
+  EXPECT_EQ(N::Compare(N("Stra\xDF"
+                         "e"),
+                       N("STRA\xDF"
+                         "E"),
+                       false),
+            0);
   EXPECT_NE(N::Compare(N("abc"), N("ABC"), true), 0);
   EXPECT_EQ(W::Compare(W(u"\u0111"), W(u"\u0110"), false), 0);
   EXPECT_TRUE(N("1") < N("10"));
@@ -103,11 +108,13 @@ TEST(String, InsertEraseSubstringAndTail) {
 }
 
 TEST(String, TrimRemovesSetCharactersFromTheChosenEnds) {
-  struct Case { const char* text; bool left, right; const char* result; } cases[] = {
-      {"  map  ", true, true, "map"},
-      {"  map  ", false, true, "  map"},
-      {"  map  ", true, false, "map  "},
-      {"     ", true, true, ""},
+  struct Case {
+    const char* text;
+    bool left, right;
+    const char* result;
+  } cases[] = {
+      {"  map  ", true, true, "map"},    {"  map  ", false, true, "  map"},
+      {"  map  ", true, false, "map  "}, {"     ", true, true, ""},
       {"map", true, true, "map"},
   };
   for (const auto& c : cases) {
@@ -124,7 +131,13 @@ TEST(String, TrimRemovesSetCharactersFromTheChosenEnds) {
 }
 
 TEST(String, ReplaceAllScansWithoutOverlap) {
-  struct Case { const char* text; const char* pattern; const char* with; bool cs; const char* result; } cases[] = {
+  struct Case {
+    const char* text;
+    const char* pattern;
+    const char* with;
+    bool cs;
+    const char* result;
+  } cases[] = {
       {"a.b.c", ".", "\\", true, "a\\b\\c"},
       {"aaa", "aa", "b", true, "ba"},
       {"Map MAP map", "map", "x", false, "x x x"},
@@ -140,7 +153,8 @@ TEST(String, ReplaceAllScansWithoutOverlap) {
 }
 
 TEST(String, ToUpperTurnsSharpSIntoTwoLetters) {
-  N s("stra\xDF" "e");
+  N s("stra\xDF"
+      "e");
   s.ToUpper();
   EXPECT_STREQ(s.Text(), "STRASSE");
   EXPECT_EQ(s.Length(), 7);
@@ -183,11 +197,22 @@ TEST(String, FillResizeAndReserve) {
 }
 
 TEST(String, ToIntegerAcceptsOnlyPlainDecimals) {
-  struct Case { const char* text; bool ok; int32_t value; } cases[] = {
-      {"123", true, 123},       {"-45", true, -45},         {"-", true, 0},
-      {"", false, 0},           {"12a", false, 0},          {"+1", false, 0},
-      {"12345678901", false, 0}, {"4294967295", true, -1},  {"-2147483648", true, INT32_MIN},
-      {"1\xB2", false, 0},      {" 1", false, 0},
+  struct Case {
+    const char* text;
+    bool ok;
+    int32_t value;
+  } cases[] = {
+      {"123", true, 123},
+      {"-45", true, -45},
+      {"-", true, 0},
+      {"", false, 0},
+      {"12a", false, 0},
+      {"+1", false, 0},
+      {"12345678901", false, 0},
+      {"4294967295", true, -1},
+      {"-2147483648", true, INT32_MIN},
+      {"1\xB2", false, 0},
+      {" 1", false, 0},
   };
   for (const auto& c : cases) {
     int32_t value = 777;

@@ -39,7 +39,8 @@ void CDeviceInfo::Detect() {
   const platform::SystemInformation info = device->SystemInfo();
   if (info.platform_id != 3) return;
   const CNarrowString platform_type = Narrow(info.platform_type);
-  ce5_generic_ = (Is(platform_type, "WinCE") || Is(platform_type, "WinCENET")) && info.version_major == 5;
+  ce5_generic_ =
+      (Is(platform_type, "WinCE") || Is(platform_type, "WinCENET")) && info.version_major == 5;
   oem_name_ = Narrow(info.oem);
 
   if (Is(oem_name_, "KM42") || Is(oem_name_, "Orvanta Unit K3")) {

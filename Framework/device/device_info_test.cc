@@ -17,13 +17,14 @@ struct Detected {
 };
 
 Detected Detect(const std::string& system, Library library, int receiver) {
-  platform::TestDevice td(("[system]\n" + system + "\n[externapi]\nreceiver = " +
-                           std::to_string(receiver) + "\n")
-                              .c_str());
+  platform::TestDevice td(
+      ("[system]\n" + system + "\n[externapi]\nreceiver = " + std::to_string(receiver) + "\n")
+          .c_str());
   if (library != kNone) {
     EXPECT_TRUE(platform::MakeDirectories(td.Host("root/Windows")));
-    EXPECT_EQ(platform::CopyHostFile(library == kFull ? KLB_EXTERNAPI_PATH : KLB_EXTERNAPI_WITHOUT_CLOSE_PATH,
-                                     td.Host("root/Windows/EXTERNAPI.DLL"), false),
+    EXPECT_EQ(platform::CopyHostFile(
+                  library == kFull ? KLB_EXTERNAPI_PATH : KLB_EXTERNAPI_WITHOUT_CLOSE_PATH,
+                  td.Host("root/Windows/EXTERNAPI.DLL"), false),
               platform::FsStatus::kOk);
   }
   platform::InstallDevice(&td.device());
@@ -76,8 +77,9 @@ TEST(DeviceInfo, TheProbeIsClosedOnlyAfterFindingAReceiver) {
 TEST(DeviceInfo, DetectionRunsOnceUntilReleased) {
   platform::TestDevice td("[system]\noem = KM42\n[externapi]\nreceiver = 0\n");
   ASSERT_TRUE(platform::MakeDirectories(td.Host("root/Windows")));
-  ASSERT_EQ(platform::CopyHostFile(KLB_EXTERNAPI_PATH, td.Host("root/Windows/EXTERNAPI.DLL"), false),
-            platform::FsStatus::kOk);
+  ASSERT_EQ(
+      platform::CopyHostFile(KLB_EXTERNAPI_PATH, td.Host("root/Windows/EXTERNAPI.DLL"), false),
+      platform::FsStatus::kOk);
   platform::InstallDevice(&td.device());
   ReleaseDeviceInformation();
   EXPECT_EQ(DeviceModelNumber(), 4);

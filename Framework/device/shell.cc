@@ -18,7 +18,8 @@ bool GetShellFolder(int number, CWideString* path) {
 
 bool CreateShortcutFile(const CWideString& shortcut, const CWideString& target) {
   platform::Device* device = platform::CurrentDevice();
-  return device != nullptr && device->CreateShortcut(shortcut.View(), target.View()) == platform::FsStatus::kOk;
+  return device != nullptr &&
+         device->CreateShortcut(shortcut.View(), target.View()) == platform::FsStatus::kOk;
 }
 
 bool RunProgramAndWait(const CWideString& program, const CWideString& command_line,
@@ -39,8 +40,9 @@ bool StartProgram(const CWideString& program, const CWideString& command_line) {
   platform::Device* device = platform::CurrentDevice();
   std::string why;
   int pid = 0;
-  return device != nullptr && platform::StartDetachedDeviceProgram(*device, program.View(), command_line.View(),
-                                                                   &pid, &why) == platform::FsStatus::kOk;
+  return device != nullptr &&
+         platform::StartDetachedDeviceProgram(*device, program.View(), command_line.View(), &pid,
+                                              &why) == platform::FsStatus::kOk;
 }
 
 }  // namespace fw

@@ -18,8 +18,9 @@ uint32_t DeviceSystemLanguage() {
 
 LocalTimeRecord GetLocalTime(int32_t offset_seconds) {
   platform::Device* device = platform::CurrentDevice();
-  const LocalTimeRecord now = device ? device->GetLocalTime()
-                                     : platform::LocalTimeFromMilliseconds(platform::HostLocalMilliseconds());
+  const LocalTimeRecord now =
+      device ? device->GetLocalTime()
+             : platform::LocalTimeFromMilliseconds(platform::HostLocalMilliseconds());
   if (offset_seconds == 0) return now;
   int64_t ms = 0;
   platform::MillisecondsFromLocalTime(now, &ms);

@@ -35,7 +35,8 @@ class SystemSettingsTest : public ::testing::Test {
 };
 
 TEST_F(SystemSettingsTest, BacklightLevelsGoToBothValuesAndSignalTheEvent) {
-  for (const auto& [percent, level] : {std::pair{100, 9u}, {50, 4u}, {11, 0u}, {356, 9u}, {0, 0u}}) {
+  for (const auto& [percent, level] :
+       {std::pair{100, 9u}, {50, 4u}, {11, 0u}, {356, 9u}, {0, 0u}}) {
     SetBacklight(percent);
     EXPECT_EQ(Level(u"ACBacklightLuminanceLevel"), level) << percent;
     EXPECT_EQ(Level(u"BacklightLuminanceLevel"), level) << percent;

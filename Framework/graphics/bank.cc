@@ -66,11 +66,13 @@ bool CheckItem(const uint8_t* item, size_t room, size_t offset, std::string* why
       uint16_t advance;
       std::memcpy(&advance, content + g * glyph_bytes, 2);
       if (advance > header.width) {
-        return Fail(why, offset + kBankItemHeaderBytes + g * glyph_bytes, "advance beyond the cell");
+        return Fail(why, offset + kBankItemHeaderBytes + g * glyph_bytes,
+                    "advance beyond the cell");
       }
     }
   } else if (header.kind < 0x100) {
-    if (pixels * 2 > content_bytes) return Fail(why, offset + 4, "raw image shorter than its pixels");
+    if (pixels * 2 > content_bytes)
+      return Fail(why, offset + 4, "raw image shorter than its pixels");
   } else if (header.kind < 0x200) {
     size_t fault;
     if (!RunsCover(content, content_bytes, pixels, &fault)) {
@@ -107,7 +109,8 @@ bool CBank::Check(const uint8_t* bytes, size_t size, std::string* why) {
 const CBankItem* CBank::Item(int32_t index) const {
   assert(index >= 0 && index < Count() && "bank item number out of range");
   const size_t data_start = kBankHeaderBytes + 4 * (size_t(Count()) + 1);
-  return reinterpret_cast<const CBankItem*>(bytes_ + data_start + Word(kBankHeaderBytes + 4 * size_t(index)));
+  return reinterpret_cast<const CBankItem*>(bytes_ + data_start +
+                                            Word(kBankHeaderBytes + 4 * size_t(index)));
 }
 
 }  // namespace fw

@@ -15,7 +15,8 @@ namespace {
 struct Bytes {
   std::vector<uint32_t> words;
   size_t size;
-  explicit Bytes(const std::vector<uint8_t>& bytes) : words((bytes.size() + 3) / 4 + 1), size(bytes.size()) {
+  explicit Bytes(const std::vector<uint8_t>& bytes)
+      : words((bytes.size() + 3) / 4 + 1), size(bytes.size()) {
     if (!bytes.empty()) std::memcpy(words.data(), bytes.data(), bytes.size());
   }
   const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(words.data()); }
@@ -25,7 +26,7 @@ struct Bytes {
 
 std::vector<uint8_t> SampleBank() {
   banks::CBankWriter writer;
-  writer.AddRawImage(3, 1, {1, 2, 3});                  // 22 bytes, padded to 24
+  writer.AddRawImage(3, 1, {1, 2, 3});  // 22 bytes, padded to 24
   writer.AddRunLengthImage(2, 2, {7 << 6, 7 << 6, 7 << 6, 9 << 6});
   std::vector<banks::CGlyph> glyphs(256, banks::CGlyph{2, std::vector<bool>(2 * 3)});
   writer.AddFont(2, 3, glyphs);
@@ -66,14 +67,18 @@ TEST(Bank, CheckNamesTheFirstFaultAndItsOffset) {
       {"count", [](Bytes& b) { b.Put(8, 0x40000000); }, "bank offset 8: item count beyond"},
       {"data size", [](Bytes& b) { b.Put(24, 4); }, "bank offset 24: data area size differs"},
       {"alignment", [](Bytes& b) { b.Put(16, 2); }, "bank offset 16: item not on a 4-byte"},
-      {"offset", [](Bytes& b) { b.Put(12, 0x100000); }, "bank offset 12: item beyond the data area"},
+      {"offset", [](Bytes& b) { b.Put(12, 0x100000); },
+       "bank offset 12: item beyond the data area"},
       {"item size", [data](Bytes& b) { b.Put(data + 4, 0x7FFFFFF0); }, "item size outside"},
       {"tiny item", [data](Bytes& b) { b.Put(data + 4, 4); }, "item size outside"},
       {"raw pixels", [data](Bytes& b) { b.Put(data + 8, 4); }, "raw image shorter"},
       {"huge", [data](Bytes& b) { b.Put(data + 12, 0x10000); }, "item too large"},
-      {"runs", [runs_item](Bytes& b) { b.Put(runs_item + 12, 3); }, "runs end before the last pixel"},
-      {"font", [font_item](Bytes& b) { b.Put(font_item + 12, 4); }, "font shorter than its 256 glyphs"},
-      {"advance", [font_item](Bytes& b) { b.data()[font_item + 16 + 8 * 5] = 3; }, "advance beyond the cell"},
+      {"runs", [runs_item](Bytes& b) { b.Put(runs_item + 12, 3); },
+       "runs end before the last pixel"},
+      {"font", [font_item](Bytes& b) { b.Put(font_item + 12, 4); },
+       "font shorter than its 256 glyphs"},
+      {"advance", [font_item](Bytes& b) { b.data()[font_item + 16 + 8 * 5] = 3; },
+       "advance beyond the cell"},
   };
   for (const Case& c : cases) {
     Bytes bank(good);

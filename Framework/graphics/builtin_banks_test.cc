@@ -14,7 +14,8 @@ namespace {
 
 TEST(BuiltinBanks, PassTheirOwnCheck) {
   std::string why;
-  EXPECT_TRUE(CBank::Check(klb_image_bank, size_t(klb_image_bank_end - klb_image_bank), &why)) << why;
+  EXPECT_TRUE(CBank::Check(klb_image_bank, size_t(klb_image_bank_end - klb_image_bank), &why))
+      << why;
   EXPECT_TRUE(CBank::Check(klb_font_bank, size_t(klb_font_bank_end - klb_font_bank), &why)) << why;
 }
 
@@ -33,7 +34,8 @@ TEST(BuiltinBanks, HoldTheFortyEightRunLengthImagesAtTheirSizes) {
 
 TEST(BuiltinBanks, SmallFontsAreFivePlacesOn) {
   ASSERT_EQ(FontBank().Count(), kFontCount);
-  const int sizes[8][2] = {{11, 13}, {12, 13}, {19, 19}, {21, 25}, {27, 33}, {8, 10}, {9, 11}, {10, 11}};
+  const int sizes[8][2] = {{11, 13}, {12, 13}, {19, 19}, {21, 25},
+                           {27, 33}, {8, 10},  {9, 11},  {10, 11}};
   for (int i = 0; i < kFontCount; ++i) {
     const CBitmapFont font = FontByNumber(i, false);
     EXPECT_EQ(font.CellWidth(), sizes[i][0]) << i;
@@ -92,7 +94,8 @@ TEST(BuiltinBanks, AccentsTellLettersApartInEveryFont) {
         for (int row = 0; row < font.Height(); ++row) {
           bits.insert(bits.end(), font.Row(code, row), font.Row(code, row) + font.WordsPerRow());
         }
-        for (const auto& other : seen) EXPECT_NE(bits, other) << "font " << i << " U+" << std::hex << int(letter);
+        for (const auto& other : seen)
+          EXPECT_NE(bits, other) << "font " << i << " U+" << std::hex << int(letter);
         seen.push_back(bits);
       }
     }

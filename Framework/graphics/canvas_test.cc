@@ -36,7 +36,9 @@ TEST(Rect, IntersectsAndUnites) {
 }
 
 TEST(Surface, RowsStartOnFourByteBoundaries) {
-  struct Case { int32_t width, row_bytes, stride; } cases[] = {{5, 12, 6}, {4, 8, 4}, {1, 4, 2}, {480, 960, 480}};
+  struct Case {
+    int32_t width, row_bytes, stride;
+  } cases[] = {{5, 12, 6}, {4, 8, 4}, {1, 4, 2}, {480, 960, 480}};
   for (const Case& c : cases) {
     CRef<CCanvas> canvas = CCanvas::Create(c.width, 3);
     const CSurface* s = canvas->Surface();
@@ -56,9 +58,9 @@ TEST(Canvas, OriginMovesDrawingButNotTheClip) {
   canvas->SetClip({2, 2, 100, 5});
   EXPECT_EQ(canvas->Clip(), (CRect{2, 2, 7, 5}));
   canvas->SetOrigin(3, 4);
-  canvas->SetPixel(0, 0, 7);    // surface (3, 4): inside
-  canvas->SetPixel(-2, 0, 8);   // surface (1, 4): left of the clip
-  canvas->SetPixel(0, 2, 9);    // surface (3, 6): below it
+  canvas->SetPixel(0, 0, 7);   // surface (3, 4): inside
+  canvas->SetPixel(-2, 0, 8);  // surface (1, 4): left of the clip
+  canvas->SetPixel(0, 2, 9);   // surface (3, 6): below it
   canvas->SetOrigin(0, 0);
   EXPECT_EQ(canvas->Pixel(3, 4), 7);
   EXPECT_EQ(canvas->Pixel(1, 4), 0);
@@ -99,8 +101,12 @@ TEST(Fill, EveryRunMatchesAPixelByPixelFill) {
 // from an unaligned start with an odd remainder, and a whole even-width
 // surface as one run; an odd width keeps its padding column untouched.
 TEST(Fill, LongRunsMatchAPixelByPixelFill) {
-  struct Case { int32_t width, height, x0, y0, x1, y1; } cases[] = {
-      {4200, 2, 1, 1, 4101, 1}, {480, 272, 0, 0, 479, 271}, {481, 9, 0, 0, 480, 8}, {3000, 1, 2, 0, 2999, 0}};
+  struct Case {
+    int32_t width, height, x0, y0, x1, y1;
+  } cases[] = {{4200, 2, 1, 1, 4101, 1},
+               {480, 272, 0, 0, 479, 271},
+               {481, 9, 0, 0, 480, 8},
+               {3000, 1, 2, 0, 2999, 0}};
   for (const Case& c : cases) {
     CRef<CCanvas> fast = PatternCanvas(c.width, c.height), slow = PatternCanvas(c.width, c.height);
     fast->FillRect(c.x0, c.y0, c.x1, c.y1, 0xABCD);
@@ -130,7 +136,8 @@ TEST(Outline, DrawsTheFourEdgesOnly) {
   canvas->Outline({1, 1, 4, 3}, 5);
   const char* expected[] = {"......", ".####.", ".#..#.", ".####.", "......"};
   for (int32_t y = 0; y < 5; ++y) {
-    for (int32_t x = 0; x < 6; ++x) EXPECT_EQ(canvas->Pixel(x, y) == 5, expected[y][x] == '#') << x << "," << y;
+    for (int32_t x = 0; x < 6; ++x)
+      EXPECT_EQ(canvas->Pixel(x, y) == 5, expected[y][x] == '#') << x << "," << y;
   }
 }
 
@@ -147,15 +154,40 @@ TEST(Clip, EveryPrimitiveStaysInsideTheClipAtEveryEdge) {
 
   const std::vector<std::pair<const char*, std::function<void(CCanvas&)>>> primitives = {
       {"fill", [](CCanvas& c) { c.FillRect(-50, -50, 50, 50, 0x07C0); }},
-      {"outline", [](CCanvas& c) { for (int i = -2; i < 12; ++i) c.Outline({-2, -2, i, i}, 0x07C0); }},
-      {"line", [](CCanvas& c) { for (int i = -20; i < 20; ++i) c.Line(-30, i, 30, i + 7, 0x07C0); }},
-      {"steep line", [](CCanvas& c) { for (int i = -20; i < 20; ++i) c.Line(i, -30, i - 5, 30, 0x07C0); }},
-      {"pixel", [](CCanvas& c) { for (int y = -5; y < 15; ++y) for (int x = -5; x < 15; ++x) c.SetPixel(x, y, 0x07C0); }},
-      {"edge band", [](CCanvas& c) { c.EdgeBand({-3, -3, 12, 12}, 0x07C0, 0x001F, 9); }},
-      {"image", [image](CCanvas& c) { for (int y = -5; y < 15; y += 3) for (int x = -5; x < 15; x += 3) c.DrawImage(image, x, y); }},
-      {"keyed image", [image](CCanvas& c) { for (int y = -5; y < 15; y += 3) for (int x = -5; x < 15; x += 3) c.DrawImageKeyed(image, x, y, 5); }},
+      {"outline",
+       [](CCanvas& c) {
+         for (int i = -2; i < 12; ++i) c.Outline({-2, -2, i, i}, 0x07C0);
+       }},
+      {"line",
+       [](CCanvas& c) {
+         for (int i = -20; i < 20; ++i) c.Line(-30, i, 30, i + 7, 0x07C0);
+       }},
+      {"steep line",
+       [](CCanvas& c) {
+         for (int i = -20; i < 20; ++i) c.Line(i, -30, i - 5, 30, 0x07C0);
+       }},
+      {"pixel",
+       [](CCanvas& c) {
+         for (int y = -5; y < 15; ++y)
+           for (int x = -5; x < 15; ++x) c.SetPixel(x, y, 0x07C0);
+       }},
+      {"edge band",
+       [](CCanvas& c) {
+         c.EdgeBand({-3, -3, 12, 12}, 0x07C0, 0x001F, 9);
+       }},
+      {"image",
+       [image](CCanvas& c) {
+         for (int y = -5; y < 15; y += 3)
+           for (int x = -5; x < 15; x += 3) c.DrawImage(image, x, y);
+       }},
+      {"keyed image",
+       [image](CCanvas& c) {
+         for (int y = -5; y < 15; y += 3)
+           for (int x = -5; x < 15; x += 3) c.DrawImageKeyed(image, x, y, 5);
+       }},
   };
-  const CRect clips[] = {{0, 2, 4, 5}, {3, 0, 6, 4}, {4, 2, 9, 6}, {2, 5, 6, 7}, {2, 2, 5, 5}, {0, 0, 9, 7}};
+  const CRect clips[] = {{0, 2, 4, 5}, {3, 0, 6, 4}, {4, 2, 9, 6},
+                         {2, 5, 6, 7}, {2, 2, 5, 5}, {0, 0, 9, 7}};
   for (const auto& [name, draw] : primitives) {
     for (const CRect& clip : clips) {
       CRef<CCanvas> canvas = PatternCanvas(10, 8);
@@ -169,8 +201,9 @@ TEST(Clip, EveryPrimitiveStaysInsideTheClipAtEveryEdge) {
         for (int32_t x = 0; x < 10; ++x) {
           const size_t i = size_t(y) * 10 + x;
           if (!clip.Contains(x, y)) {
-            ASSERT_EQ(after[i], before[i]) << name << " wrote " << x << "," << y << " outside clip "
-                                           << clip.left << "," << clip.top << "," << clip.right << "," << clip.bottom;
+            ASSERT_EQ(after[i], before[i])
+                << name << " wrote " << x << "," << y << " outside clip " << clip.left << ","
+                << clip.top << "," << clip.right << "," << clip.bottom;
           } else {
             inside_changed |= after[i] != before[i];
           }

@@ -29,7 +29,9 @@ void ReferenceCopy(const CCanvas& from, int x, int y, int w, int h, CCanvas& to,
 }
 
 TEST(CopyBlock, OverlappingMovesWithinASurfaceDoNotSmear) {
-  struct Case { int dx, dy; } moves[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {3, 2}, {-2, 3}, {2, -3}, {0, 0}};
+  struct Case {
+    int dx, dy;
+  } moves[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {3, 2}, {-2, 3}, {2, -3}, {0, 0}};
   for (const Case& m : moves) {
     CRef<CCanvas> canvas = PatternCanvas(13, 9), expected = PatternCanvas(13, 9);
     CCanvas::CopyBlock(*canvas, 2, 2, 8, 5, *canvas, 2 + m.dx, 2 + m.dy);
@@ -46,7 +48,8 @@ TEST(CopyBlock, ClipsAgainstBothSurfacesOnly) {
     for (int y = -5; y <= 9; y += 2) {
       for (int dx = -7; dx <= 14; dx += 3) {
         for (int dy = -4; dy <= 10; dy += 2) {
-          CRef<CCanvas> from = PatternCanvas(11, 7), to = CCanvas::Create(12, 8), expected = CCanvas::Create(12, 8);
+          CRef<CCanvas> from = PatternCanvas(11, 7), to = CCanvas::Create(12, 8),
+                        expected = CCanvas::Create(12, 8);
           from->SetOrigin(1, 0);
           to->SetOrigin(0, -1);
           expected->SetOrigin(0, -1);
@@ -54,7 +57,8 @@ TEST(CopyBlock, ClipsAgainstBothSurfacesOnly) {
           CCanvas::CopyBlock(*from, x, y, 6, 5, *to, dx, dy);
           ReferenceCopy(*from, x, y, 6, 5, *expected, dx, dy);
           ASSERT_EQ(Pixels(*to), Pixels(*expected))
-              << x << "," << y << " -> " << dx << "," << dy << Differences(Pixels(*to), Pixels(*expected), 12);
+              << x << "," << y << " -> " << dx << "," << dy
+              << Differences(Pixels(*to), Pixels(*expected), 12);
         }
       }
     }
@@ -70,7 +74,8 @@ TEST(CopyBlock, EmptyOrNegativeSizesCopyNothing) {
 }
 
 TEST(CopyWhole, CopiesTheSourceSurfaceFromOriginToOrigin) {
-  CRef<CCanvas> from = PatternCanvas(6, 4), to = CCanvas::Create(9, 9), expected = CCanvas::Create(9, 9);
+  CRef<CCanvas> from = PatternCanvas(6, 4), to = CCanvas::Create(9, 9),
+                expected = CCanvas::Create(9, 9);
   from->SetOrigin(1, 1);
   to->SetOrigin(2, 3);
   expected->SetOrigin(2, 3);

@@ -89,7 +89,8 @@ void DrawRunLength(const CBankItem* image, const Target& t) {
       const int64_t part = std::min(length, w - column);
       if (out && c >= 0) {
         const int64_t first = whole_rows ? column : std::max(column, t.visible.left);
-        const int64_t last = whole_rows ? column + part - 1 : std::min(column + part - 1, t.visible.right);
+        const int64_t last =
+            whole_rows ? column + part - 1 : std::min(column + part - 1, t.visible.right);
         if (first == last) {
           out[first] = static_cast<uint16_t>(c);
         } else if (first < last) {
@@ -119,12 +120,16 @@ void Draw(const CBankItem* image, const Target& t) {
 void DrawItem(CSurface* surface, const CBankItem* image, int64_t x, int64_t y, Mode mode,
               Colour key, const CColourMap* map) {
   if (image->kind >= 0x200 || image->width == 0 || image->height == 0) return;
-  const Target t{surface, x, y, VisiblePart(surface->Clip(), x, y, image->width, image->height), key, map};
+  const Target t{surface, x,  y, VisiblePart(surface->Clip(), x, y, image->width, image->height),
+                 key,     map};
   if (t.visible.IsEmpty()) return;
   switch (mode) {
-    case Mode::kCopy: return Draw<Mode::kCopy>(image, t);
-    case Mode::kKeyed: return Draw<Mode::kKeyed>(image, t);
-    case Mode::kMapped: return Draw<Mode::kMapped>(image, t);
+    case Mode::kCopy:
+      return Draw<Mode::kCopy>(image, t);
+    case Mode::kKeyed:
+      return Draw<Mode::kKeyed>(image, t);
+    case Mode::kMapped:
+      return Draw<Mode::kMapped>(image, t);
   }
 }
 

@@ -24,7 +24,9 @@ struct OneItem {
     std::memcpy(words.data(), bytes.data(), bytes.size());
     EXPECT_TRUE(CBank::Check(reinterpret_cast<const uint8_t*>(words.data()), bytes.size()));
   }
-  const CBankItem* Item() const { return CBank(reinterpret_cast<const uint8_t*>(words.data())).Item(0); }
+  const CBankItem* Item() const {
+    return CBank(reinterpret_cast<const uint8_t*>(words.data())).Item(0);
+  }
 };
 
 OneItem RunItem(uint32_t width, uint32_t height, std::vector<uint8_t> runs) {
@@ -54,7 +56,8 @@ TEST(RunLengthImage, RunsGoOnIntoTheNextRow) {
 TEST(RunLengthImage, SingleRunWordsLoseOnlyBitFive) {
   EXPECT_EQ(RunColour(0xFFFE), 0xFFDF);
   EXPECT_EQ(RunColour(0x003E), 0x001F);
-  EXPECT_EQ(banks::EncodeRuns({0xFFFF, 0x0410, 0x0410}), (std::vector<uint8_t>{0xFE, 0xFF, 0x21, 0x04, 0}));
+  EXPECT_EQ(banks::EncodeRuns({0xFFFF, 0x0410, 0x0410}),
+            (std::vector<uint8_t>{0xFE, 0xFF, 0x21, 0x04, 0}));
 }
 
 // A picture with short and long runs (some over 257 pixels), stored raw and
@@ -77,7 +80,8 @@ TEST(Image, RawAndRunLengthDrawExactlyTheVisiblePixels) {
   runs_writer.AddRunLengthImage(w, h, picture);
   const OneItem raw(raw_writer), runs(runs_writer);
 
-  const CColourMap invert{[](Colour c, const void*) -> int32_t { return c == 0x001F ? -1 : 0xFFFF ^ c; }, nullptr};
+  const CColourMap invert{
+      [](Colour c, const void*) -> int32_t { return c == 0x001F ? -1 : 0xFFFF ^ c; }, nullptr};
   enum Way { kPlain, kKeyed, kMapped };
   const CRect clips[] = {{0, 0, 39, 29}, {5, 4, 30, 20}, {12, 0, 12, 29}, {0, 9, 39, 9}};
   for (const OneItem* item : {&raw, &runs}) {
@@ -89,7 +93,8 @@ TEST(Image, RawAndRunLengthDrawExactlyTheVisiblePixels) {
             canvas->SetClip(clip);
             canvas->SetOrigin(1, 2);
             if (way == kPlain) canvas->DrawImage(item->Item(), x, y);
-            if (way == kKeyed) canvas->DrawImageKeyed(item->Item(), x, y, 0x0430);  // bit 5 is ignored
+            if (way == kKeyed)
+              canvas->DrawImageKeyed(item->Item(), x, y, 0x0430);  // bit 5 is ignored
             if (way == kMapped) canvas->DrawImage(item->Item(), x, y, &invert);
             for (int py = 0; py < h; ++py) {
               for (int px = 0; px < w; ++px) {
@@ -102,8 +107,8 @@ TEST(Image, RawAndRunLengthDrawExactlyTheVisiblePixels) {
               }
             }
             ASSERT_EQ(Pixels(*canvas), Pixels(*expected))
-                << (item == &raw ? "raw" : "run-length") << " way " << way << " at " << x << "," << y
-                << Differences(Pixels(*canvas), Pixels(*expected), 40);
+                << (item == &raw ? "raw" : "run-length") << " way " << way << " at " << x << ","
+                << y << Differences(Pixels(*canvas), Pixels(*expected), 40);
           }
         }
       }

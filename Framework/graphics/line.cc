@@ -48,8 +48,10 @@ void CCanvas::Line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Colour colour
   // Major and minor coordinates: start, direction and clip bounds.
   const int64_t major_start = y_major ? ay : ax, minor_start = y_major ? ax : ay;
   const int major_dir = y_major ? 1 : x_step, minor_dir = y_major ? x_step : 1;
-  const int64_t major_lo = y_major ? clip.top : clip.left, major_hi = y_major ? clip.bottom : clip.right;
-  const int64_t minor_lo = y_major ? clip.left : clip.top, minor_hi = y_major ? clip.right : clip.bottom;
+  const int64_t major_lo = y_major ? clip.top : clip.left,
+                major_hi = y_major ? clip.bottom : clip.right;
+  const int64_t minor_lo = y_major ? clip.left : clip.top,
+                minor_hi = y_major ? clip.right : clip.bottom;
 
   // Steps k whose major coordinate is inside.
   int64_t k_first = major_dir > 0 ? major_lo - major_start : major_start - major_hi;
@@ -65,14 +67,15 @@ void CCanvas::Line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Colour colour
   m_hi = std::min(m_hi, minor);
   if (m_lo > m_hi) return;
   if (minor > 0) {
-    if (m_lo > 0) k_first = std::max(k_first, CeilDiv(Wide{2} * major * m_lo - major, Wide{2} * minor));
+    if (m_lo > 0)
+      k_first = std::max(k_first, CeilDiv(Wide{2} * major * m_lo - major, Wide{2} * minor));
     k_last = std::min(k_last, CeilDiv(Wide{2} * major * (m_hi + 1) - major, Wide{2} * minor) - 1);
     if (k_first > k_last) return;
   }
 
-  const int64_t m = major == 0 ? 0
-                               : static_cast<int64_t>((Wide{2} * minor * k_first + major) /
-                                                      (Wide{2} * major));
+  const int64_t m =
+      major == 0 ? 0
+                 : static_cast<int64_t>((Wide{2} * minor * k_first + major) / (Wide{2} * major));
   int64_t e = static_cast<int64_t>(-Wide{major} + Wide{2} * minor * k_first - Wide{2} * major * m);
   const int64_t major_at = major_start + major_dir * k_first;
   const int64_t minor_at = minor_start + minor_dir * m;

@@ -42,9 +42,15 @@ void ReferenceLine(CCanvas& canvas, int x0, int y0, int x1, int y1, Colour colou
   for (int k = 0; k <= major; ++k) {
     canvas.SetPixel(x, y, colour);
     e += 2 * minor;
-    if (y_major) ++y; else x += sx;
+    if (y_major)
+      ++y;
+    else
+      x += sx;
     if (e >= 0) {
-      if (y_major) x += sx; else ++y;
+      if (y_major)
+        x += sx;
+      else
+        ++y;
       e -= 2 * major;
     }
   }
@@ -133,7 +139,10 @@ TEST(EdgeBand, OneLineGivesTheCornersOfTheSecondColour) {
 
 TEST(EdgeBand, RaisedAndSunkenBandsTakeTheirGreysFromTheDarkFlag) {
   const CBandGreys greys{4, 3, 2, 1};  // white, light grey, dark grey, black
-  struct Case { bool sunken, dark; const char* rows[3]; } cases[] = {
+  struct Case {
+    bool sunken, dark;
+    const char* rows[3];
+  } cases[] = {
       {false, false, {"442", "4.2", "222"}},
       {true, false, {"224", "2.4", "444"}},
       {false, true, {"331", "3.1", "111"}},

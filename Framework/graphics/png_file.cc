@@ -92,7 +92,8 @@ bool WritePng(const CSurface& surface, const std::string& path, std::string* why
 
 bool ReadPng(const std::string& path, CPngPicture* picture, std::string* why) {
   std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   if (!in.is_open() || in.bad()) {
     *why = path + ": " + std::strerror(errno);
     return false;

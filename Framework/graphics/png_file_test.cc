@@ -1,7 +1,6 @@
 #include "graphics/png_file.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 #include <zlib.h>
 
@@ -17,7 +16,9 @@ namespace fw {
 namespace {
 
 std::string TempPath(const char* name) {
-  return (std::filesystem::temp_directory_path() / ("png_file_test_" + std::to_string(getpid()) + "_" + name)).string();
+  return (std::filesystem::temp_directory_path() /
+          ("png_file_test_" + std::to_string(getpid()) + "_" + name))
+      .string();
 }
 
 TEST(Png, ASurfaceReadsBackUnchangedWithFullWhite) {
@@ -36,7 +37,8 @@ TEST(Png, ASurfaceReadsBackUnchangedWithFullWhite) {
 
   // The first pixel is stored as 255, 255, 255.
   std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   ASSERT_TRUE(ReadPngBytes(bytes.data(), bytes.size(), &picture, &why)) << why;
   EXPECT_EQ(picture.pixels[0], 0xFFFF);
   std::remove(path.c_str());
@@ -47,7 +49,8 @@ TEST(Png, DamagedOrMissingFilesFailWithAReason) {
   std::string why;
   EXPECT_FALSE(ReadPng(TempPath("missing.png"), &picture, &why));
   EXPECT_NE(why.find("missing.png"), std::string::npos) << why;
-  const uint8_t garbage[] = {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 1, 2};
+  const uint8_t garbage[] = {0x89, 'P', 'N', 'G', 13,  10,  26,  10, 0,
+                             0,    0,   13,  'I', 'H', 'D', 'R', 1,  2};
   why.clear();
   EXPECT_FALSE(ReadPngBytes(garbage, sizeof garbage, &picture, &why));
   EXPECT_FALSE(why.empty());
@@ -60,8 +63,8 @@ std::vector<uint8_t> Chunk(const char* type, const std::vector<uint8_t>& data, u
   for (int i = 3; i >= 0; --i) chunk += static_cast<char>(claimed >> (8 * i));
   chunk.append(type, 4);
   for (uint8_t b : data) chunk += static_cast<char>(b);
-  const uint32_t crc = static_cast<uint32_t>(
-      crc32(0, reinterpret_cast<const Bytef*>(chunk.data() + 4), static_cast<uInt>(chunk.size() - 4)));
+  const uint32_t crc = static_cast<uint32_t>(crc32(
+      0, reinterpret_cast<const Bytef*>(chunk.data() + 4), static_cast<uInt>(chunk.size() - 4)));
   for (int i = 3; i >= 0; --i) chunk += static_cast<char>(crc >> (8 * i));
   return std::vector<uint8_t>(chunk.begin(), chunk.end());
 }
@@ -70,10 +73,12 @@ std::vector<uint8_t> Chunk(const char* type, const std::vector<uint8_t>& data, u
 TEST(Png, ClaimsPastTheDataAreRefusedBeforeAnythingIsAllocatedForThem) {
   const std::vector<uint8_t> signature = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
   auto header = [](uint32_t side) {
-    const uint8_t s[4] = {uint8_t(side >> 24), uint8_t(side >> 16), uint8_t(side >> 8), uint8_t(side)};
+    const uint8_t s[4] = {uint8_t(side >> 24), uint8_t(side >> 16), uint8_t(side >> 8),
+                          uint8_t(side)};
     return Chunk("IHDR", {s[0], s[1], s[2], s[3], s[0], s[1], s[2], s[3], 8, 2, 0, 0, 0}, 13);
   };
-  const std::vector<uint8_t> pixels = {0x78, 0x9C, 0x63, 0x60, 0x60, 0x60, 0, 0, 0, 4, 0, 1};  // one black pixel
+  const std::vector<uint8_t> pixels = {0x78, 0x9C, 0x63, 0x60, 0x60, 0x60,
+                                       0,    0,    0,    4,    0,    1};  // one black pixel
   auto file = [&](std::initializer_list<std::vector<uint8_t>> chunks) {
     std::vector<uint8_t> out = signature;
     for (const auto& c : chunks) out.insert(out.end(), c.begin(), c.end());
@@ -94,7 +99,8 @@ TEST(Png, ClaimsPastTheDataAreRefusedBeforeAnythingIsAllocatedForThem) {
   EXPECT_EQ(why, "picture too large");
   // The same checks for a file.
   const std::string path = TempPath("claims.png");
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   EXPECT_FALSE(ReadPng(path, &picture, &why));
   EXPECT_EQ(why, path + ": picture too large");
   std::remove(path.c_str());

@@ -42,7 +42,8 @@ std::string CompareWithReference(const std::string& shot, const std::string& ref
       const size_t i = static_cast<size_t>(y) * expected.width + x;
       const bool same = actual.pixels[i] == expected.pixels[i];
       differing += same ? 0 : 1;
-      diff->SetPixel(x, y, same ? static_cast<uint16_t>((expected.pixels[i] >> 1) & 0x7BEF) : 0xF800);
+      diff->SetPixel(x, y,
+                     same ? static_cast<uint16_t>((expected.pixels[i] >> 1) & 0x7BEF) : 0xF800);
     }
   }
   if (differing == 0) {

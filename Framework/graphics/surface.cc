@@ -2,7 +2,6 @@
 
 #include <utility>
 
-
 namespace fw {
 
 CSurface::CSurface(CRef<CSystemBitmap> bitmap)

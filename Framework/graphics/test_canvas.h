@@ -13,7 +13,8 @@ namespace fw::test {
 inline std::vector<uint16_t> Pixels(const CCanvas& canvas) {
   const CSurface* s = canvas.Surface();
   std::vector<uint16_t> out;
-  for (int32_t y = 0; y < s->Height(); ++y) out.insert(out.end(), s->Row(y), s->Row(y) + s->Width());
+  for (int32_t y = 0; y < s->Height(); ++y)
+    out.insert(out.end(), s->Row(y), s->Row(y) + s->Width());
   return out;
 }
 
@@ -22,7 +23,8 @@ inline std::vector<uint16_t> Pixels(const CCanvas& canvas) {
 inline CRef<CCanvas> PatternCanvas(int32_t width, int32_t height) {
   CRef<CCanvas> canvas = CCanvas::Create(width, height);
   for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) canvas->Surface()->Row(y)[x] = uint16_t(0x20 | (y * width + x) << 6);
+    for (int32_t x = 0; x < width; ++x)
+      canvas->Surface()->Row(y)[x] = uint16_t(0x20 | (y * width + x) << 6);
   }
   return canvas;
 }

@@ -59,8 +59,8 @@ void DrawGlyph(CSurface* surface, const CBitmapFont& font, uint8_t code, int64_t
 
 }  // namespace
 
-void DrawText(CCanvas& canvas, const CBitmapFont& font, std::string_view text, int32_t x,
-              int32_t y, Colour colour) {
+void DrawText(CCanvas& canvas, const CBitmapFont& font, std::string_view text, int32_t x, int32_t y,
+              Colour colour) {
   const int32_t cell = font.CellWidth();
   if (text.empty() || cell == 0) return;
   const int64_t tab = int64_t{8} * cell;
@@ -74,7 +74,8 @@ void DrawText(CCanvas& canvas, const CBitmapFont& font, std::string_view text, i
     }
     const int32_t advance = font.Advance(code);
     if (advance > 0) {
-      DrawGlyph(canvas.Surface(), font, code, pen + canvas.OriginX(), y_on_surface, advance, colour);
+      DrawGlyph(canvas.Surface(), font, code, pen + canvas.OriginX(), y_on_surface, advance,
+                colour);
     }
     pen += advance;
   }

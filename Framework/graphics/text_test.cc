@@ -17,8 +17,10 @@ struct Font {
   std::vector<uint32_t> words;
   CBitmapFont font;
 
-  Font(int cell, int height, const std::map<uint8_t, std::pair<int, std::vector<std::string>>>& glyphs) {
-    std::vector<banks::CGlyph> all(256, banks::CGlyph{cell, std::vector<bool>(size_t(cell) * height)});
+  Font(int cell, int height,
+       const std::map<uint8_t, std::pair<int, std::vector<std::string>>>& glyphs) {
+    std::vector<banks::CGlyph> all(256,
+                                   banks::CGlyph{cell, std::vector<bool>(size_t(cell) * height)});
     for (const auto& [code, glyph] : glyphs) {
       all[code].advance = glyph.first;
       for (int y = 0; y < int(glyph.second.size()); ++y) {
@@ -67,14 +69,15 @@ TEST(Text, DrawsGlyphsSideBySideInTheFirstAdvanceBits) {
   Font f(4, 3, {{'a', {3, {"#..#", ".#.#", "#.##"}}}, {'b', {2, {"##", ".#", "#."}}}});
   CRef<CCanvas> canvas = CCanvas::Create(8, 4);
   DrawText(*canvas, f.font, "ab", 1, 1, 5);
-  EXPECT_EQ(Picture(*canvas, 5), (std::vector<std::string>{"........", ".#..##..", "..#..#..", ".#.##..."}));
+  EXPECT_EQ(Picture(*canvas, 5),
+            (std::vector<std::string>{"........", ".#..##..", "..#..#..", ".#.##..."}));
 }
 
 TEST(Text, ATabMovesToTheNextStopOfEightCells) {
   Font f(11, 2, {{'x', {1, {"#", "#"}}}, {9, {4, {}}}});
   CRef<CCanvas> canvas = CCanvas::Create(200, 2);
-  DrawText(*canvas, f.font, "\tx", 3, 0, 1);            // first byte: 88 pixels on
-  DrawText(*canvas, f.font, "x\tx", 3, 1, 1);           // from 4 to the stop at 91
+  DrawText(*canvas, f.font, "\tx", 3, 0, 1);   // first byte: 88 pixels on
+  DrawText(*canvas, f.font, "x\tx", 3, 1, 1);  // from 4 to the stop at 91
   EXPECT_EQ(canvas->Pixel(91, 0), 1);
   EXPECT_EQ(canvas->Pixel(3, 1), 1);
   EXPECT_EQ(canvas->Pixel(91, 1), 1);
@@ -129,7 +132,8 @@ TEST(Text, ClipsGlyphsWithTheOriginAdded) {
   canvas->SetClip({2, 1, 4, 2});
   canvas->SetOrigin(1, 0);
   DrawText(*canvas, f.font, "aa", -1, 0, 1);
-  EXPECT_EQ(Picture(*canvas, 1), (std::vector<std::string>{".......", "..###..", "..###..", ".......", "......."}));
+  EXPECT_EQ(Picture(*canvas, 1),
+            (std::vector<std::string>{".......", "..###..", "..###..", ".......", "......."}));
 }
 
 }  // namespace

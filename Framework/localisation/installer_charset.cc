@@ -85,13 +85,24 @@ static_assert(kPairs.count == 80);
 // Code points that are their own code.
 constexpr bool IsIdentity(char32_t u) {
   switch (u) {
-    case 0x08: case 0x09: case 0x0A: case 0x0D: case 0x1B:
-    case 0xA0: case 0xA1: case 0xA2: case 0xA3: case 0xA9: case 0xAA: case 0xAB: case 0xAD:
+    case 0x08:
+    case 0x09:
+    case 0x0A:
+    case 0x0D:
+    case 0x1B:
+    case 0xA0:
+    case 0xA1:
+    case 0xA2:
+    case 0xA3:
+    case 0xA9:
+    case 0xAA:
+    case 0xAB:
+    case 0xAD:
     case 0xAE:
       return true;
     default:
-      return (u >= 0x20 && u <= 0x7F) || (u >= 0xB0 && u <= 0xFF && u != 0xB8 && u != 0xD7 &&
-                                          u != 0xF7);
+      return (u >= 0x20 && u <= 0x7F) ||
+             (u >= 0xB0 && u <= 0xFF && u != 0xB8 && u != 0xD7 && u != 0xF7);
   }
 }
 
@@ -103,15 +114,20 @@ int UnicodeToInstallerChar(char32_t code_point) {
   if (IsIdentity(code_point)) return static_cast<int>(code_point);
   const Pair* begin = kPairs.pairs.data();
   const Pair* end = begin + kPairs.count;
-  const Pair* it = std::lower_bound(begin, end, code_point, [](const Pair& p, char32_t u) {
-    return p.code_point < u;
-  });
+  const Pair* it = std::lower_bound(begin, end, code_point,
+                                    [](const Pair& p, char32_t u) { return p.code_point < u; });
   return it != end && it->code_point == code_point ? it->code : -1;
 }
 
 bool IsInstallerControlChar(uint8_t code) {
   switch (code) {
-    case 0: case 8: case 9: case 10: case 13: case 27: case 127:
+    case 0:
+    case 8:
+    case 9:
+    case 10:
+    case 13:
+    case 27:
+    case 127:
       return true;
     default:
       return false;

@@ -23,10 +23,12 @@ std::u32string Letters(std::string_view utf8) {
 }
 
 TEST(InstallerCharset, PlacesCentralEuropeanLettersWhereTheSetKeepsThem) {
-  struct Group { const char* letters; std::vector<int> codes; } groups[] = {
-      {"ĂĄĆČĎĘĚľŁŃŇđăąćčďęěĹĺĽłŐńň",
-       {1, 2, 3, 4, 5, 6, 7, 11, 12, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 28, 29, 30,
-        31}},
+  struct Group {
+    const char* letters;
+    std::vector<int> codes;
+  } groups[] = {
+      {"ĂĄĆČĎĘĚľŁŃŇđăąćčďęěĹĺĽłŐńň", {1,  2,  3,  4,  5,  6,  7,  11, 12, 14, 15, 16, 17,
+                                      18, 19, 20, 21, 22, 23, 24, 25, 26, 28, 29, 30, 31}},
       {"€Ŕ‚ŕ„…ŚŞŢŮŠ‹ŒŰŽŹő‘’“”•–—ţ™š›œűžŸ",
        {128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 142, 143,
         144, 145, 146, 147, 148, 149, 150, 151, 152, 153, 154, 155, 156, 157, 158, 159}},
@@ -46,14 +48,18 @@ TEST(InstallerCharset, PlacesCentralEuropeanLettersWhereTheSetKeepsThem) {
 }
 
 TEST(InstallerCharset, HoldsTheIdentityRangesAndNothingElse) {
-  struct Case { char32_t u; int code; } cases[] = {
-      {U' ', 32},      {U'~', 126},     {0x7F, 127},   {0xB0, 0xB0},   {0xB7, 0xB7},
-      {0xB9, 0xB9},    {0xD6, 0xD6},    {0xD8, 0xD8},  {0xF6, 0xF6},   {0xF8, 0xF8},
-      {0xFF, 0xFF},    {0x00, -1},      {0x01, -1},    {0x1F, -1},     {0x80, -1},
-      {0x9F, -1},      {0xA8, -1},      {0xB8, -1},    {0x100, -1},    {0x166, -1},
-      {0x2C7, -1},     {0x4E2D, -1},    {0xFFFD, -1},  {0x1F600, -1},  {0x10000 + 0x41, -1},
+  struct Case {
+    char32_t u;
+    int code;
+  } cases[] = {
+      {U' ', 32},   {U'~', 126},  {0x7F, 127},  {0xB0, 0xB0},  {0xB7, 0xB7},
+      {0xB9, 0xB9}, {0xD6, 0xD6}, {0xD8, 0xD8}, {0xF6, 0xF6},  {0xF8, 0xF8},
+      {0xFF, 0xFF}, {0x00, -1},   {0x01, -1},   {0x1F, -1},    {0x80, -1},
+      {0x9F, -1},   {0xA8, -1},   {0xB8, -1},   {0x100, -1},   {0x166, -1},
+      {0x2C7, -1},  {0x4E2D, -1}, {0xFFFD, -1}, {0x1F600, -1}, {0x10000 + 0x41, -1},
   };
-  for (const Case& c : cases) EXPECT_EQ(UnicodeToInstallerChar(c.u), c.code) << std::hex << uint32_t{c.u};
+  for (const Case& c : cases)
+    EXPECT_EQ(UnicodeToInstallerChar(c.u), c.code) << std::hex << uint32_t{c.u};
 }
 
 TEST(InstallerCharset, EveryCodeButZeroComesBackFromItsLetter) {

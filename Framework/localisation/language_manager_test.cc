@@ -138,7 +138,8 @@ TEST_F(XmlLanguageTest, IllFormedUtf8ReadsAsReplacementCharacters) {
       head + "<t k=\"A\">caf\xC3</t><t k=\"B\">\xED\xA0\x80!</t></language></r>"));
   bool missing = true;
   EXPECT_EQ(xml->RawLookup("A", &missing), CNarrowString("caf?"));
-  EXPECT_EQ(xml->RawLookup("B", &missing), CNarrowString("???" "!"));
+  EXPECT_EQ(xml->RawLookup("B", &missing), CNarrowString("???"
+                                                         "!"));
   // A lead byte right before the end of the text (here a NUL) must not
   // carry the parser past it.
   EXPECT_FALSE(xml->LoadDocument(head + std::string("<t k=\"C\">x\xC5\0</t></language></r>", 21)));
@@ -236,7 +237,8 @@ class DatabaseLanguageTest : public testing::DeviceTest {
     std::vector<uint8_t> bytes = DatabaseBytes(tables);
     database_ = MakeRef<CResourceDatabase>();
     CRef<CStream> stream(new CMemoryStream(bytes.data(), bytes.size()));
-    EXPECT_TRUE(database_->OpenStream(stream, "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget).ok());
+    EXPECT_TRUE(
+        database_->OpenStream(stream, "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget).ok());
     return MakeRef<CDatabaseLanguage>(database_);
   }
   CRef<CResourceDatabase> database_;

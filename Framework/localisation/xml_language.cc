@@ -71,17 +71,20 @@ platform::Status ReadLanguageDocument(std::string_view bytes, LanguageDocument* 
   }
   const TiXmlNode* first = xml.FirstChild();
   const TiXmlDeclaration* declaration = first ? first->ToDeclaration() : nullptr;
-  if (!declaration) return Status(StatusCode::kCorrupt, "the first node is not the XML declaration");
+  if (!declaration)
+    return Status(StatusCode::kCorrupt, "the first node is not the XML declaration");
   document->encoding = declaration->Encoding();
   if (EncodingCode(document->encoding) != kEncodingUtf8) {
-    return Status(StatusCode::kUnsupported,
-                  "the declaration names the encoding \"" + document->encoding + "\"; a language file is \"UTF-8\"");
+    return Status(StatusCode::kUnsupported, "the declaration names the encoding \"" +
+                                                document->encoding +
+                                                "\"; a language file is \"UTF-8\"");
   }
   document->encoding_accepted = true;
 
   const TiXmlElement* root = xml.RootElement();
   const TiXmlNode* head = root ? root->FirstChild() : nullptr;
-  if (!head || !head->ToElement()) return Status(StatusCode::kCorrupt, "the root's first child is not an element");
+  if (!head || !head->ToElement())
+    return Status(StatusCode::kCorrupt, "the root's first child is not an element");
   const TiXmlElement* language = head->NextSiblingElement();
   if (!language || std::string_view(language->Value()) != "language") {
     return Status(StatusCode::kCorrupt, "the root's second element is not \"language\"");

@@ -118,7 +118,8 @@ uint16_t CSkin::SystemColour(int number) {
 }
 
 int16_t CSkin::Integer16(const CNarrowString& key, int16_t default_value) {
-  return static_cast<int16_t>(std::clamp<int32_t>(Integer(key, default_value), INT16_MIN, INT16_MAX));
+  return static_cast<int16_t>(
+      std::clamp<int32_t>(Integer(key, default_value), INT16_MIN, INT16_MAX));
 }
 
 int16_t CSkin::TitleBarHeight() { return static_cast<int16_t>(Integer("WINDOWTITLE_HEIGHT", 19)); }

@@ -167,12 +167,13 @@ TEST(ElementPlacement, SizesAnchorsAndBothClippingTypes) {
       {"E_SIZE_TYPE_X=2\nE_SIZE_X=50\nE_SIZE_TYPE_Y=1\nE_SIZE_Y=25", {0, 0, -1, 59}},
       // Divisions truncate toward zero.
       {"E_SIZE_X=3\nE_SIZE_Y=3\nE_HOT_SPOT_X=50\nE_OWNER_HOT_SPOT_X=33\nE_HOT_SPOT_Y=-50",
-       {104, 1, 106, 3}},      // A hot spot of an extent far past 32 bits' reach in products.
+       {104, 1, 106, 3}},  // A hot spot of an extent far past 32 bits' reach in products.
       {"E_SIZE_TYPE_X=1\nE_SIZE_X=30000\nE_HOT_SPOT_X=30000\nE_SIZE_Y=1",
        {-28800000, 0, -28704001, 0}},
       // Values past 16 bits are held at the nearest 16-bit value, not cut.
       {"E_SIZE_X=100000\nE_SIZE_Y=5", {0, 0, 32766, 4}},
-      {"E_SIZE_X=1\nE_SIZE_Y=1\nE_OFFSET_X=-100000\nE_OWNER_OFFSET_Y=70000", {32768, 32767, 32768, 32767}},
+      {"E_SIZE_X=1\nE_SIZE_Y=1\nE_OFFSET_X=-100000\nE_OWNER_OFFSET_Y=70000",
+       {32768, 32767, 32768, 32767}},
   };
   for (const auto& c : cases) {
     CRef<CSkin> skin = SkinOf(c.skin);

@@ -29,12 +29,15 @@ Status MakeFolderLevel(const CNarrowString& path) {
   if (made == FsStatus::kOk) return Status();
   uint32_t attributes = 0;
   const FsStatus found = Fs().GetAttributes(wide.View(), &attributes);
-  if (found != FsStatus::kOk) return platform::ToStatus(made, "cannot create the folder", Printable(path));
+  if (found != FsStatus::kOk)
+    return platform::ToStatus(made, "cannot create the folder", Printable(path));
   if (attributes & platform::kAttributeLink) {
-    return Status(StatusCode::kAccessDenied, "a symbolic link is in the way of the folder", Printable(path));
+    return Status(StatusCode::kAccessDenied, "a symbolic link is in the way of the folder",
+                  Printable(path));
   }
   if (!(attributes & platform::kAttributeDirectory)) {
-    return Status(StatusCode::kAlreadyExists, "a file is in the way of the folder", Printable(path));
+    return Status(StatusCode::kAlreadyExists, "a file is in the way of the folder",
+                  Printable(path));
   }
   return Status();
 }
@@ -72,7 +75,8 @@ Status CPackageArchive::Open(const CNarrowString& path) {
   Close();
   CRef<CFileStream> file(new CFileStream(false));
   file->Open(path, false, true);
-  if (file->Failed()) return platform::ToStatus(file->LastStatus(), "cannot open the archive", Printable(path));
+  if (file->Failed())
+    return platform::ToStatus(file->LastStatus(), "cannot open the archive", Printable(path));
   return OpenStream(file, path);
 }
 
@@ -84,24 +88,28 @@ Status CPackageArchive::ExtractEntry(CArchiveEntry* entry, const CNarrowString& 
 }
 
 Status CPackageArchive::ExtractByIndex(int index, const CNarrowString& destination) {
-  if (index < 0 || index >= EntryCount()) return Status(StatusCode::kNotFound, "no entry " + std::to_string(index));
+  if (index < 0 || index >= EntryCount())
+    return Status(StatusCode::kNotFound, "no entry " + std::to_string(index));
   return ExtractEntry(Entry(index), destination);
 }
 
 Status CPackageArchive::UnsafeName(const CArchiveEntry* entry) const {
-  return Status(StatusCode::kCorrupt, "entry name \"" + Printable(entry->name) + "\" leaves the destination folder",
+  return Status(StatusCode::kCorrupt,
+                "entry name \"" + Printable(entry->name) + "\" leaves the destination folder",
                 Printable(name_), static_cast<int64_t>(entry->offset));
 }
 
 Status CPackageArchive::ExtractByIndexIntoFolder(int index, const CNarrowString& folder) {
-  if (index < 0 || index >= EntryCount()) return Status(StatusCode::kNotFound, "no entry " + std::to_string(index));
+  if (index < 0 || index >= EntryCount())
+    return Status(StatusCode::kNotFound, "no entry " + std::to_string(index));
   if (!IsSafeEntryName(EntryName(index))) return UnsafeName(Entry(index));
   return ExtractEntry(Entry(index), folder + EntryName(index));
 }
 
 Status CPackageArchive::ExtractNamed(const CNarrowString& name, const CNarrowString& destination) {
   CArchiveEntry* entry = FindEntry(name);
-  if (!entry) return Status(StatusCode::kNotFound, "no entry \"" + Printable(name) + "\"", Printable(name_));
+  if (!entry)
+    return Status(StatusCode::kNotFound, "no entry \"" + Printable(name) + "\"", Printable(name_));
   return ExtractEntry(entry, destination);
 }
 
@@ -111,14 +119,17 @@ Status CPackageArchive::ExtractChecked(CArchiveEntry* entry, const CNarrowString
   return ExtractEntry(entry, folder + entry->name);
 }
 
-Status CPackageArchive::ExtractKeepingSubfolders(const CNarrowString& name, const CNarrowString& folder) {
+Status CPackageArchive::ExtractKeepingSubfolders(const CNarrowString& name,
+                                                 const CNarrowString& folder) {
   CArchiveEntry* entry = FindEntry(name);
-  if (!entry) return Status(StatusCode::kNotFound, "no entry \"" + Printable(name) + "\"", Printable(name_));
+  if (!entry)
+    return Status(StatusCode::kNotFound, "no entry \"" + Printable(name) + "\"", Printable(name_));
   return ExtractChecked(entry, folder);
 }
 
 Status CPackageArchive::ExtractByIndexKeepingSubfolders(int index, const CNarrowString& folder) {
-  if (index < 0 || index >= EntryCount()) return Status(StatusCode::kNotFound, "no entry " + std::to_string(index));
+  if (index < 0 || index >= EntryCount())
+    return Status(StatusCode::kNotFound, "no entry " + std::to_string(index));
   return ExtractChecked(Entry(index), folder);
 }
 
@@ -130,7 +141,8 @@ Status CountArchiveEntries(const CNarrowString& archive, int* count) {
   return Status();
 }
 
-Status ExtractAllEntries(const CNarrowString& archive, const CNarrowString& folder, CProgressSink* progress) {
+Status ExtractAllEntries(const CNarrowString& archive, const CNarrowString& folder,
+                         CProgressSink* progress) {
   CRef<CPackageArchive> a(new CPackageArchive);
   if (Status s = a->Open(archive); !s.ok()) return s;
   for (int i = 0; i < a->EntryCount(); ++i) {
@@ -140,13 +152,17 @@ Status ExtractAllEntries(const CNarrowString& archive, const CNarrowString& fold
   return Status();
 }
 
-Status ExtractOneEntry(const CNarrowString& archive, const CNarrowString& folder, const CNarrowString& name) {
+Status ExtractOneEntry(const CNarrowString& archive, const CNarrowString& folder,
+                       const CNarrowString& name) {
   CRef<CPackageArchive> a(new CPackageArchive);
   if (Status s = a->Open(archive); !s.ok()) return s;
   CArchiveEntry* entry = a->FindEntry(name);
-  if (!entry) return Status(StatusCode::kNotFound, "no entry \"" + Printable(name) + "\"", Printable(archive));
+  if (!entry)
+    return Status(StatusCode::kNotFound, "no entry \"" + Printable(name) + "\"",
+                  Printable(archive));
   if (!CPackageArchive::IsSafeEntryName(name)) {
-    return Status(StatusCode::kInvalidArgument, "entry name \"" + Printable(name) + "\" leaves the folder");
+    return Status(StatusCode::kInvalidArgument,
+                  "entry name \"" + Printable(name) + "\" leaves the folder");
   }
   return a->ExtractEntry(entry, folder + "\\" + name);
 }

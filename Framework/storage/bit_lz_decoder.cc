@@ -1,6 +1,6 @@
-#include "storage/bit_lz.h"
-
 #include <cstring>
+
+#include "storage/bit_lz.h"
 
 namespace fw {
 namespace {

@@ -32,7 +32,6 @@ T* AllocateArray(uint64_t count) {
   return static_cast<T*>(MemoryAllocate(static_cast<size_t>(count) * sizeof(T)));
 }
 
-
 bool Fail(std::string* why, const char* text) {
   if (why) *why = text;
   return false;
@@ -40,7 +39,8 @@ bool Fail(std::string* why, const char* text) {
 
 }  // namespace
 
-CRef<CBlockStream> CBlockStream::Open(CRef<CStream> file, const CNarrowString& name, int64_t base, std::string* why) {
+CRef<CBlockStream> CBlockStream::Open(CRef<CStream> file, const CNarrowString& name, int64_t base,
+                                      std::string* why) {
   CRef<CBlockStream> stream(new CBlockStream);
   stream->file_ = std::move(file);
   stream->name_ = name;
@@ -50,13 +50,16 @@ CRef<CBlockStream> CBlockStream::Open(CRef<CStream> file, const CNarrowString& n
 
 CBlockStream::~CBlockStream() { Close(); }
 
-const uint8_t* CBlockStream::ReadAt(int64_t at, uint32_t count, const char* what, uint8_t* fallback) {
-  if (window_ != nullptr && at >= window_start_ && at - window_start_ + int64_t{count} <= window_length_) {
+const uint8_t* CBlockStream::ReadAt(int64_t at, uint32_t count, const char* what,
+                                    uint8_t* fallback) {
+  if (window_ != nullptr && at >= window_start_ &&
+      at - window_start_ + int64_t{count} <= window_length_) {
     return window_ + (at - window_start_);
   }
   if (count > kReadWindow) {
     file_->Seek(at);
-    if (file_->Read(fallback, static_cast<int32_t>(count)) != static_cast<int32_t>(count)) RaiseDataError(name_, at, what);
+    if (file_->Read(fallback, static_cast<int32_t>(count)) != static_cast<int32_t>(count))
+      RaiseDataError(name_, at, what);
     return fallback;
   }
   if (window_ == nullptr) window_ = static_cast<uint8_t*>(MemoryAllocate(kReadWindow));
@@ -70,7 +73,8 @@ const uint8_t* CBlockStream::ReadAt(int64_t at, uint32_t count, const char* what
 
 bool CBlockStream::ReadHeader(int64_t base, std::string* why) {
   int64_t file_size = file_->Size();
-  if (base < 0 || file_size - base < int64_t{kHeaderSize}) return Fail(why, "shorter than the container header");
+  if (base < 0 || file_size - base < int64_t{kHeaderSize})
+    return Fail(why, "shorter than the container header");
   uint64_t available = static_cast<uint64_t>(file_size - base);
 
   const uint8_t* header = ReadAt(base, kHeaderSize, "short container header", nullptr);
@@ -79,7 +83,8 @@ bool CBlockStream::ReadHeader(int64_t base, std::string* why) {
   uint64_t extra = word0 >> 8;
   block_size_ = platform::LoadU32(header + kBlockSizeOffset);
   content_size_ = platform::LoadU64(header + kContentSizeOffset);
-  if (block_size_ < kMinBlockSize || block_size_ > kMaxBlockSize || (block_size_ & (block_size_ - 1)) != 0)
+  if (block_size_ < kMinBlockSize || block_size_ > kMaxBlockSize ||
+      (block_size_ & (block_size_ - 1)) != 0)
     return Fail(why, "block size is not a power of two from 16 to 1 MiB");
 
   block_count_ = block_container::BlockCount(content_size_, block_size_);
@@ -96,7 +101,8 @@ bool CBlockStream::ReadHeader(int64_t base, std::string* why) {
   uint8_t chunk_buffer[kTableChunk * 4];
   for (uint64_t done = 0; done < bitmap_words;) {
     uint64_t n = std::min<uint64_t>(kTableChunk, bitmap_words - done);
-    const uint8_t* chunk = ReadAt(at, static_cast<uint32_t>(n * 4), "short codec bitmap", chunk_buffer);
+    const uint8_t* chunk =
+        ReadAt(at, static_cast<uint32_t>(n * 4), "short codec bitmap", chunk_buffer);
     for (uint64_t k = 0; k < n; ++k) codec_bits_[done + k] = platform::LoadU32(chunk + 4 * k);
     at += static_cast<int64_t>(n * 4);
     done += n;
@@ -105,11 +111,13 @@ bool CBlockStream::ReadHeader(int64_t base, std::string* why) {
   length_table_ = at;
   group_count_ = std::max<uint64_t>(1, (block_count_ + kBlocksPerGroup - 1) / kBlocksPerGroup);
   groups_ = AllocateArray<Group>(group_count_);
-  for (uint64_t g = 0; g < group_count_; ++g) groups_[g] = {length_table_ + static_cast<int64_t>(2 * block_count_), nullptr};
+  for (uint64_t g = 0; g < group_count_; ++g)
+    groups_[g] = {length_table_ + static_cast<int64_t>(2 * block_count_), nullptr};
   int64_t running = length_table_ + static_cast<int64_t>(2 * block_count_);
   for (uint64_t done = 0; done < block_count_;) {
     uint64_t n = std::min<uint64_t>(kTableChunk, block_count_ - done);
-    const uint8_t* chunk = ReadAt(at, static_cast<uint32_t>(n * 2), "short length table", chunk_buffer);
+    const uint8_t* chunk =
+        ReadAt(at, static_cast<uint32_t>(n * 2), "short length table", chunk_buffer);
     at += static_cast<int64_t>(n * 2);
     for (uint64_t k = 0; k < n; ++k) {
       uint64_t i = done + k;
@@ -121,7 +129,8 @@ bool CBlockStream::ReadHeader(int64_t base, std::string* why) {
     done += n;
   }
   end_of_blocks_ = running;
-  if (static_cast<uint64_t>(end_of_blocks_ - base) > available) return Fail(why, "blocks run past the end of the file");
+  if (static_cast<uint64_t>(end_of_blocks_ - base) > available)
+    return Fail(why, "blocks run past the end of the file");
 
   node_block_ = AllocateArray<int64_t>(cache_limit_ + 1);
   node_prev_ = AllocateArray<int32_t>(cache_limit_ + 1);
@@ -240,7 +249,8 @@ int64_t CBlockStream::BlockOffset(uint64_t i) {
     if (node_block_[node] >= 0) {
       evicted = node_block_[node];
       uint64_t j = static_cast<uint64_t>(evicted);
-      if (GroupTable* t = groups_[j / kBlocksPerGroup].table) t->mask &= ~(uint64_t{1} << (j % kBlocksPerGroup));
+      if (GroupTable* t = groups_[j / kBlocksPerGroup].table)
+        t->mask &= ~(uint64_t{1} << (j % kBlocksPerGroup));
       MapErase(j);
       --cached_;
     }
@@ -267,7 +277,8 @@ int64_t CBlockStream::BlockOffset(uint64_t i) {
   return groups_[g].start + groups_[g].table->offsets[i % kBlocksPerGroup];
 }
 
-void CBlockStream::DecodeBlock(uint64_t i, const uint8_t* stored, uint32_t stored_length, uint8_t* out) {
+void CBlockStream::DecodeBlock(uint64_t i, const uint8_t* stored, uint32_t stored_length,
+                               uint8_t* out) {
   uint32_t length = DecodedLength(i);
   if (stored_length == length) {
     std::memcpy(out, stored, length);
@@ -279,7 +290,8 @@ void CBlockStream::DecodeBlock(uint64_t i, const uint8_t* stored, uint32_t store
     return;
   }
   size_t produced = 0;
-  if (InflateZlib(stored, stored_length, out, length, &produced) != InflateResult::kOk || produced != length)
+  if (InflateZlib(stored, stored_length, out, length, &produced) != InflateResult::kOk ||
+      produced != length)
     RaiseDataError(name_, BlockOffset(i), "zlib block does not decode");
 }
 
@@ -291,11 +303,14 @@ int32_t CBlockStream::Read(void* buffer, int32_t count) {
   if (position + length >= content_size_) length = content_size_ - position;
   // The page cache reads whole blocks from a boundary; anything else would
   // make the decoder write past the caller's buffer.
-  if (position % block_size_ != 0 || (length % block_size_ != 0 && position + length != content_size_)) return -1;
+  if (position % block_size_ != 0 ||
+      (length % block_size_ != 0 && position + length != content_size_))
+    return -1;
 
   uint64_t first = position / block_size_;
   uint64_t last = (position + length - 1) / block_size_;
-  if (!stored_ && block_size_ > kReadWindow) stored_ = static_cast<uint8_t*>(MemoryAllocate(block_size_));
+  if (!stored_ && block_size_ > kReadWindow)
+    stored_ = static_cast<uint8_t*>(MemoryAllocate(block_size_));
   uint8_t* out = static_cast<uint8_t*>(buffer);
   uint64_t produced = 0;
   for (uint64_t i = first; i <= last; ++i) {
@@ -311,7 +326,9 @@ int32_t CBlockStream::Read(void* buffer, int32_t count) {
 
 uint32_t CBlockStream::CachedBlocks() const { return cached_; }
 
-bool CBlockStream::GroupLoaded(uint64_t group) const { return group < group_count_ && groups_[group].table; }
+bool CBlockStream::GroupLoaded(uint64_t group) const {
+  return group < group_count_ && groups_[group].table;
+}
 
 uint64_t CBlockStream::LoadedGroups() const {
   uint64_t n = 0;

@@ -6,9 +6,9 @@
 #include <random>
 #include <vector>
 
-#include "storage/error_capture.h"
 #include "formats/block_container_writer.h"
 #include "storage/block_container_format.h"
+#include "storage/error_capture.h"
 #include "storage/memory_stream.h"
 #include "storage/page_cache.h"
 
@@ -26,13 +26,15 @@ std::vector<uint8_t> Content(size_t size, uint32_t seed) {
     // Stretches of text-like, repetitive and random bytes, so blocks of
     // every kind (raw, zlib, bit LZ) appear.
     size_t stretch = (i / 700) % 3;
-    data[i] = stretch == 0 ? static_cast<uint8_t>(rng()) : stretch == 1 ? static_cast<uint8_t>('a' + i % 7)
-                                                                       : static_cast<uint8_t>("KLB_TEXT "[rng() % 9]);
+    data[i] = stretch == 0   ? static_cast<uint8_t>(rng())
+              : stretch == 1 ? static_cast<uint8_t>('a' + i % 7)
+                             : static_cast<uint8_t>("KLB_TEXT "[rng() % 9]);
   }
   return data;
 }
 
-CRef<CBlockStream> OpenBytes(const std::vector<uint8_t>& file, int64_t base = 0, std::string* why = nullptr) {
+CRef<CBlockStream> OpenBytes(const std::vector<uint8_t>& file, int64_t base = 0,
+                             std::string* why = nullptr) {
   CRef<CStream> stream(new CMemoryStream(file.data(), file.size()));
   return CBlockStream::Open(stream, "test.rdb", base, why);
 }
@@ -49,14 +51,16 @@ TEST(BlockStream, RoundTripsEveryCodecAndBlockSize) {
     uint32_t block_size;
     size_t content;
   } cases[] = {
-      {BlockCodec::kZlib, 512, 10000},   {BlockCodec::kBitLz, 512, 10000}, {BlockCodec::kMixed, 512, 512 * 64},
-      {BlockCodec::kMixed, 4096, 1},     {BlockCodec::kBitLz, 65536, 200000}, {BlockCodec::kZlib, 65536, 65536},
+      {BlockCodec::kZlib, 512, 10000},     {BlockCodec::kBitLz, 512, 10000},
+      {BlockCodec::kMixed, 512, 512 * 64}, {BlockCodec::kMixed, 4096, 1},
+      {BlockCodec::kBitLz, 65536, 200000}, {BlockCodec::kZlib, 65536, 65536},
       {BlockCodec::kMixed, 16, 999},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> content = Content(c.content, c.block_size);
     formats::BlockContainerStats stats;
-    std::vector<uint8_t> file = WriteBlockContainer(content.data(), content.size(), {c.block_size, c.codec, 5}, &stats);
+    std::vector<uint8_t> file =
+        WriteBlockContainer(content.data(), content.size(), {c.block_size, c.codec, 5}, &stats);
     CRef<CBlockStream> blocks = OpenBytes(file);
     ASSERT_TRUE(blocks) << c.block_size;
     EXPECT_EQ(blocks->BlockCount(), block_container::BlockCount(c.content, c.block_size));
@@ -73,20 +77,23 @@ TEST(BlockStream, RoundTripsEveryCodecAndBlockSize) {
 
 TEST(BlockStream, ExactMultipleHasFullLastBlockAndAnExtraBitmapWord) {
   std::vector<uint8_t> content = Content(64 * 512, 3);
-  std::vector<uint8_t> file = WriteBlockContainer(content.data(), content.size(), {512, BlockCodec::kMixed, 0});
+  std::vector<uint8_t> file =
+      WriteBlockContainer(content.data(), content.size(), {512, BlockCodec::kMixed, 0});
   CRef<CBlockStream> blocks = OpenBytes(file);
   ASSERT_TRUE(blocks);
   EXPECT_EQ(blocks->BlockCount(), 64u);
   EXPECT_EQ(blocks->DecodedLength(63), 512u);
   // Three bitmap words, then 64 length entries, then the blocks.
   EXPECT_EQ(blocks->BlockOffset(0), 32 + 3 * 4 + 64 * 2);
-  EXPECT_EQ(blocks->BlockOffset(64), static_cast<int64_t>(file.size())) << "block N resolves to the end";
+  EXPECT_EQ(blocks->BlockOffset(64), static_cast<int64_t>(file.size()))
+      << "block N resolves to the end";
 }
 
 TEST(BlockStream, WorksInsideALargerFile) {
   std::vector<uint8_t> content = Content(5000, 4);
   std::vector<uint8_t> file(100, 0xAB);
-  std::vector<uint8_t> container = WriteBlockContainer(content.data(), content.size(), {1024, BlockCodec::kMixed, 0});
+  std::vector<uint8_t> container =
+      WriteBlockContainer(content.data(), content.size(), {1024, BlockCodec::kMixed, 0});
   file.insert(file.end(), container.begin(), container.end());
   CRef<CBlockStream> blocks = OpenBytes(file, 100);
   ASSERT_TRUE(blocks);
@@ -96,7 +103,8 @@ TEST(BlockStream, WorksInsideALargerFile) {
 
 TEST(BlockStream, RawBlockIsCopiedWhateverItsCodecBit) {
   std::vector<uint8_t> content = Content(700, 5);  // random bytes: stored raw
-  std::vector<uint8_t> file = WriteBlockContainer(content.data(), content.size(), {1024, BlockCodec::kMixed, 0});
+  std::vector<uint8_t> file =
+      WriteBlockContainer(content.data(), content.size(), {1024, BlockCodec::kMixed, 0});
   ASSERT_EQ(file.size(), 32 + 4 + 2 + 700u);
   file[32] = 1;  // codec bit of block 0
   CRef<CBlockStream> blocks = OpenBytes(file);
@@ -108,7 +116,8 @@ TEST(BlockStream, RawBlockIsCopiedWhateverItsCodecBit) {
 
 TEST(BlockStream, OffsetLruKeeps512BlocksAndFreesEmptyGroups) {
   std::vector<uint8_t> content(600 * 16, 'x');
-  std::vector<uint8_t> file = WriteBlockContainer(content.data(), content.size(), {16, BlockCodec::kZlib, 0});
+  std::vector<uint8_t> file =
+      WriteBlockContainer(content.data(), content.size(), {16, BlockCodec::kZlib, 0});
   CRef<CBlockStream> blocks = OpenBytes(file);
   ASSERT_TRUE(blocks);
   std::vector<int64_t> expected(601);
@@ -118,7 +127,7 @@ TEST(BlockStream, OffsetLruKeeps512BlocksAndFreesEmptyGroups) {
   for (uint64_t i = 64; i < 575; ++i) blocks->BlockOffset(i);
   EXPECT_EQ(blocks->CachedBlocks(), 512u);
   EXPECT_EQ(blocks->LoadedGroups(), 9u);  // group 0 by block 0, groups 1..8
-  blocks->BlockOffset(575);  // the 513th block evicts block 0, group 0's only one
+  blocks->BlockOffset(575);               // the 513th block evicts block 0, group 0's only one
   EXPECT_EQ(blocks->CachedBlocks(), 512u);
   EXPECT_FALSE(blocks->GroupLoaded(0));
   blocks->BlockOffset(576);  // evicts block 64; group 1 keeps its others
@@ -136,7 +145,8 @@ TEST(BlockStream, OffsetLruKeeps512BlocksAndFreesEmptyGroups) {
 
 TEST(BlockStream, RejectsMalformedContainers) {
   std::vector<uint8_t> content = Content(3000, 6);
-  const std::vector<uint8_t> good = WriteBlockContainer(content.data(), content.size(), {512, BlockCodec::kZlib, 0});
+  const std::vector<uint8_t> good =
+      WriteBlockContainer(content.data(), content.size(), {512, BlockCodec::kZlib, 0});
   ASSERT_TRUE(OpenBytes(good));
   auto patched = [&](size_t at, std::vector<uint8_t> bytes) {
     std::vector<uint8_t> file = good;
@@ -150,7 +160,8 @@ TEST(BlockStream, RejectsMalformedContainers) {
   } cases[] = {
       {"empty", {}},
       {"shorter than the header", std::vector<uint8_t>(good.begin(), good.begin() + 31)},
-      {"truncated inside the length table", std::vector<uint8_t>(good.begin(), good.begin() + lengths + 3)},
+      {"truncated inside the length table",
+       std::vector<uint8_t>(good.begin(), good.begin() + lengths + 3)},
       {"last block cut short", std::vector<uint8_t>(good.begin(), good.end() - 1)},
       {"block size not a power of two", patched(4, {0x00, 0x03, 0, 0})},
       {"block size zero", patched(4, {0, 0, 0, 0})},
@@ -167,9 +178,11 @@ TEST(BlockStream, RejectsMalformedContainers) {
 
 TEST(BlockStream, UndecodableBlocksRaiseDataError) {
   std::vector<uint8_t> content(4096);
-  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<uint8_t>("abcabd"[i % 6] + i / 900);
+  for (size_t i = 0; i < content.size(); ++i)
+    content[i] = static_cast<uint8_t>("abcabd"[i % 6] + i / 900);
   for (BlockCodec codec : {BlockCodec::kZlib, BlockCodec::kBitLz}) {
-    std::vector<uint8_t> file = WriteBlockContainer(content.data(), content.size(), {4096, codec, 0});
+    std::vector<uint8_t> file =
+        WriteBlockContainer(content.data(), content.size(), {4096, codec, 0});
     ASSERT_LT(file.size(), 2000u);
     ASSERT_NE(file[32 + 4], 0);
     file[32 + 4] -= 1;  // the block's stored length, one byte short
@@ -188,7 +201,8 @@ TEST(BlockStream, UndecodableBlocksRaiseDataError) {
 
 TEST(PageCache, KeepsRecentPagesAndLoadsEachOnce) {
   std::vector<uint8_t> content = Content(8 * 256, 7);
-  std::vector<uint8_t> file = WriteBlockContainer(content.data(), content.size(), {256, BlockCodec::kMixed, 0});
+  std::vector<uint8_t> file =
+      WriteBlockContainer(content.data(), content.size(), {256, BlockCodec::kMixed, 0});
   CRef<CBlockStream> blocks = OpenBytes(file);
   CRef<CPageCache> cache = CPageCache::Create(256, 3 * 256);
   ASSERT_TRUE(cache);

@@ -7,8 +7,7 @@
 namespace fw {
 
 CBufferedFileStream::CBufferedFileStream(bool raise_on_error)
-    : CFileStream(raise_on_error),
-      buffer_(static_cast<uint8_t*>(MemoryAllocate(kWindowBytes))) {
+    : CFileStream(raise_on_error), buffer_(static_cast<uint8_t*>(MemoryAllocate(kWindowBytes))) {
   std::memset(buffer_, 0, kWindowBytes);
 }
 
@@ -115,7 +114,8 @@ void CBufferedFileStream::SetSize(int64_t size) {
 
 void CBufferedFileStream::Close() {
   if (dirty_ && IsOpen()) {
-    WriteWindow(static_cast<int32_t>(std::min<int64_t>(kWindowBytes, logical_size_ - WindowStart())));
+    WriteWindow(
+        static_cast<int32_t>(std::min<int64_t>(kWindowBytes, logical_size_ - WindowStart())));
   }
   dirty_ = false;
   window_ = 0;

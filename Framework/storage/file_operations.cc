@@ -93,12 +93,14 @@ bool ListFolder(const CNarrowString& path, std::vector<CFolderEntry>* entries) {
   return true;
 }
 
-std::vector<CNarrowString> ListFileNames(const CNarrowString& folder, const CNarrowString& pattern) {
+std::vector<CNarrowString> ListFileNames(const CNarrowString& folder,
+                                         const CNarrowString& pattern) {
   std::vector<CNarrowString> names;
   std::vector<platform::FindEntry> found;
   if (Fs().Find(Wide(folder + pattern).view(), &found) != FsStatus::kOk) return names;
   for (const platform::FindEntry& e : found) {
-    if (!(e.attributes & kFileAttributeDirectory)) names.push_back(WideToNarrow(CWideString(e.name)));
+    if (!(e.attributes & kFileAttributeDirectory))
+      names.push_back(WideToNarrow(CWideString(e.name)));
   }
   return names;
 }

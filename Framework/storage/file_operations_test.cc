@@ -21,8 +21,7 @@ class FileOperationsTest : public ::testing::Test {
                 [&](const CNarrowString& folder) { out.emplace_back(folder.View()); });
     return out;
   }
-  platform::TestDevice td_{
-      "[cards]\nStorage Card = cards/Storage Card\nSD2 = cards/SD2\n"};
+  platform::TestDevice td_{"[cards]\nStorage Card = cards/Storage Card\nSD2 = cards/SD2\n"};
   platform::ScopedFileSystem scope_{td_.device()};
 };
 
@@ -149,10 +148,9 @@ TEST_F(FileOperationsTest, EveryFailingOperationIsReportedAndLeavesFilesWhole) {
          EXPECT_EQ(content("root/a.bin"), "abc");
          EXPECT_NE(content("cards/Storage Card/b.bin"), "ab");
        }},
-      {"move", [&] { td_.Write("root/a.bin", "abc"); }, [] { return MoveFile("\\a.bin", "\\c.bin"); },
-       [&] {
-         EXPECT_NE(content("root/a.bin") == "abc", content("root/c.bin") == "abc");
-       }},
+      {"move", [&] { td_.Write("root/a.bin", "abc"); },
+       [] { return MoveFile("\\a.bin", "\\c.bin"); },
+       [&] { EXPECT_NE(content("root/a.bin") == "abc", content("root/c.bin") == "abc"); }},
       {"delete a tree",
        [&] {
          td_.Write("root/T/a.txt", "1");

@@ -29,7 +29,8 @@ bool CFileStream::OpenFile(const CNarrowString& path, const platform::OpenOption
     status_ = status;
     return false;
   }
-  const bool created = options.disposition == Disposition::kCreateAlways || options.disposition == Disposition::kCreateNew;
+  const bool created = options.disposition == Disposition::kCreateAlways ||
+                       options.disposition == Disposition::kCreateNew;
   const int64_t size = created ? 0 : file_->Size();
   if (size < 0) {
     status_ = file_->status();

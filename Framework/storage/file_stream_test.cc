@@ -19,7 +19,8 @@ class FileStreamTest : public ::testing::Test {
  protected:
   std::string Pattern(size_t n, int seed = 0) {
     std::string s(n, '\0');
-    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + static_cast<size_t>(seed)) % 251);
+    for (size_t i = 0; i < n; ++i)
+      s[i] = static_cast<char>((i * 131 + static_cast<size_t>(seed)) % 251);
     return s;
   }
   size_t HostSize(const char* card_file) {

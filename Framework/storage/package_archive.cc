@@ -58,10 +58,12 @@ platform::Status CPackageArchive::Damaged(int64_t offset, const std::string& wha
   return platform::Status(platform::StatusCode::kCorrupt, what, Printable(name_), offset);
 }
 
-platform::Status CPackageArchive::ReadArchive(void* buffer, uint32_t count, int64_t offset, const char* what) {
+platform::Status CPackageArchive::ReadArchive(void* buffer, uint32_t count, int64_t offset,
+                                              const char* what) {
   file_->Seek(offset);
   const int32_t got = count > 0 ? file_->Read(buffer, static_cast<int32_t>(count)) : 0;
-  if (got == static_cast<int32_t>(count) && file_->Position() == offset + count) return platform::Status();
+  if (got == static_cast<int32_t>(count) && file_->Position() == offset + count)
+    return platform::Status();
   if (got >= 0) return Damaged(offset, std::string(what) + " cut short");
   // The medium failed or went away: not the archive's fault.
   const auto* stream = dynamic_cast<const CFileStream*>(file_.get());
@@ -86,15 +88,19 @@ platform::Status CPackageArchive::ReadDirectory() {
     CNarrowString name = CNarrowString::OfLength(static_cast<int>(n), false);
     uint8_t fields[kChunksAfterName];
     if (n > 0) {
-      if (platform::Status s = ReadArchive(name.MutableText(), n, at + 2, "entry name"); !s.ok()) return s;
+      if (platform::Status s = ReadArchive(name.MutableText(), n, at + 2, "entry name"); !s.ok())
+        return s;
     }
-    if (platform::Status s = ReadArchive(fields, kChunksAfterName, at + 2 + n, "entry header"); !s.ok()) return s;
+    if (platform::Status s = ReadArchive(fields, kChunksAfterName, at + 2 + n, "entry header");
+        !s.ok())
+      return s;
     entry->name = name;
     entry->entry_length = platform::LoadU64(fields);
     entry->data_size = platform::LoadU64(fields + 8);
     entry->chunk_size = platform::LoadU32(fields + 16);
     entry->offset = p;
-    if (entry->entry_length < kFixedHeaderSize + uint64_t{n}) return Damaged(at, "entry length shorter than its header");
+    if (entry->entry_length < kFixedHeaderSize + uint64_t{n})
+      return Damaged(at, "entry length shorter than its header");
     if (entry->entry_length > size - p) return Damaged(at, "entry runs past the end of the file");
     if (entry->chunk_size > kMaxChunkSize) return Damaged(at, "chunk size above 32768");
     if (platform::Status s = CheckChunks(entry.get()); !s.ok()) return s;
@@ -115,7 +121,8 @@ platform::Status CPackageArchive::CheckChunks(CArchiveEntry* entry) {
     const auto at = static_cast<int64_t>(position);
     uint8_t length[kChunkLengthSize];
     if (end - position < kChunkLengthSize) return Damaged(at, "chunk length cut short");
-    if (platform::Status s = ReadArchive(length, kChunkLengthSize, at, "chunk length"); !s.ok()) return s;
+    if (platform::Status s = ReadArchive(length, kChunkLengthSize, at, "chunk length"); !s.ok())
+      return s;
     uint32_t stored = platform::LoadU32(length);
     if (stored > kMaxChunkSize) return Damaged(at, "stored chunk above 32768");
     position += kChunkLengthSize;
@@ -125,7 +132,8 @@ platform::Status CPackageArchive::CheckChunks(CArchiveEntry* entry) {
     written += left < entry->chunk_size ? left : entry->chunk_size;
   }
   if (written != entry->data_size) {
-    return Damaged(static_cast<int64_t>(entry->offset), "chunks of the entry do not add up to its data size");
+    return Damaged(static_cast<int64_t>(entry->offset),
+                   "chunks of the entry do not add up to its data size");
   }
   return platform::Status();
 }
@@ -140,7 +148,8 @@ platform::Status CPackageArchive::ExtractEntryTo(CArchiveEntry* entry, CStream* 
   return ExtractInto(entry, destination, stream ? stream->Path() : CNarrowString());
 }
 
-platform::Status CPackageArchive::ExtractInto(CArchiveEntry* entry, CStream* destination, const CNarrowString& label) {
+platform::Status CPackageArchive::ExtractInto(CArchiveEntry* entry, CStream* destination,
+                                              const CNarrowString& label) {
   int64_t at = static_cast<int64_t>(entry->offset + kFixedHeaderSize + entry->name.Length());
   const int64_t end = static_cast<int64_t>(entry->offset + entry->entry_length);
   uint64_t written = 0;
@@ -148,17 +157,20 @@ platform::Status CPackageArchive::ExtractInto(CArchiveEntry* entry, CStream* des
     uint64_t left = entry->data_size - written;
     uint32_t expected = left < entry->chunk_size ? static_cast<uint32_t>(left) : entry->chunk_size;
     uint8_t length[kChunkLengthSize];
-    if (platform::Status s = ReadArchive(length, kChunkLengthSize, at, "chunk length"); !s.ok()) return s;
+    if (platform::Status s = ReadArchive(length, kChunkLengthSize, at, "chunk length"); !s.ok())
+      return s;
     uint32_t stored = platform::LoadU32(length);
     // Checked at open; a file changed since then is damage.
     if (stored > kMaxChunkSize || stored > static_cast<uint64_t>(end - at) - kChunkLengthSize) {
       return Damaged(at, "chunk runs past its entry");
     }
-    if (platform::Status s = ReadArchive(g_stored, stored, at + kChunkLengthSize, "chunk"); !s.ok()) return s;
+    if (platform::Status s = ReadArchive(g_stored, stored, at + kChunkLengthSize, "chunk"); !s.ok())
+      return s;
     const uint8_t* data = g_stored;
     if (stored != expected) {
       size_t produced = 0;
-      if (InflateZlib(g_stored, stored, g_inflated, kMaxChunkSize, &produced) != InflateResult::kOk ||
+      if (InflateZlib(g_stored, stored, g_inflated, kMaxChunkSize, &produced) !=
+              InflateResult::kOk ||
           produced != expected) {
         return Damaged(at, "chunk does not inflate to its size");
       }
@@ -168,20 +180,22 @@ platform::Status CPackageArchive::ExtractInto(CArchiveEntry* entry, CStream* des
       const int64_t before = destination->Position();
       if (destination->Write(data, static_cast<int32_t>(expected)) != before + expected) {
         const auto* stream = dynamic_cast<const CFileStream*>(destination);
-        return platform::ToStatus(stream ? stream->LastStatus() : platform::FsStatus::kIoError, "cannot write",
-                                  Printable(label));
+        return platform::ToStatus(stream ? stream->LastStatus() : platform::FsStatus::kIoError,
+                                  "cannot write", Printable(label));
       }
     }
     written += expected;
     at += kChunkLengthSize + stored;
   }
-  if (written != entry->data_size) return Damaged(static_cast<int64_t>(entry->offset), "entry data cut short");
+  if (written != entry->data_size)
+    return Damaged(static_cast<int64_t>(entry->offset), "entry data cut short");
   return platform::Status();
 }
 
 bool CPackageArchive::IsSafeEntryName(const CNarrowString& name) {
   std::string_view v = name.View();
-  if (v.empty() || v.find_first_of(std::string_view(":\0", 2)) != std::string_view::npos) return false;
+  if (v.empty() || v.find_first_of(std::string_view(":\0", 2)) != std::string_view::npos)
+    return false;
   size_t start = 0;
   for (size_t i = 0; i <= v.size(); ++i) {
     if (i < v.size() && v[i] != '\\' && v[i] != '/') continue;

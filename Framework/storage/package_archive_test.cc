@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "formats/package_archive_writer.h"
 #include "platform/byte_order.h"
 #include "platform/faulty_file_system.h"
 #include "platform/file_system.h"
 #include "platform/host_file.h"
 #include "storage/file_operations.h"
-#include "formats/package_archive_writer.h"
 #include "storage/memory_stream.h"
 
 namespace fw {
@@ -39,10 +39,12 @@ std::vector<uint8_t> TextData(size_t size) {
   return v;
 }
 
-std::vector<uint8_t> Build(const std::vector<Item>& items, formats::PackageArchiveOptions options = {}) {
+std::vector<uint8_t> Build(const std::vector<Item>& items,
+                           formats::PackageArchiveOptions options = {}) {
   std::FILE* f = std::tmpfile();
   formats::PackageArchiveWriter writer(f, options);
-  for (const Item& item : items) EXPECT_TRUE(writer.AddEntry(item.name, item.data.data(), item.data.size(), nullptr));
+  for (const Item& item : items)
+    EXPECT_TRUE(writer.AddEntry(item.name, item.data.data(), item.data.size(), nullptr));
   std::vector<uint8_t> bytes(static_cast<size_t>(std::ftell(f)));
   std::rewind(f);
   if (!bytes.empty()) {
@@ -52,9 +54,11 @@ std::vector<uint8_t> Build(const std::vector<Item>& items, formats::PackageArchi
   return bytes;
 }
 
-CRef<CPackageArchive> OpenBytes(const std::vector<uint8_t>& bytes, platform::Status* why = nullptr) {
+CRef<CPackageArchive> OpenBytes(const std::vector<uint8_t>& bytes,
+                                platform::Status* why = nullptr) {
   CRef<CPackageArchive> archive(new CPackageArchive);
-  platform::Status status = archive->OpenStream(CRef<CStream>(new CMemoryStream(bytes.data(), bytes.size())), "test.zdb");
+  platform::Status status =
+      archive->OpenStream(CRef<CStream>(new CMemoryStream(bytes.data(), bytes.size())), "test.zdb");
   if (why) *why = status;
   if (!status.ok()) return nullptr;
   return archive;
@@ -73,7 +77,7 @@ std::vector<Item> Items() {
   return {
       {"empty.txt", {}},
       {"maps\\europe\\boundary.bin", TextData(2 * kChunk)},  // ends exactly on a chunk boundary
-      {"noise.bin", Noise(3 * kChunk + 17, 1)},             // incompressible: raw chunks
+      {"noise.bin", Noise(3 * kChunk + 17, 1)},              // incompressible: raw chunks
       {"Readme.txt", TextData(100)},
       {"README.TXT", Noise(50, 2)},
       {"one byte", {42}},
@@ -139,7 +143,8 @@ TEST(PackageArchive, RejectsMalformedArchives) {
       {"entry past the end of the file", with([&](auto& v) { Put64(v, 4, good.size() + 1); })},
       {"chunk size above 32768", with([](auto& v) { Put32(v, 20, 32769); })},
       {"stored length above 32768", with([](auto& v) { Put32(v, 24, 40000); })},
-      {"chunk past its entry", with([&](auto& v) { Put32(v, 24, static_cast<uint32_t>(good.size())); })},
+      {"chunk past its entry",
+       with([&](auto& v) { Put32(v, 24, static_cast<uint32_t>(good.size())); })},
       {"data size larger than the chunks", with([](auto& v) { Put64(v, 12, 9000); })},
       {"chunk size zero", with([](auto& v) { Put32(v, 20, 0); })},
       {"truncated header", std::vector<uint8_t>(good.begin(), good.begin() + 10)},
@@ -170,10 +175,21 @@ TEST(PackageArchive, UnsafeNamesAreRecognised) {
     const char* name;
     bool safe;
   } cases[] = {
-      {"file.txt", true},      {"a\\b\\c.txt", true},     {"a\\\\b", true},        {"..name", true},
-      {"", false},             {"..", false},             {".", false},            {"a\\..\\b", false},
-      {"a\\.\\b", false},      {"\\Windows\\x", false},   {"C:x", false},          {"a/../../b", false},
-      {"/etc/passwd", false},  {"dir\\", false},          {"a\\..", false},
+      {"file.txt", true},
+      {"a\\b\\c.txt", true},
+      {"a\\\\b", true},
+      {"..name", true},
+      {"", false},
+      {"..", false},
+      {".", false},
+      {"a\\..\\b", false},
+      {"a\\.\\b", false},
+      {"\\Windows\\x", false},
+      {"C:x", false},
+      {"a/../../b", false},
+      {"/etc/passwd", false},
+      {"dir\\", false},
+      {"a\\..", false},
   };
   for (const Case& c : cases) EXPECT_EQ(CPackageArchive::IsSafeEntryName(c.name), c.safe) << c.name;
   // A NUL would end the path handed to the system before the part checked.
@@ -189,7 +205,9 @@ class PackageArchiveFiles : public ::testing::Test {
   }
   void TearDown() override { platform::RemoveTree(root_); }
 
-  CNarrowString WriteArchive(const std::vector<Item>& items) { return WriteBytes(Build(items, {kChunk, false, 6})); }
+  CNarrowString WriteArchive(const std::vector<Item>& items) {
+    return WriteBytes(Build(items, {kChunk, false, 6}));
+  }
   CNarrowString WriteBytes(const std::vector<uint8_t>& bytes) {
     std::string path = root_ + "/test.zdb";
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -213,7 +231,8 @@ class PackageArchiveFiles : public ::testing::Test {
     for (const auto& e : entries) {
       out.push_back(e.name + (e.directory ? "/" : ""));
       if (e.directory) {
-        for (const std::string& below : Tree(relative + "/" + e.name)) out.push_back(e.name + "/" + below);
+        for (const std::string& below : Tree(relative + "/" + e.name))
+          out.push_back(e.name + "/" + below);
       }
     }
     return out;
@@ -229,8 +248,8 @@ struct Steps : CProgressSink {
   int count = 0;
 };
 
-using ::testing::ElementsAre;
 using platform::StatusCode;
+using ::testing::ElementsAre;
 
 TEST_F(PackageArchiveFiles, ExtractAllRecreatesSubfoldersAndLeavesNothingElse) {
   CNarrowString archive = WriteArchive({
@@ -247,26 +266,31 @@ TEST_F(PackageArchiveFiles, ExtractAllRecreatesSubfoldersAndLeavesNothingElse) {
   platform::Status status = ExtractAllEntries(archive, dir_ + "out\\", &steps);
   EXPECT_TRUE(status.ok()) << status.ToString();
   EXPECT_EQ(steps.count, 4);
-  EXPECT_THAT(Tree("out"), ElementsAre("a/", "a/b/", "a/b/c.txt", "a/double.txt", "a/slash.txt", "top.txt"));
+  EXPECT_THAT(Tree("out"),
+              ElementsAre("a/", "a/b/", "a/b/c.txt", "a/double.txt", "a/slash.txt", "top.txt"));
   EXPECT_EQ(Read("out/a/b/c.txt"), "abc");
 
   EXPECT_TRUE(ExtractOneEntry(archive, dir_ + "out", "TOP.TXT").ok());
   EXPECT_EQ(ExtractOneEntry(archive, dir_ + "out", "absent.txt").code(), StatusCode::kNotFound);
-  EXPECT_EQ(ExtractOneEntry(archive, dir_ + "no such folder", "top.txt").code(), StatusCode::kNotFound)
+  EXPECT_EQ(ExtractOneEntry(archive, dir_ + "no such folder", "top.txt").code(),
+            StatusCode::kNotFound)
       << "the file cannot be created";
 }
 
 TEST_F(PackageArchiveFiles, NamesThatLeaveTheFolderStopExtractionWithDamageReported) {
   for (const char* name : {"..\\escaped.txt", "\\rooted.txt", "C:drive.txt", "a\\..\\..\\up.txt"}) {
-    CNarrowString archive = WriteArchive({{"first.txt", {'1'}}, {name, {'x'}}, {"last.txt", {'2'}}});
+    CNarrowString archive =
+        WriteArchive({{"first.txt", {'1'}}, {name, {'x'}}, {"last.txt", {'2'}}});
     ASSERT_TRUE(CreateFolder(dir_ + "out"));
     Steps steps;
     platform::Status status = ExtractAllEntries(archive, dir_ + "out\\", &steps);
     EXPECT_EQ(status.code(), StatusCode::kCorrupt) << name;
-    EXPECT_NE(status.message().find("leaves the destination folder"), std::string::npos) << status.ToString();
+    EXPECT_NE(status.message().find("leaves the destination folder"), std::string::npos)
+        << status.ToString();
     EXPECT_EQ(steps.count, 1) << name;
     EXPECT_THAT(Tree(""), ElementsAre("out/", "out/first.txt", "test.zdb")) << name;
-    EXPECT_EQ(ExtractOneEntry(archive, dir_ + "out", name).code(), StatusCode::kInvalidArgument) << name;
+    EXPECT_EQ(ExtractOneEntry(archive, dir_ + "out", name).code(), StatusCode::kInvalidArgument)
+        << name;
     platform::RemoveTree(root_ + "/out");
   }
 }
@@ -326,7 +350,8 @@ TEST_F(PackageArchiveFiles, NothingIsWrittenThroughALinkInTheDestination) {
   ASSERT_TRUE(CreateFolder(dir_ + "outside"));
   Write("outside/target.txt", "precious");
   ASSERT_EQ(::symlink((root_ + "/outside").c_str(), (root_ + "/out/link").c_str()), 0);
-  ASSERT_EQ(::symlink((root_ + "/outside/target.txt").c_str(), (root_ + "/out/top.txt").c_str()), 0);
+  ASSERT_EQ(::symlink((root_ + "/outside/target.txt").c_str(), (root_ + "/out/top.txt").c_str()),
+            0);
 
   CNarrowString archive = WriteArchive({{"link\\planted.txt", {'x'}}});
   platform::Status status = ExtractAllEntries(archive, dir_ + "out\\");
@@ -359,7 +384,8 @@ TEST_F(PackageArchiveFiles, MissingOrEmptyArchivesFailToOpenWithoutRaising) {
 // Every file operation failing in turn: extraction reports it, and no file
 // under its final name holds a part of its entry.
 TEST_F(PackageArchiveFiles, EveryFailingOperationIsReportedAndLeavesNoPartialFile) {
-  const std::vector<Item> items = {{"a\\b\\big.bin", Noise(2 * kChunk + 5, 3)}, {"text.txt", TextData(3 * kChunk)}};
+  const std::vector<Item> items = {{"a\\b\\big.bin", Noise(2 * kChunk + 5, 3)},
+                                   {"text.txt", TextData(3 * kChunk)}};
   CNarrowString archive = WriteArchive(items);
   const platform::FsStatus kinds[] = {platform::FsStatus::kIoError, platform::FsStatus::kDiskFull,
                                       platform::FsStatus::kPathNotFound};

@@ -53,7 +53,8 @@ CRef<CPageCache> CPageCache::Create(uint32_t page_size, uint64_t budget) {
   cache->pages_ = static_cast<Page*>(MemoryAllocate(sizeof(Page) * count));
   for (uint32_t i = 0; i < count; ++i)
     cache->pages_[i] = {0, nullptr, -1, {}, 0, cache->memory_ + size_t{i} * page_size};
-  cache->buckets_ = static_cast<int32_t*>(MemoryAllocate(sizeof(int32_t) * (cache->bucket_mask_ + 1)));
+  cache->buckets_ =
+      static_cast<int32_t*>(MemoryAllocate(sizeof(int32_t) * (cache->bucket_mask_ + 1)));
   std::fill(cache->buckets_, cache->buckets_ + cache->bucket_mask_ + 1, -1);
   return cache;
 }
@@ -153,7 +154,8 @@ const uint8_t* CPageCache::SpanSlow(CStream* stream, int64_t position, size_t le
   const uint8_t* bytes = FindOrLoad(stream, static_cast<uint64_t>(position) >> page_shift_, &valid);
   if (offset + length > valid) {
     auto* blocks = dynamic_cast<CBlockStream*>(stream);
-    RaiseDataError(blocks ? blocks->Name() : CNarrowString("content"), position, "content ends early");
+    RaiseDataError(blocks ? blocks->Name() : CNarrowString("content"), position,
+                   "content ends early");
   }
   return bytes + offset;
 }

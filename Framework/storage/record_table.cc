@@ -43,11 +43,15 @@ CRef<CRecordTable> CRecordTable::Load(CSegmentStore* store, const CLocation& at,
   }
   if (cursor > table->record_size_) return fail("columns do not fit the record size");
 
-  if (!table->records_.Load(store, {platform::LoadU32(d + kRecordArrayAt), platform::LoadU32(d + kRecordArrayAt + 4)}))
+  if (!table->records_.Load(store, {platform::LoadU32(d + kRecordArrayAt),
+                                    platform::LoadU32(d + kRecordArrayAt + 4)}))
     return fail("record array unreadable");
-  if (table->records_.element_size < table->record_size_) return fail("records overlap in their array");
+  if (table->records_.element_size < table->record_size_)
+    return fail("records overlap in their array");
   if (top_bits != 0) {
-    table->pool_ = CStringPool::Load(store, {platform::LoadU32(d + kPoolHeaderAt), platform::LoadU32(d + kPoolHeaderAt + 4)}, why);
+    table->pool_ = CStringPool::Load(
+        store, {platform::LoadU32(d + kPoolHeaderAt), platform::LoadU32(d + kPoolHeaderAt + 4)},
+        why);
     if (!table->pool_) return nullptr;
   }
   return table;
@@ -60,8 +64,9 @@ uint32_t CRecordTable::Integer(uint64_t record, int column) {
   uint8_t scratch[4];
   uint32_t width = ColumnWidth(types_[column]);
   if (width == 0) return 0;
-  const uint8_t* v =
-      store_->View(records_.start + static_cast<int64_t>(record * records_.element_size) + offsets_[column], width, scratch);
+  const uint8_t* v = store_->View(
+      records_.start + static_cast<int64_t>(record * records_.element_size) + offsets_[column],
+      width, scratch);
   return width == 1 ? v[0] : width == 2 ? platform::LoadU16(v) : platform::LoadU32(v);
 }
 

@@ -111,7 +111,8 @@ void RemoveStaleTemporaryFiles(const CNarrowString& folder) {
   // Without a folder part the pattern names the host's current folder.
   if (Fs().Find(prefix + u"*" + std::u16string(kSuffix), &found) != FsStatus::kOk) return;
   for (const platform::FindEntry& entry : found) {
-    if (!IsTemporaryFileName(entry.name) || (entry.attributes & platform::kAttributeDirectory)) continue;
+    if (!IsTemporaryFileName(entry.name) || (entry.attributes & platform::kAttributeDirectory))
+      continue;
     const std::u16string path = prefix + entry.name;
     if (Live().Holds(path)) continue;
     // A file still open for writing anywhere cannot be deleted, so the
@@ -136,20 +137,24 @@ Status CReplacementFile::Create(const CNarrowString& target, CFolderSweep* sweep
       return Status();
     }
     if (stream->LastStatus() != FsStatus::kAlreadyExists || attempt == kAttempts) {
-      return platform::ToStatus(stream->LastStatus(), "cannot create " + Printable(temporary), Printable(target));
+      return platform::ToStatus(stream->LastStatus(), "cannot create " + Printable(temporary),
+                                Printable(target));
     }
   }
 }
 
 Status CReplacementFile::Commit() {
-  if (!stream_) return Status(platform::StatusCode::kInternal, "nothing to commit", Printable(target_));
+  if (!stream_)
+    return Status(platform::StatusCode::kInternal, "nothing to commit", Printable(target_));
   stream_->Close();
   stream_ = nullptr;
-  const FsStatus moved = Fs().ReplaceFile(NarrowToWide(temporary_).View(), NarrowToWide(target_).View());
+  const FsStatus moved =
+      Fs().ReplaceFile(NarrowToWide(temporary_).View(), NarrowToWide(target_).View());
   Status status;
   if (moved != FsStatus::kOk) {
-    status = platform::ToStatus(moved, "cannot put " + Printable(temporary_) + " in the place of " + Printable(target_),
-                                Printable(target_));
+    status = platform::ToStatus(
+        moved, "cannot put " + Printable(temporary_) + " in the place of " + Printable(target_),
+        Printable(target_));
     Fs().DeleteFile(NarrowToWide(temporary_).View());
   }
   Live().Remove(temporary_);

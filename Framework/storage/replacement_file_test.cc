@@ -31,7 +31,8 @@ class ReplacementFileTest : public ::testing::Test {
   static platform::Status WriteWhole(const CNarrowString& target, const std::string& data) {
     CReplacementFile file;
     if (platform::Status s = file.Create(target); !s.ok()) return s;
-    if (file.Stream().Write(data.data(), static_cast<int32_t>(data.size())) != static_cast<int64_t>(data.size())) {
+    if (file.Stream().Write(data.data(), static_cast<int32_t>(data.size())) !=
+        static_cast<int64_t>(data.size())) {
       return platform::ToStatus(file.Stream().LastStatus(), "cannot write");
     }
     return file.Commit();
@@ -45,7 +46,8 @@ TEST_F(ReplacementFileTest, TheTargetChangesOnlyAtCommitAndNothingStaysBeside) {
   td_.Write("root/Data/a.bin", "old");
   CReplacementFile file;
   ASSERT_TRUE(file.Create("\\Data\\a.bin").ok());
-  EXPECT_TRUE(IsTemporaryFileName(NarrowToWide(file.TemporaryPath()).View())) << file.TemporaryPath().View();
+  EXPECT_TRUE(IsTemporaryFileName(NarrowToWide(file.TemporaryPath()).View()))
+      << file.TemporaryPath().View();
   file.Stream().Write("new", 3);
   EXPECT_EQ(td_.Read("root/Data/a.bin"), "old");
   ASSERT_TRUE(file.Commit().ok());
@@ -76,16 +78,16 @@ TEST(TemporaryFileNames, FollowOneNamingOnly) {
     std::u16string_view name;
     bool temporary;
   } cases[] = {
-      {u"a.bin.0badc0de.klbtmp", true},  {u"\\Data\\a.bin.0BADC0DE.KLBTMP", true},
-      {u"x/.12345678.klbtmp", false},    {u"a.bin.klbtmp", false},
-      {u"a.bin.1234567.klbtmp", false},  {u"a.bin.1234567g.klbtmp", false},
+      {u"a.bin.0badc0de.klbtmp", true},    {u"\\Data\\a.bin.0BADC0DE.KLBTMP", true},
+      {u"x/.12345678.klbtmp", false},      {u"a.bin.klbtmp", false},
+      {u"a.bin.1234567.klbtmp", false},    {u"a.bin.1234567g.klbtmp", false},
       {u"a.bin1.23456789.klbtmp", true},  // a target's name may end in a digit
-      {u"a.bin.123456789.klbtmp", false},
-      {u"a.bin_12345678.klbtmp", false}, {u"a.bin.12345678.klbtmp.x", false},
-      {u"a.bin.12345678.part", false},
+      {u"a.bin.123456789.klbtmp", false},  {u"a.bin_12345678.klbtmp", false},
+      {u"a.bin.12345678.klbtmp.x", false}, {u"a.bin.12345678.part", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(IsTemporaryFileName(c.name), c.temporary) << std::string(c.name.begin(), c.name.end());
+    EXPECT_EQ(IsTemporaryFileName(c.name), c.temporary)
+        << std::string(c.name.begin(), c.name.end());
   }
 }
 
@@ -102,22 +104,26 @@ TEST_F(ReplacementFileTest, LeftoversOfInterruptedWritesGoAndNothingElse) {
   td_.Write("root/Data/ro.bin.00000003.klbtmp", "read-only");
   ASSERT_TRUE(platform::SetReadOnly(td_.Host("root/Data/ro.bin.00000003.klbtmp"), true));
   td_.Write("root/outside.bin", "must stay");
-  ASSERT_EQ(::symlink(td_.Host("root/outside.bin").c_str(), td_.Host("root/Data/link.bin.00000004.klbtmp").c_str()),
+  ASSERT_EQ(::symlink(td_.Host("root/outside.bin").c_str(),
+                      td_.Host("root/Data/link.bin.00000004.klbtmp").c_str()),
             0);
   platform::FsStatus status;
-  std::unique_ptr<platform::File> writer = td_.device().Open(
-      u"\\Data\\locked.bin.00000001.klbtmp", {true, platform::Disposition::kOpenExisting, false}, &status);
+  std::unique_ptr<platform::File> writer =
+      td_.device().Open(u"\\Data\\locked.bin.00000001.klbtmp",
+                        {true, platform::Disposition::kOpenExisting, false}, &status);
   ASSERT_TRUE(writer);
 
   ASSERT_TRUE(WriteWhole("\\Data\\a.bin", "new").ok());
-  EXPECT_THAT(Names("root/Data"), ElementsAre("a.bin", "a.bin.1234567.klbtmp", "a.bin.klbtmp", "dir.00000002.klbtmp",
-                                              "locked.bin.00000001.klbtmp", "notes.txt", "ro.bin.00000003.klbtmp"));
+  EXPECT_THAT(Names("root/Data"),
+              ElementsAre("a.bin", "a.bin.1234567.klbtmp", "a.bin.klbtmp", "dir.00000002.klbtmp",
+                          "locked.bin.00000001.klbtmp", "notes.txt", "ro.bin.00000003.klbtmp"));
   EXPECT_EQ(td_.Read("root/outside.bin"), "must stay");
 
   writer.reset();  // the writer has gone without finishing
   RemoveStaleTemporaryFiles("\\Data");
-  EXPECT_THAT(Names("root/Data"), ElementsAre("a.bin", "a.bin.1234567.klbtmp", "a.bin.klbtmp", "dir.00000002.klbtmp",
-                                              "notes.txt", "ro.bin.00000003.klbtmp"));
+  EXPECT_THAT(Names("root/Data"),
+              ElementsAre("a.bin", "a.bin.1234567.klbtmp", "a.bin.klbtmp", "dir.00000002.klbtmp",
+                          "notes.txt", "ro.bin.00000003.klbtmp"));
 }
 
 // A card pulled at any operation of a write on it leaves the target whole

@@ -21,7 +21,8 @@ platform::Status CResourceDatabase::Open(const CWideString& path, uint64_t cache
   return OpenStream(file, narrow, cache_budget);
 }
 
-platform::Status CResourceDatabase::OpenStream(CRef<CStream> file, const CNarrowString& name, uint64_t cache_budget) {
+platform::Status CResourceDatabase::OpenStream(CRef<CStream> file, const CNarrowString& name,
+                                               uint64_t cache_budget) {
   Close();
   std::string why;
   auto fail = [&](const char* text, platform::StatusCode code = platform::StatusCode::kCorrupt) {
@@ -33,22 +34,28 @@ platform::Status CResourceDatabase::OpenStream(CRef<CStream> file, const CNarrow
   blocks_ = CBlockStream::Open(std::move(file), name, 0, &why);
   if (!blocks_) return fail(nullptr);
   cache_ = CPageCache::Create(blocks_->BlockSize(), cache_budget);
-  if (!cache_) return fail("the cache budget holds no block", platform::StatusCode::kInvalidArgument);
+  if (!cache_)
+    return fail("the cache budget holds no block", platform::StatusCode::kInvalidArgument);
   store_ = CSegmentStore::Open(blocks_, cache_, &why);
   if (!store_) return fail(nullptr);
 
   uint8_t unused[kUnusedBlockSize];
-  if (!store_->Read(0, 0, kDatabaseHeaderSize, header_) || !store_->Read(0, kUnusedBlockOffset, kUnusedBlockSize, unused))
+  if (!store_->Read(0, 0, kDatabaseHeaderSize, header_) ||
+      !store_->Read(0, kUnusedBlockOffset, kUnusedBlockSize, unused))
     return fail("database header unreadable");
   uint8_t table[kTableSize];
-  if (!store_->Read({platform::LoadU32(header_ + 12), platform::LoadU32(header_ + 16)}, kTableSize, table))
+  if (!store_->Read({platform::LoadU32(header_ + 12), platform::LoadU32(header_ + 16)}, kTableSize,
+                    table))
     return fail("catalog descriptor unreadable");
-  catalog_ = CRecordTable::Load(store_.get(), {platform::LoadU32(table + 12), platform::LoadU32(table + 16)}, &why);
+  catalog_ = CRecordTable::Load(
+      store_.get(), {platform::LoadU32(table + 12), platform::LoadU32(table + 16)}, &why);
   if (!catalog_) return fail(nullptr);
   if (catalog_->ColumnCount() < 2 || !IsIntegerColumn(catalog_->ColumnType(0)) ||
       !IsIntegerColumn(catalog_->ColumnType(1)))
     return fail("catalog records are not locations");
-  catalog_index_ = CTableIndex::Load(store_.get(), {platform::LoadU32(table + 20), platform::LoadU32(table + 24)}, IndexKind::kCatalog, &why);
+  catalog_index_ = CTableIndex::Load(store_.get(),
+                                     {platform::LoadU32(table + 20), platform::LoadU32(table + 24)},
+                                     IndexKind::kCatalog, &why);
   if (!catalog_index_) return fail(nullptr);
   read_only_ = true;
   return platform::Status();
@@ -84,7 +91,8 @@ CRef<CStringTable> CResourceDatabase::OpenStringTable(const CNarrowString& name,
   if (!IsOpen()) return fail("database not open");
   const int64_t record = catalog_index_->Find(name);
   if (record < 0) return fail("no such entry");
-  if (static_cast<uint64_t>(record) >= catalog_->RecordCount()) return fail("catalog index names a missing record");
+  if (static_cast<uint64_t>(record) >= catalog_->RecordCount())
+    return fail("catalog index names a missing record");
   const CLocation at = EntryLocationOfRecord(static_cast<uint32_t>(record));
   if (at.IsNone()) return fail("catalog entry unreadable");
   std::string reason;

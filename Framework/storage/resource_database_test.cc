@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "storage/error_capture.h"
 #include "formats/resource_db_writer.h"
 #include "platform/byte_order.h"
-#include "platform/file_system.h"
-#include "storage/data_error.h"
-#include "storage/memory_stream.h"
 #include "platform/faulty_file_system.h"
+#include "platform/file_system.h"
 #include "platform/host_file.h"
+#include "storage/data_error.h"
+#include "storage/error_capture.h"
+#include "storage/memory_stream.h"
 
 namespace fw {
 namespace {
@@ -32,12 +32,14 @@ KeyValues LanguagePairs(int count) {
   return pairs;
 }
 
-const KeyValues kSkin = {{"BLACK", "(0, 0, 0)"}, {"KLB_NEXT_BUTTON_X", "400"}, {"Black", "lower"}, {"", "empty key"}};
+const KeyValues kSkin = {
+    {"BLACK", "(0, 0, 0)"}, {"KLB_NEXT_BUTTON_X", "400"}, {"Black", "lower"}, {"", "empty key"}};
 
 CRef<CResourceDatabase> OpenBytes(const std::vector<uint8_t>& file, std::string* why = nullptr) {
   CRef<CResourceDatabase> db(new CResourceDatabase);
   CRef<CStream> stream(new CMemoryStream(file.data(), file.size()));
-  const platform::Status opened = db->OpenStream(stream, "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget);
+  const platform::Status opened =
+      db->OpenStream(stream, "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget);
   if (!opened.ok()) {
     if (why) *why = opened.message();
     return nullptr;
@@ -119,8 +121,10 @@ TEST(ResourceDatabase, WideOffsetsAndLargeTables) {
       ASSERT_TRUE(table);
       for (int i : {0, 1, 9999, 65535, 65536, 69999}) {
         bool found = false;
-        EXPECT_EQ(std::string(table->Lookup(CNarrowString(("k" + std::to_string(i)).c_str()), &found).View()),
-                  std::to_string(i * 3));
+        EXPECT_EQ(
+            std::string(
+                table->Lookup(CNarrowString(("k" + std::to_string(i)).c_str()), &found).View()),
+            std::to_string(i * 3));
         EXPECT_TRUE(found);
       }
     }
@@ -157,7 +161,8 @@ TEST(ResourceDatabase, SearchesFromKeptKeysMakeTheSameProbesAndFindTheSame) {
   // present and absent, searched twice.
   KeyValues pairs;
   for (int i = 0; i < 300; ++i) {
-    pairs.emplace_back((i % 3 ? "K" : std::string(45, 'L')) + std::to_string(i * 7919 % 1000), std::to_string(i));
+    pairs.emplace_back((i % 3 ? "K" : std::string(45, 'L')) + std::to_string(i * 7919 % 1000),
+                       std::to_string(i));
   }
   ResourceDbWriter writer;
   ASSERT_TRUE(writer.AddStringTable("t", pairs, nullptr));
@@ -240,19 +245,28 @@ void Put32(std::vector<uint8_t>& c, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) c[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 uint32_t CatalogTable(const std::vector<uint8_t>& c) { return platform::LoadU32(c.data() + 16); }
-uint32_t CatalogData(const std::vector<uint8_t>& c) { return platform::LoadU32(c.data() + CatalogTable(c) + 16); }
-uint32_t CatalogIndex(const std::vector<uint8_t>& c) { return platform::LoadU32(c.data() + CatalogTable(c) + 24); }
-size_t SegmentTable(const std::vector<uint8_t>& c) { return static_cast<size_t>(platform::LoadU64(c.data() + c.size() - 8)); }
+uint32_t CatalogData(const std::vector<uint8_t>& c) {
+  return platform::LoadU32(c.data() + CatalogTable(c) + 16);
+}
+uint32_t CatalogIndex(const std::vector<uint8_t>& c) {
+  return platform::LoadU32(c.data() + CatalogTable(c) + 24);
+}
+size_t SegmentTable(const std::vector<uint8_t>& c) {
+  return static_cast<size_t>(platform::LoadU64(c.data() + c.size() - 8));
+}
 
 uint32_t EntryTable(const std::vector<uint8_t>& c) {
   // The first catalog record's entry header, then its table descriptor.
   const uint32_t array = platform::LoadU32(c.data() + CatalogData(c) + 16);
   const uint32_t segment = platform::LoadU32(c.data() + array + 12);
-  const size_t records = static_cast<size_t>(platform::LoadU64(c.data() + SegmentTable(c) + 16 * segment));
+  const size_t records =
+      static_cast<size_t>(platform::LoadU64(c.data() + SegmentTable(c) + 16 * segment));
   const uint32_t entry_header = platform::LoadU32(c.data() + records + 4);
   return platform::LoadU32(c.data() + entry_header + 16);
 }
-uint32_t EntryData(const std::vector<uint8_t>& c) { return platform::LoadU32(c.data() + EntryTable(c) + 16); }
+uint32_t EntryData(const std::vector<uint8_t>& c) {
+  return platform::LoadU32(c.data() + EntryTable(c) + 16);
+}
 
 TEST(ResourceDatabase, RejectsMalformedFilesAtOpenAndMalformedTablesWhenAskedFor) {
   ResourceDbWriter writer;
@@ -268,31 +282,49 @@ TEST(ResourceDatabase, RejectsMalformedFilesAtOpenAndMalformedTablesWhenAskedFor
     std::function<void(std::vector<uint8_t>&)> apply;
     std::string reason = "";  // of a table refused when asked for
   } cases[] = {
-      {"pool with a search tree", kOpen, [](auto& c) { Put32(c, platform::LoadU32(c.data() + CatalogIndex(c) + 24) + 12, 1); }},
-      {"column type above 5", kOpen, [](auto& c) { Put32(c, CatalogData(c) + 44, 1); Put32(c, CatalogData(c) + 40, 0xF); }},
-      {"a column of type 0 before further columns", kOpen, [](auto& c) { Put32(c, CatalogData(c) + 40, 0xC); }},
+      {"pool with a search tree", kOpen,
+       [](auto& c) { Put32(c, platform::LoadU32(c.data() + CatalogIndex(c) + 24) + 12, 1); }},
+      {"column type above 5", kOpen,
+       [](auto& c) {
+         Put32(c, CatalogData(c) + 44, 1);
+         Put32(c, CatalogData(c) + 40, 0xF);
+       }},
+      {"a column of type 0 before further columns", kOpen,
+       [](auto& c) { Put32(c, CatalogData(c) + 40, 0xC); }},
       {"more than 32 columns", kOpen, [](auto& c) { c[CatalogData(c) + 30] = 33; }},
-      {"array element size 0", kOpen, [](auto& c) { Put32(c, platform::LoadU32(c.data() + CatalogData(c) + 16) + 16, 0); }},
-      {"segment table outside the content", kOpen, [](auto& c) { Put32(c, c.size() - 8, static_cast<uint32_t>(c.size())); }},
+      {"array element size 0", kOpen,
+       [](auto& c) { Put32(c, platform::LoadU32(c.data() + CatalogData(c) + 16) + 16, 0); }},
+      {"segment table outside the content", kOpen,
+       [](auto& c) { Put32(c, c.size() - 8, static_cast<uint32_t>(c.size())); }},
       {"catalog location nowhere", kOpen, [](auto& c) { Put32(c, 12, 999); }},
       {"content too short", kOpen, [](auto& c) { c.resize(7); }},
-      {"column type above 5", kTable, [](auto& c) { Put32(c, EntryData(c) + 44, 1); Put32(c, EntryData(c) + 40, 0xF); },
+      {"column type above 5", kTable,
+       [](auto& c) {
+         Put32(c, EntryData(c) + 44, 1);
+         Put32(c, EntryData(c) + 40, 0xF);
+       },
        "column type above 5"},
-      {"more than 32 columns", kTable, [](auto& c) { c[EntryData(c) + 30] = 33; }, "more than 32 columns"},
+      {"more than 32 columns", kTable, [](auto& c) { c[EntryData(c) + 30] = 33; },
+       "more than 32 columns"},
       {"segment ends before it starts", kTable,
-       [](auto& c) { Put32(c, SegmentTable(c) + 16 + 8, platform::LoadU32(c.data() + SegmentTable(c) + 16) - 1); },
+       [](auto& c) {
+         Put32(c, SegmentTable(c) + 16 + 8, platform::LoadU32(c.data() + SegmentTable(c) + 16) - 1);
+       },
        "record array unreadable"},
       {"segment past the table", kTable,
-       [](auto& c) { Put32(c, SegmentTable(c) + 16 + 8, static_cast<uint32_t>(c.size())); }, "record array unreadable"},
+       [](auto& c) { Put32(c, SegmentTable(c) + 16 + 8, static_cast<uint32_t>(c.size())); },
+       "record array unreadable"},
   };
   {
-    std::vector<uint8_t> file = formats::WriteBlockContainer(good.data(), good.size(), {512, BlockCodec::kZlib, 0});
+    std::vector<uint8_t> file =
+        formats::WriteBlockContainer(good.data(), good.size(), {512, BlockCodec::kZlib, 0});
     ASSERT_TRUE(OpenBytes(file));
   }
   for (const Case& m : cases) {
     std::vector<uint8_t> content = good;
     m.apply(content);
-    std::vector<uint8_t> file = formats::WriteBlockContainer(content.data(), content.size(), {512, BlockCodec::kZlib, 0});
+    std::vector<uint8_t> file =
+        formats::WriteBlockContainer(content.data(), content.size(), {512, BlockCodec::kZlib, 0});
     std::string why;
     CRef<CResourceDatabase> db = OpenBytes(file, &why);
     if (m.stage == kOpen) {
@@ -312,13 +344,15 @@ TEST(ResourceDatabase, RejectsMalformedFilesAtOpenAndMalformedTablesWhenAskedFor
 TEST(ResourceDatabase, OpenFailuresSayWhatKindTheyAre) {
   platform::ScopedFileSystem host(platform::HostFileSystem());
   CRef<CResourceDatabase> db(new CResourceDatabase);
-  const platform::Status missing = db->Open(u"/nonexistent/Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget);
+  const platform::Status missing =
+      db->Open(u"/nonexistent/Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget);
   EXPECT_EQ(missing.code(), platform::StatusCode::kNotFound) << missing.ToString();
   EXPECT_EQ(missing.file(), "/nonexistent/Kelbrin.rdb");
 
   const std::vector<uint8_t> junk(4096, 0x5A);
-  const platform::Status unsound = db->OpenStream(CRef<CStream>(new CMemoryStream(junk.data(), junk.size())),
-                                                  "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget);
+  const platform::Status unsound =
+      db->OpenStream(CRef<CStream>(new CMemoryStream(junk.data(), junk.size())), "Kelbrin.rdb",
+                     CResourceDatabase::kDefaultCacheBudget);
   EXPECT_EQ(unsound.code(), platform::StatusCode::kCorrupt);
   EXPECT_EQ(unsound.file(), "Kelbrin.rdb");
   EXPECT_FALSE(unsound.message().empty());
@@ -329,8 +363,8 @@ TEST(ResourceDatabase, DamagedStringOffsetsRaiseDataError) {
   ResourceDbWriter writer;
   ASSERT_TRUE(writer.AddStringTable("t", {{"a", "x"}, {"b", "y"}}, nullptr));
   std::vector<uint8_t> content = writer.Content();
-  CRef<CResourceDatabase> db =
-      OpenBytes(formats::WriteBlockContainer(content.data(), content.size(), {512, BlockCodec::kZlib, 0}));
+  CRef<CResourceDatabase> db = OpenBytes(
+      formats::WriteBlockContainer(content.data(), content.size(), {512, BlockCodec::kZlib, 0}));
   ASSERT_TRUE(db);
   // The text pool's offsets: table -> data record table -> pool header -> pool -> array.
   CLocation at = db->EntryTableLocation("t");
@@ -339,9 +373,11 @@ TEST(ResourceDatabase, DamagedStringOffsetsRaiseDataError) {
   uint32_t pool = platform::LoadU32(content.data() + pool_header + 28);
   uint32_t offsets_array = platform::LoadU32(content.data() + pool + 16);
   uint32_t segment = platform::LoadU32(content.data() + offsets_array + 12);
-  size_t start = static_cast<size_t>(platform::LoadU64(content.data() + SegmentTable(content) + 16 * segment));
+  size_t start =
+      static_cast<size_t>(platform::LoadU64(content.data() + SegmentTable(content) + 16 * segment));
   content[start + 2] = 0xFF;  // string 0 ends far past the characters
-  db = OpenBytes(formats::WriteBlockContainer(content.data(), content.size(), {512, BlockCodec::kZlib, 0}));
+  db = OpenBytes(
+      formats::WriteBlockContainer(content.data(), content.size(), {512, BlockCodec::kZlib, 0}));
   ASSERT_TRUE(db) << "string offsets are checked when used, not at open";
   CRef<CStringTable> t = db->OpenStringTable("t");
   ASSERT_TRUE(t);
@@ -363,7 +399,8 @@ TEST(ResourceDatabase, EveryFailingFileOperationIsReported) {
       formats::WriteBlockContainer(content.data(), content.size(), {512, BlockCodec::kZlib, 0});
   std::string root;
   ASSERT_TRUE(platform::MakeUniqueTempDirectory("rdb_test_", &root));
-  ASSERT_TRUE(platform::WriteFileAtomically(root + "/Kelbrin.rdb", std::string(file.begin(), file.end())));
+  ASSERT_TRUE(
+      platform::WriteFileAtomically(root + "/Kelbrin.rdb", std::string(file.begin(), file.end())));
   const CWideString path = NarrowToWide(CNarrowString((root + "/Kelbrin.rdb").c_str()));
 
   // True when everything was read, false when a failure was reported.
@@ -400,12 +437,14 @@ TEST(ResourceDatabase, EveryFailingFileOperationIsReported) {
   }
   // The open and the lookups past the small cache all read the file.
   EXPECT_GT(total, 20);
-  const platform::FsStatus kinds[] = {platform::FsStatus::kIoError, platform::FsStatus::kPathNotFound};
+  const platform::FsStatus kinds[] = {platform::FsStatus::kIoError,
+                                      platform::FsStatus::kPathNotFound};
   for (int64_t n = 0; n < total; ++n) {
     platform::FaultyFileSystem faulty(platform::HostFileSystem());
     platform::ScopedFileSystem use(faulty);
     faulty.FailAfter(n, kinds[n % 2]);
-    EXPECT_FALSE(read_all("operation " + std::to_string(n))) << "operation " << n << " failed unreported";
+    EXPECT_FALSE(read_all("operation " + std::to_string(n)))
+        << "operation " << n << " failed unreported";
   }
   platform::RemoveTree(root);
 }

@@ -6,7 +6,8 @@
 
 namespace fw {
 
-CRef<CSegmentStore> CSegmentStore::Open(CRef<CStream> content, CRef<CPageCache> cache, std::string* why) {
+CRef<CSegmentStore> CSegmentStore::Open(CRef<CStream> content, CRef<CPageCache> cache,
+                                        std::string* why) {
   CRef<CSegmentStore> store(new CSegmentStore);
   store->content_ = std::move(content);
   store->cache_ = std::move(cache);

@@ -19,12 +19,14 @@ bool CArrayView::Load(CSegmentStore* store, const CLocation& at) {
   if (!store->Read(at, kArraySize, d)) return false;
   uint32_t length;
   element_size = platform::LoadU32(d + 16);
-  if (element_size == 0 || !store->Segment(platform::LoadU32(d + 12), &start, &length)) return false;
+  if (element_size == 0 || !store->Segment(platform::LoadU32(d + 12), &start, &length))
+    return false;
   count = length / element_size;
   return true;
 }
 
-CRef<CStringPool> CStringPool::Load(CSegmentStore* store, const CLocation& header, std::string* why) {
+CRef<CStringPool> CStringPool::Load(CSegmentStore* store, const CLocation& header,
+                                    std::string* why) {
   auto fail = [why](const char* text) {
     if (why) *why = text;
     return CRef<CStringPool>();
@@ -33,20 +35,24 @@ CRef<CStringPool> CStringPool::Load(CSegmentStore* store, const CLocation& heade
   if (!store->Read(header, kPoolHeaderSize, h)) return fail("string pool header unreadable");
   if (platform::LoadU32(h + 12) != 0) return fail("string pool with a search tree");
   uint8_t d[kPoolSize];
-  if (!store->Read(LocationAt(h + 24), kPoolSize, d)) return fail("string pool descriptor unreadable");
+  if (!store->Read(LocationAt(h + 24), kPoolSize, d))
+    return fail("string pool descriptor unreadable");
   CRef<CStringPool> pool(new CStringPool);
   pool->store_ = store;
-  if (!pool->offsets_.Load(store, LocationAt(d + 12)) || !pool->chars_.Load(store, LocationAt(d + 20)))
+  if (!pool->offsets_.Load(store, LocationAt(d + 12)) ||
+      !pool->chars_.Load(store, LocationAt(d + 20)))
     return fail("string pool arrays unreadable");
   uint32_t width = platform::LoadU32(d + 28) != 0 ? 2 : 4;
-  if (pool->offsets_.element_size != width) return fail("string pool offset width does not match its array");
+  if (pool->offsets_.element_size != width)
+    return fail("string pool offset width does not match its array");
   if (pool->chars_.element_size != 1) return fail("string pool characters are not bytes");
   return pool;
 }
 
 void CStringPool::Locate(uint64_t k) {
   if (k == last_number_) return;
-  if (k + 1 >= offsets_.count) RaiseDataError(store_->Name(), offsets_.start, "string number beyond its pool");
+  if (k + 1 >= offsets_.count)
+    RaiseDataError(store_->Name(), offsets_.start, "string number beyond its pool");
   // Offsets k and k + 1 side by side.
   const uint32_t width = offsets_.element_size;
   const int64_t at = offsets_.start + static_cast<int64_t>(k * width);
@@ -54,7 +60,8 @@ void CStringPool::Locate(uint64_t k) {
   const uint8_t* pair = store_->View(at, 2 * width, scratch);
   uint32_t begin = width == 2 ? platform::LoadU16(pair) : platform::LoadU32(pair);
   uint32_t end = width == 2 ? platform::LoadU16(pair + 2) : platform::LoadU32(pair + 4);
-  if (begin > end || end > chars_.count) RaiseDataError(store_->Name(), at, "string offsets outside the characters");
+  if (begin > end || end > chars_.count)
+    RaiseDataError(store_->Name(), at, "string offsets outside the characters");
   last_number_ = k;
   last_start_ = begin;
   last_length_ = end - begin;

@@ -14,13 +14,16 @@ CRef<CStringTable> CStringTable::Load(CSegmentStore* store, const CLocation& at,
     return nullptr;
   }
   CRef<CStringTable> table(new CStringTable);
-  table->data_ = CRecordTable::Load(store, {platform::LoadU32(d + 12), platform::LoadU32(d + 16)}, why);
+  table->data_ =
+      CRecordTable::Load(store, {platform::LoadU32(d + 12), platform::LoadU32(d + 16)}, why);
   if (!table->data_) return nullptr;
-  if (table->data_->ColumnCount() <= kTextColumn || !IsStringColumn(table->data_->ColumnType(kTextColumn))) {
+  if (table->data_->ColumnCount() <= kTextColumn ||
+      !IsStringColumn(table->data_->ColumnType(kTextColumn))) {
     if (why) *why = "string table without a text column";
     return nullptr;
   }
-  table->index_ = CTableIndex::Load(store, {platform::LoadU32(d + 20), platform::LoadU32(d + 24)}, IndexKind::kStringTable, why);
+  table->index_ = CTableIndex::Load(store, {platform::LoadU32(d + 20), platform::LoadU32(d + 24)},
+                                    IndexKind::kStringTable, why);
   if (!table->index_) return nullptr;
   return table;
 }

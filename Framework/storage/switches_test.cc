@@ -1,10 +1,10 @@
 #include "storage/switches.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace fw {
 namespace {

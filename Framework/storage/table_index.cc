@@ -42,7 +42,8 @@ int CompareBytes(std::string_view a, std::string_view b) {
     const uint64_t zero = (x - 0x0101010101010101u) & ~x & 0x8080808080808080u;
     const int d = differ ? __builtin_ctzll(differ) / 8 : 8;
     const int z = zero ? __builtin_ctzll(zero) / 8 : 8;
-    if (d < 8 && d <= z) return static_cast<uint8_t>(x >> (8 * d)) < static_cast<uint8_t>(y >> (8 * d)) ? -1 : 1;
+    if (d < 8 && d <= z)
+      return static_cast<uint8_t>(x >> (8 * d)) < static_cast<uint8_t>(y >> (8 * d)) ? -1 : 1;
     if (z < 8) return 0;
   }
   return 0;
@@ -67,7 +68,8 @@ int CompareIndexKeys(IndexKind kind, const char* a, const char* b) {
   return CompareIndexKeys(kind, std::string_view(a), std::string_view(b));
 }
 
-CRef<CTableIndex> CTableIndex::Load(CSegmentStore* store, const CLocation& at, IndexKind kind, std::string* why) {
+CRef<CTableIndex> CTableIndex::Load(CSegmentStore* store, const CLocation& at, IndexKind kind,
+                                    std::string* why) {
   CRef<CRecordTable> table = CRecordTable::Load(store, at, why);
   if (!table) return nullptr;
   if (!table->Pool() || table->ColumnCount() <= kIndexRecordColumn ||
@@ -133,7 +135,8 @@ int64_t CTableIndex::Find(const CNarrowString& key) {
     found = static_cast<int64_t>(h);
   } else {
     uint64_t l = 0;
-    uint32_t position = 1;  // heap position of the bisection node; past the memo once it grows out of it
+    uint32_t position =
+        1;  // heap position of the bisection node; past the memo once it grows out of it
     while (h - l > 1) {
       uint64_t m = (h + l) / 2;
       const uint32_t slot = position < (1u << kMemoLevels) ? 1 + position : kMemoSlots;

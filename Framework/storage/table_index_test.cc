@@ -25,16 +25,30 @@ int Reference(IndexKind kind, const std::string& a, const std::string& b) {
 TEST(IndexKeys, CompareAsTheirTerminatedCopiesWouldWordByWordOrNot) {
   const std::string z(1, '\0');
   const std::string cases[][2] = {
-      {"", ""}, {"", "a"}, {"a", "b"}, {"KLB_TEXT_1", "KLB_TEXT_10"}, {"KLB_TEXT_12", "KLB_TEXT_2"},
-      {"abcdefgh", "abcdefgh"}, {"abcdefgh", "abcdefghi"}, {"abcdefghijklmnop", "abcdefghijklmnoq"},
-      {"abc" + z + "x", "abc"}, {"abc" + z + "x", "abc" + z + "y"}, {"abcdefgh" + z + "1", "abcdefgh"},
-      {"\xff\x80", "\x7f"}, {"black", "Black"}, {"KLB_ELEMENT_7_POS_X", "KLB_ELEMENT_7_POS_Y"},
-      {z, ""}, {"a" + z, "a"}, {"abcdefg\xe9", "abcdefgh"},
+      {"", ""},
+      {"", "a"},
+      {"a", "b"},
+      {"KLB_TEXT_1", "KLB_TEXT_10"},
+      {"KLB_TEXT_12", "KLB_TEXT_2"},
+      {"abcdefgh", "abcdefgh"},
+      {"abcdefgh", "abcdefghi"},
+      {"abcdefghijklmnop", "abcdefghijklmnoq"},
+      {"abc" + z + "x", "abc"},
+      {"abc" + z + "x", "abc" + z + "y"},
+      {"abcdefgh" + z + "1", "abcdefgh"},
+      {"\xff\x80", "\x7f"},
+      {"black", "Black"},
+      {"KLB_ELEMENT_7_POS_X", "KLB_ELEMENT_7_POS_Y"},
+      {z, ""},
+      {"a" + z, "a"},
+      {"abcdefg\xe9", "abcdefgh"},
   };
   for (const auto& c : cases) {
     for (IndexKind kind : {IndexKind::kStringTable, IndexKind::kCatalog}) {
-      EXPECT_EQ(CompareIndexKeys(kind, c[0], c[1]), Reference(kind, c[0], c[1])) << c[0] << " / " << c[1];
-      EXPECT_EQ(CompareIndexKeys(kind, c[1], c[0]), Reference(kind, c[1], c[0])) << c[1] << " / " << c[0];
+      EXPECT_EQ(CompareIndexKeys(kind, c[0], c[1]), Reference(kind, c[0], c[1]))
+          << c[0] << " / " << c[1];
+      EXPECT_EQ(CompareIndexKeys(kind, c[1], c[0]), Reference(kind, c[1], c[0]))
+          << c[1] << " / " << c[0];
     }
   }
   // Texts from a small alphabet with zeros, so that words often agree.

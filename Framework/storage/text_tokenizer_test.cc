@@ -47,7 +47,8 @@ TEST(TextTokenizer, AnEmptySourceGivesEmptyTokensForever) {
 
 TEST(TextTokenizer, TokensRunAcrossChunkBoundaries) {
   const std::string long_token(3000, 'x');
-  std::string text = std::string(1020, ' ') + long_token + " \"" + std::string(1500, 'q') + " q\" z";
+  std::string text =
+      std::string(1020, ' ') + long_token + " \"" + std::string(1500, 'q') + " q\" z";
   const auto tokens = Tokens(text, " ");
   ASSERT_EQ(tokens.size(), 3u);
   EXPECT_EQ(tokens[0], long_token);

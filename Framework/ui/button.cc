@@ -47,8 +47,9 @@ void CButton::SetTransparentColour(Colour colour) {
 }
 
 void CButton::UpdateTransparency() {
-  const bool see_through = std::any_of(std::begin(states_), std::end(states_),
-                                       [&](const CStateLook& s) { return s.background == transparent_; });
+  const bool see_through =
+      std::any_of(std::begin(states_), std::end(states_),
+                  [&](const CStateLook& s) { return s.background == transparent_; });
   Frame()->SetTransparent(see_through);
   Client()->SetTransparent(see_through);
 }

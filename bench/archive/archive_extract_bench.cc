@@ -11,8 +11,8 @@
 // Each timed mode prints "wall_seconds cpu_seconds peak_rss_kib", timing the
 // extraction alone (clearing the output folder of an earlier run is not
 // counted). bench/run-all and run.sh run them side by side.
-#include <sys/resource.h>
 #include <libdeflate.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -38,7 +38,8 @@ namespace fs = std::filesystem;
 void WriteMixed(const fs::path& path, uint64_t bytes, uint32_t seed) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   std::mt19937 rng(seed);
-  const char* words[] = {"road ", "junction ", "Strasse ", "avenue ", "exit 12 ", "turn left ", "\n", "POI "};
+  const char* words[] = {"road ",    "junction ",  "Strasse ", "avenue ",
+                         "exit 12 ", "turn left ", "\n",       "POI "};
   std::vector<uint8_t> block(1 << 20);
   for (uint64_t done = 0; done < bytes; done += block.size()) {
     bool noise = (done >> 20) % 3 == 2;
@@ -84,16 +85,19 @@ int Prepare(const fs::path& dir, uint64_t megabytes) {
     files.push_back(dir / "src" / "voices" / name);
     small.push_back(dir / "small" / "voices" / name);
   }
-  if (!Pack(dir / "data.zdb", files, dir / "src") || !Pack(dir / "small.zdb", small, dir / "small")) return 1;
+  if (!Pack(dir / "data.zdb", files, dir / "src") || !Pack(dir / "small.zdb", small, dir / "small"))
+    return 1;
 
   // The same big file for gzip -dc, at the same level.
   gzFile gz = gzopen((dir / "map.bin.gz").c_str(), "wb6");
   std::FILE* in = std::fopen((dir / "src" / "map.bin").c_str(), "rb");
   std::vector<char> buffer(1 << 20);
-  for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0;) gzwrite(gz, buffer.data(), static_cast<unsigned>(n));
+  for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0;)
+    gzwrite(gz, buffer.data(), static_cast<unsigned>(n));
   std::fclose(in);
   gzclose(gz);
-  std::printf("archive %llu bytes for %llu MiB of data\n", static_cast<unsigned long long>(fs::file_size(dir / "data.zdb")),
+  std::printf("archive %llu bytes for %llu MiB of data\n",
+              static_cast<unsigned long long>(fs::file_size(dir / "data.zdb")),
               static_cast<unsigned long long>(megabytes));
   return 0;
 }
@@ -109,14 +113,17 @@ long PeakRssKib() { return bench::PeakMemoryKib(); }
 double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Wall and CPU time since construction, and the process's peak memory.
 struct Timing {
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   double cpu = CpuSeconds();
-  void Print() const { std::printf("%.3f %.3f %ld\n", Seconds(start), CpuSeconds() - cpu, PeakRssKib()); }
+  void Print() const {
+    std::printf("%.3f %.3f %ld\n", Seconds(start), CpuSeconds() - cpu, PeakRssKib());
+  }
 };
 
 int Ours(const fs::path& dir, const std::string& archive_name) {
@@ -160,7 +167,8 @@ int BareLoop(const fs::path& dir, const char* out_name, Inflate inflate) {
     std::FILE* out = std::fopen((dir / out_name / name).c_str(), "wb");
     for (uint64_t consumed = 22 + n, written = 0; consumed < entry_length;) {
       uint32_t length;
-      if (std::fread(&length, 1, 4, in) != 4 || std::fread(stored.data(), 1, length, in) != length) return 1;
+      if (std::fread(&length, 1, 4, in) != 4 || std::fread(stored.data(), 1, length, in) != length)
+        return 1;
       uint32_t expected = static_cast<uint32_t>(std::min<uint64_t>(chunk, data_size - written));
       const uint8_t* data = stored.data();
       if (length != expected) {
@@ -179,18 +187,22 @@ int BareLoop(const fs::path& dir, const char* out_name, Inflate inflate) {
 }
 
 int ZlibLimit(const fs::path& dir) {
-  return BareLoop(dir, "out-zlib", [](const uint8_t* in, size_t n, uint8_t* out, size_t room, size_t expected) {
-    uLongf produced = room;
-    return uncompress(out, &produced, in, n) == Z_OK && produced == expected;
-  });
+  return BareLoop(dir, "out-zlib",
+                  [](const uint8_t* in, size_t n, uint8_t* out, size_t room, size_t expected) {
+                    uLongf produced = room;
+                    return uncompress(out, &produced, in, n) == Z_OK && produced == expected;
+                  });
 }
 
 int LibdeflateLimit(const fs::path& dir) {
   libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-  const int result = BareLoop(dir, "out-libdeflate", [d](const uint8_t* in, size_t n, uint8_t* out, size_t room, size_t expected) {
-    size_t produced = 0;
-    return libdeflate_zlib_decompress(d, in, n, out, room, &produced) == LIBDEFLATE_SUCCESS && produced == expected;
-  });
+  const int result = BareLoop(
+      dir, "out-libdeflate",
+      [d](const uint8_t* in, size_t n, uint8_t* out, size_t room, size_t expected) {
+        size_t produced = 0;
+        return libdeflate_zlib_decompress(d, in, n, out, room, &produced) == LIBDEFLATE_SUCCESS &&
+               produced == expected;
+      });
   libdeflate_free_decompressor(d);
   return result;
 }
@@ -198,10 +210,14 @@ int LibdeflateLimit(const fs::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 4 && std::strcmp(argv[1], "prepare") == 0) return Prepare(argv[2], std::strtoull(argv[3], nullptr, 10));
-  if (argc >= 3 && std::strcmp(argv[1], "ours") == 0) return Ours(argv[2], argc >= 4 ? argv[3] : "data.zdb");
+  if (argc >= 4 && std::strcmp(argv[1], "prepare") == 0)
+    return Prepare(argv[2], std::strtoull(argv[3], nullptr, 10));
+  if (argc >= 3 && std::strcmp(argv[1], "ours") == 0)
+    return Ours(argv[2], argc >= 4 ? argv[3] : "data.zdb");
   if (argc == 3 && std::strcmp(argv[1], "zlib") == 0) return ZlibLimit(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "libdeflate") == 0) return LibdeflateLimit(argv[2]);
-  std::fprintf(stderr, "usage: archive_extract_bench prepare DIR MB | ours DIR [ARCHIVE] | zlib DIR | libdeflate DIR\n");
+  std::fprintf(stderr,
+               "usage: archive_extract_bench prepare DIR MB | ours DIR [ARCHIVE] | zlib DIR | "
+               "libdeflate DIR\n");
   return 2;
 }

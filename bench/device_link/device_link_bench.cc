@@ -68,7 +68,8 @@ void Lay(const std::string& dir, Set& set, bool make) {
     if (make) {
       for (size_t j = 0; j < set.size; j += 8) {
         x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-        for (size_t k = 0; k < 8 && j + k < set.size; ++k) data[j + k] = static_cast<char>(x >> (8 * k));
+        for (size_t k = 0; k < 8 && j + k < set.size; ++k)
+          data[j + k] = static_cast<char>(x >> (8 * k));
       }
       if (!platform::WriteFileAtomically(path, data)) Die("cannot write " + path);
     }
@@ -77,7 +78,8 @@ void Lay(const std::string& dir, Set& set, bool make) {
   }
   platform::MakeDirectories(dir + "/device/root");
   platform::MakeDirectories(dir + "/device/cards/Storage Card");
-  platform::WriteFileAtomically(dir + "/device/device.ini", "[cards]\nStorage Card = cards/Storage Card\n");
+  platform::WriteFileAtomically(dir + "/device/device.ini",
+                                "[cards]\nStorage Card = cards/Storage Card\n");
 }
 
 double CpuSeconds(int who) {
@@ -96,7 +98,8 @@ Timing LinkRun(pelquin::CDeviceLink& link, const std::string& dir, Set& set) {
   platform::RemoveTree(dir + "/device/cards/Storage Card/" + set.name);
   std::vector<fw::CNarrowString> destinations;
   for (int i = 0; i < set.files; ++i) {
-    destinations.emplace_back((std::string("\\Storage Card\\") + set.name + "\\" + SourceName(i)).c_str());
+    destinations.emplace_back(
+        (std::string("\\Storage Card\\") + set.name + "\\" + SourceName(i)).c_str());
   }
   fw::CRef<pelquin::CProgressRange> range(new pelquin::CProgressRange(0, set.bytes));
   NoUi ui;
@@ -105,7 +108,8 @@ Timing LinkRun(pelquin::CDeviceLink& link, const std::string& dir, Set& set) {
   if (link.CopyList(*range, set.sources, destinations, ui) != pelquin::CopyListResult::kComplete) {
     Die("the copy through the link did not complete");
   }
-  return {std::chrono::duration<double>(Clock::now() - start).count(), CpuSeconds(RUSAGE_SELF) - cpu};
+  return {std::chrono::duration<double>(Clock::now() - start).count(),
+          CpuSeconds(RUSAGE_SELF) - cpu};
 }
 
 Timing CpRun(const std::string& dir, const Set& set) {
@@ -116,7 +120,8 @@ Timing CpRun(const std::string& dir, const Set& set) {
   const double cpu = CpuSeconds(RUSAGE_CHILDREN);
   const Clock::time_point start = Clock::now();
   if (std::system(command.c_str()) != 0) Die("cp failed");
-  return {std::chrono::duration<double>(Clock::now() - start).count(), CpuSeconds(RUSAGE_CHILDREN) - cpu};
+  return {std::chrono::duration<double>(Clock::now() - start).count(),
+          CpuSeconds(RUSAGE_CHILDREN) - cpu};
 }
 
 double Median(std::vector<double> v) {
@@ -127,7 +132,8 @@ double Median(std::vector<double> v) {
 fw::CRef<pelquin::CDeviceLink> Connect(const std::string& dir) {
   setenv("RAPI_DEVICE", (dir + "/device").c_str(), 1);
   fw::CRef<pelquin::CDeviceLink> link(new pelquin::CDeviceLink({KLB_RAPI_PATH}));
-  if (link->Connect() != pelquin::ConnectResult::kConnected) Die("no connection to " + dir + "/device");
+  if (link->Connect() != pelquin::ConnectResult::kConnected)
+    Die("no connection to " + dir + "/device");
   return link;
 }
 
@@ -145,7 +151,8 @@ int main(int argc, char** argv) {
     }
     if (arg == "--copy" && i + 2 < argc) {
       std::vector<Set> sets = Sets();
-      auto set = std::find_if(sets.begin(), sets.end(), [&](const Set& s) { return argv[i + 2] == std::string(s.name); });
+      auto set = std::find_if(sets.begin(), sets.end(),
+                              [&](const Set& s) { return argv[i + 2] == std::string(s.name); });
       if (set == sets.end()) Die("no set " + std::string(argv[i + 2]));
       Lay(argv[i + 1], *set, false);
       LinkRun(*Connect(argv[i + 1]), argv[i + 1], *set);
@@ -158,31 +165,34 @@ int main(int argc, char** argv) {
     } else if (arg == "--set" && i + 1 < argc) {
       only = argv[++i];
     } else {
-      std::printf("usage: device_link_bench [--runs N] [--dir DIR] [--set large|small]\n"
-                  "       device_link_bench --prepare DIR | --copy DIR large|small\n");
+      std::printf(
+          "usage: device_link_bench [--runs N] [--dir DIR] [--set large|small]\n"
+          "       device_link_bench --prepare DIR | --copy DIR large|small\n");
       return arg == "--help" || arg == "-h" ? 0 : 2;
     }
   }
   const bool own_dir = dir.empty();
-  if (own_dir && !platform::MakeUniqueTempDirectory("device-link-bench-", &dir)) Die("no temporary folder");
+  if (own_dir && !platform::MakeUniqueTempDirectory("device-link-bench-", &dir))
+    Die("no temporary folder");
   std::vector<Set> sets = Sets();
   if (!only.empty()) std::erase_if(sets, [&](const Set& s) { return only != s.name; });
   for (Set& set : sets) Lay(dir, set, true);
   fw::CRef<pelquin::CDeviceLink> link = Connect(dir);
 
-  std::printf("%-6s %6s %9s %9s %7s %9s %9s %7s\n", "set", "run", "link s", "cp s", "ratio", "link cpu",
-              "cp cpu", "ratio");
+  std::printf("%-6s %6s %9s %9s %7s %9s %9s %7s\n", "set", "run", "link s", "cp s", "ratio",
+              "link cpu", "cp cpu", "ratio");
   for (Set& set : sets) {
     std::vector<double> ours, peer, ours_cpu, peer_cpu;
     for (int r = 0; r < runs; ++r) {
       const Timing o = LinkRun(*link, dir, set), p = CpRun(dir, set);
-      ours.push_back(o.wall), peer.push_back(p.wall), ours_cpu.push_back(o.cpu), peer_cpu.push_back(p.cpu);
+      ours.push_back(o.wall), peer.push_back(p.wall), ours_cpu.push_back(o.cpu),
+          peer_cpu.push_back(p.cpu);
       std::printf("%-6s %6d %9.3f %9.3f %7.2f %9.3f %9.3f %7.2f\n", set.name, r + 1, o.wall, p.wall,
                   o.wall / p.wall, o.cpu, p.cpu, o.cpu / std::max(p.cpu, 1e-6));
     }
     const double o = Median(ours), p = Median(peer), oc = Median(ours_cpu), pc = Median(peer_cpu);
-    std::printf("%-6s median %9.3f %9.3f %7.2f %9.3f %9.3f %7.2f   (%d x %zu bytes; goal %s)\n", set.name, o,
-                p, o / p, oc, pc, oc / std::max(pc, 1e-6), set.files, set.size,
+    std::printf("%-6s median %9.3f %9.3f %7.2f %9.3f %9.3f %7.2f   (%d x %zu bytes; goal %s)\n",
+                set.name, o, p, o / p, oc, pc, oc / std::max(pc, 1e-6), set.files, set.size,
                 set.files == 4 ? "<= 1.25" : "<= 2");
   }
   link->Disconnect();

@@ -107,8 +107,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     const auto fill = times_.find("BM_FillScreen"), memset = times_.find("BM_MemsetScreen");
     if (fill != times_.end() && memset != times_.end() && memset->second > 0) {
-      std::printf("\nfull-screen fill / memset of the same %d bytes: %.2f\n", kScreenWidth * kScreenHeight * 2,
-                  fill->second / memset->second);
+      std::printf("\nfull-screen fill / memset of the same %d bytes: %.2f\n",
+                  kScreenWidth * kScreenHeight * 2, fill->second / memset->second);
     }
   }
 

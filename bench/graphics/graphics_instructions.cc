@@ -21,7 +21,8 @@ __attribute__((noinline)) void CountPage(CCanvas& canvas) { DrawPage(canvas); }
 }  // namespace fw::bench
 
 int main() {
-  fw::CRef<fw::CCanvas> canvas = fw::CCanvas::Create(fw::bench::kScreenWidth, fw::bench::kScreenHeight);
+  fw::CRef<fw::CCanvas> canvas =
+      fw::CCanvas::Create(fw::bench::kScreenWidth, fw::bench::kScreenHeight);
   fw::bench::CountPage(*canvas);  // first touch of the banks and the pixels
   fw::bench::CountFill(*canvas);
   fw::bench::CountMemset(*canvas);

@@ -13,7 +13,8 @@ void Button(CCanvas& c, const CRect& r, int image, const char* caption, bool sel
   c.Outline(r, PackColour(74, 87, 104));
   const CBankItem* picture = ImageByNumber(image, false);
   c.SetOrigin(0, 0);
-  c.DrawImageKeyed(picture, r.left + (r.Width() - int(picture->width)) / 2, r.top + 4, kTransparent);
+  c.DrawImageKeyed(picture, r.left + (r.Width() - int(picture->width)) / 2, r.top + 4,
+                   kTransparent);
   const CBitmapFont font = FontByNumber(1, false);
   const CTextSize size = MeasureText(font, caption);
   DrawText(c, font, caption, r.left + (r.Width() - size.width) / 2, r.bottom - size.height - 3, 0);

@@ -64,7 +64,8 @@ std::vector<Op> MakeTemporariesScript(size_t steps) {
 
 // A fixed script of operations, replayed identically for every allocator.
 std::vector<Op> MakeScript(bool large, size_t steps) {
-  static const uint32_t kSmallSizes[] = {17, 24, 28, 32, 48, 64, 80, 112, 128, 144, 256, 272, 528, 1040, 96, 40};
+  static const uint32_t kSmallSizes[] = {17,  24,  28,  32,  48,  64,   80, 112,
+                                         128, 144, 256, 272, 528, 1040, 96, 40};
   std::mt19937 rng(large ? 11 : 7);
   std::vector<Op> ops;
   ops.reserve(steps);
@@ -130,7 +131,8 @@ void Replay(benchmark::State& state, const std::vector<Op>& ops, Alloc alloc, Fr
 
 // Two threads replay the small script at once, each with its own slots.
 template <typename Alloc, typename Free>
-void ReplayInThreads(benchmark::State& state, const std::vector<Op>& ops, Alloc alloc, Free release) {
+void ReplayInThreads(benchmark::State& state, const std::vector<Op>& ops, Alloc alloc,
+                     Free release) {
   for (auto _ : state) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 2; ++t) {
@@ -195,22 +197,25 @@ void RegisterSide(const char* side_name) {
     const std::vector<Op>& (*ops)();
     bool threads;
   };
-  static const Workload kWorkloads[] = {
-      {"Small", Small, false}, {"Temporaries", Temporaries, false}, {"Large", Large, false}, {"Threads", Small, true}};
+  static const Workload kWorkloads[] = {{"Small", Small, false},
+                                        {"Temporaries", Temporaries, false},
+                                        {"Large", Large, false},
+                                        {"Threads", Small, true}};
   for (const Workload& w : kWorkloads) {
     const std::string name = std::string("BM_") + w.name + "_" + side_name;
-    benchmark::RegisterBenchmark(name.c_str(), [w, name](benchmark::State& state) {
-      bench::PeakMemoryScope peak(state, name.c_str());
-      Side side;
-      auto allocate = [&side](size_t n) { return side.Allocate(n); };
-      auto release = [&side](void* p) { side.Release(p); };
-      if (w.threads) {
-        ReplayInThreads(state, w.ops(), allocate, release);
-      } else {
-        Replay(state, w.ops(), allocate, release);
-      }
-      side.After(state);
-    })
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [w, name](benchmark::State& state) {
+                                   bench::PeakMemoryScope peak(state, name.c_str());
+                                   Side side;
+                                   auto allocate = [&side](size_t n) { return side.Allocate(n); };
+                                   auto release = [&side](void* p) { side.Release(p); };
+                                   if (w.threads) {
+                                     ReplayInThreads(state, w.ops(), allocate, release);
+                                   } else {
+                                     Replay(state, w.ops(), allocate, release);
+                                   }
+                                   side.After(state);
+                                 })
         ->Unit(benchmark::kMillisecond)
         ->MeasureProcessCPUTime()
         ->ComputeStatistics("min", MinOf);
@@ -235,7 +240,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double mine = fastest_[std::string("BM_") + kind + "_BlockMemory"];
       const double peer = fastest_[std::string("BM_") + kind + "_Malloc"];
       if (mine > 0 && peer > 0) {
-        std::printf("%s: block memory manager / malloc CPU time = %.2f (below 1 is faster)\n", kind, mine / peer);
+        std::printf("%s: block memory manager / malloc CPU time = %.2f (below 1 is faster)\n", kind,
+                    mine / peer);
       }
     }
   }

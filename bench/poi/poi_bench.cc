@@ -54,9 +54,11 @@ struct Timing {
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   double cpu = CpuSeconds();
   void Print(int queries, uint64_t found, uint64_t bytes) const {
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("# %llu POIs, %llu name bytes\n%.9f %.9f %ld\n", (unsigned long long)found, (unsigned long long)bytes,
-                wall / queries, (CpuSeconds() - cpu) / queries, bench::PeakMemoryKib());
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("# %llu POIs, %llu name bytes\n%.9f %.9f %ld\n", (unsigned long long)found,
+                (unsigned long long)bytes, wall / queries, (CpuSeconds() - cpu) / queries,
+                bench::PeakMemoryKib());
   }
 };
 
@@ -93,7 +95,8 @@ int Prepare(const std::string& dir, size_t count) {
   db->Close();
   poi_bench::SqlitePeer lite(sql);
   lite.Begin();
-  for (size_t i = 0; i < count; ++i) lite.Insert(static_cast<int64_t>(i), Name(i), "comment", points[i].x, points[i].y);
+  for (size_t i = 0; i < count; ++i)
+    lite.Insert(static_cast<int64_t>(i), Name(i), "comment", points[i].x, points[i].y);
   lite.Commit();
   return 0;
 }
@@ -166,8 +169,10 @@ int Usage() {
 int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   const std::string mode = argv[1];
-  if (mode == "prepare") return Prepare(argv[2], argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 1000000);
-  if (argc < 4 || (std::strcmp(argv[2], "ours") != 0 && std::strcmp(argv[2], "sqlite") != 0)) return Usage();
+  if (mode == "prepare")
+    return Prepare(argv[2], argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 1000000);
+  if (argc < 4 || (std::strcmp(argv[2], "ours") != 0 && std::strcmp(argv[2], "sqlite") != 0))
+    return Usage();
   const std::string dir = argv[3];
   std::unique_ptr<Side> side;
   if (std::strcmp(argv[2], "ours") == 0) {

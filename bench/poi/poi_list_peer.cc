@@ -72,19 +72,22 @@ template <typename Visit>
 void WalkAll(const std::string& db_path, Visit visit) {
   poi_bench::SqlitePeer db(db_path, true);
   ListedPoi poi;
-  db.WalkRows(-1800000000, -900000000, 1800000000, 900000000, [&](int32_t x, int32_t y, const char* const* texts) {
-    poi.longitude = x;
-    poi.latitude = y;
-    std::string* fields[5] = {&poi.name, &poi.comment, &poi.street, &poi.city, &poi.date};
-    for (int i = 0; i < 5; ++i) fields[i]->assign(texts[i] ? texts[i] : "");
-    visit(poi);
-  });
+  db.WalkRows(
+      -1800000000, -900000000, 1800000000, 900000000,
+      [&](int32_t x, int32_t y, const char* const* texts) {
+        poi.longitude = x;
+        poi.latitude = y;
+        std::string* fields[5] = {&poi.name, &poi.comment, &poi.street, &poi.city, &poi.date};
+        for (int i = 0; i < 5; ++i) fields[i]->assign(texts[i] ? texts[i] : "");
+        visit(poi);
+      });
 }
 
 int List(const std::string& db_path) {
   WalkAll(db_path, [](const ListedPoi& p) {
-    std::cout << tarsel_tool::FormatDegrees(p.latitude) << "\t" << tarsel_tool::FormatDegrees(p.longitude) << "\t"
-              << p.name << "\t" << p.comment << "\n";
+    std::cout << tarsel_tool::FormatDegrees(p.latitude) << "\t"
+              << tarsel_tool::FormatDegrees(p.longitude) << "\t" << p.name << "\t" << p.comment
+              << "\n";
   });
   return 0;
 }
@@ -117,7 +120,8 @@ int main(int argc, char** argv) {
   if (mode == "import" && argc == 4) return Import(argv[2], argv[3]);
   if (mode == "list" && argc == 3) return List(argv[2]);
   if (mode == "export" && argc == 4) return Export(argv[2], argv[3]);
-  std::fprintf(stderr,
-               "usage: poi_list_peer make-csv FILE COUNT | import DB CSV | list DB | export DB OUT\n");
+  std::fprintf(
+      stderr,
+      "usage: poi_list_peer make-csv FILE COUNT | import DB CSV | list DB | export DB OUT\n");
   return 2;
 }

@@ -21,28 +21,35 @@ class SqlitePeer {
     Exec("PRAGMA synchronous=OFF;");
     if (!existing) {
       Exec(
-          "CREATE TABLE pois(id INTEGER PRIMARY KEY, name TEXT, comment TEXT, street TEXT, city TEXT, date TEXT);"
+          "CREATE TABLE pois(id INTEGER PRIMARY KEY, name TEXT, comment TEXT, street TEXT, city "
+          "TEXT, date TEXT);"
           "CREATE VIRTUAL TABLE idx USING rtree_i32(id, minx, maxx, miny, maxy);");
     }
-    sqlite3_prepare_v2(db_, "INSERT INTO pois VALUES(?, ?, ?, NULL, NULL, '20240501')", -1, &row_, nullptr);
+    sqlite3_prepare_v2(db_, "INSERT INTO pois VALUES(?, ?, ?, NULL, NULL, '20240501')", -1, &row_,
+                       nullptr);
     sqlite3_prepare_v2(db_, "INSERT INTO pois VALUES(?, ?, ?, ?, ?, ?)", -1, &full_row_, nullptr);
     sqlite3_prepare_v2(db_, "INSERT INTO idx VALUES(?, ?, ?, ?, ?)", -1, &point_, nullptr);
-    sqlite3_prepare_v2(db_,
-                       "SELECT idx.minx, idx.miny, p.name, p.comment, p.street, p.city, p.date FROM idx"
-                       " JOIN pois p ON p.id = idx.id WHERE minx>=?1 AND maxx<=?3 AND miny>=?2 AND maxy<=?4",
-                       -1, &rows_, nullptr);
-    sqlite3_prepare_v2(db_, "SELECT count(*) FROM idx WHERE minx>=?1 AND maxx<=?3 AND miny>=?2 AND maxy<=?4", -1,
-                       &count_, nullptr);
+    sqlite3_prepare_v2(
+        db_,
+        "SELECT idx.minx, idx.miny, p.name, p.comment, p.street, p.city, p.date FROM idx"
+        " JOIN pois p ON p.id = idx.id WHERE minx>=?1 AND maxx<=?3 AND miny>=?2 AND maxy<=?4",
+        -1, &rows_, nullptr);
+    sqlite3_prepare_v2(
+        db_, "SELECT count(*) FROM idx WHERE minx>=?1 AND maxx<=?3 AND miny>=?2 AND maxy<=?4", -1,
+        &count_, nullptr);
     for (int k = 0; k < 2; ++k) {
       const std::string columns = k ? "p.name, p.comment" : "p.name";
       sqlite3_prepare_v2(db_,
-                         ("SELECT " + columns + " FROM idx JOIN pois p ON p.id = idx.id"
-                          " WHERE minx>=?1 AND maxx<=?3 AND miny>=?2 AND maxy<=?4").c_str(),
+                         ("SELECT " + columns +
+                          " FROM idx JOIN pois p ON p.id = idx.id"
+                          " WHERE minx>=?1 AND maxx<=?3 AND miny>=?2 AND maxy<=?4")
+                             .c_str(),
                          -1, &walk_[k], nullptr);
     }
   }
   ~SqlitePeer() {
-    for (sqlite3_stmt* s : {row_, full_row_, point_, rows_, count_, walk_[0], walk_[1]}) sqlite3_finalize(s);
+    for (sqlite3_stmt* s : {row_, full_row_, point_, rows_, count_, walk_[0], walk_[1]})
+      sqlite3_finalize(s);
     sqlite3_close(db_);
   }
   SqlitePeer(const SqlitePeer&) = delete;
@@ -65,12 +72,14 @@ class SqlitePeer {
   }
 
   // A row with all five texts.
-  void Insert(int64_t id, const std::string& name, const std::string& comment, const std::string& street,
-              const std::string& city, const std::string& date, int32_t x, int32_t y) {
+  void Insert(int64_t id, const std::string& name, const std::string& comment,
+              const std::string& street, const std::string& city, const std::string& date,
+              int32_t x, int32_t y) {
     sqlite3_bind_int64(full_row_, 1, id);
     const std::string* texts[5] = {&name, &comment, &street, &city, &date};
     for (int i = 0; i < 5; ++i) {
-      sqlite3_bind_text(full_row_, i + 2, texts[i]->c_str(), static_cast<int>(texts[i]->size()), SQLITE_STATIC);
+      sqlite3_bind_text(full_row_, i + 2, texts[i]->c_str(), static_cast<int>(texts[i]->size()),
+                        SQLITE_STATIC);
     }
     Check(sqlite3_step(full_row_), "insert");
     sqlite3_reset(full_row_);
@@ -84,7 +93,8 @@ class SqlitePeer {
     Bind(rows_, x0, y0, x1, y1);
     while (sqlite3_step(rows_) == SQLITE_ROW) {
       const char* texts[5];
-      for (int i = 0; i < 5; ++i) texts[i] = reinterpret_cast<const char*>(sqlite3_column_text(rows_, i + 2));
+      for (int i = 0; i < 5; ++i)
+        texts[i] = reinterpret_cast<const char*>(sqlite3_column_text(rows_, i + 2));
       row(sqlite3_column_int(rows_, 0), sqlite3_column_int(rows_, 1), texts);
     }
     sqlite3_reset(rows_);
@@ -101,7 +111,8 @@ class SqlitePeer {
 
   // Reads the name (and the comment) of every POI in the box; returns how
   // many, adding the bytes of the names to *name_bytes.
-  uint64_t Walk(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint64_t* name_bytes, bool comments = false) {
+  uint64_t Walk(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint64_t* name_bytes,
+                bool comments = false) {
     sqlite3_stmt* walk = walk_[comments ? 1 : 0];
     Bind(walk, x0, y0, x1, y1);
     uint64_t n = 0;
@@ -138,7 +149,8 @@ class SqlitePeer {
   }
 
   sqlite3* db_ = nullptr;
-  sqlite3_stmt *row_ = nullptr, *full_row_ = nullptr, *point_ = nullptr, *rows_ = nullptr, *count_ = nullptr;
+  sqlite3_stmt *row_ = nullptr, *full_row_ = nullptr, *point_ = nullptr, *rows_ = nullptr,
+               *count_ = nullptr;
   sqlite3_stmt* walk_[2] = {nullptr, nullptr};
 };
 

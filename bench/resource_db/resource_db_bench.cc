@@ -52,7 +52,8 @@ struct Data {
 };
 
 std::string Text(std::mt19937& rng) {
-  static const char* words[] = {"Suivant", "Précédent", "Installer", "carte", "mémoire", "voix", "langue", "Valider"};
+  static const char* words[] = {"Suivant", "Précédent", "Installer", "carte",
+                                "mémoire", "voix",      "langue",    "Valider"};
   std::string t;
   for (int n = 3 + rng() % 8; n > 0; --n) t += std::string(words[rng() % 8]) + " ";
   return t;
@@ -63,7 +64,8 @@ const Data& Setup() {
     auto* d = new Data;
     formats::StartTool("resource_db_bench");
     std::mt19937 rng(5);
-    const char* languages[] = {"english", "french", "german", "italian", "spanish", "dutch", "czech", "polish", "portugues"};
+    const char* languages[] = {"english", "french", "german", "italian",  "spanish",
+                               "dutch",   "czech",  "polish", "portugues"};
     for (const char* l : languages) {
       formats::KeyValues pairs{{"encoding", "UTF-8"}};
       for (int i = 0; i < 600; ++i) pairs.emplace_back("KLB_TEXT_" + std::to_string(i), Text(rng));
@@ -71,14 +73,16 @@ const Data& Setup() {
       d->pairs.push_back(pairs);
     }
     formats::KeyValues skin;
-    for (int i = 0; i < 1500; ++i) skin.emplace_back("KLB_ELEMENT_" + std::to_string(i) + "_POS_X", std::to_string(rng() % 480));
+    for (int i = 0; i < 1500; ++i)
+      skin.emplace_back("KLB_ELEMENT_" + std::to_string(i) + "_POS_X", std::to_string(rng() % 480));
     d->tables.push_back("klb_PND.skn");
     d->pairs.push_back(skin);
 
     d->dir = fs::temp_directory_path() / ("rdb_bench_" + std::to_string(getpid()));
     fs::create_directories(d->dir);
     formats::ResourceDbWriter writer;
-    for (size_t t = 0; t < d->tables.size(); ++t) writer.AddStringTable(d->tables[t], d->pairs[t], nullptr);
+    for (size_t t = 0; t < d->tables.size(); ++t)
+      writer.AddStringTable(d->tables[t], d->pairs[t], nullptr);
     const formats::BlockCodec codecs[] = {formats::BlockCodec::kZlib, formats::BlockCodec::kBitLz,
                                           formats::BlockCodec::kMixed, formats::BlockCodec::kMixed};
     for (int c = 0; c < 4; ++c) {
@@ -97,7 +101,8 @@ const Data& Setup() {
     for (size_t t = 0; t < d->tables.size(); ++t) {
       for (const auto& [key, text] : d->pairs[t]) {
         std::string k = d->tables[t] + "\t" + key;
-        cdb_make_add(&cdbm, k.data(), static_cast<unsigned>(k.size()), text.data(), static_cast<unsigned>(text.size()));
+        cdb_make_add(&cdbm, k.data(), static_cast<unsigned>(k.size()), text.data(),
+                     static_cast<unsigned>(text.size()));
       }
     }
     cdb_make_finish(&cdbm);
@@ -136,7 +141,8 @@ struct OpenRdb {
   fw::CRef<fw::CResourceDatabase> db{new fw::CResourceDatabase};
   fw::CRef<fw::CStringTable> table;
   OpenRdb(const Data& d, int codec) {
-    if (db->Open(fw::Utf8ToWide(d.rdb_path[codec]), fw::CResourceDatabase::kDefaultCacheBudget).ok()) {
+    if (db->Open(fw::Utf8ToWide(d.rdb_path[codec]), fw::CResourceDatabase::kDefaultCacheBudget)
+            .ok()) {
       table = db->OpenStringTable(d.tables[0].c_str());
     }
   }
@@ -151,7 +157,8 @@ void BM_ColdOpenLookup_Rdb(benchmark::State& state) {
   uint64_t blocks = 0;
   for (auto _ : state) {
     fw::CRef<fw::CResourceDatabase> db(new fw::CResourceDatabase);
-    if (!db->Open(path, fw::CResourceDatabase::kDefaultCacheBudget).ok()) state.SkipWithError("open");
+    if (!db->Open(path, fw::CResourceDatabase::kDefaultCacheBudget).ok())
+      state.SkipWithError("open");
     fw::CRef<fw::CStringTable> table = db->OpenStringTable(table_name);
     bool found = false;
     fw::CNarrowString text = table->Lookup(d.keys[i++ % d.keys.size()], &found);
@@ -160,7 +167,8 @@ void BM_ColdOpenLookup_Rdb(benchmark::State& state) {
     blocks += db->Cache()->Loads();
   }
   state.SetItemsProcessed(state.iterations());
-  state.counters["blocks"] = benchmark::Counter(static_cast<double>(blocks), benchmark::Counter::kAvgIterations);
+  state.counters["blocks"] =
+      benchmark::Counter(static_cast<double>(blocks), benchmark::Counter::kAvgIterations);
 }
 
 void BM_UncachedLookup_Rdb(benchmark::State& state) {
@@ -168,7 +176,8 @@ void BM_UncachedLookup_Rdb(benchmark::State& state) {
   const Data& d = Setup();
   OpenRdb rdb(d, static_cast<int>(state.range(0)));
   if (!rdb.table) state.SkipWithError("open");
-  TimeLookups(state, d.keys.size(), [&](size_t k, bool* found) { return rdb.table->Find(d.keys[k], found); });
+  TimeLookups(state, d.keys.size(),
+              [&](size_t k, bool* found) { return rdb.table->Find(d.keys[k], found); });
 }
 
 void BM_CachedLookup_Rdb(benchmark::State& state) {
@@ -176,7 +185,8 @@ void BM_CachedLookup_Rdb(benchmark::State& state) {
   const Data& d = Setup();
   OpenRdb rdb(d, 2);
   if (!rdb.table) state.SkipWithError("open");
-  TimeLookups(state, d.keys.size(), [&](size_t k, bool* found) { return rdb.table->Lookup(d.keys[k], found); });
+  TimeLookups(state, d.keys.size(),
+              [&](size_t k, bool* found) { return rdb.table->Lookup(d.keys[k], found); });
 }
 
 // --- tinycdb -----------------------------------------------------------------
@@ -193,7 +203,8 @@ struct OpenCdb {
   fw::CNarrowString Find(const std::string& key, bool* found) {
     *found = cdb_find(&db, key.data(), static_cast<unsigned>(key.size())) > 0;
     if (!*found) return {};
-    return fw::CNarrowString(static_cast<const char*>(cdb_getdata(&db)), static_cast<int>(cdb_datalen(&db)));
+    return fw::CNarrowString(static_cast<const char*>(cdb_getdata(&db)),
+                             static_cast<int>(cdb_datalen(&db)));
   }
 };
 
@@ -215,7 +226,8 @@ void BM_UncachedLookup_Cdb(benchmark::State& state) {
   bench::PeakMemoryScope peak(state, __func__);
   const Data& d = Setup();
   OpenCdb cdb(d);
-  TimeLookups(state, d.keys.size(), [&](size_t k, bool* found) { return cdb.Find(d.cdb_keys[k], found); });
+  TimeLookups(state, d.keys.size(),
+              [&](size_t k, bool* found) { return cdb.Find(d.cdb_keys[k], found); });
 }
 
 // tinycdb behind the cache our string tables use, keyed by the same keys.
@@ -257,7 +269,8 @@ const Blocks& MakeBlocks(uint32_t block_size) {
   if (!b.lengths.empty()) return b;
   const Data& d = Setup();
   formats::ResourceDbWriter writer;
-  for (size_t t = 0; t < d.tables.size(); ++t) writer.AddStringTable(d.tables[t], d.pairs[t], nullptr);
+  for (size_t t = 0; t < d.tables.size(); ++t)
+    writer.AddStringTable(d.tables[t], d.pairs[t], nullptr);
   std::vector<uint8_t> content = writer.Content();
   for (size_t at = 0; at + block_size <= content.size(); at += block_size) {
     b.bit_lz.push_back(formats::BitLzEncode(content.data() + at, block_size));
@@ -303,7 +316,8 @@ void BM_Decode_Zlib(benchmark::State& state) {
 void BM_Decode_Libdeflate(benchmark::State& state) {
   libdeflate_decompressor* d = libdeflate_alloc_decompressor();
   DecodeAll(state, __func__, false, [d](const std::vector<uint8_t>& in, uint8_t* out, uint32_t n) {
-    return libdeflate_zlib_decompress(d, in.data(), in.size(), out, n, nullptr) == LIBDEFLATE_SUCCESS;
+    return libdeflate_zlib_decompress(d, in.data(), in.size(), out, n, nullptr) ==
+           LIBDEFLATE_SUCCESS;
   });
   libdeflate_free_decompressor(d);
 }

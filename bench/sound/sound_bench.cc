@@ -46,7 +46,8 @@ std::vector<int16_t> Speechlike(int count) {
   uint32_t noise = 1;
   for (int i = 0; i < count; ++i) {
     noise = noise * 1103515245 + 12345;
-    s[i] = static_cast<int16_t>(((i * 311) % 4000) * 4 - 8000 + static_cast<int>(noise >> 22) - 512);
+    s[i] =
+        static_cast<int16_t>(((i * 311) % 4000) * 4 - 8000 + static_cast<int>(noise >> 22) - 512);
   }
   return s;
 }
@@ -68,8 +69,8 @@ void BM_ConvertVoiceSample(benchmark::State& state) {
     if (!fw::ConvertVoiceSample(snd.c_str(), wav.c_str()).ok()) state.SkipWithError("failed");
   }
   // Seconds of audio converted per second: times real time.
-  state.counters["x_realtime"] =
-      benchmark::Counter(static_cast<double>(kSeconds) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] = benchmark::Counter(
+      static_cast<double>(kSeconds) * state.iterations(), benchmark::Counter::kIsRate);
   std::remove(snd.c_str());
   std::remove(wav.c_str());
 }
@@ -78,7 +79,8 @@ BENCHMARK(BM_ConvertVoiceSample)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)-
 // Eight long sounds of `rate` and `channels` in the channels.
 struct EightSounds {
   EightSounds(fw::WaveMix& mixer, int rate, int channels) : mixer_(mixer) {
-    const std::string path = Temp("long-" + std::to_string(rate) + "-" + std::to_string(channels) + ".wav");
+    const std::string path =
+        Temp("long-" + std::to_string(rate) + "-" + std::to_string(channels) + ".wav");
     Write(path, formats::WavFile(Speechlike(rate * channels * 120), rate, channels));
     path_ = path;
     Start();
@@ -151,10 +153,11 @@ int RealTime(int seconds) {
   const double cpu = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double used = CpuSeconds() - cpu;
-  std::printf("8 channels, 16000 Hz mono, %.1f s real time: %.4f s CPU, %.3f %% of one core\n", wall,
-              used, 100 * used / wall);
+  std::printf("8 channels, 16000 Hz mono, %.1f s real time: %.4f s CPU, %.3f %% of one core\n",
+              wall, used, 100 * used / wall);
   return 0;
 }
 

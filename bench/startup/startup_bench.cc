@@ -28,13 +28,13 @@ void BM_StartupToFirstPage(benchmark::State& state) {
   platform::ScopedFileSystem host(platform::HostFileSystem());
   const fw::CNarrowString folder(KLB_CONTENT_DIR "/480x272/");
   for (auto _ : state) {
-    platform::InstallDisplay(std::make_unique<platform::HeadlessDisplay>(480, 272, std::vector<platform::ScriptCommand>{},
-                                                                         std::string(), false));
+    platform::InstallDisplay(std::make_unique<platform::HeadlessDisplay>(
+        480, 272, std::vector<platform::ScriptCommand>{}, std::string(), false));
     {
       auto loader = fw::MakeRef<fw::CResourceLoader>();
       fw::CNarrowString error;
-      if (!loader->Load(folder, "Kelbrin.rdb", fw::CResourceDatabase::kDefaultCacheBudget, fw::ShippedLanguageFiles(),
-                        "klb_PND.skn", fw::kLanguageEnglish, &error)) {
+      if (!loader->Load(folder, "Kelbrin.rdb", fw::CResourceDatabase::kDefaultCacheBudget,
+                        fw::ShippedLanguageFiles(), "klb_PND.skn", fw::kLanguageEnglish, &error)) {
         state.SkipWithError(error.Text());
         break;
       }
@@ -48,7 +48,8 @@ void BM_StartupToFirstPage(benchmark::State& state) {
       window->Manager()->Paint();
       if (const char* shot = std::getenv("KLB_STARTUP_SHOT")) {
         std::string why;
-        if (!fw::WritePng(*window->Manager()->BackBuffer().Surface(), shot, &why)) state.SkipWithError(why.c_str());
+        if (!fw::WritePng(*window->Manager()->BackBuffer().Surface(), shot, &why))
+          state.SkipWithError(why.c_str());
       }
       page->CloseScreen();
       page.reset();

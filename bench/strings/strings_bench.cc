@@ -33,12 +33,13 @@ constexpr int kLines = 4000;
 const std::vector<std::string>& Lines() {
   static const std::vector<std::string> lines = [] {
     std::mt19937 rng(3);
-    const char* elements[] = {"next_button", "previous_button", "title", "banner", "volume_slider", "list_entry"};
+    const char* elements[] = {"next_button", "previous_button", "title",
+                              "banner",      "volume_slider",   "list_entry"};
     const char* suffixes[] = {"_POS_X", "_POS_Y", "_WIDTH", "_HEIGHT", "_FONT", "_COLOR"};
     std::vector<std::string> out;
     for (int i = 0; i < kLines; ++i) {
-      out.push_back("  klb_" + std::string(elements[rng() % 6]) + std::to_string(i % 97) + suffixes[rng() % 6] +
-                    " = " + std::to_string(rng() % 480) + "  ");
+      out.push_back("  klb_" + std::string(elements[rng() % 6]) + std::to_string(i % 97) +
+                    suffixes[rng() % 6] + " = " + std::to_string(rng() % 480) + "  ");
     }
     return out;
   }();
@@ -88,7 +89,8 @@ void TrimStd(std::string& s, const char* set) {
 }
 
 void ReplaceAllStd(std::string& s, const std::string& pattern, const std::string& replacement) {
-  for (size_t at = s.find(pattern); at != std::string::npos; at = s.find(pattern, at + replacement.size())) {
+  for (size_t at = s.find(pattern); at != std::string::npos;
+       at = s.find(pattern, at + replacement.size())) {
     s.replace(at, pattern.size(), replacement);
   }
 }
@@ -141,7 +143,8 @@ void ContainersStd(const std::vector<std::string>& names, int64_t* sum) {
   std::vector<int32_t> numbers;
   for (int i = 0; i < kElements; ++i) numbers.push_back(i * 7);
   for (int i = 0; i < 200; ++i) numbers.insert(numbers.begin() + i % 16, i);
-  for (int i = 0; i < 200; ++i) numbers.erase(numbers.begin() + static_cast<long>(numbers.size() / 2));
+  for (int i = 0; i < 200; ++i)
+    numbers.erase(numbers.begin() + static_cast<long>(numbers.size() / 2));
   for (int32_t n : numbers) *sum += n;
 
   std::vector<std::string> strings;
@@ -153,8 +156,8 @@ void ContainersStd(const std::vector<std::string>& names, int64_t* sum) {
 // Runs `work` over the lines as strings of type Text; the lines are copied in
 // inside the peak-memory scope, as each side holds its own.
 template <typename Text>
-void Measure(benchmark::State& state, const char* name, void (*work)(const std::vector<Text>&, int64_t*),
-             int64_t items) {
+void Measure(benchmark::State& state, const char* name,
+             void (*work)(const std::vector<Text>&, int64_t*), int64_t items) {
   bench::PeakMemoryScope peak(state, name);
   std::vector<Text> lines;
   for (const std::string& l : Lines()) lines.emplace_back(l.c_str());
@@ -164,10 +167,18 @@ void Measure(benchmark::State& state, const char* name, void (*work)(const std::
   state.SetItemsProcessed(state.iterations() * items);
 }
 
-void BM_Strings_Ours(benchmark::State& state) { Measure<fw::CNarrowString>(state, __func__, StringsOurs, kLines); }
-void BM_Strings_Std(benchmark::State& state) { Measure<std::string>(state, __func__, StringsStd, kLines); }
-void BM_Containers_Ours(benchmark::State& state) { Measure<fw::CNarrowString>(state, __func__, ContainersOurs, kElements); }
-void BM_Containers_Std(benchmark::State& state) { Measure<std::string>(state, __func__, ContainersStd, kElements); }
+void BM_Strings_Ours(benchmark::State& state) {
+  Measure<fw::CNarrowString>(state, __func__, StringsOurs, kLines);
+}
+void BM_Strings_Std(benchmark::State& state) {
+  Measure<std::string>(state, __func__, StringsStd, kLines);
+}
+void BM_Containers_Ours(benchmark::State& state) {
+  Measure<fw::CNarrowString>(state, __func__, ContainersOurs, kElements);
+}
+void BM_Containers_Std(benchmark::State& state) {
+  Measure<std::string>(state, __func__, ContainersStd, kElements);
+}
 
 BENCHMARK(BM_Strings_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Strings_Std)->Unit(benchmark::kMicrosecond);

@@ -54,7 +54,8 @@ PeakMemoryScope::~PeakMemoryScope() {
 
 void Initialize(int* argc, char** argv, int repetitions) {
   bool given = false;
-  for (int i = 1; i < *argc; ++i) given = given || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+  for (int i = 1; i < *argc; ++i)
+    given = given || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
   if (given) {
     benchmark::Initialize(argc, argv);
     return;

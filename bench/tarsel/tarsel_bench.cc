@@ -51,7 +51,8 @@ struct Timing {
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   double cpu = CpuSeconds();
   void Print() const {
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%.6f %.6f %ld\n", wall, CpuSeconds() - cpu, bench::PeakMemoryKib() - resident);
   }
 };
@@ -60,7 +61,8 @@ std::u16string Wide(const std::string& text) { return std::u16string(text.begin(
 
 // The POIs both sides import: points over a region the size of Europe.
 struct Input {
-  explicit Input(size_t count) : latitudes(count), longitudes(count), names(count), pointers(count) {
+  explicit Input(size_t count)
+      : latitudes(count), longitudes(count), names(count), pointers(count) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> lons(-10.0, 30.0), lats(35.0, 60.0);
     for (size_t i = 0; i < count; ++i) {
@@ -78,13 +80,15 @@ struct Input {
 bool ImportOurs(const std::string& path, const Input& in, Timing* timing) {
   const std::u16string wide = Wide(path);
   CPOIFile* file = CPOIFile_Create(wide.c_str());
-  if (!file || CPOIFile_CreateUserType(file, u"Bench", u"Points", u"Points", nullptr, nullptr, nullptr) != 0) {
+  if (!file || CPOIFile_CreateUserType(file, u"Bench", u"Points", u"Points", nullptr, nullptr,
+                                       nullptr) != 0) {
     std::fprintf(stderr, "cannot make %s\n", path.c_str());
     return false;
   }
   if (timing) *timing = Timing();
-  const bool ok = CPOIFile_AddPOIsFromASC(file, 0, static_cast<int>(in.names.size()), in.pointers.data(),
-                                          in.latitudes.data(), in.longitudes.data(), nullptr) != 0;
+  const bool ok =
+      CPOIFile_AddPOIsFromASC(file, 0, static_cast<int>(in.names.size()), in.pointers.data(),
+                              in.latitudes.data(), in.longitudes.data(), nullptr) != 0;
   CPOIFile_Close(file);
   if (!ok) std::fprintf(stderr, "the import failed\n");
   return ok;
@@ -97,7 +101,8 @@ void ImportPeer(const std::string& path, const Input& in, Timing* timing) {
   lite.Begin();
   for (size_t i = 0; i < in.names.size(); ++i) {
     const std::string name(in.names[i].begin(), in.names[i].end());
-    lite.Insert(static_cast<int64_t>(i), name, nullptr, static_cast<int32_t>(in.longitudes[i] * 1e7),
+    lite.Insert(static_cast<int64_t>(i), name, nullptr,
+                static_cast<int32_t>(in.longitudes[i] * 1e7),
                 static_cast<int32_t>(in.latitudes[i] * 1e7));
   }
   lite.Commit();
@@ -127,9 +132,10 @@ uint64_t ListOurs(CPOIFile* file, uint64_t* name_units) {
 
 uint64_t ListPeer(poi_bench::SqlitePeer& lite, uint64_t* name_units) {
   std::vector<TarselNameAndComment> list;
-  lite.WalkRows(-1800000000, -900000000, 1800000000, 900000000, [&](int32_t, int32_t, const char* const* texts) {
-    list.push_back({Copy(texts[0]), Copy(texts[1])});
-  });
+  lite.WalkRows(-1800000000, -900000000, 1800000000, 900000000,
+                [&](int32_t, int32_t, const char* const* texts) {
+                  list.push_back({Copy(texts[0]), Copy(texts[1])});
+                });
   for (TarselNameAndComment& e : list) {
     for (const char16_t* c = e.name; *c; ++c) ++*name_units;
     std::free(e.name);
@@ -150,7 +156,9 @@ int Usage() {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  auto count = [&](int at) -> size_t { return argc > at ? std::strtoul(argv[at], nullptr, 10) : 1000000; };
+  auto count = [&](int at) -> size_t {
+    return argc > at ? std::strtoul(argv[at], nullptr, 10) : 1000000;
+  };
   if (mode == "prepare" && argc >= 3) {
     const Input in(count(3));
     const std::string dir = argv[2];
@@ -199,6 +207,7 @@ int main(int argc, char** argv) {
     listed = ListPeer(lite, &units);
     timing.Print();
   }
-  std::fprintf(stderr, "%llu POIs, %llu name units\n", (unsigned long long)listed, (unsigned long long)units);
+  std::fprintf(stderr, "%llu POIs, %llu name units\n", (unsigned long long)listed,
+               (unsigned long long)units);
   return listed ? 0 : 1;
 }

@@ -29,7 +29,8 @@ void Measure(ScreenTestBed& bed, CWizardSettings& settings) {
 }
 
 template <int... kPages>
-void MeasureAll(ScreenTestBed& bed, CWizardSettings& settings, std::integer_sequence<int, kPages...>) {
+void MeasureAll(ScreenTestBed& bed, CWizardSettings& settings,
+                std::integer_sequence<int, kPages...>) {
   (Measure<kPages>(bed, settings), ...);
 }
 
@@ -47,7 +48,8 @@ int main() {
   settings->Set(kKeyVoiceLanguage, 2);
   settings->Set(kKeyVolume, 52428);
   settings->Set(10, 1);
-  bench::MeasureAll(bed, *settings, std::make_integer_sequence<int, static_cast<int>(ScreenId::kLaunch) + 1>());
+  bench::MeasureAll(bed, *settings,
+                    std::make_integer_sequence<int, static_cast<int>(ScreenId::kLaunch) + 1>());
   platform::InstallDevice(nullptr);
   return 0;
 }

@@ -9,8 +9,8 @@ fw::CNarrowString CCommandLine::JoinArguments(const std::vector<std::string>& ar
   for (const std::string& argument : arguments) {
     if (!line.empty()) line += ' ';
     const size_t first = argument.find_first_not_of(" \t");
-    const bool value =
-        first != std::string::npos && argument[first] != '/' && argument.find('"') == std::string::npos;
+    const bool value = first != std::string::npos && argument[first] != '/' &&
+                       argument.find('"') == std::string::npos;
     if (value && argument.find_first_of(" \t") != std::string::npos) {
       line += '"' + argument + '"';
     } else {

@@ -8,7 +8,8 @@
 namespace pelquin {
 
 void CDesktopInstaller::ReadSwitches(const CCommandLine& line) {
-  kind_ = line.Value("DEVICE") == fw::CNarrowString("PND") ? DeviceKind::kNavigationDevice : DeviceKind::kPocketPc;
+  kind_ = line.Value("DEVICE") == fw::CNarrowString("PND") ? DeviceKind::kNavigationDevice
+                                                           : DeviceKind::kPocketPc;
   settings_ = TaskSettings{};
   if (line.Has("uninstall")) {
     settings_.mode = Mode::kUninstall;
@@ -45,7 +46,8 @@ namespace {
 platform::FormsBackend* DeviceRunNeeds(InstallerContext& context, const char* what) {
   platform::FormsBackend* forms = context.forms.Get();
   if (!forms) {
-    std::fprintf(stderr, "pelquin: cannot show the forms to %s: %s\n", what, context.forms.Problem().c_str());
+    std::fprintf(stderr, "pelquin: cannot show the forms to %s: %s\n", what,
+                 context.forms.Problem().c_str());
     return nullptr;
   }
   if (!context.flows) {
@@ -80,11 +82,13 @@ int32_t CDesktopInstaller::Uninstall(InstallerContext& context) {
     // The Pocket PC uninstall ends before it contacts the device and shows
     // nothing, so it needs neither the device link nor a display.
     if (!context.flows) return kExitPocketPcDone;
-    TaskContext task_context{context.program_folder, context.languages, context.forms.GetOrSilent()};
+    TaskContext task_context{context.program_folder, context.languages,
+                             context.forms.GetOrSilent()};
     return RunTask(context.flows->CreatePocketPcTask(settings_, task_context));
   }
   if (recorded != kKindNavigationDevice) {
-    std::fprintf(stderr, "pelquin: nothing to uninstall: %s records no Pocket PC or navigation device\n",
+    std::fprintf(stderr,
+                 "pelquin: nothing to uninstall: %s records no Pocket PC or navigation device\n",
                  kDeviceKindFile);
     return kExitError;
   }

@@ -10,8 +10,8 @@
 #include "interface_texts.h"
 #include "pelquin/form_texts.h"
 #include "pelquin/languages.h"
-#include "program_folder_test_support.h"
 #include "platform/script_backend.h"
+#include "program_folder_test_support.h"
 
 namespace pelquin {
 namespace {
@@ -27,12 +27,14 @@ class EndingTask final : public CInstallTask {
 class FakeFlows final : public InstallFlows {
  public:
   bool LinkLibraryPresent() override { return library_present; }
-  fw::CRef<CInstallTask> CreatePocketPcTask(const TaskSettings& settings, TaskContext& context) override {
+  fw::CRef<CInstallTask> CreatePocketPcTask(const TaskSettings& settings,
+                                            TaskContext& context) override {
     made += "ppc;";
     last = settings;
     return fw::CRef<CInstallTask>(new EndingTask(settings, context, kExitPocketPcDone));
   }
-  fw::CRef<CInstallTask> CreateNavigationDeviceTask(const TaskSettings& settings, TaskContext& context) override {
+  fw::CRef<CInstallTask> CreateNavigationDeviceTask(const TaskSettings& settings,
+                                                    TaskContext& context) override {
     made += "pnd;";
     last = settings;
     return fw::CRef<CInstallTask>(new EndingTask(settings, context, kExitNavigationDeviceDone));
@@ -52,7 +54,8 @@ class DesktopInstallerTest : public ::testing::Test {
     fw::CRef<CDesktopInstaller> installer(new CDesktopInstaller());
     installer->ReadSwitches(CCommandLine(arguments));
     platform::FormsEnvironment environment;
-    environment.ui = forms ? "script:" + (folder_.path() / "script").string() : "script:/nonexistent/script";
+    environment.ui =
+        forms ? "script:" + (folder_.path() / "script").string() : "script:/nonexistent/script";
     environment.log = log_.string();
     folder_.Write("script", "");
     FormsHost host(environment);
@@ -92,7 +95,8 @@ TEST_F(DesktopInstallerTest, UninstallRunsTheTaskOfTheRecordedKind) {
     std::filesystem::remove(folder_.path() / "config.dtp");
     if (c.recorded) folder_.Write("config.dtp", c.recorded);
     flows_.made.clear();
-    EXPECT_EQ(Run({"/uninstall", "/PATCHBIN", "/DEVICE", "PND"}), c.status) << (c.recorded ? c.recorded : "none");
+    EXPECT_EQ(Run({"/uninstall", "/PATCHBIN", "/DEVICE", "PND"}), c.status)
+        << (c.recorded ? c.recorded : "none");
     EXPECT_EQ(flows_.made, c.made);
     if (*c.made) {
       EXPECT_EQ(flows_.last.mode, Mode::kUninstall);
@@ -114,9 +118,11 @@ TEST_F(DesktopInstallerTest, APocketPcInstallChecksTheLibraryThenRecordsTheKind)
   EXPECT_EQ(Run({"/PATCHBIN"}), kExitError);
   EXPECT_EQ(flows_.made, "");
   EXPECT_EQ(folder_.Read("config.dtp"), "<missing>");
-  EXPECT_NE(Recorded().find("message\tstop\tok\tSynchronisation software missing\tThe synchronisation software is "
-                            "missing."),
-            std::string::npos)
+  EXPECT_NE(
+      Recorded().find(
+          "message\tstop\tok\tSynchronisation software missing\tThe synchronisation software is "
+          "missing."),
+      std::string::npos)
       << Recorded();
 
   flows_.library_present = true;
@@ -157,8 +163,10 @@ uint32_t LocaleLanguage() { return g_locale_language; }
 TEST(InterfaceLanguage, TheSwitchAndTheLocaleChooseFrenchAndGermanCaptions) {
   testing::HostProgramFolder folder;
   for (const fw::LanguageFile& file : PelquinLanguageFiles()) {
-    std::ifstream in(std::string(KLB_ASSETS_DIR) + "/languages/" + file.file_name, std::ios::binary);
-    folder.Write(std::string("resources/") + file.file_name, std::string(std::istreambuf_iterator<char>(in), {}));
+    std::ifstream in(std::string(KLB_ASSETS_DIR) + "/languages/" + file.file_name,
+                     std::ios::binary);
+    folder.Write(std::string("resources/") + file.file_name,
+                 std::string(std::istreambuf_iterator<char>(in), {}));
   }
   const fw::SystemLanguageSource previous = fw::SetSystemLanguageSource(&LocaleLanguage);
   struct Case {
@@ -168,17 +176,32 @@ TEST(InterfaceLanguage, TheSwitchAndTheLocaleChooseFrenchAndGermanCaptions) {
     const char* voice;
     const char* progress;
   } cases[] = {
-      {{"/IHMLanguage", "1036"}, 0x0409, "Nuvexa pour Pocket PC", "Choisissez les voix \u00E0 installer",
+      {{"/IHMLanguage", "1036"},
+       0x0409,
+       "Nuvexa pour Pocket PC",
+       "Choisissez les voix \u00E0 installer",
        "Copie vers l'appareil"},
-      {{}, 0x0407, "Nuvexa f\u00FCr Pocket PC", "W\u00E4hlen Sie die Stimmen aus", "Kopieren auf das Ger\u00E4t"},
-      {{"/IHMLanguage", "1031"}, 0x040C, "Nuvexa f\u00FCr Pocket PC", "W\u00E4hlen Sie die Stimmen aus",
+      {{},
+       0x0407,
+       "Nuvexa f\u00FCr Pocket PC",
+       "W\u00E4hlen Sie die Stimmen aus",
+       "Kopieren auf das Ger\u00E4t"},
+      {{"/IHMLanguage", "1031"},
+       0x040C,
+       "Nuvexa f\u00FCr Pocket PC",
+       "W\u00E4hlen Sie die Stimmen aus",
        "Kopieren auf das Ger\u00E4t"},
       {{}, 0x0409, "Nuvexa for Pocket PC", "Choose the voices to install", "Copying to the device"},
-      {{}, 0x0405, "Nuvexa pro Pocket PC", "Vyberte hlasy k instalaci", "Kop\u00EDrov\u00E1n\u00ED do za\u0159\u00EDzen\u00ED"},
+      {{},
+       0x0405,
+       "Nuvexa pro Pocket PC",
+       "Vyberte hlasy k instalaci",
+       "Kop\u00EDrov\u00E1n\u00ED do za\u0159\u00EDzen\u00ED"},
   };
   for (const Case& c : cases) {
     g_locale_language = c.system;
-    fw::CRef<fw::CXmlLanguage> languages = StartLanguages(folder.Narrow(), CCommandLine(c.arguments).Switches());
+    fw::CRef<fw::CXmlLanguage> languages =
+        StartLanguages(folder.Narrow(), CCommandLine(c.arguments).Switches());
     ASSERT_TRUE(languages);
     EXPECT_EQ(DescribeForm(WelcomeFormSpec(), *languages).caption, c.welcome);
     EXPECT_EQ(DescribeForm(VoiceFormSpec(), *languages).caption, c.voice);

@@ -11,14 +11,17 @@ class SilentForms final : public platform::FormsBackend {
  public:
   explicit SilentForms(std::string problem) : problem_(std::move(problem)) {}
 
-  std::unique_ptr<platform::FormView> Open(const platform::FormDescription& form, platform::FormEvents&) override {
-    std::fprintf(stderr, "pelquin: cannot show the form %s: %s\n", form.name.c_str(), problem_.c_str());
+  std::unique_ptr<platform::FormView> Open(const platform::FormDescription& form,
+                                           platform::FormEvents&) override {
+    std::fprintf(stderr, "pelquin: cannot show the form %s: %s\n", form.name.c_str(),
+                 problem_.c_str());
     return std::make_unique<ClosedView>();
   }
   void RunModal(platform::FormView&) override {}
   bool Pump() override { return true; }
   platform::MessageAnswer ShowMessage(const platform::MessageBoxDescription& message) override {
-    std::fprintf(stderr, "pelquin: cannot show the message \"%s\": %s\n", message.text.c_str(), problem_.c_str());
+    std::fprintf(stderr, "pelquin: cannot show the message \"%s\": %s\n", message.text.c_str(),
+                 problem_.c_str());
     return message.buttons == platform::MessageButtons::kOk ? platform::MessageAnswer::kOk
                                                             : platform::MessageAnswer::kCancel;
   }
@@ -41,7 +44,8 @@ class SilentForms final : public platform::FormsBackend {
 platform::FormsBackend* FormsHost::Get() {
   if (!tried_) {
     tried_ = true;
-    platform::Result<std::unique_ptr<platform::FormsBackend>> opened = platform::OpenFormsBackend(environment_);
+    platform::Result<std::unique_ptr<platform::FormsBackend>> opened =
+        platform::OpenFormsBackend(environment_);
     if (opened.ok()) {
       backend_ = std::move(opened).value();
     } else {

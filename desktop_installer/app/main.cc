@@ -45,7 +45,8 @@ constexpr char kHelp[] =
     "\n"
     "Environment:\n"
     "  PELQUIN_HOME=DIR          the program folder (default: this program's folder), which holds\n"
-    "                            resources/pelquin_*.xml, config.dtp, iscom.dtp, SendTo, SpeechPDA\n"
+    "                            resources/pelquin_*.xml, config.dtp, iscom.dtp, SendTo, "
+    "SpeechPDA\n"
     "  PELQUIN_UI=script:FILE    answer the forms from FILE, without a display\n"
     "  PELQUIN_UI=fltk:FILE      show the forms and drive them from FILE\n"
     "  PELQUIN_UI_LOG=FILE       record what was shown and answered\n"
@@ -62,11 +63,11 @@ constexpr char kHelp[] =
 // The message for a program that has no language file it can use.
 int32_t NoLanguage(pelquin::FormsHost& forms) {
   if (platform::FormsBackend* backend = forms.Get()) {
-    backend->ShowMessage({pelquin::kNoLanguageTitle, pelquin::kNoLanguageText, platform::MessageIcon::kNone,
-                          platform::MessageButtons::kOk});
+    backend->ShowMessage({pelquin::kNoLanguageTitle, pelquin::kNoLanguageText,
+                          platform::MessageIcon::kNone, platform::MessageButtons::kOk});
   } else {
-    std::fprintf(stderr, "pelquin: %s: %s\n(no form could show this: %s)\n", pelquin::kNoLanguageTitle,
-                 pelquin::kNoLanguageText, forms.Problem().c_str());
+    std::fprintf(stderr, "pelquin: %s: %s\n(no form could show this: %s)\n",
+                 pelquin::kNoLanguageTitle, pelquin::kNoLanguageText, forms.Problem().c_str());
   }
   return pelquin::kExitError;
 }

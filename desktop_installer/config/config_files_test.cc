@@ -79,9 +79,13 @@ TEST(MapCoverageFile, ReadsTheFirstLineAsAWholeNumber) {
       {"", "N/A"},
       {"\n103", "N/A"},
       {"4294967397", "N/A"},  // 101 after a 32-bit wrap
-      {std::string_view("10\0" "3", 4), "N/A"},
+      {std::string_view("10\0"
+                        "3",
+                        4),
+       "N/A"},
   };
-  for (const Case& c : cases) EXPECT_EQ(MapCoverageOfText(c.bytes), fw::CNarrowString(c.name)) << c.bytes;
+  for (const Case& c : cases)
+    EXPECT_EQ(MapCoverageOfText(c.bytes), fw::CNarrowString(c.name)) << c.bytes;
 }
 
 TEST(MapCoverageFile, IsReadFromTheProgramFolderAndMissingGivesNA) {
@@ -99,15 +103,16 @@ TEST(VoicePackages, NumbersNameTheirPackagesAndOthersFallBackToEnglish) {
     const char* file;
     const char* code;
   } cases[] = {
-      {1, "FR.zdb", "fra"},  {2, "EN.zdb", "eng"},     {3, "GE.zdb", "deu"},  {8, "FL.zdb", "fla"},
-      {14, "CZ.zdb", "ces"}, {15, "EN_US.zdb", "eng"}, {0, "EN.zdb", "und"},  {16, "EN.zdb", "und"},
-      {-1, "EN.zdb", "und"},
+      {1, "FR.zdb", "fra"}, {2, "EN.zdb", "eng"},  {3, "GE.zdb", "deu"},
+      {8, "FL.zdb", "fla"}, {14, "CZ.zdb", "ces"}, {15, "EN_US.zdb", "eng"},
+      {0, "EN.zdb", "und"}, {16, "EN.zdb", "und"}, {-1, "EN.zdb", "und"},
   };
   for (const Case& c : cases) {
     EXPECT_STREQ(VoicePackageOf(c.voice).file_name, c.file) << c.voice;
     EXPECT_STREQ(VoicePackageOf(c.voice).code, c.code) << c.voice;
   }
-  EXPECT_EQ(VoicePackagePath(fw::CNarrowString("/opt/p\\"), 15), fw::CNarrowString("/opt/p\\SpeechPDA\\EN_US.zdb"));
+  EXPECT_EQ(VoicePackagePath(fw::CNarrowString("/opt/p\\"), 15),
+            fw::CNarrowString("/opt/p\\SpeechPDA\\EN_US.zdb"));
 }
 
 }  // namespace

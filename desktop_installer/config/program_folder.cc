@@ -23,7 +23,8 @@ platform::Result<fw::CNarrowString> NarrowFolder(std::string_view folder) {
 
 }  // namespace
 
-platform::Result<fw::CNarrowString> ProgramFolderOf(std::string_view program_path, const char* home) {
+platform::Result<fw::CNarrowString> ProgramFolderOf(std::string_view program_path,
+                                                    const char* home) {
   if (home != nullptr && *home != '\0') return NarrowFolder(home);
   const size_t cut = program_path.find_last_of("/\\");
   if (cut == std::string_view::npos) {

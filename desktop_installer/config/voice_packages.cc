@@ -7,9 +7,10 @@ namespace pelquin {
 namespace {
 
 constexpr VoicePackage kVoicePackages[] = {
-    {"FR.zdb", "fra"}, {"EN.zdb", "eng"}, {"GE.zdb", "deu"}, {"SP.zdb", "spa"},    {"IT.zdb", "ita"},
-    {"NE.zdb", "nld"}, {"PO.zdb", "por"}, {"FL.zdb", "fla"}, {"NO.zdb", "nor"},    {"SW.zdb", "swe"},
-    {"DA.zdb", "dan"}, {"FI.zdb", "fin"}, {"PL.zdb", "pol"}, {"CZ.zdb", "ces"},    {"EN_US.zdb", "eng"},
+    {"FR.zdb", "fra"}, {"EN.zdb", "eng"}, {"GE.zdb", "deu"},    {"SP.zdb", "spa"},
+    {"IT.zdb", "ita"}, {"NE.zdb", "nld"}, {"PO.zdb", "por"},    {"FL.zdb", "fla"},
+    {"NO.zdb", "nor"}, {"SW.zdb", "swe"}, {"DA.zdb", "dan"},    {"FI.zdb", "fin"},
+    {"PL.zdb", "pol"}, {"CZ.zdb", "ces"}, {"EN_US.zdb", "eng"},
 };
 constexpr VoicePackage kFallbackPackage = {"EN.zdb", "und"};
 

@@ -66,7 +66,8 @@ bool CDeviceLink::ReplaceWithPart(const CNarrowString& part, const CNarrowString
   const CNarrowString replaced = destination + CNarrowString(kReplacedSuffix);
   const fw::CWideString replaced_path = fw::NarrowToWide(replaced);
   if (FileExists(replaced)) DeleteFile(replaced);
-  if (!library_ || f()->CeMoveFile(destination_path.Text(), replaced_path.Text()) == 0) return false;
+  if (!library_ || f()->CeMoveFile(destination_path.Text(), replaced_path.Text()) == 0)
+    return false;
   if (library_ && f()->CeMoveFile(part_path.Text(), destination_path.Text()) != 0) {
     DeleteFile(replaced);
     return true;
@@ -95,7 +96,8 @@ int CDeviceLink::CopyFileToDevice(const CNarrowString& source, const CNarrowStri
   int result = kCopyDone;
   platform::FsStatus status;
   std::unique_ptr<platform::File> input = platform::CurrentFileSystem().Open(
-      fw::NarrowToWide(source).View(), {false, platform::Disposition::kOpenExisting, true}, &status);
+      fw::NarrowToWide(source).View(), {false, platform::Disposition::kOpenExisting, true},
+      &status);
   if (!input) result = kCopyLocalFailed;
   if (input && progress && per_file_range) {
     const int64_t size = input->Size();
@@ -136,14 +138,16 @@ int CDeviceLink::CopyFileToDevice(const CNarrowString& source, const CNarrowStri
   return result;
 }
 
-CopyListResult CDeviceLink::CopyList(CProgressRange& range, const std::vector<CNarrowString>& sources,
-                                     const std::vector<CNarrowString>& destinations, CCopyListUi& ui) {
+CopyListResult CDeviceLink::CopyList(CProgressRange& range,
+                                     const std::vector<CNarrowString>& sources,
+                                     const std::vector<CNarrowString>& destinations,
+                                     CCopyListUi& ui) {
   made_folder_ = CNarrowString();  // folders may have gone since the last list
   range.SetCancel(false);
   ui.OpenProgress(range);
   CopyListResult result = CopyListResult::kComplete;
-  for (size_t i = 0; i < sources.size() && i < destinations.size() &&
-                     result == CopyListResult::kComplete;) {
+  for (size_t i = 0;
+       i < sources.size() && i < destinations.size() && result == CopyListResult::kComplete;) {
     const int64_t start = range.Position();
     range.SetPosition(start);
     const int copied = CopyFileToDevice(sources[i], destinations[i], &range, false);

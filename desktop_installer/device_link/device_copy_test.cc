@@ -51,7 +51,9 @@ struct FakeUi : CCopyListUi {
 class CopyTest : public LinkTest {
  protected:
   std::string Device(const std::string& relative) const { return td_.Read(relative); }
-  bool Exists(const std::string& relative) const { return platform::PathExists(td_.Host(relative)); }
+  bool Exists(const std::string& relative) const {
+    return platform::PathExists(td_.Host(relative));
+  }
 };
 
 TEST_F(CopyTest, WholeFilesArriveInBlocksWithTheirProgress) {
@@ -60,7 +62,8 @@ TEST_F(CopyTest, WholeFilesArriveInBlocksWithTheirProgress) {
     const std::string data = Pattern(size);
     td_.Write("cards/Storage Card/Nuvexa/x.zdb", "previous");
     fw::CRef<CProgressRange> range(new CProgressRange(5, 6));
-    EXPECT_EQ(link.CopyFileToDevice(Local("x.zdb", data), "Storage Card\\Nuvexa\\x.zdb", range.get(), true),
+    EXPECT_EQ(link.CopyFileToDevice(Local("x.zdb", data), "Storage Card\\Nuvexa\\x.zdb",
+                                    range.get(), true),
               kCopyDone)
         << size;
     EXPECT_EQ(Device("cards/Storage Card/Nuvexa/x.zdb"), data) << size;
@@ -82,7 +85,8 @@ TEST_F(CopyTest, AFailedCopyLeavesTheDestinationAsItWas) {
   td_.Write(target, "the good one");
   const CNarrowString source = Local("Kelbrin.rdb", Pattern(200000));
 
-  EXPECT_EQ(link.CopyFileToDevice(LocalPath("missing"), destination, nullptr, false), kCopyLocalFailed);
+  EXPECT_EQ(link.CopyFileToDevice(LocalPath("missing"), destination, nullptr, false),
+            kCopyLocalFailed);
   EXPECT_EQ(Device(target), "the good one");
 
   platform::FaultyFileSystem faulty(platform::HostFileSystem());
@@ -116,7 +120,8 @@ TEST_F(CopyTest, AResetReconnectsOnceAndTheFileArrivesWhole) {
   setenv("RAPI_FAULT", "reset-write=2", 1);
   CDeviceLink& link = Connected(KLB_RAPI_FAULTY_PATH);
   const std::string data = Pattern(200000);
-  EXPECT_EQ(link.CopyFileToDevice(Local("x", data), "\\Storage Card\\x", nullptr, false), kCopyDone);
+  EXPECT_EQ(link.CopyFileToDevice(Local("x", data), "\\Storage Card\\x", nullptr, false),
+            kCopyDone);
   EXPECT_EQ(Device("cards/Storage Card/x"), data);
   EXPECT_EQ(LogLines("rapi\tconnect"), 2);
   EXPECT_TRUE(link.connected());
@@ -143,7 +148,8 @@ TEST_F(CopyTest, AFailedReconnectionLeavesNoCallIntoTheLibrary) {
     td_.Write("cards/Storage Card/x", "previous");
     const bool connected = link_->Connect() == ConnectResult::kConnected;
     const std::string data = Pattern(150000);
-    const int result = link_->CopyFileToDevice(Local("x", data), "\\Storage Card\\x", nullptr, false);
+    const int result =
+        link_->CopyFileToDevice(Local("x", data), "\\Storage Card\\x", nullptr, false);
     EXPECT_TRUE(result == kCopyDone || result == kCopyDeviceFailed) << spec;
     EXPECT_TRUE(connected || result == kCopyDeviceFailed) << spec;
     if (result == kCopyDone) {
@@ -157,7 +163,8 @@ TEST_F(CopyTest, AFailedReconnectionLeavesNoCallIntoTheLibrary) {
     if (!link_->library_loaded()) {
       unloaded_once = true;
       EXPECT_FALSE(link_->FileExists("\\Storage Card\\x")) << spec;
-      EXPECT_EQ(link_->CopyFileToDevice(Local("x", data), "\\y", nullptr, false), kCopyDeviceFailed);
+      EXPECT_EQ(link_->CopyFileToDevice(Local("x", data), "\\y", nullptr, false),
+                kCopyDeviceFailed);
     }
     link_.reset();
   }
@@ -208,7 +215,8 @@ TEST_F(CopyTest, RetryStartsTheFileAgainFromItsPlaceInTheRange) {
 
 TEST_F(CopyTest, DecliningOrCancellingStopsTheList) {
   CDeviceLink& link = Connected();
-  const std::vector<CNarrowString> sources = {Local("a", "a"), LocalPath("missing"), Local("c", "c")};
+  const std::vector<CNarrowString> sources = {Local("a", "a"), LocalPath("missing"),
+                                              Local("c", "c")};
   const std::vector<CNarrowString> destinations = {"\\a", "\\b", "\\c"};
   fw::CRef<CProgressRange> range(new CProgressRange(0, 2));
   FakeUi declining;

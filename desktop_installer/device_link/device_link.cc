@@ -54,7 +54,8 @@ bool DeviceSafeName(std::u16string_view name, CNarrowString* narrow) {
   return FromDevice(name, narrow);
 }
 
-CDeviceLink::CDeviceLink(std::vector<std::string> candidates) : candidates_(std::move(candidates)) {}
+CDeviceLink::CDeviceLink(std::vector<std::string> candidates)
+    : candidates_(std::move(candidates)) {}
 
 CDeviceLink::~CDeviceLink() { Disconnect(); }
 
@@ -142,7 +143,8 @@ bool CDeviceLink::DeleteFile(const CNarrowString& path) {
 }
 
 LockState CDeviceLink::FileLockState(const CNarrowString& path) {
-  if (Attributes(path) == kCeInvalidAttributes) return LinkFailed() ? LockState::kLinkLost : LockState::kFree;
+  if (Attributes(path) == kCeInvalidAttributes)
+    return LinkFailed() ? LockState::kLinkLost : LockState::kFree;
   const CeHandle file = f()->CeCreateFile(Wide(path).Text(), kCeGenericWrite, 0, nullptr,
                                           kCeOpenExisting, kCeFileAttributeNormal, 0);
   if (file != kCeInvalidHandle) {

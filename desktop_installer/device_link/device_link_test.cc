@@ -35,9 +35,15 @@ TEST(DeviceSafeName, KeepsOnlyNamesThatStayThemselvesOnTheDevice) {
     std::u16string name;
     bool safe;
   } cases[] = {
-      {u"Nuvexa.exe", true},     {u"Caf\u00e9 \u20ac.poi", true}, {u"\u0141\u00f3d\u017a.poi", false},
-      {u"a\\b.poi", false},      {u"a/b", false},                 {u"x?.poi", false},
-      {u"*.poi", false},         {u"a:b", false},                 {u"tab\there", false},
+      {u"Nuvexa.exe", true},
+      {u"Caf\u00e9 \u20ac.poi", true},
+      {u"\u0141\u00f3d\u017a.poi", false},
+      {u"a\\b.poi", false},
+      {u"a/b", false},
+      {u"x?.poi", false},
+      {u"*.poi", false},
+      {u"a:b", false},
+      {u"tab\there", false},
       {u"", false},
   };
   for (const auto& c : cases) {
@@ -104,7 +110,8 @@ TEST_F(LinkTest, FilesFoldersAndMoves) {
   EXPECT_FALSE(link.MakeFolders("\\Windows\\a.txt\\sub")) << "a file is in the way";
 
   td_.Write("root/Windows/b.txt", "b");
-  EXPECT_TRUE(link.MoveFile("\\Windows\\b.txt", "\\Windows\\a.txt")) << "replaces the file in the way";
+  EXPECT_TRUE(link.MoveFile("\\Windows\\b.txt", "\\Windows\\a.txt"))
+      << "replaces the file in the way";
   EXPECT_EQ(td_.Read("root/Windows/a.txt"), "b");
   EXPECT_FALSE(link.MoveFile("\\Windows\\none", "\\Windows\\c.txt"));
   EXPECT_TRUE(link.DeleteFile("\\Windows\\a.txt"));
@@ -138,7 +145,7 @@ TEST_F(LinkTest, ListingsLeaveOutFoldersAndNamesTheDeviceCannotPass) {
   td_.Write("root/Old/b.poi", "");
   td_.Write("root/Old/a.POI", "");
   td_.Write("root/Old/\xc5\x81\xc3\xb3\x64\xc5\xba.poi", "");  // Łódź: no code page 1252 form
-  td_.Write("root/Old/x.poi/inner", "");                         // a folder
+  td_.Write("root/Old/x.poi/inner", "");                       // a folder
   EXPECT_EQ(Texts(link.ListFiles("\\Old\\*.poi")),
             (std::vector<std::string>{"\\Old\\a.POI", "\\Old\\b.poi"}));
   EXPECT_TRUE(link.ListFiles("\\None\\*.poi").empty());

@@ -23,7 +23,8 @@ CNarrowString Join(const CNarrowString& folder, const char* name) {
 }
 
 // The local entries of `folder` that `pattern` matches, in name order.
-std::vector<platform::FindEntry> LocalEntries(const CNarrowString& folder, const CNarrowString& pattern) {
+std::vector<platform::FindEntry> LocalEntries(const CNarrowString& folder,
+                                              const CNarrowString& pattern) {
   std::vector<platform::FindEntry> entries;
   const CNarrowString wanted = Join(folder, pattern.Text());
   platform::CurrentFileSystem().Find(fw::NarrowToWide(wanted).View(), &entries);
@@ -32,7 +33,8 @@ std::vector<platform::FindEntry> LocalEntries(const CNarrowString& folder, const
 
 void ReportSkipped(const CNarrowString& folder, const std::u16string& name) {
   std::fprintf(stderr, "pelquin: %s%s left out: the device cannot hold that name\n",
-               fw::WideToUtf8(fw::NarrowToWide(folder)).c_str(), platform::Utf16ToUtf8(name).c_str());
+               fw::WideToUtf8(fw::NarrowToWide(folder)).c_str(),
+               platform::Utf16ToUtf8(name).c_str());
 }
 
 }  // namespace
@@ -89,11 +91,13 @@ CCopyList PocketPcCopyList(const TaskSettings& settings, const CNarrowString& pr
   const CNarrowString card_pois = Join(card, "OrvNav_POIs");
   const CNarrowString card_maps = Join(card, "OrvNav_Maps");
   if (settings.patch_program) {
-    for (const char* name : {"Nuvexa.exe", "uninstallOrv.exe", "NuvexaPhone.dll", "Map.pro", "USERPRESETS.TPL"}) {
+    for (const char* name :
+         {"Nuvexa.exe", "uninstallOrv.exe", "NuvexaPhone.dll", "Map.pro", "USERPRESETS.TPL"}) {
       list.AddFile(program_folder, name, install);
     }
     list.AddFile(speech_pda, "Speech.zdb", install_speech);
-    for (int32_t voice : voices) list.AddFile(speech_pda, VoicePackageOf(voice).file_name, card_nuvexa);
+    for (int32_t voice : voices)
+      list.AddFile(speech_pda, VoicePackageOf(voice).file_name, card_nuvexa);
     list.AddFile(speech_pda, "Sound.zdb", install_speech);
     list.AddMatching(tmc, "*.bin", install);
     list.AddMatching(tmc, "*.rdb", card_nuvexa);
@@ -116,8 +120,9 @@ CCopyList PocketPcCopyList(const TaskSettings& settings, const CNarrowString& pr
   return list;
 }
 
-CCopyList NavigationDeviceCopyList(const TaskSettings& settings, const CNarrowString& program_folder,
-                                   const CNarrowString& card, const CNarrowString& coverage) {
+CCopyList NavigationDeviceCopyList(const TaskSettings& settings,
+                                   const CNarrowString& program_folder, const CNarrowString& card,
+                                   const CNarrowString& coverage) {
   CCopyList list;
   // The data path is a prefix as the caller wrote it, trailing backslash
   // included.

@@ -36,12 +36,29 @@ class CopyListsTest : public ::testing::Test {
 };
 
 TEST_F(CopyListsTest, PocketPcRowsInTheirOrder) {
-  for (const char* name : {"Nuvexa.exe", "uninstallOrv.exe", "Map.pro", "USERPRESETS.TPL",  // no NuvexaPhone.dll
-                           "SpeechPDA/Speech.zdb", "SpeechPDA/GE.zdb", "SpeechPDA/EN.zdb", "SpeechPDA/Sound.zdb",
-                           "TMC/a.bin", "TMC/t.rdb", "ResourcesPDA/r.rdb", "ResourcesPDA/r.zdb",
-                           "ResourcesPDA/PPC/p.zdb", "Rondel/PPC/x.exe", "Rondel/PPC/y.dll", "SendTo/b.poi",
-                           "SendTo/a.POI", "SendTo/r.rgt", "SendTo/cartography.rgt", "SendTo/m.mil",
-                           "SendTo/cartography.mil", "SendTo/map.fdp", "SendTo/readme.txt"}) {
+  for (const char* name : {"Nuvexa.exe",
+                           "uninstallOrv.exe",
+                           "Map.pro",
+                           "USERPRESETS.TPL",  // no NuvexaPhone.dll
+                           "SpeechPDA/Speech.zdb",
+                           "SpeechPDA/GE.zdb",
+                           "SpeechPDA/EN.zdb",
+                           "SpeechPDA/Sound.zdb",
+                           "TMC/a.bin",
+                           "TMC/t.rdb",
+                           "ResourcesPDA/r.rdb",
+                           "ResourcesPDA/r.zdb",
+                           "ResourcesPDA/PPC/p.zdb",
+                           "Rondel/PPC/x.exe",
+                           "Rondel/PPC/y.dll",
+                           "SendTo/b.poi",
+                           "SendTo/a.POI",
+                           "SendTo/r.rgt",
+                           "SendTo/cartography.rgt",
+                           "SendTo/m.mil",
+                           "SendTo/cartography.mil",
+                           "SendTo/map.fdp",
+                           "SendTo/readme.txt"}) {
     home_.Write(name, "12345");
   }
   home_.Write("SendTo/sub.poi/inner", "a folder is no file");
@@ -49,30 +66,31 @@ TEST_F(CopyListsTest, PocketPcRowsInTheirOrder) {
   const CCopyList list =
       PocketPcCopyList(Flags(true, true, true), home_.Narrow(), install, "Storage Card", {3, 2, 9});
   const std::string i = "\\Program Files\\Orvanta\\Navigation";
-  EXPECT_EQ(Pairs(list, folder_), (std::vector<std::string>{
-                                      "Nuvexa.exe -> " + i + "\\Nuvexa.exe",
-                                      "uninstallOrv.exe -> " + i + "\\uninstallOrv.exe",
-                                      "Map.pro -> " + i + "\\Map.pro",
-                                      "USERPRESETS.TPL -> " + i + "\\USERPRESETS.TPL",
-                                      "SpeechPDA\\Speech.zdb -> " + i + "\\Speech\\Speech.zdb",
-                                      "SpeechPDA\\GE.zdb -> Storage Card\\Nuvexa\\GE.zdb",
-                                      "SpeechPDA\\EN.zdb -> Storage Card\\Nuvexa\\EN.zdb",
-                                      "SpeechPDA\\Sound.zdb -> " + i + "\\Speech\\Sound.zdb",
-                                      "TMC\\a.bin -> " + i + "\\a.bin",
-                                      "TMC\\t.rdb -> Storage Card\\Nuvexa\\t.rdb",
-                                      "ResourcesPDA\\r.rdb -> " + i + "\\resources\\r.rdb",
-                                      "ResourcesPDA\\r.zdb -> " + i + "\\resources\\r.zdb",
-                                      "ResourcesPDA\\PPC\\p.zdb -> " + i + "\\resources\\p.zdb",
-                                      "Rondel\\PPC\\y.dll -> " + i + "\\y.dll",
-                                      "Rondel\\PPC\\x.exe -> " + i + "\\x.exe",
-                                      "SendTo\\a.POI -> Storage Card\\OrvNav_POIs\\a.POI",
-                                      "SendTo\\b.poi -> Storage Card\\OrvNav_POIs\\b.poi",
-                                      "SendTo\\r.rgt -> Storage Card\\OrvNav_POIs\\r.rgt",
-                                      "SendTo\\m.mil -> Storage Card\\OrvNav_POIs\\m.mil",
-                                      "SendTo\\map.fdp -> Storage Card\\OrvNav_Maps\\map.fdp",
-                                      "SendTo\\cartography.rgt -> Storage Card\\OrvNav_Maps\\cartography.rgt",
-                                      "SendTo\\cartography.mil -> Storage Card\\OrvNav_Maps\\cartography.mil",
-                                  }));
+  EXPECT_EQ(Pairs(list, folder_),
+            (std::vector<std::string>{
+                "Nuvexa.exe -> " + i + "\\Nuvexa.exe",
+                "uninstallOrv.exe -> " + i + "\\uninstallOrv.exe",
+                "Map.pro -> " + i + "\\Map.pro",
+                "USERPRESETS.TPL -> " + i + "\\USERPRESETS.TPL",
+                "SpeechPDA\\Speech.zdb -> " + i + "\\Speech\\Speech.zdb",
+                "SpeechPDA\\GE.zdb -> Storage Card\\Nuvexa\\GE.zdb",
+                "SpeechPDA\\EN.zdb -> Storage Card\\Nuvexa\\EN.zdb",
+                "SpeechPDA\\Sound.zdb -> " + i + "\\Speech\\Sound.zdb",
+                "TMC\\a.bin -> " + i + "\\a.bin",
+                "TMC\\t.rdb -> Storage Card\\Nuvexa\\t.rdb",
+                "ResourcesPDA\\r.rdb -> " + i + "\\resources\\r.rdb",
+                "ResourcesPDA\\r.zdb -> " + i + "\\resources\\r.zdb",
+                "ResourcesPDA\\PPC\\p.zdb -> " + i + "\\resources\\p.zdb",
+                "Rondel\\PPC\\y.dll -> " + i + "\\y.dll",
+                "Rondel\\PPC\\x.exe -> " + i + "\\x.exe",
+                "SendTo\\a.POI -> Storage Card\\OrvNav_POIs\\a.POI",
+                "SendTo\\b.poi -> Storage Card\\OrvNav_POIs\\b.poi",
+                "SendTo\\r.rgt -> Storage Card\\OrvNav_POIs\\r.rgt",
+                "SendTo\\m.mil -> Storage Card\\OrvNav_POIs\\m.mil",
+                "SendTo\\map.fdp -> Storage Card\\OrvNav_Maps\\map.fdp",
+                "SendTo\\cartography.rgt -> Storage Card\\OrvNav_Maps\\cartography.rgt",
+                "SendTo\\cartography.mil -> Storage Card\\OrvNav_Maps\\cartography.mil",
+            }));
   EXPECT_EQ(list.total_bytes, 5 * 22);
 }
 
@@ -89,7 +107,8 @@ TEST_F(CopyListsTest, PocketPcFlagsChooseTheRows) {
       // cartography.rgt is a map file, not a point-of-interest file.
       {Flags(false, true, false), {"SendTo\\p.poi -> C\\OrvNav_POIs\\p.poi"}},
       {Flags(false, true, true),
-       {"SendTo\\p.poi -> C\\OrvNav_POIs\\p.poi", "SendTo\\cartography.rgt -> C\\OrvNav_Maps\\cartography.rgt"}},
+       {"SendTo\\p.poi -> C\\OrvNav_POIs\\p.poi",
+        "SendTo\\cartography.rgt -> C\\OrvNav_Maps\\cartography.rgt"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Pairs(PocketPcCopyList(c.flags, home_.Narrow(), "\\I", "C", {}), folder_), c.pairs);
@@ -107,16 +126,18 @@ TEST_F(CopyListsTest, NavigationDeviceRowsComeFromTheDataPath) {
   TaskSettings settings = Flags(true, true, true);
   settings.data_path = (folder_ + "data\\").c_str();
   const CCopyList list = NavigationDeviceCopyList(settings, home_.Narrow(), "SD", "DEU");
-  EXPECT_EQ(Pairs(list, folder_), (std::vector<std::string>{
-                                      "data\\RESTORE\\SD-CARD\\Kelbrin\\Kelbrin.exe -> SD\\Kelbrin\\Kelbrin.exe",
-                                      "data\\RESTORE\\SD-CARD\\Kelbrin\\Kelbrin.rdb -> SD\\Kelbrin\\Kelbrin.rdb",
-                                      "data\\RESTORE\\SD-CARD\\Nuvexa\\Common.zdb -> SD\\Nuvexa\\Common.zdb",
-                                      "SendTo\\a.poi -> SD\\OrvNav_POIs\\a.poi",
-                                      "data\\RESTORE\\SD-CARD\\OrvNav_Maps\\DEU\\d.fdp -> SD\\OrvNav_Maps\\d.fdp",
-                                  }));
+  EXPECT_EQ(Pairs(list, folder_),
+            (std::vector<std::string>{
+                "data\\RESTORE\\SD-CARD\\Kelbrin\\Kelbrin.exe -> SD\\Kelbrin\\Kelbrin.exe",
+                "data\\RESTORE\\SD-CARD\\Kelbrin\\Kelbrin.rdb -> SD\\Kelbrin\\Kelbrin.rdb",
+                "data\\RESTORE\\SD-CARD\\Nuvexa\\Common.zdb -> SD\\Nuvexa\\Common.zdb",
+                "SendTo\\a.poi -> SD\\OrvNav_POIs\\a.poi",
+                "data\\RESTORE\\SD-CARD\\OrvNav_Maps\\DEU\\d.fdp -> SD\\OrvNav_Maps\\d.fdp",
+            }));
   EXPECT_EQ(list.total_bytes, 11);
   // An unknown coverage ("N/A") names no folder: no map is copied.
-  EXPECT_EQ(NavigationDeviceCopyList(Flags(false, false, true), home_.Narrow(), "SD", "N/A").size(), 0u);
+  EXPECT_EQ(NavigationDeviceCopyList(Flags(false, false, true), home_.Narrow(), "SD", "N/A").size(),
+            0u);
 }
 
 TEST_F(CopyListsTest, NamesTheDeviceCannotHoldAreLeftOutAndKept) {
@@ -124,9 +145,11 @@ TEST_F(CopyListsTest, NamesTheDeviceCannotHoldAreLeftOutAndKept) {
   home_.Write("SendTo/\xc5\x81\xc3\xb3\x64\xc5\xba.poi", "1");  // Łódź
   home_.Write("SendTo/back\\slash.poi", "1");
   home_.Write("SendTo/caf\xc3\xa9.poi", "1");  // café has a code page 1252 form
-  const CCopyList list = PocketPcCopyList(Flags(false, true, false), home_.Narrow(), "\\I", "C", {});
-  EXPECT_EQ(Pairs(list, folder_), (std::vector<std::string>{"SendTo\\caf\xe9.poi -> C\\OrvNav_POIs\\caf\xe9.poi",
-                                                            "SendTo\\good.poi -> C\\OrvNav_POIs\\good.poi"}));
+  const CCopyList list =
+      PocketPcCopyList(Flags(false, true, false), home_.Narrow(), "\\I", "C", {});
+  EXPECT_EQ(Pairs(list, folder_),
+            (std::vector<std::string>{"SendTo\\caf\xe9.poi -> C\\OrvNav_POIs\\caf\xe9.poi",
+                                      "SendTo\\good.poi -> C\\OrvNav_POIs\\good.poi"}));
   EmptyStagingFolder(home_.Narrow());
   EXPECT_EQ(home_.Read("SendTo/good.poi"), "<missing>");
   EXPECT_EQ(home_.Read("SendTo/caf\xc3\xa9.poi"), "<missing>");

@@ -16,11 +16,15 @@ class DeviceLinkFlows final : public InstallFlows {
  public:
   ~DeviceLinkFlows() override { CDeviceLink::ReleaseInstance(); }
   bool LinkLibraryPresent() override { return Link().LibraryPresent(); }
-  fw::CRef<CInstallTask> CreatePocketPcTask(const TaskSettings& settings, TaskContext& context) override {
-    return fw::CRef<CInstallTask>(new CPPCInstallTask(settings, context, Link(context.program_folder)));
+  fw::CRef<CInstallTask> CreatePocketPcTask(const TaskSettings& settings,
+                                            TaskContext& context) override {
+    return fw::CRef<CInstallTask>(
+        new CPPCInstallTask(settings, context, Link(context.program_folder)));
   }
-  fw::CRef<CInstallTask> CreateNavigationDeviceTask(const TaskSettings& settings, TaskContext& context) override {
-    return fw::CRef<CInstallTask>(new CPNDInstallTask(settings, context, Link(context.program_folder)));
+  fw::CRef<CInstallTask> CreateNavigationDeviceTask(const TaskSettings& settings,
+                                                    TaskContext& context) override {
+    return fw::CRef<CInstallTask>(
+        new CPNDInstallTask(settings, context, Link(context.program_folder)));
   }
 
  private:

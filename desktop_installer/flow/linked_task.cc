@@ -16,7 +16,8 @@ class FormsCopyUi final : public CCopyListUi {
   explicit FormsCopyUi(TaskContext& context) : context_(context) {}
 
   void OpenProgress(CProgressRange& range) override {
-    form_ = std::make_unique<CRAPIProgressForm>(context_.languages, context_.forms, fw::CRef<CProgressRange>(&range));
+    form_ = std::make_unique<CRAPIProgressForm>(context_.languages, context_.forms,
+                                                fw::CRef<CProgressRange>(&range));
     form_->Show();
   }
   void CloseProgress() override {
@@ -24,8 +25,8 @@ class FormsCopyUi final : public CCopyListUi {
     form_.reset();
   }
   bool AskRetry(const fw::CNarrowString& source) override {
-    return ShowMessage(context_.forms, context_.languages, kUnableToCopyFileMessage, PathToUtf8(source)) ==
-           platform::MessageAnswer::kRetry;
+    return ShowMessage(context_.forms, context_.languages, kUnableToCopyFileMessage,
+                       PathToUtf8(source)) == platform::MessageAnswer::kRetry;
   }
 
  private:
@@ -61,7 +62,8 @@ void CLinkedTask::ConnectStep() {
 bool CLinkedTask::CopyWithProgress(const CCopyList& list) {
   fw::CRef<CProgressRange> range(new CProgressRange(0, list.total_bytes));
   FormsCopyUi ui(Context());
-  if (link_.CopyList(*range, list.sources, list.destinations, ui) == CopyListResult::kComplete) return true;
+  if (link_.CopyList(*range, list.sources, list.destinations, ui) == CopyListResult::kComplete)
+    return true;
   Stop();
   return false;
 }

@@ -5,7 +5,8 @@
 
 namespace pelquin {
 
-CPNDInstallTask::CPNDInstallTask(const TaskSettings& settings, TaskContext& context, CDeviceLink& link)
+CPNDInstallTask::CPNDInstallTask(const TaskSettings& settings, TaskContext& context,
+                                 CDeviceLink& link)
     : CLinkedTask(settings, context, kExitNavigationDeviceDone, link) {
   SetAfterConnect(&CPNDInstallTask::Copy);
 }
@@ -19,9 +20,10 @@ void CPNDInstallTask::Copy() {
   // The device root is no place for the card's content: the installer on
   // the device never looks there.
   if (card.IsEmpty() && copies) return ReportMessage(kNoCardMessage);
-  const CCopyList list = card.IsEmpty() ? CCopyList()
-                                        : NavigationDeviceCopyList(settings, Context().program_folder, card,
-                                                                   ReadMapCoverage(Context().program_folder));
+  const CCopyList list = card.IsEmpty()
+                             ? CCopyList()
+                             : NavigationDeviceCopyList(settings, Context().program_folder, card,
+                                                        ReadMapCoverage(Context().program_folder));
   if (!CopyWithProgress(list)) return;
   EmptyStagingFolder(Context().program_folder);
   if (settings.patch_program) {

@@ -22,7 +22,8 @@ CNarrowString Joined(const CNarrowString& folder, const char* name) {
 
 }  // namespace
 
-CPPCInstallTask::CPPCInstallTask(const TaskSettings& settings, TaskContext& context, CDeviceLink& link)
+CPPCInstallTask::CPPCInstallTask(const TaskSettings& settings, TaskContext& context,
+                                 CDeviceLink& link)
     : CLinkedTask(settings, context, kExitPocketPcDone, link) {
   SetAfterConnect(&CPPCInstallTask::Welcome);
 }
@@ -75,8 +76,9 @@ void CPPCInstallTask::Prepare() {
   // folder.
   const CNarrowString programs = Link().ProgramsFolder();
   CNarrowString target;
-  if (programs.IsEmpty() || (!Link().ShortcutTarget(Joined(programs, "Nuvexa.lnk"), &target) &&
-                             !Link().ShortcutTarget(Joined(programs, "Orvanta Navigation.lnk"), &target))) {
+  if (programs.IsEmpty() ||
+      (!Link().ShortcutTarget(Joined(programs, "Nuvexa.lnk"), &target) &&
+       !Link().ShortcutTarget(Joined(programs, "Orvanta Navigation.lnk"), &target))) {
     target = CNarrowString();
   }
   CNarrowString program, folder;
@@ -94,7 +96,8 @@ void CPPCInstallTask::Prepare() {
 
   const CNarrowString uninstaller = Joined(folder, "uninstallOrv.exe");
   if (Link().FileExists(uninstaller)) Link().DeleteFile(uninstaller);
-  if (Link().CopyFileToDevice(ProgramPath("uninstallOrv.exe"), uninstaller, nullptr, false) != kCopyDone) {
+  if (Link().CopyFileToDevice(ProgramPath("uninstallOrv.exe"), uninstaller, nullptr, false) !=
+      kCopyDone) {
     return;
   }
   previous_folder_ = folder;
@@ -118,7 +121,8 @@ void CPPCInstallTask::WaitForUninstaller() {
     case LockState::kFree:
       // The uninstaller has ended; it may have removed the program since the
       // first look.
-      if (!Link().FileExists(old_program) && !Link().LinkFailed()) return SetStep(&CPPCInstallTask::Copy);
+      if (!Link().FileExists(old_program) && !Link().LinkFailed())
+        return SetStep(&CPPCInstallTask::Copy);
       return UninstallFailed();
   }
 }

@@ -27,13 +27,22 @@ constexpr int kLeftColumn = 50;
 constexpr int kRightColumn = 180;
 
 FormSpec MakeWelcome() {
-  return FormSpec{"welcome", "txtPPCInstallationForm", 320, 150, true, kCancelButton,
-                  {
-                      {ControlKind::kText, kWarningText, "Pelquin_InstallationForm_Warning", {20, 15, 270, 45}},
-                      {ControlKind::kText, kExplanationText, "Pelquin_WelcomeForm_Explanation", {20, 60, 270, 30}},
-                      {ControlKind::kButton, kNextButton, "Pelquin_Next", {50, 90, 75, 25}},
-                      {ControlKind::kButton, kCancelButton, "Pelquin_CANCEL", {180, 90, 75, 25}},
-                  }};
+  return FormSpec{
+      "welcome",
+      "txtPPCInstallationForm",
+      320,
+      150,
+      true,
+      kCancelButton,
+      {
+          {ControlKind::kText, kWarningText, "Pelquin_InstallationForm_Warning", {20, 15, 270, 45}},
+          {ControlKind::kText,
+           kExplanationText,
+           "Pelquin_WelcomeForm_Explanation",
+           {20, 60, 270, 30}},
+          {ControlKind::kButton, kNextButton, "Pelquin_Next", {50, 90, 75, 25}},
+          {ControlKind::kButton, kCancelButton, "Pelquin_CANCEL", {180, 90, 75, 25}},
+      }};
 }
 
 FormSpec MakeVoice() {
@@ -43,11 +52,13 @@ FormSpec MakeVoice() {
     const bool left = i < left_count;
     const int x = left ? kLeftColumn : kRightColumn;
     const int y = kVoiceRows[left ? i : i - left_count];
-    spec.controls.push_back({ControlKind::kCheckBox, kVoiceBoxes[i].name, kVoiceBoxes[i].text_key, {x, y, 75, 25}});
+    spec.controls.push_back(
+        {ControlKind::kCheckBox, kVoiceBoxes[i].name, kVoiceBoxes[i].text_key, {x, y, 75, 25}});
   }
   spec.controls.push_back({ControlKind::kLabel, kDefaultVoiceLabel, nullptr, {50, 195, 225, 25}});
   spec.controls.push_back({ControlKind::kButton, kNextButton, "Pelquin_Next", {50, 230, 75, 25}});
-  spec.controls.push_back({ControlKind::kButton, kCancelButton, "Pelquin_Cancel", {180, 230, 75, 25}});
+  spec.controls.push_back(
+      {ControlKind::kButton, kCancelButton, "Pelquin_Cancel", {180, 230, 75, 25}});
   return spec;
 }
 
@@ -57,7 +68,12 @@ FormSpec MakeProgress() {
   const FormRect client = platform::ClientArea(kWidth, kHeight);
   // The button is centred, its last row 6 pixels above the client area's.
   const FormRect button{client.x + (client.width - 75) / 2, client.bottom() - 6 - 24, 75, 25};
-  return FormSpec{"progress", "Pelquin_TitleApplication", kWidth, kHeight, false, kCancelButton,
+  return FormSpec{"progress",
+                  "Pelquin_TitleApplication",
+                  kWidth,
+                  kHeight,
+                  false,
+                  kCancelButton,
                   {
                       {ControlKind::kProgressBar, kProgressBar, nullptr, ProgressFrame(client)},
                       {ControlKind::kButton, kCancelButton, "Pelquin_Cancel", button},
@@ -89,7 +105,8 @@ const FormSpec& ProgressFormSpec() {
 }
 
 std::span<const FormSpec* const> AllFormSpecs() {
-  static const FormSpec* const specs[] = {&WelcomeFormSpec(), &VoiceFormSpec(), &ProgressFormSpec()};
+  static const FormSpec* const specs[] = {&WelcomeFormSpec(), &VoiceFormSpec(),
+                                          &ProgressFormSpec()};
   return specs;
 }
 
@@ -104,7 +121,8 @@ const VoiceBox* VoiceBoxOf(int32_t voice) {
 
 std::span<const MessageSpec* const> AllMessageSpecs() {
   static const MessageSpec* const specs[] = {&kNoSynchronizationToolMessage, &kNoDeviceFoundMessage,
-                                              &kNoCardMessage, &kUnknownErrorMessage, &kUnableToCopyFileMessage};
+                                             &kNoCardMessage, &kUnknownErrorMessage,
+                                             &kUnableToCopyFileMessage};
   return specs;
 }
 

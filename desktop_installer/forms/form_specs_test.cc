@@ -40,8 +40,8 @@ TEST(FormSpecs, EveryControlLiesInTheClientAreaAndNoneOverlaps) {
       EXPECT_TRUE(Inside(c.rect, client)) << spec->name << " " << c.name;
       EXPECT_TRUE(names.insert(c.name).second) << spec->name << " " << c.name;
       for (size_t j = i + 1; j < spec->controls.size(); ++j) {
-        EXPECT_FALSE(Overlap(Drawn(c), Drawn(spec->controls[j]))) << spec->name << " " << c.name << " "
-                                                                  << spec->controls[j].name;
+        EXPECT_FALSE(Overlap(Drawn(c), Drawn(spec->controls[j])))
+            << spec->name << " " << c.name << " " << spec->controls[j].name;
       }
     }
     EXPECT_NE(spec->Find(spec->cancel_control), nullptr) << spec->name;
@@ -54,9 +54,10 @@ TEST(FormSpecs, VoiceBoxesStandInTwoColumnsOfTheirVoices) {
     int32_t voice;
     int x, y;
   } expected[] = {
-      {"VOICE_fra", 1, 50, 8},    {"VOICE_eng", 2, 50, 30},   {"VOICE_eus", 15, 50, 52}, {"VOICE_deu", 3, 50, 74},
-      {"VOICE_spa", 4, 50, 96},   {"VOICE_ita", 5, 50, 118},  {"VOICE_nld", 6, 50, 140}, {"VOICE_pol", 13, 50, 162},
-      {"VOICE_nor", 9, 180, 8},   {"VOICE_swe", 10, 180, 30}, {"VOICE_por", 7, 180, 52}, {"VOICE_dan", 11, 180, 74},
+      {"VOICE_fra", 1, 50, 8},    {"VOICE_eng", 2, 50, 30},    {"VOICE_eus", 15, 50, 52},
+      {"VOICE_deu", 3, 50, 74},   {"VOICE_spa", 4, 50, 96},    {"VOICE_ita", 5, 50, 118},
+      {"VOICE_nld", 6, 50, 140},  {"VOICE_pol", 13, 50, 162},  {"VOICE_nor", 9, 180, 8},
+      {"VOICE_swe", 10, 180, 30}, {"VOICE_por", 7, 180, 52},   {"VOICE_dan", 11, 180, 74},
       {"VOICE_fla", 8, 180, 96},  {"VOICE_fin", 12, 180, 118}, {"VOICE_ces", 14, 180, 140},
   };
   const FormSpec& spec = VoiceFormSpec();

@@ -12,7 +12,9 @@ std::string InstallerTextToUtf8(const fw::CNarrowString& text) {
   return fw::WideToUtf8(std::u16string_view(wide));
 }
 
-std::string PathToUtf8(const fw::CNarrowString& path) { return fw::WideToUtf8(fw::NarrowToWide(path)); }
+std::string PathToUtf8(const fw::CNarrowString& path) {
+  return fw::WideToUtf8(fw::NarrowToWide(path));
+}
 
 std::string InterfaceText(fw::CLanguageManager& languages, const char* key) {
   return InstallerTextToUtf8(languages.Text(key));
@@ -44,10 +46,14 @@ void SetButtonCaptions(platform::MessageBoxDescription& message, int32_t languag
     const char* cancel;
   };
   static constexpr Captions kCaptions[] = {
-      {fw::kLanguageFrench, "R\u00E9essayer", "Annuler"}, {fw::kLanguageGerman, "Wiederholen", "Abbrechen"},
-      {fw::kLanguageSpanish, "Reintentar", "Cancelar"},   {fw::kLanguageItalian, "Riprova", "Annulla"},
-      {fw::kLanguageDutch, "Opnieuw", "Annuleren"},       {fw::kLanguagePortuguese, "Repetir", "Cancelar"},
-      {fw::kLanguagePolish, "Pon\u00F3w", "Anuluj"},      {fw::kLanguageCzech, "Opakovat", "Storno"},
+      {fw::kLanguageFrench, "R\u00E9essayer", "Annuler"},
+      {fw::kLanguageGerman, "Wiederholen", "Abbrechen"},
+      {fw::kLanguageSpanish, "Reintentar", "Cancelar"},
+      {fw::kLanguageItalian, "Riprova", "Annulla"},
+      {fw::kLanguageDutch, "Opnieuw", "Annuleren"},
+      {fw::kLanguagePortuguese, "Repetir", "Cancelar"},
+      {fw::kLanguagePolish, "Pon\u00F3w", "Anuluj"},
+      {fw::kLanguageCzech, "Opakovat", "Storno"},
   };
   message.ok_label = "OK";
   message.retry_label = "Retry";
@@ -59,8 +65,9 @@ void SetButtonCaptions(platform::MessageBoxDescription& message, int32_t languag
   }
 }
 
-platform::MessageAnswer ShowMessage(platform::FormsBackend& backend, fw::CLanguageManager& languages,
-                                    const MessageSpec& spec, std::string_view detail) {
+platform::MessageAnswer ShowMessage(platform::FormsBackend& backend,
+                                    fw::CLanguageManager& languages, const MessageSpec& spec,
+                                    std::string_view detail) {
   platform::MessageBoxDescription message;
   message.text = InterfaceText(languages, spec.text_key);
   if (!detail.empty()) {
@@ -74,10 +81,12 @@ platform::MessageAnswer ShowMessage(platform::FormsBackend& backend, fw::CLangua
   return backend.ShowMessage(message);
 }
 
-platform::MessageAnswer ShowMessage(platform::FormsBackend& backend, fw::CLanguageManager& languages,
-                                    const fw::CNarrowString& text, const fw::CNarrowString& title,
-                                    platform::MessageIcon icon, platform::MessageButtons buttons) {
-  platform::MessageBoxDescription message{InstallerTextToUtf8(title), InstallerTextToUtf8(text), icon, buttons};
+platform::MessageAnswer ShowMessage(platform::FormsBackend& backend,
+                                    fw::CLanguageManager& languages, const fw::CNarrowString& text,
+                                    const fw::CNarrowString& title, platform::MessageIcon icon,
+                                    platform::MessageButtons buttons) {
+  platform::MessageBoxDescription message{InstallerTextToUtf8(title), InstallerTextToUtf8(text),
+                                          icon, buttons};
   SetButtonCaptions(message, languages.CurrentLanguage());
   return backend.ShowMessage(message);
 }

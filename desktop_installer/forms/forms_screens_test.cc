@@ -65,10 +65,12 @@ void ComparePicture(const fs::path& shot, const fs::path& reference) {
   platform::RgbPicture diff = expected;
   int64_t differing = 0;
   for (size_t i = 0; i < diff.rgb.size(); i += 3) {
-    const bool same = actual.rgb[i] == expected.rgb[i] && actual.rgb[i + 1] == expected.rgb[i + 1] &&
+    const bool same = actual.rgb[i] == expected.rgb[i] &&
+                      actual.rgb[i + 1] == expected.rgb[i + 1] &&
                       actual.rgb[i + 2] == expected.rgb[i + 2];
     differing += same ? 0 : 1;
-    for (int k = 0; k < 3; ++k) diff.rgb[i + k] = same ? expected.rgb[i + k] / 2 : (k == 0 ? 255 : 0);
+    for (int k = 0; k < 3; ++k)
+      diff.rgb[i + k] = same ? expected.rgb[i + k] / 2 : (k == 0 ? 255 : 0);
   }
   fs::path stem = reference;
   stem.replace_extension();
@@ -87,7 +89,8 @@ class FormsScreensTest : public ::testing::TestWithParam<fw::LanguageFile> {};
 TEST_P(FormsScreensTest, EveryFormShowsWholeAndAsItsReference) {
   const fw::LanguageFile file = GetParam();
   const std::string language = LanguageName(file);
-  const fs::path dir = fs::temp_directory_path() / ("pelquin-screens-" + std::to_string(getpid())) / language;
+  const fs::path dir =
+      fs::temp_directory_path() / ("pelquin-screens-" + std::to_string(getpid())) / language;
   fs::remove_all(dir);
   fs::create_directories(dir / "shots");
   std::ofstream(dir / "script") << kScript;
@@ -114,11 +117,13 @@ TEST_P(FormsScreensTest, EveryFormShowsWholeAndAsItsReference) {
     range->SetPosition(499);
     progress.Close();
   }
-  EXPECT_EQ(ShowMessage(forms, *languages, kNoSynchronizationToolMessage), platform::MessageAnswer::kOk);
+  EXPECT_EQ(ShowMessage(forms, *languages, kNoSynchronizationToolMessage),
+            platform::MessageAnswer::kOk);
   EXPECT_EQ(ShowMessage(forms, *languages, kNoDeviceFoundMessage), platform::MessageAnswer::kRetry);
   EXPECT_EQ(ShowMessage(forms, *languages, kNoCardMessage), platform::MessageAnswer::kOk);
   EXPECT_EQ(ShowMessage(forms, *languages, kUnknownErrorMessage), platform::MessageAnswer::kOk);
-  EXPECT_EQ(ShowMessage(forms, *languages, kUnableToCopyFileMessage, "/home/pat/Nuvexa/SendTo/cartography.rgt"),
+  EXPECT_EQ(ShowMessage(forms, *languages, kUnableToCopyFileMessage,
+                        "/home/pat/Nuvexa/SendTo/cartography.rgt"),
             platform::MessageAnswer::kCancel);
 
   std::ifstream in(dir / "log");
@@ -126,18 +131,21 @@ TEST_P(FormsScreensTest, EveryFormShowsWholeAndAsItsReference) {
   EXPECT_EQ(log.find("cut\t"), std::string::npos) << log;
   EXPECT_EQ(log.find("script\t"), std::string::npos) << log;
 
-  const char* expected[] = {"01-welcome",  "02-voice",   "03-voice-german", "04-progress", "05-message",
-                            "06-message",  "07-message", "08-message",      "09-message"};
+  const char* expected[] = {"01-welcome",  "02-voice",   "03-voice-german",
+                            "04-progress", "05-message", "06-message",
+                            "07-message",  "08-message", "09-message"};
   for (const char* name : expected) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(fs::exists(dir / "shots" / (std::string(name) + ".png")));
-    ComparePicture(dir / "shots" / (std::string(name) + ".png"), kReferences / language / (std::string(name) + ".png"));
+    ComparePicture(dir / "shots" / (std::string(name) + ".png"),
+                   kReferences / language / (std::string(name) + ".png"));
   }
   fs::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, FormsScreensTest, ::testing::ValuesIn(PelquinLanguageFiles().begin(),
-                                                                          PelquinLanguageFiles().end()),
+INSTANTIATE_TEST_SUITE_P(Languages, FormsScreensTest,
+                         ::testing::ValuesIn(PelquinLanguageFiles().begin(),
+                                             PelquinLanguageFiles().end()),
                          [](const ::testing::TestParamInfo<fw::LanguageFile>& info) {
                            return LanguageName(info.param);
                          });

@@ -17,7 +17,8 @@ namespace {
 std::unique_ptr<platform::FormsBackend> Scripted(const char* text) {
   platform::Result<platform::UiScript> script = platform::UiScript::Parse(text);
   EXPECT_TRUE(script.ok()) << script.status().ToString();
-  return platform::ScriptBackend(std::move(script).value(), std::make_shared<platform::Transcript>());
+  return platform::ScriptBackend(std::move(script).value(),
+                                 std::make_shared<platform::Transcript>());
 }
 
 TEST(WelcomeForm, NextCancelAndTheCloseBoxGiveTheirResults) {
@@ -45,10 +46,14 @@ TEST(VoiceForm, OpensWithFrenchAndReturnsTheVoicesInTheOrderTheyWereTicked) {
     std::vector<int32_t> chosen;
   } cases[] = {
       {"press NEXT\n", CVocalLanguageForm::kNext, {1}},
-      {"toggle VOICE_deu\ntoggle VOICE_ces\ntoggle VOICE_fra\npress NEXT\n", CVocalLanguageForm::kNext, {3, 14}},
+      {"toggle VOICE_deu\ntoggle VOICE_ces\ntoggle VOICE_fra\npress NEXT\n",
+       CVocalLanguageForm::kNext,
+       {3, 14}},
       // With nothing ticked Next does nothing, so the run goes on to Cancel.
       {"toggle VOICE_fra\npress NEXT\npress CANCEL\n", CVocalLanguageForm::kCancel, {}},
-      {"toggle VOICE_fra\npress NEXT\ntoggle VOICE_eus\npress NEXT\n", CVocalLanguageForm::kNext, {15}},
+      {"toggle VOICE_fra\npress NEXT\ntoggle VOICE_eus\npress NEXT\n",
+       CVocalLanguageForm::kNext,
+       {15}},
       // Closing is Cancel, not Next.
       {"toggle VOICE_deu\nclose\n", CVocalLanguageForm::kCancel, {1, 3}},
       {"", CVocalLanguageForm::kCancel, {1}},
@@ -108,7 +113,9 @@ class CountingBackend final : public platform::FormsBackend, public platform::Fo
     void SetText(const std::string& c, const std::string& t) override { b_.SetText(c, t); }
     void SetEnabled(const std::string& c, bool e) override { b_.SetEnabled(c, e); }
     void SetChecked(const std::string& c, bool e) override { b_.SetChecked(c, e); }
-    void SetFill(const std::string& c, const platform::FormRect& f, int p) override { b_.SetFill(c, f, p); }
+    void SetFill(const std::string& c, const platform::FormRect& f, int p) override {
+      b_.SetFill(c, f, p);
+    }
     void Close() override { b_.Close(); }
     bool IsOpen() const override { return b_.IsOpen(); }
 
@@ -122,7 +129,8 @@ TEST(ProgressForm, RepaintsOnlyWhenTheBarMovedFivePixelsOrTimePassed) {
   testing::AssetLanguage english;
   CountingBackend backend;
   uint64_t now = 0;
-  fw::CRef<CProgressRange> range(new CProgressRange(0, 299));  // one byte a pixel on the 300-pixel fill
+  fw::CRef<CProgressRange> range(
+      new CProgressRange(0, 299));  // one byte a pixel on the 300-pixel fill
   CRAPIProgressForm form(*english, backend, range, [&] { return now; });
   form.Show();
   EXPECT_EQ(backend.caption, "Copying to the device");

@@ -10,7 +10,8 @@ using platform::FormRect;
 TEST(ProgressBar, TheFrameLiesTenPixelsInsideTheClientArea) {
   EXPECT_EQ(ProgressFrame(FormRect{0, 0, 326, 88}), (FormRect{10, 10, 306, 21}));
   EXPECT_EQ(ProgressFrame(FormRect{0, 0, 25, 88}), (FormRect{10, 10, 5, 21}));
-  EXPECT_EQ(ProgressFrame(FormRect{0, 0, 15, 88}), (FormRect{10, 10, 11, 21}));  // then to left + 20
+  EXPECT_EQ(ProgressFrame(FormRect{0, 0, 15, 88}),
+            (FormRect{10, 10, 11, 21}));  // then to left + 20
 }
 
 TEST(ProgressBar, TheFillGrowsWithThePositionAndReachesRightMinusTwo) {
@@ -19,12 +20,12 @@ TEST(ProgressBar, TheFillGrowsWithThePositionAndReachesRightMinusTwo) {
     int64_t minimum, maximum, position;
     int end;  // the first column after the fill
   } cases[] = {
-      {0, 99, 99, 313},                          // full: frame right - 2
-      {0, 99, 49, 13 + 150},                     // half
-      {0, 99, 0, 16},                            // (0 + 1) * 300 / 100
-      {0, 0, 0, 313},                            // an empty copy list is full from the start
+      {0, 99, 99, 313},       // full: frame right - 2
+      {0, 99, 49, 13 + 150},  // half
+      {0, 99, 0, 16},         // (0 + 1) * 300 / 100
+      {0, 0, 0, 313},         // an empty copy list is full from the start
       {5, 5, 5, 313},
-      {0, INT64_MAX, INT64_MAX, 313},            // no overflow
+      {0, INT64_MAX, INT64_MAX, 313},  // no overflow
       {0, INT64_MAX, INT64_MAX / 2, 13 + 150},
       {0, 1000000, 0, 13},
   };

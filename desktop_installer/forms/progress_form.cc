@@ -13,7 +13,8 @@ uint64_t CRAPIProgressForm::SteadyMilliseconds() {
                                    .count());
 }
 
-CRAPIProgressForm::CRAPIProgressForm(fw::CLanguageManager& languages, platform::FormsBackend& backend,
+CRAPIProgressForm::CRAPIProgressForm(fw::CLanguageManager& languages,
+                                     platform::FormsBackend& backend,
                                      fw::CRef<CProgressRange> range, Clock clock)
     : languages_(languages), backend_(backend), range_(std::move(range)), clock_(std::move(clock)) {
   range_->AddObserver(this);

@@ -24,7 +24,8 @@ TEST(VoiceChoice, TheDefaultVoiceLineNamesTheFirstChoiceAndEmptiesWithTheList) {
   std::vector<int32_t> chosen;
   VoiceChoice choice(chosen);
   choice.Toggle(1);  // French, as the form opens
-  EXPECT_EQ(InstallerTextToUtf8(choice.DefaultVoiceLine(*english)), "Default voice:\u00A0Fran\u00E7ais");
+  EXPECT_EQ(InstallerTextToUtf8(choice.DefaultVoiceLine(*english)),
+            "Default voice:\u00A0Fran\u00E7ais");
   choice.Toggle(1);  // unticked: no voice left
   EXPECT_FALSE(choice.NextEnabled());
   EXPECT_EQ(choice.DefaultVoiceLine(*english), fw::CNarrowString());

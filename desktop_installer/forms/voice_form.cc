@@ -6,7 +6,8 @@
 
 namespace pelquin {
 
-CVocalLanguageForm::CVocalLanguageForm(fw::CLanguageManager& languages, std::vector<int32_t>& chosen)
+CVocalLanguageForm::CVocalLanguageForm(fw::CLanguageManager& languages,
+                                       std::vector<int32_t>& chosen)
     : CModalForm(languages, VoiceFormSpec()), choice_(chosen) {}
 
 void CVocalLanguageForm::Opened() {

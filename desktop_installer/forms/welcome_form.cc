@@ -2,6 +2,7 @@
 
 namespace pelquin {
 
-CPPCInstallForm::CPPCInstallForm(fw::CLanguageManager& languages) : CModalForm(languages, WelcomeFormSpec()) {}
+CPPCInstallForm::CPPCInstallForm(fw::CLanguageManager& languages)
+    : CModalForm(languages, WelcomeFormSpec()) {}
 
 }  // namespace pelquin

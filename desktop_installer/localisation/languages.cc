@@ -8,10 +8,14 @@ namespace pelquin {
 namespace {
 
 constexpr fw::LanguageFile kLanguageFiles[] = {
-    {fw::kLanguageEnglish, "pelquin_english.xml"}, {fw::kLanguageFrench, "pelquin_french.xml"},
-    {fw::kLanguageGerman, "pelquin_german.xml"},   {fw::kLanguageItalian, "pelquin_italian.xml"},
-    {fw::kLanguageSpanish, "pelquin_spanish.xml"}, {fw::kLanguageDutch, "pelquin_dutch.xml"},
-    {fw::kLanguagePortuguese, "pelquin_portugues.xml"}, {fw::kLanguagePolish, "pelquin_polish.xml"},
+    {fw::kLanguageEnglish, "pelquin_english.xml"},
+    {fw::kLanguageFrench, "pelquin_french.xml"},
+    {fw::kLanguageGerman, "pelquin_german.xml"},
+    {fw::kLanguageItalian, "pelquin_italian.xml"},
+    {fw::kLanguageSpanish, "pelquin_spanish.xml"},
+    {fw::kLanguageDutch, "pelquin_dutch.xml"},
+    {fw::kLanguagePortuguese, "pelquin_portugues.xml"},
+    {fw::kLanguagePolish, "pelquin_polish.xml"},
     {fw::kLanguageCzech, "pelquin_czech.xml"},
 };
 
@@ -34,10 +38,12 @@ fw::CRef<fw::CXmlLanguage> StartLanguages(const fw::CNarrowString& program_folde
   int32_t identifier = 0;
   const bool named = switches.HasKey(kLanguageSwitch) &&
                      ParseWholeNumber(switches.GetText(kLanguageSwitch).View(), &identifier);
-  if (!named || !languages->SelectLanguage(fw::LanguageForSystemLanguage(static_cast<uint32_t>(identifier)))) {
+  if (!named || !languages->SelectLanguage(
+                    fw::LanguageForSystemLanguage(static_cast<uint32_t>(identifier)))) {
     languages->SelectLanguage(fw::LanguageForSystemLanguage(fw::SystemDefaultLanguageIdentifier()));
   }
-  if (languages->CurrentLanguage() == fw::kLanguageNone) languages->SelectLanguage(fw::kLanguageEnglish);
+  if (languages->CurrentLanguage() == fw::kLanguageNone)
+    languages->SelectLanguage(fw::kLanguageEnglish);
   if (languages->CurrentLanguage() == fw::kLanguageNone) return nullptr;
   return languages;
 }

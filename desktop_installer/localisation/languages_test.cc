@@ -17,7 +17,8 @@ uint32_t TestSystemLanguage() { return g_system_language; }
 
 std::string LanguageFile(const std::string& greeting, const std::string& encoding = "UTF-8") {
   return "<?xml version=\"1.0\" encoding=\"" + encoding +
-         "\"?>\n<texts>\n  <version number=\"1\"/>\n  <language name=\"x\">\n    <text key=\"hello\">" +
+         "\"?>\n<texts>\n  <version number=\"1\"/>\n  <language name=\"x\">\n    <text "
+         "key=\"hello\">" +
          greeting + "</text>\n  </language>\n</texts>\n";
 }
 
@@ -26,7 +27,8 @@ class StartLanguagesTest : public ::testing::Test {
   StartLanguagesTest() { previous_ = fw::SetSystemLanguageSource(&TestSystemLanguage); }
   ~StartLanguagesTest() override { fw::SetSystemLanguageSource(previous_); }
 
-  void Add(const std::string& file, const std::string& greeting, const std::string& encoding = "UTF-8") {
+  void Add(const std::string& file, const std::string& greeting,
+           const std::string& encoding = "UTF-8") {
     folder_.Write("resources/" + file, LanguageFile(greeting, encoding));
   }
   // The greeting of the chosen language, or "none".
@@ -53,25 +55,26 @@ TEST_F(StartLanguagesTest, TheSwitchWinsThenTheSystemThenEnglish) {
     uint32_t system;
     const char* greeting;
   } cases[] = {
-      {"", 0x0409, "hello"},                          // US English has no file: English
-      {"", 0x040C, "bonjour"},                        // the system's language
+      {"", 0x0409, "hello"},    // US English has no file: English
+      {"", 0x040C, "bonjour"},  // the system's language
       {"", 0x0407, "hallo"},
-      {"/IHMLanguage 1036", 0x0409, "bonjour"},       // French (France)
-      {"/IHMLanguage 2057", 0x040C, "hello"},         // English (United Kingdom)
-      {"/IHMLanguage 1033", 0x040C, "bonjour"},       // US English has no file: the system's
+      {"/IHMLanguage 1036", 0x0409, "bonjour"},  // French (France)
+      {"/IHMLanguage 2057", 0x040C, "hello"},    // English (United Kingdom)
+      {"/IHMLanguage 1033", 0x040C, "bonjour"},  // US English has no file: the system's
       {"/IHMLanguage 1031", 0x040C, "hallo"},
-      {"/IHMLanguage 2067", 0x040C, "bonjour"},       // Belgian Dutch is Flemish: no file
-      {"/IHMLanguage 2067", 0x0813, "hello"},         // nor for the system: English
+      {"/IHMLanguage 2067", 0x040C, "bonjour"},  // Belgian Dutch is Flemish: no file
+      {"/IHMLanguage 2067", 0x0813, "hello"},    // nor for the system: English
       {"/IHMLanguage 1043", 0x0409, "hallo nl"},
-      {"/IHMLanguage 1034", 0x040C, "bonjour"},       // Spanish has no file here
-      {"/IHMLanguage french", 0x0407, "hallo"},       // not a number
-      {"/IHMLanguage", 0x0407, "hallo"},              // no value
-      {"/IHMLanguage 4294968332", 0x0407, "hallo"},   // 1036 after a 32-bit wrap: refused
-      {"/IHMLanguage -1", 0x040C, "hello"},           // a number, of no known language: English
-      {"/ihmlanguage 1036", 0x0407, "hallo"},         // names are case-sensitive
+      {"/IHMLanguage 1034", 0x040C, "bonjour"},      // Spanish has no file here
+      {"/IHMLanguage french", 0x0407, "hallo"},      // not a number
+      {"/IHMLanguage", 0x0407, "hallo"},             // no value
+      {"/IHMLanguage 4294968332", 0x0407, "hallo"},  // 1036 after a 32-bit wrap: refused
+      {"/IHMLanguage -1", 0x040C, "hello"},          // a number, of no known language: English
+      {"/ihmlanguage 1036", 0x0407, "hallo"},        // names are case-sensitive
       {"/IHMLanguage 1031 /IHMLanguage 1036", 0x0409, "hallo"},  // the smallest value wins
   };
-  for (const Case& c : cases) EXPECT_EQ(Start(c.switches, c.system), c.greeting) << c.switches << " " << c.system;
+  for (const Case& c : cases)
+    EXPECT_EQ(Start(c.switches, c.system), c.greeting) << c.switches << " " << c.system;
 }
 
 TEST_F(StartLanguagesTest, NoFilesGiveNoManager) { EXPECT_EQ(Start("", 0x0409), "none"); }

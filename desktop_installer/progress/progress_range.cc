@@ -55,7 +55,8 @@ void CProgressRange::Changed() {
   }
   // An observer may remove itself while it is told.
   for (Observer* observer : std::vector<Observer*>(observers_)) {
-    if (std::find(observers_.begin(), observers_.end(), observer) != observers_.end()) observer->RangeChanged(*this);
+    if (std::find(observers_.begin(), observers_.end(), observer) != observers_.end())
+      observer->RangeChanged(*this);
   }
 }
 

@@ -4,7 +4,8 @@
 
 namespace pelquin {
 
-CInstallTask::CInstallTask(const TaskSettings& settings, TaskContext& context, int32_t initial_result)
+CInstallTask::CInstallTask(const TaskSettings& settings, TaskContext& context,
+                           int32_t initial_result)
     : result_(initial_result), settings_(settings), context_(context) {
   chosen_voices_.reserve(10);
 }
@@ -29,9 +30,9 @@ void CInstallTask::ReportError(const fw::CNarrowString& text, const fw::CNarrowS
 }
 
 void CInstallTask::AskRetry(const fw::CNarrowString& text, const fw::CNarrowString& title) {
-  const platform::MessageAnswer answer = ShowMessage(context_.forms, context_.languages, text, title,
-                                                     platform::MessageIcon::kStop,
-                                                     platform::MessageButtons::kRetryCancel);
+  const platform::MessageAnswer answer =
+      ShowMessage(context_.forms, context_.languages, text, title, platform::MessageIcon::kStop,
+                  platform::MessageButtons::kRetryCancel);
   if (answer != platform::MessageAnswer::kRetry) Stop();
 }
 
@@ -49,7 +50,8 @@ void CInstallTask::FinalStep() {
 }
 
 void CInstallTask::ReportMessage(const MessageSpec& message) {
-  ReportError(context_.languages.Text(message.text_key), context_.languages.Text(message.title_key));
+  ReportError(context_.languages.Text(message.text_key),
+              context_.languages.Text(message.title_key));
 }
 
 void CInstallTask::AskRetryMessage(const MessageSpec& message) {

@@ -20,7 +20,9 @@ class SampleTask final : public CInstallTask {
   enum Ending { kNormally, kWithError, kWithSilentError, kStopped };
 
   SampleTask(TaskContext& context, int failures, Ending ending)
-      : CInstallTask(TaskSettings{}, context, kExitPocketPcDone), failures_(failures), ending_(ending) {}
+      : CInstallTask(TaskSettings{}, context, kExitPocketPcDone),
+        failures_(failures),
+        ending_(ending) {}
 
   void Start() override {
     trail += "start;";
@@ -66,16 +68,17 @@ class SampleTask final : public CInstallTask {
 
 class InstallTaskTest : public ::testing::Test {
  protected:
-  InstallTaskTest() : log_(std::filesystem::temp_directory_path() / ("task-" + std::to_string(getpid()))) {}
+  InstallTaskTest()
+      : log_(std::filesystem::temp_directory_path() / ("task-" + std::to_string(getpid()))) {}
   ~InstallTaskTest() override { std::filesystem::remove(log_); }
 
   // Runs a SampleTask answered by `script`; the transcript's message lines.
-  std::string Run(const char* script, int failures, SampleTask::Ending ending, int32_t result, const char* trail,
-                  int link_closes) {
+  std::string Run(const char* script, int failures, SampleTask::Ending ending, int32_t result,
+                  const char* trail, int link_closes) {
     auto transcript = platform::Transcript::Open(log_.string());
     auto parsed = platform::UiScript::Parse(script);
-    auto forms = platform::RecordedBackend(platform::ScriptBackend(std::move(parsed).value(), *transcript),
-                                           *transcript);
+    auto forms = platform::RecordedBackend(
+        platform::ScriptBackend(std::move(parsed).value(), *transcript), *transcript);
     TaskContext context{"/nowhere\\", *english_, *forms};
     fw::CRef<SampleTask> task(new SampleTask(context, failures, ending));
     EXPECT_EQ(task->Run(), result) << script;
@@ -96,19 +99,24 @@ TEST_F(InstallTaskTest, AStepRunsAgainUntilItMovesOnAndTheResultIsKept) {
 
 TEST_F(InstallTaskTest, RetryRunsTheStepAgainAndCancelStopsWithZero) {
   const std::string question =
-      "message\tstop\tretry-cancel\tNo device found\tNo device answers. Check that it is switched on and "
+      "message\tstop\tretry-cancel\tNo device found\tNo device answers. Check that it is switched "
+      "on and "
       "connected, then try again.\t";
-  EXPECT_EQ(Run("answer retry\nanswer retry\n", 2, SampleTask::kNormally, 4, "start;connect;work;work;work;", 1),
+  EXPECT_EQ(Run("answer retry\nanswer retry\n", 2, SampleTask::kNormally, 4,
+                "start;connect;work;work;work;", 1),
             question + "retry\n" + question + "retry\n");
-  EXPECT_EQ(Run("answer retry\nanswer cancel\n", 5, SampleTask::kNormally, 0, "start;connect;work;work;", 1),
+  EXPECT_EQ(Run("answer retry\nanswer cancel\n", 5, SampleTask::kNormally, 0,
+                "start;connect;work;work;", 1),
             question + "retry\n" + question + "cancel\n");
 }
 
 TEST_F(InstallTaskTest, AnErrorClosesTheLinkShowsTheStopBoxAndGivesMinusOne) {
   EXPECT_EQ(Run("", 0, SampleTask::kWithError, -1, "start;connect;work;", 1),
-            "message\tstop\tok\tNo storage card\tThe storage card with the navigation data was not found in the "
+            "message\tstop\tok\tNo storage card\tThe storage card with the navigation data was not "
+            "found in the "
             "device. Insert it and start the installation again.\tok\n");
-  EXPECT_EQ(Run("", 0, SampleTask::kWithSilentError, -1, "start;connect;work;", 1), "");  // no text: no box
+  EXPECT_EQ(Run("", 0, SampleTask::kWithSilentError, -1, "start;connect;work;", 1),
+            "");  // no text: no box
 }
 
 TEST_F(InstallTaskTest, StopGivesZeroAndPassesTheFinalStep) {

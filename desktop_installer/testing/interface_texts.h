@@ -16,7 +16,8 @@ class AssetLanguage {
  public:
   explicit AssetLanguage(const char* file = "pelquin_english.xml", int32_t id = 2)
       : scoped_(platform::HostFileSystem()),
-        languages_(new fw::CXmlLanguage(fw::CNarrowString((std::string(KLB_ASSETS_DIR) + "/languages").c_str()))) {
+        languages_(new fw::CXmlLanguage(
+            fw::CNarrowString((std::string(KLB_ASSETS_DIR) + "/languages").c_str()))) {
     languages_->AddLanguageFile(file, id);
     EXPECT_TRUE(languages_->SelectLanguage(id)) << file;
   }

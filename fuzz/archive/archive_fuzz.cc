@@ -51,7 +51,8 @@ struct Scratch {
   void CheckNothingOutside() const {
     std::vector<platform::HostEntry> entries;
     platform::ListDirectory(root, &entries);
-    if (entries.size() != 2 || entries[0].name != "dest" || entries[1].name != "outside") __builtin_trap();
+    if (entries.size() != 2 || entries[0].name != "dest" || entries[1].name != "outside")
+      __builtin_trap();
     platform::ListDirectory(root + "/outside", &entries);
     if (!entries.empty()) __builtin_trap();
   }
@@ -68,7 +69,9 @@ const Scratch& TheScratch() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Scratch& scratch = TheScratch();
   fw::CRef<fw::CPackageArchive> archive(new fw::CPackageArchive);
-  if (!archive->OpenStream(fw::CRef<fw::CStream>(new fw::CMemoryStream(data, size)), "fuzz.zdb").ok()) return 0;
+  if (!archive->OpenStream(fw::CRef<fw::CStream>(new fw::CMemoryStream(data, size)), "fuzz.zdb")
+           .ok())
+    return 0;
   for (int i = 0; i < archive->EntryCount(); ++i) {
     fw::CArchiveEntry* entry = archive->Entry(i);
     if (!archive->FindEntry(entry->name)) __builtin_trap();

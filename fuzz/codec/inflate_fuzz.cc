@@ -32,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t spec = flips * 2 < size ? flips * 2 : size;
     uLongf packed = compressBound(size - spec);
     stream.resize(packed);
-    if (compress2(stream.data(), &packed, data + spec, size - spec, static_cast<int>((mode >> 1) % 10)) != Z_OK) return 0;
+    if (compress2(stream.data(), &packed, data + spec, size - spec,
+                  static_cast<int>((mode >> 1) % 10)) != Z_OK)
+      return 0;
     stream.resize(packed);
     for (size_t f = 0; f + 1 < spec; f += 2) stream[data[f] * stream.size() / 256] ^= data[f + 1];
   } else {
@@ -41,15 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<uint8_t> expected(capacity + 1), got(capacity + 1);
   uLongf produced_zlib = capacity;
-  const bool zlib_ok = uncompress(expected.data(), &produced_zlib, stream.data(), stream.size()) == Z_OK;
+  const bool zlib_ok =
+      uncompress(expected.data(), &produced_zlib, stream.data(), stream.size()) == Z_OK;
   size_t produced = 0;
-  const bool ok =
-      fw::InflateZlib(stream.data(), stream.size(), got.data(), capacity, &produced) == fw::InflateResult::kOk;
+  const bool ok = fw::InflateZlib(stream.data(), stream.size(), got.data(), capacity, &produced) ==
+                  fw::InflateResult::kOk;
   if (ok != zlib_ok) {
-    std::fprintf(stderr, "zlib says %s, InflateZlib says %s\n", zlib_ok ? "ok" : "no", ok ? "ok" : "no");
+    std::fprintf(stderr, "zlib says %s, InflateZlib says %s\n", zlib_ok ? "ok" : "no",
+                 ok ? "ok" : "no");
     std::abort();
   }
-  if (ok && (produced != produced_zlib || std::memcmp(got.data(), expected.data(), produced) != 0)) {
+  if (ok &&
+      (produced != produced_zlib || std::memcmp(got.data(), expected.data(), produced) != 0)) {
     std::fprintf(stderr, "outputs differ\n");
     std::abort();
   }

@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // carry; every other target travels unchanged.
   if (platform::Utf8ToUtf16(platform::Utf16ToUtf8(target)) != target) return 0;
   std::u16string again;
-  if (!platform::ParseShortcutText(platform::FormatShortcutText(target), &again) || again != target) abort();
+  if (!platform::ParseShortcutText(platform::FormatShortcutText(target), &again) || again != target)
+    abort();
   return 0;
 }

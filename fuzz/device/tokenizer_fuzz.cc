@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const size_t offset = 1 + delimiter_count;
   fw::CTextTokenizer tokenizer(
-      fw::MakeRef<fw::CMemorySource>(data + offset, static_cast<int32_t>(size - offset)), delimiters);
+      fw::MakeRef<fw::CMemorySource>(data + offset, static_cast<int32_t>(size - offset)),
+      delimiters);
   size_t total = 0;
   for (size_t calls = 0; !tokenizer.AtEnd(); ++calls) {
     total += static_cast<size_t>(tokenizer.NextToken().Length());

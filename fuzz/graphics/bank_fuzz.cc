@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fw::CBank bank(bytes);
   fw::CRef<fw::CCanvas> canvas = fw::CCanvas::Create(37, 29);
   canvas->SetClip({2, 1, 34, 27});
-  const fw::CColourMap map{[](fw::Colour c, const void*) -> int32_t { return c & 1 ? -1 : c ^ 0xFFFF; }, nullptr};
+  const fw::CColourMap map{
+      [](fw::Colour c, const void*) -> int32_t { return c & 1 ? -1 : c ^ 0xFFFF; }, nullptr};
   for (int32_t i = 0; i < bank.Count(); ++i) {
     const fw::CBankItem* item = bank.Item(i);
     if (item->kind == fw::kBitmapFont) {

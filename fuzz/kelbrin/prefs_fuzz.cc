@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (encoded.size() > size) __builtin_trap();
   fw::CRef<fw::CPreferences> again = fw::MakeRef<fw::CPreferences>();
-  if (!again->LoadBytes(encoded.data(), encoded.size(), "again").ok() || again->Encode() != encoded) __builtin_trap();
+  if (!again->LoadBytes(encoded.data(), encoded.size(), "again").ok() || again->Encode() != encoded)
+    __builtin_trap();
   return 0;
 }

@@ -67,9 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if ((op & 3) != 0 || live.empty()) {
       // Sizes mostly small, sometimes up to the arena limit, rarely a system block.
       size_t bytes = next_byte() | next_byte() << 8;
-      if ((op & 0xF0) == 0xF0) bytes = bytes * 4 + 200000;
-      else if ((op & 0xC0) == 0xC0) bytes = bytes & 0x3FFF;
-      else bytes &= 0x3FF;
+      if ((op & 0xF0) == 0xF0)
+        bytes = bytes * 4 + 200000;
+      else if ((op & 0xC0) == 0xC0)
+        bytes = bytes & 0x3FFF;
+      else
+        bytes &= 0x3FF;
       if (live_bytes + bytes > (64u << 20)) continue;
       auto* p = static_cast<unsigned char*>(m.Allocate(bytes));
       if (reinterpret_cast<uintptr_t>(p) % 8 != 0) Fail("misaligned block");

@@ -11,8 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const int32_t kind = pelquin::DeviceKindOfText(bytes);
-  if (kind != pelquin::kKindPalm && kind != pelquin::kKindPocketPc && kind != pelquin::kKindNavigationDevice &&
-      kind != pelquin::kKindUnknown) {
+  if (kind != pelquin::kKindPalm && kind != pelquin::kKindPocketPc &&
+      kind != pelquin::kKindNavigationDevice && kind != pelquin::kKindUnknown) {
     std::abort();
   }
   // Only the first four bytes count.
@@ -26,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!known) std::abort();
   // What follows the first line never matters.
   const size_t feed = bytes.find('\n');
-  if (feed != std::string_view::npos && !(pelquin::MapCoverageOfText(bytes.substr(0, feed)) == name)) std::abort();
+  if (feed != std::string_view::npos &&
+      !(pelquin::MapCoverageOfText(bytes.substr(0, feed)) == name))
+    std::abort();
   return 0;
 }

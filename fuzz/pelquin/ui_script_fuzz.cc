@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (script.status().message().rfind("line ", 0) != 0) std::abort();
     return 0;
   }
-  auto backend = platform::ScriptBackend(std::move(script).value(), std::make_shared<platform::Transcript>());
+  auto backend =
+      platform::ScriptBackend(std::move(script).value(), std::make_shared<platform::Transcript>());
   platform::FormDescription form;
   form.name = "form";
   form.cancel_control = "CANCEL";
@@ -54,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     backend->RunModal(*view);
     if (view->IsOpen()) std::abort();
-    backend->ShowMessage({"t", "x", platform::MessageIcon::kStop, platform::MessageButtons::kRetryCancel});
+    backend->ShowMessage(
+        {"t", "x", platform::MessageIcon::kStop, platform::MessageButtons::kRetryCancel});
     backend->ShowMessage({"t", "x", platform::MessageIcon::kNone, platform::MessageButtons::kOk});
   }
   return 0;

@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "platform/host_file.h"
+#include "poi/container/storage_error.h"
 #include "poi/database/poi_file.h"
 #include "poi/database/sample_types.h"
-#include "poi/container/storage_error.h"
 
 namespace poi::fuzz {
 
@@ -24,7 +24,8 @@ const std::string& FuzzFolder() {
 std::string WriteInput(const uint8_t header[16], const uint8_t* data, size_t size) {
   const std::string path = FuzzFolder() + "/input.ppi";
   platform::HostFile file;
-  if (!file.Open(path, platform::Access::kReadWrite, platform::Disposition::kCreateAlways)) std::abort();
+  if (!file.Open(path, platform::Access::kReadWrite, platform::Disposition::kCreateAlways))
+    std::abort();
   file.Write(header, 16);
   if (size > 0) file.Write(data, size);
   return path;

@@ -36,7 +36,8 @@ bool Reference(const std::vector<uint32_t>& owners, const std::vector<uint32_t>&
   for (uint32_t k = 0; k * 2 < owners.size(); ++k) {
     const uint32_t s = owners[k * 2], p = owners[k * 2 + 1];
     if (s == kFree && p == kFree) continue;
-    if (s >= blocks.size() || blocks[s] == kFree || p >= blocks[s] || (*lists)[s][p] != kFree) return false;
+    if (s >= blocks.size() || blocks[s] == kFree || p >= blocks[s] || (*lists)[s][p] != kFree)
+      return false;
     (*lists)[s][p] = k;
   }
   for (const std::vector<uint32_t>& list : *lists) {
@@ -76,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         entries, blocks,
         [&](uint32_t first, uint32_t count, uint8_t* out) {
           if (uint64_t{first} + count > entries) std::abort();
-          for (uint32_t j = 0; j < count * 2; ++j) poi::StoreU32(out + j * 4, owners[first * 2 + j]);
+          for (uint32_t j = 0; j < count * 2; ++j)
+            poi::StoreU32(out + j * 4, owners[first * 2 + j]);
         },
         [](const std::string& what, int64_t) { throw Damage(what); }, 4);
     while (at + 1 < size) {
@@ -84,7 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const uint32_t p = next();
       if (blocks[s] == kFree || p >= blocks[s]) continue;
       const uint32_t b = map.Block(s, p);
-      if (b >= entries || owners[b * 2] != s || owners[b * 2 + 1] != p || (valid && b != lists[s][p])) std::abort();
+      if (b >= entries || owners[b * 2] != s || owners[b * 2 + 1] != p ||
+          (valid && b != lists[s][p]))
+        std::abort();
     }
   } catch (const Damage&) {
     if (valid) std::abort();

@@ -11,7 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fw::CErrorCapture capture;
   fw::CRef<fw::CResourceDatabase> db(new fw::CResourceDatabase);
   try {
-    if (!db->OpenStream(fw::CRef<fw::CStream>(new fw::CMemoryStream(data, size)), "fuzz.rdb", 64 * 1024).ok()) return 0;
+    if (!db->OpenStream(fw::CRef<fw::CStream>(new fw::CMemoryStream(data, size)), "fuzz.rdb",
+                        64 * 1024)
+             .ok())
+      return 0;
     db->ContainsEntry("klb_english.xml");
     db->ContainsEntry("KLB_PND.SKN");
     for (uint64_t e = 0; e < db->EntryCount() && e < 16; ++e) {

@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (stream->IsOpen()) __builtin_trap();  // a failed conversion leaves no WAV
     return 0;
   }
-  const uint32_t count = data[8] | data[9] << 8 | data[10] << 16 | static_cast<uint32_t>(data[11]) << 24;
+  const uint32_t count =
+      data[8] | data[9] << 8 | data[10] << 16 | static_cast<uint32_t>(data[11]) << 24;
   if (stream->Size() != 56 + 2 * int64_t{count}) __builtin_trap();
   platform::Result<fw::WavLayout> layout = fw::ReadWavLayout(*stream, wav);
   if (!layout.ok() || layout->rate != 16000 || layout->channels != 1 || layout->bits != 16 ||

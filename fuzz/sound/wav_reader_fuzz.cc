@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::Result<fw::WavLayout> layout = fw::ReadWavLayout(*memory, "fuzz.wav");
   if (layout.ok()) {
     if (layout->channels < 1 || layout->rate < 1 || layout->bits < 8 || layout->bits % 8 != 0 ||
-        layout->data_bytes < 0 || layout->data_offset + layout->data_bytes > static_cast<int64_t>(size)) {
+        layout->data_bytes < 0 ||
+        layout->data_offset + layout->data_bytes > static_cast<int64_t>(size)) {
       __builtin_trap();
     }
   }

@@ -22,9 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     const size_t chunk = size ? data[0] % 7 + 1 : 1;
     bool ok = true;
-    for (size_t at = 0; ok && at < size; at += chunk) ok = stream.Add(text.substr(at, chunk), &stream_error);
+    for (size_t at = 0; ok && at < size; at += chunk)
+      ok = stream.Add(text.substr(at, chunk), &stream_error);
     ok = ok && stream.Finish(&stream_error);
-    if (ok != whole || (!ok && stream_error != error) || streamed.size() != csv.size()) std::abort();
+    if (ok != whole || (!ok && stream_error != error) || streamed.size() != csv.size())
+      std::abort();
     for (size_t i = 0; i < csv.size(); ++i) {
       if (streamed[i].name != csv[i].name || streamed[i].latitude != csv[i].latitude ||
           streamed[i].longitude != csv[i].longitude || streamed[i].date != csv[i].date) {
@@ -34,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (whole) {
     std::vector<tarsel_tool::ListedPoi> again;
-    if (!tarsel_tool::ParseCsv(tarsel_tool::WriteCsv(csv), &again, &error) || again.size() != csv.size()) {
+    if (!tarsel_tool::ParseCsv(tarsel_tool::WriteCsv(csv), &again, &error) ||
+        again.size() != csv.size()) {
       std::abort();
     }
     for (size_t i = 0; i < csv.size(); ++i) {
@@ -43,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (tarsel_tool::ParseGpx(text, &gpx, &error)) {
     std::vector<tarsel_tool::ListedPoi> again;
-    if (!tarsel_tool::ParseGpx(tarsel_tool::WriteGpx(gpx), &again, &error) || again.size() != gpx.size()) {
+    if (!tarsel_tool::ParseGpx(tarsel_tool::WriteGpx(gpx), &again, &error) ||
+        again.size() != gpx.size()) {
       std::abort();
     }
     tarsel_tool::WriteGeoJson(gpx);

@@ -8,8 +8,8 @@
 
 #include "formats/package_archive_writer.h"
 #include "fuzz_folder.h"
-#include "poi/features/guided_tour.h"
 #include "poi/container/raised_errors.h"
+#include "poi/features/guided_tour.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {

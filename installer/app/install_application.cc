@@ -48,7 +48,8 @@ bool CApplication::Initialise() {
 
 void CApplication::Finish() { InstallErrorHandler(nullptr); }
 
-CInstallApplication::CInstallApplication(InstallMode mode, const CNarrowString& command_line, WizardFront front)
+CInstallApplication::CInstallApplication(InstallMode mode, const CNarrowString& command_line,
+                                         WizardFront front)
     : mode_(mode), command_line_(command_line), front_(std::move(front)) {}
 
 CInstallApplication::~CInstallApplication() = default;
@@ -60,8 +61,8 @@ bool CInstallApplication::Initialise() {
   const CNarrowString base = FolderPart(ProgramPath());
   resources_ = MakeRef<CResourceLoader>();
   CNarrowString error;
-  if (!resources_->Load(base, kResourcePackage, kResourceCacheBytes, ShippedLanguageFiles(), "klb_PND.skn",
-                        Preferences()->general.Get().interface_language, &error)) {
+  if (!resources_->Load(base, kResourcePackage, kResourceCacheBytes, ShippedLanguageFiles(),
+                        "klb_PND.skn", Preferences()->general.Get().interface_language, &error)) {
     resources_.reset();
     InstallErrorHandler(nullptr);
     if (front_.destroy_mixer) front_.destroy_mixer();
@@ -78,8 +79,9 @@ bool CInstallApplication::Initialise() {
 
 void CInstallApplication::Process() {
   if (mode_ == kModeWizard) {
-    platform::SetWindowPosition(window_->Handle(), platform::ZPlace::kTop, 0, 0, 0, 0,
-                                platform::kPositionNoMove | platform::kPositionNoSize | platform::kPositionShow);
+    platform::SetWindowPosition(
+        window_->Handle(), platform::ZPlace::kTop, 0, 0, 0, 0,
+        platform::kPositionNoMove | platform::kPositionNoSize | platform::kPositionShow);
     window_->Repaint();
   }
   std::unique_ptr<CScreenHost> host;
@@ -101,7 +103,8 @@ void CInstallApplication::Finish() {
 int32_t RunInstaller(const CNarrowString& command_line, const WizardFront& front) {
   platform::Device* device = platform::CurrentDevice();
   platform::TopLevelWindow navigation;
-  if (device != nullptr && platform::FindTopLevelWindow(*device, kNavigationWindowClass, &navigation)) {
+  if (device != nullptr &&
+      platform::FindTopLevelWindow(*device, kNavigationWindowClass, &navigation)) {
     platform::RequestForeground(*device, navigation);
     return 0;
   }

@@ -16,7 +16,7 @@ TEST(InstallApplication, TheSwitchesChooseTheMode) {
       {"/PATCH /INSTALL", kModeInstall},  // both: the installation
       {"/install", kModeWizard},          // names are case-sensitive
       {"  /PATCH  extra words  ", kModePatch},
-      {"\"/INSTALL\"", kModeWizard},      // a quoted token is not cut at its slash
+      {"\"/INSTALL\"", kModeWizard},  // a quoted token is not cut at its slash
       {"/version", kModeWizard},
   };
   for (const auto& c : cases) EXPECT_EQ(ModeFromSwitches(c.line), c.mode) << c.line;

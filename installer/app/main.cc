@@ -1,5 +1,6 @@
 // kelbrin: the on-device installer. It runs on an emulated device as
-// "Kelbrin.exe" (cedev run DEVICE '\Storage Card\Kelbrin\Kelbrin.exe' [/INSTALL | /PATCH | /version]).
+// "Kelbrin.exe" (cedev run DEVICE '\Storage Card\Kelbrin\Kelbrin.exe' [/INSTALL | /PATCH |
+// /version]).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +13,8 @@
 namespace {
 
 constexpr const char kUsage[] =
-    "Usage: cedev run DEVICE '\\Storage Card\\Kelbrin\\Kelbrin.exe' [/INSTALL | /PATCH | /version]\n"
+    "Usage: cedev run DEVICE '\\Storage Card\\Kelbrin\\Kelbrin.exe' [/INSTALL | /PATCH | "
+    "/version]\n"
     "The installer of the navigation product, run from the storage card of an emulated device.\n"
     "\n"
     "  (no switch)  the wizard\n"
@@ -42,6 +44,7 @@ int main(int argc, char** argv) {
   front.create_mixer = [] { fw::CreateMixer(); };
   front.destroy_mixer = [] { fw::DestroyMixer(); };
   front.make_host = [](fw::CMainWindow&) { return std::make_unique<fw::CWizardScreenHost>(); };
-  const fw::CNarrowString line = fw::WideToNarrow(fw::CWideString(std::u16string_view(program.CommandLine())));
+  const fw::CNarrowString line =
+      fw::WideToNarrow(fw::CWideString(std::u16string_view(program.CommandLine())));
   return program.Finish(fw::RunInstaller(line, front));
 }

@@ -22,7 +22,9 @@ CNarrowString CInstallEngine::FindCardFolder() const {
     const CNarrowString package = CNarrowString("\\") + name + "\\Kelbrin\\" + kResourcePackage;
     // The program files' own folder never counts, however it is spelt after
     // its name.
-    if (package.View().substr(0, static_cast<size_t>(program_files_.Length())) == program_files_.View()) continue;
+    if (package.View().substr(0, static_cast<size_t>(program_files_.Length())) ==
+        program_files_.View())
+      continue;
     if (IsFile(package)) return name;
   }
   return {};

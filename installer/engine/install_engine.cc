@@ -32,18 +32,42 @@ constexpr Step kRepeat = Step::kRepeat;
 // step named here (the voice-language step chooses its own next step).
 constexpr ScreenStep kScreenSteps[] = {
     {Step::kSplash, ScreenId::kSplash, {kRepeat, kEnd, Step::kLanguage, kRepeat}, Step::kLanguage},
-    {Step::kLanguage, ScreenId::kLanguage, {kRepeat, kEnd, Step::kKeyboard, kRepeat}, Step::kKeyboard},
-    {Step::kKeyboard, ScreenId::kKeyboard, {Step::kLanguage, kEnd, Step::kVoiceLanguage, kRepeat},
+    {Step::kLanguage,
+     ScreenId::kLanguage,
+     {kRepeat, kEnd, Step::kKeyboard, kRepeat},
+     Step::kKeyboard},
+    {Step::kKeyboard,
+     ScreenId::kKeyboard,
+     {Step::kLanguage, kEnd, Step::kVoiceLanguage, kRepeat},
      Step::kVoiceLanguage},
-    {Step::kVoiceLanguage, ScreenId::kVoiceLanguage, {Step::kKeyboard, kEnd, Step::kVoice, kRepeat}, Step::kVoice},
-    {Step::kSpeechConfirmation, ScreenId::kSpeechConfirmation, {Step::kVoiceLanguage, kEnd, Step::kVoice, kRepeat},
+    {Step::kVoiceLanguage,
+     ScreenId::kVoiceLanguage,
+     {Step::kKeyboard, kEnd, Step::kVoice, kRepeat},
      Step::kVoice},
-    {Step::kVoice, ScreenId::kVoice, {Step::kVoiceLanguage, kEnd, Step::kDistance, kRepeat}, Step::kDistance},
+    {Step::kSpeechConfirmation,
+     ScreenId::kSpeechConfirmation,
+     {Step::kVoiceLanguage, kEnd, Step::kVoice, kRepeat},
+     Step::kVoice},
+    {Step::kVoice,
+     ScreenId::kVoice,
+     {Step::kVoiceLanguage, kEnd, Step::kDistance, kRepeat},
+     Step::kDistance},
     {Step::kDistance, ScreenId::kDistance, {Step::kVoice, kEnd, Step::kMode, kRepeat}, Step::kMode},
-    {Step::kMode, ScreenId::kMode, {Step::kDistance, kEnd, Step::kTimeFormat, kRepeat}, Step::kTimeFormat},
-    {Step::kTimeFormat, ScreenId::kTimeFormat, {Step::kMode, kEnd, Step::kTime, kRepeat}, Step::kTime},
-    {Step::kTime, ScreenId::kTime, {Step::kTimeFormat, kRepeat, Step::kCardUsage, kRepeat}, Step::kCardUsage},
-    {Step::kCardUsage, ScreenId::kCardUsage, {Step::kTime, kEnd, kRepeat, Step::kSystemUpdate},
+    {Step::kMode,
+     ScreenId::kMode,
+     {Step::kDistance, kEnd, Step::kTimeFormat, kRepeat},
+     Step::kTimeFormat},
+    {Step::kTimeFormat,
+     ScreenId::kTimeFormat,
+     {Step::kMode, kEnd, Step::kTime, kRepeat},
+     Step::kTime},
+    {Step::kTime,
+     ScreenId::kTime,
+     {Step::kTimeFormat, kRepeat, Step::kCardUsage, kRepeat},
+     Step::kCardUsage},
+    {Step::kCardUsage,
+     ScreenId::kCardUsage,
+     {Step::kTime, kEnd, kRepeat, Step::kSystemUpdate},
      Step::kSystemUpdate},
     {Step::kRebootNotice, ScreenId::kRebootNotice, {kRepeat, kEnd, kEnd, kRepeat}, kEnd},
     {Step::kLaunch, ScreenId::kLaunch, {kRepeat, kEnd, kRepeat, kEnd}, kEnd},
@@ -59,13 +83,22 @@ const ScreenStep* FindScreenStep(Step step) {
 // The interface languages that have a speech-synthesis voice.
 bool HasSpeechVoice(int32_t language) {
   switch (language) {
-    case 2: case 15: case 6: case 1: case 3: case 5: case 4: return true;
-    default: return false;
+    case 2:
+    case 15:
+    case 6:
+    case 1:
+    case 3:
+    case 5:
+    case 4:
+      return true;
+    default:
+      return false;
   }
 }
 
 void SelectInterfaceLanguage(int32_t language) {
-  if (CLanguageManager* languages = CLanguageManager::Current()) languages->SelectLanguage(language);
+  if (CLanguageManager* languages = CLanguageManager::Current())
+    languages->SelectLanguage(language);
 }
 
 // Volume units 0-65535 at 80 %.
@@ -81,7 +114,8 @@ CNarrowString InstallerFolder() { return FolderPart(ProgramPath()); }
 CInstallEngine::CInstallEngine(InstallMode mode, CScreenHost* host)
     : mode_(mode), host_(host), settings_(MakeRef<CWizardSettings>()) {
   g_reboot = false;
-  if (!GetShellFolder(kShellFolderProgramFiles, &program_files_wide_)) program_files_wide_ = u"\\Program Files";
+  if (!GetShellFolder(kShellFolderProgramFiles, &program_files_wide_))
+    program_files_wide_ = u"\\Program Files";
   program_files_ = WideToNarrow(program_files_wide_);
   // Folder creation failures show later, when nothing can be written there.
   CreateFolder(program_files_ + "\\Orvanta");

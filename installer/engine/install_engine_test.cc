@@ -1,8 +1,7 @@
 #include "engine/install_engine.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <map>
@@ -25,9 +24,9 @@ namespace {
 using Step = CInstallEngine::Step;
 
 const char* Name(ScreenId id) {
-  static const char* const kNames[] = {"splash", "language",  "keyboard", "voice language", "speech",
-                                       "voice",  "distance",  "mode",     "time format",    "time",
-                                       "card usage", "reboot", "launch"};
+  static const char* const kNames[] = {
+      "splash", "language",    "keyboard", "voice language", "speech", "voice", "distance",
+      "mode",   "time format", "time",     "card usage",     "reboot", "launch"};
   return kNames[static_cast<int>(id)];
 }
 
@@ -40,14 +39,16 @@ class ScriptedHost final : public CScreenHost {
   void RunScreen(ScreenId screen, CWizardSettings& settings) override {
     shown.push_back(Name(screen));
     if (hook) hook(screen, settings);
-    int32_t result = screen == ScreenId::kCardUsage || screen == ScreenId::kLaunch ? kResultConfirm : kResultNext;
+    int32_t result = screen == ScreenId::kCardUsage || screen == ScreenId::kLaunch ? kResultConfirm
+                                                                                   : kResultNext;
     if (auto it = answers.find(screen); it != answers.end() && !it->second.empty()) {
       result = it->second.front();
       it->second.erase(it->second.begin());
     }
     settings.Set(kKeyResult, result);
   }
-  std::unique_ptr<CProgressScreen> ShowProgress(ProgressId screen, int32_t total, CWizardSettings&) override {
+  std::unique_ptr<CProgressScreen> ShowProgress(ProgressId screen, int32_t total,
+                                                CWizardSettings&) override {
     shown.push_back(screen == ProgressId::kInstall ? "install progress" : "update progress");
     totals.push_back(total);
     return std::make_unique<Progress>(this);
@@ -82,8 +83,8 @@ constexpr const char* kK3 =
 class EngineTest : public ::testing::Test {
  protected:
   explicit EngineTest(const char* ini = kK3) : td_(ini) {
-    for (const char* folder : {"root/Windows/Start Menu/Programs", "root/Program Files", "root/DiskOnChip",
-                               "root/Orv Data"}) {
+    for (const char* folder : {"root/Windows/Start Menu/Programs", "root/Program Files",
+                               "root/DiskOnChip", "root/Orv Data"}) {
       platform::MakeDirectories(td_.Host(folder));
     }
     Card("Kelbrin/Kelbrin.rdb", "resources");
@@ -106,7 +107,9 @@ class EngineTest : public ::testing::Test {
   void Package(const std::string& relative, const std::vector<formats::NamedData>& entries) {
     platform::MakeDirectories(td_.Host("cards/Storage Card/Nuvexa"));
     std::string why;
-    ASSERT_TRUE(formats::WritePackageFile(td_.Host("cards/Storage Card/" + relative), entries, &why)) << why;
+    ASSERT_TRUE(
+        formats::WritePackageFile(td_.Host("cards/Storage Card/" + relative), entries, &why))
+        << why;
   }
   std::string Device(const std::string& relative) { return td_.Read("root/" + relative); }
   bool Exists(const std::string& relative) { return platform::PathExists(td_.Host(relative)); }
@@ -123,8 +126,9 @@ class EngineTest : public ::testing::Test {
   std::optional<std::u16string> MountFolder() {
     platform::RegistryValue value;
     std::u16string text;
-    if (!td_.device().registry().GetValue(platform::RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation",
-                                          u"SDMountingFolder", &value) ||
+    if (!td_.device().registry().GetValue(platform::RegistryRoot::kLocalMachine,
+                                          u"Software\\Orvanta\\Navigation", u"SDMountingFolder",
+                                          &value) ||
         !value.AsString(&text)) {
       return std::nullopt;
     }
@@ -155,28 +159,28 @@ TEST_F(EngineTest, EveryPageResultLeadsWhereTheStepTableSays) {
     const char* next;  // null: the wizard ends
   };
   const Case cases[] = {
-      {ScreenId::kSplash, 0, "splash"},       {ScreenId::kSplash, 1, nullptr},
-      {ScreenId::kSplash, 2, "language"},     {ScreenId::kSplash, 3, "splash"},
-      {ScreenId::kLanguage, 0, "language"},   {ScreenId::kLanguage, 1, nullptr},
-      {ScreenId::kLanguage, 2, "keyboard"},   {ScreenId::kLanguage, 3, "language"},
-      {ScreenId::kKeyboard, 0, "language"},   {ScreenId::kKeyboard, 1, nullptr},
+      {ScreenId::kSplash, 0, "splash"},           {ScreenId::kSplash, 1, nullptr},
+      {ScreenId::kSplash, 2, "language"},         {ScreenId::kSplash, 3, "splash"},
+      {ScreenId::kLanguage, 0, "language"},       {ScreenId::kLanguage, 1, nullptr},
+      {ScreenId::kLanguage, 2, "keyboard"},       {ScreenId::kLanguage, 3, "language"},
+      {ScreenId::kKeyboard, 0, "language"},       {ScreenId::kKeyboard, 1, nullptr},
       {ScreenId::kKeyboard, 2, "voice language"}, {ScreenId::kKeyboard, 3, "keyboard"},
-      {ScreenId::kVoiceLanguage, 0, "keyboard"}, {ScreenId::kVoiceLanguage, 1, nullptr},
-      {ScreenId::kVoiceLanguage, 2, "voice"}, {ScreenId::kVoiceLanguage, 3, "voice language"},
-      {ScreenId::kVoice, 0, "voice language"}, {ScreenId::kVoice, 1, nullptr},
-      {ScreenId::kVoice, 2, "distance"},      {ScreenId::kVoice, 3, "voice"},
-      {ScreenId::kDistance, 0, "voice"},      {ScreenId::kDistance, 1, nullptr},
-      {ScreenId::kDistance, 2, "mode"},       {ScreenId::kDistance, 3, "distance"},
-      {ScreenId::kMode, 0, "distance"},       {ScreenId::kMode, 1, nullptr},
-      {ScreenId::kMode, 2, "time format"},    {ScreenId::kMode, 3, "mode"},
-      {ScreenId::kTimeFormat, 0, "mode"},     {ScreenId::kTimeFormat, 1, nullptr},
-      {ScreenId::kTimeFormat, 2, "time"},     {ScreenId::kTimeFormat, 3, "time format"},
-      {ScreenId::kTime, 0, "time format"},    {ScreenId::kTime, 1, "time"},
-      {ScreenId::kTime, 2, "card usage"},     {ScreenId::kTime, 3, "time"},
-      {ScreenId::kCardUsage, 0, "time"},      {ScreenId::kCardUsage, 1, nullptr},
-      {ScreenId::kCardUsage, 2, "card usage"}, {ScreenId::kCardUsage, 3, "install progress"},
-      {ScreenId::kLaunch, 0, "launch"},       {ScreenId::kLaunch, 1, nullptr},
-      {ScreenId::kLaunch, 2, "launch"},       {ScreenId::kLaunch, 3, nullptr},
+      {ScreenId::kVoiceLanguage, 0, "keyboard"},  {ScreenId::kVoiceLanguage, 1, nullptr},
+      {ScreenId::kVoiceLanguage, 2, "voice"},     {ScreenId::kVoiceLanguage, 3, "voice language"},
+      {ScreenId::kVoice, 0, "voice language"},    {ScreenId::kVoice, 1, nullptr},
+      {ScreenId::kVoice, 2, "distance"},          {ScreenId::kVoice, 3, "voice"},
+      {ScreenId::kDistance, 0, "voice"},          {ScreenId::kDistance, 1, nullptr},
+      {ScreenId::kDistance, 2, "mode"},           {ScreenId::kDistance, 3, "distance"},
+      {ScreenId::kMode, 0, "distance"},           {ScreenId::kMode, 1, nullptr},
+      {ScreenId::kMode, 2, "time format"},        {ScreenId::kMode, 3, "mode"},
+      {ScreenId::kTimeFormat, 0, "mode"},         {ScreenId::kTimeFormat, 1, nullptr},
+      {ScreenId::kTimeFormat, 2, "time"},         {ScreenId::kTimeFormat, 3, "time format"},
+      {ScreenId::kTime, 0, "time format"},        {ScreenId::kTime, 1, "time"},
+      {ScreenId::kTime, 2, "card usage"},         {ScreenId::kTime, 3, "time"},
+      {ScreenId::kCardUsage, 0, "time"},          {ScreenId::kCardUsage, 1, nullptr},
+      {ScreenId::kCardUsage, 2, "card usage"},    {ScreenId::kCardUsage, 3, "install progress"},
+      {ScreenId::kLaunch, 0, "launch"},           {ScreenId::kLaunch, 1, nullptr},
+      {ScreenId::kLaunch, 2, "launch"},           {ScreenId::kLaunch, 3, nullptr},
   };
   for (const Case& c : cases) {
     ScriptedHost host;
@@ -228,9 +232,10 @@ TEST_F(EngineTest, AWizardRunInstallsWithThePagesAnswers) {
     if (screen == ScreenId::kVoice) settings.Set(kKeyVolume, 65535);
   };
   EXPECT_TRUE(Run(kModeWizard, &host));
-  EXPECT_EQ(host.shown, (std::vector<std::string>{"splash", "language", "keyboard", "voice language", "voice",
-                                                  "distance", "mode", "time format", "time", "card usage",
-                                                  "install progress", "launch"}));
+  EXPECT_EQ(host.shown,
+            (std::vector<std::string>{"splash", "language", "keyboard", "voice language", "voice",
+                                      "distance", "mode", "time format", "time", "card usage",
+                                      "install progress", "launch"}));
   // 1 + 2 + 1 + 1 entries + 13 copy items.
   EXPECT_EQ(host.totals, std::vector<int32_t>{18});
   EXPECT_EQ(host.advanced, 18);
@@ -239,7 +244,8 @@ TEST_F(EngineTest, AWizardRunInstallsWithThePagesAnswers) {
   EXPECT_EQ(Device("Program Files/Orvanta/Navigation/pocket.dat"), "pocket");
   EXPECT_EQ(Device("Program Files/Orvanta/Navigation/resources/GUI3.rdb"), "gui");
   EXPECT_EQ(Device("DiskOnChip/Speech/Speech.zdb"), td_.Read("cards/Storage Card/Nuvexa/EN.zdb"));
-  EXPECT_FALSE(Exists("cards/Storage Card/Kelbrin/TURNRIGHTMIDDLE.SND")) << "the sample goes before the copy";
+  EXPECT_FALSE(Exists("cards/Storage Card/Kelbrin/TURNRIGHTMIDDLE.SND"))
+      << "the sample goes before the copy";
   const std::string prefs = Device("Program Files/Orvanta/Navigation/PREFS.BIN");
   ASSERT_EQ(prefs.size(), 246u);
   EXPECT_EQ(prefs[141], 100) << "volume in percent, at section 6 (offset 137) + 4";
@@ -279,7 +285,8 @@ TEST_F(EngineTest, UnattendedModesAskNoPageAndOnlyThePatchSkipsThePreferences) {
 // picks the package and the speech sample, which becomes the plain one.
 TEST_F(EngineTest, TheChosenVoiceBringsItsSampleForTheVoicePage) {
   platform::MakeDirectories(td_.Host("root/Orv Data/TTS"));
-  Package("Nuvexa/FR.zdb", {{"TURNRIGHTMIDDLE.SND", "plain french"}, {"TURNRIGHTMIDDLE_TTS.SND", "spoken french"}});
+  Package("Nuvexa/FR.zdb",
+          {{"TURNRIGHTMIDDLE.SND", "plain french"}, {"TURNRIGHTMIDDLE_TTS.SND", "spoken french"}});
   ScriptedHost host;
   std::string heard;
   int32_t voice_after_language = 0;
@@ -295,12 +302,13 @@ TEST_F(EngineTest, TheChosenVoiceBringsItsSampleForTheVoicePage) {
   EXPECT_FALSE(Run(kModeWizard, &host));
   EXPECT_EQ(voice_after_language, 2 | kSpeechBit) << "English has a speech voice";
   EXPECT_EQ(heard, "spoken french");
-  EXPECT_EQ(host.shown, (std::vector<std::string>{"splash", "language", "keyboard", "voice language", "speech",
-                                                  "voice"}));
+  EXPECT_EQ(host.shown, (std::vector<std::string>{"splash", "language", "keyboard",
+                                                  "voice language", "speech", "voice"}));
 }
 
 TEST_F(EngineTest, TheCardIsTheFirstRootFolderHoldingTheInstallerOutsideTheProgramFiles) {
-  td_.Write("root/Program Files Card/Kelbrin/Kelbrin.rdb", "not a card: its path starts as the program files");
+  td_.Write("root/Program Files Card/Kelbrin/Kelbrin.rdb",
+            "not a card: its path starts as the program files");
   td_.Write("root/Another/Kelbrin/other.txt", "no installer here");
   td_.Write("root/Zeta/Kelbrin/Kelbrin.rdb", "a later folder");
   {
@@ -365,8 +373,9 @@ TEST_F(EngineTest, TheNextRunRemovesWhatACopyCutShortLeftBesideItsDestination) {
       platform::DeviceFaults faults(td_.device());
       faults.PullCardsBefore(n);
       platform::ScopedFileSystem scope(faults);
-      copied = CInstallEngine(kModeInstall, nullptr).CopyFile("\\Storage Card\\Nuvexa\\big.bin",
-                                                              "\\Storage Card\\Nuvexa\\Voice.bin");
+      copied =
+          CInstallEngine(kModeInstall, nullptr)
+              .CopyFile("\\Storage Card\\Nuvexa\\big.bin", "\\Storage Card\\Nuvexa\\Voice.bin");
     }
     EXPECT_EQ(td_.Read("cards/Storage Card/Nuvexa/Voice.bin"), copied ? big : "old voice") << n;
     left_one = left_one || !Leftovers("cards/Storage Card/Nuvexa").empty();
@@ -374,7 +383,9 @@ TEST_F(EngineTest, TheNextRunRemovesWhatACopyCutShortLeftBesideItsDestination) {
     ASSERT_EQ(::symlink(td_.Host("root/outside.bin").c_str(), link.c_str()), 0) << n;
 
     CInstallEngine next(kModeInstall, nullptr);
-    ASSERT_TRUE(next.CopyFile("\\Storage Card\\Nuvexa\\big.bin", "\\Storage Card\\Nuvexa\\Other.bin")) << n;
+    ASSERT_TRUE(
+        next.CopyFile("\\Storage Card\\Nuvexa\\big.bin", "\\Storage Card\\Nuvexa\\Other.bin"))
+        << n;
     EXPECT_TRUE(Leftovers("cards/Storage Card/Nuvexa").empty()) << n;
     EXPECT_EQ(td_.Read("cards/Storage Card/Nuvexa/notes.klbtmp"), "not ours");
     EXPECT_EQ(Device("outside.bin"), "must stay");
@@ -393,7 +404,8 @@ TEST_F(EngineTest, PullingTheCardDuringTheInstallStopsTheItemsButNotTheShortcutA
     if (host.advanced == 2) platform::RemoveTree(td_.Host("cards/Storage Card/Kelbrin"));
   };
   EXPECT_TRUE(Run(kModeWizard, &host));
-  EXPECT_EQ(Device("Program Files/Orvanta/Navigation/b.dat"), "b") << "the package under way is finished";
+  EXPECT_EQ(Device("Program Files/Orvanta/Navigation/b.dat"), "b")
+      << "the package under way is finished";
   EXPECT_FALSE(Exists("root/Program Files/Orvanta/Navigation/resources/Resources.rdb"));
   EXPECT_FALSE(Exists("root/Program Files/Orvanta/Navigation/pocket.dat"));
   EXPECT_TRUE(Exists("root/Windows/Start Menu/Programs/Orvanta Navigation.lnk"));
@@ -413,11 +425,13 @@ TEST_F(EngineTest, EntryNamesNeverLeaveTheirFolder) {
   EXPECT_TRUE(Run(kModeInstall, nullptr));
   EXPECT_EQ(Device("Program Files/Orvanta/Navigation/Nuvexa.exe"), "navigation");
   EXPECT_EQ(Device("Program Files/Orvanta/Navigation/resources/GUI3.rdb"), "gui");
-  for (const char* outside : {"root/Windows/up.dll", "root/Windows/rooted.dll", "root/Program Files/side.dll",
-                              "root/Program Files/Orvanta/side.dll", "root/drive.dll"}) {
+  for (const char* outside :
+       {"root/Windows/up.dll", "root/Windows/rooted.dll", "root/Program Files/side.dll",
+        "root/Program Files/Orvanta/side.dll", "root/drive.dll"}) {
     EXPECT_FALSE(Exists(outside)) << outside;
   }
-  EXPECT_EQ(td_.device().registry().KeyExists(platform::RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation"),
+  EXPECT_EQ(td_.device().registry().KeyExists(platform::RegistryRoot::kLocalMachine,
+                                              u"Software\\Orvanta\\Navigation"),
             true);
 }
 
@@ -442,7 +456,8 @@ TEST_F(EngineTest, TheBootSplashFollowsTheScreenSize) {
     if (c.picture == nullptr) {
       EXPECT_EQ(call, std::string::npos) << log;
     } else {
-      EXPECT_NE(log.find(std::string("externapi\tUpdateSplashScreen\t") + c.picture + "\t0\n"), std::string::npos)
+      EXPECT_NE(log.find(std::string("externapi\tUpdateSplashScreen\t") + c.picture + "\t0\n"),
+                std::string::npos)
           << log;
     }
     DropPreferences();
@@ -455,9 +470,11 @@ TEST_F(EngineTest, OnlyModelsOneToThreeLoseTheirPoiFiles) {
   const struct {
     const char* oem;
     bool purged;
-  } cases[] = {{"KM42", true}, {"Orvanta Unit K3", true}, {"Orvanta Unit K1", false}, {"Other", false}};
+  } cases[] = {
+      {"KM42", true}, {"Orvanta Unit K3", true}, {"Orvanta Unit K1", false}, {"Other", false}};
   for (const auto& c : cases) {
-    td_.Write("device.ini", std::string("[system]\noem = ") + c.oem + "\n[cards]\nStorage Card = cards/Storage Card\n");
+    td_.Write("device.ini", std::string("[system]\noem = ") + c.oem +
+                                "\n[cards]\nStorage Card = cards/Storage Card\n");
     ReleaseDeviceInformation();
     td_.Write("root/DiskOnChip/OrvNav_POIs/PPOIS.PPI", "pois");
     td_.Write("root/DiskOnChip/OrvNav_POIs/keep/inner.ppi", "kept");
@@ -474,7 +491,8 @@ TEST_F(EngineTest, TheDefaultsFilePreselectsTheKeyboardButNotTheLanguage) {
   earlier->SetInterfaceLanguage(1);
   earlier->SetKeyboardLayout(2);
   const std::vector<uint8_t> bytes = earlier->Encode();
-  td_.Write("root/Program Files/Orvanta/Navigation/DEFAULT.BIN", std::string(bytes.begin(), bytes.end()));
+  td_.Write("root/Program Files/Orvanta/Navigation/DEFAULT.BIN",
+            std::string(bytes.begin(), bytes.end()));
   ScriptedHost host;
   int32_t keyboard = -1, language = -1;
   host.hook = [&](ScreenId screen, CWizardSettings& settings) {

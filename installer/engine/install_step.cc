@@ -36,7 +36,8 @@ void CInstallEngine::SystemUpdateStep() {
   update.Prepare();
   if (update.TotalSteps() == 0) return;
   std::unique_ptr<CProgressScreen> progress;
-  if (ShowsScreens()) progress = host_->ShowProgress(ProgressId::kSystemUpdate, update.TotalSteps(), *settings_);
+  if (ShowsScreens())
+    progress = host_->ShowProgress(ProgressId::kSystemUpdate, update.TotalSteps(), *settings_);
   update.Apply(progress.get());
   if (progress) progress->Close();
   SetRebootFlag(true);

@@ -11,7 +11,8 @@ CInstallEngine::Step CInstallEngine::VoiceLanguageNext() {
   int32_t voice = mode_ == kModeWizard ? settings_->Get(kKeyVoiceLanguage) : 2;
   const bool speech = (voice & kSpeechBit) != 0;
   voice_package_path_ = card_data_folder_;
-  if (const VoicePackage* package = VoicePackageById(voice & 0x00FFFFFF)) voice_package_path_ += package->file;
+  if (const VoicePackage* package = VoicePackageById(voice & 0x00FFFFFF))
+    voice_package_path_ += package->file;
 
   const CNarrowString folder = InstallerFolder() + "\\";
   const CNarrowString plain = folder + kSampleName;

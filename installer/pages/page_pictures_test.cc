@@ -49,9 +49,13 @@ const Shown kPages[] = {
 // card with the English and French voices, 12-hour clock.
 CRef<CWizardSettings> Settings(int32_t language) {
   auto s = MakeRef<CWizardSettings>();
-  for (auto [key, value] : std::initializer_list<std::pair<int32_t, int32_t>>{
-           {kKeyLanguage, language}, {kKeyVoiceLanguage, 2}, {kKeyVolume, 52428}, {10, 1}, {11, 1},
-           {kKeyTimeFormat, 1}}) {
+  for (auto [key, value] :
+       std::initializer_list<std::pair<int32_t, int32_t>>{{kKeyLanguage, language},
+                                                          {kKeyVoiceLanguage, 2},
+                                                          {kKeyVolume, 52428},
+                                                          {10, 1},
+                                                          {11, 1},
+                                                          {kKeyTimeFormat, 1}}) {
     s->Set(key, value);
   }
   return s;
@@ -105,7 +109,8 @@ TEST(PagePictures, EveryLanguageForLooking) {
     for (const LanguageFile& language : ShippedLanguageFiles()) {
       std::string name = language.file_name;  // klb_<name>.xml
       name = name.substr(4, name.size() - 8);
-      DrawPages(size, language.id, fs::path(folder) / size / name, [](const char*, const fs::path&) {});
+      DrawPages(size, language.id, fs::path(folder) / size / name,
+                [](const char*, const fs::path&) {});
     }
   }
 }

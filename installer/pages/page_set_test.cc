@@ -1,5 +1,3 @@
-#include "pages/wizard_page_set.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +5,7 @@
 #include "device/system_settings.h"
 #include "formats/sound_writer.h"
 #include "localisation/language_ids.h"
+#include "pages/wizard_page_set.h"
 #include "platform/fake_wave_output.h"
 #include "platform/test_device.h"
 #include "wavemix/sound.h"
@@ -39,7 +38,9 @@ class PageSetTest : public ::testing::Test {
   std::string Label(CWizardScreen& page, const char* name) {
     return std::string(page.LabelNamed(name)->Text().View());
   }
-  std::string English(const std::string& key) { return std::string(bed_.Languages().Text(key.c_str()).View()); }
+  std::string English(const std::string& key) {
+    return std::string(bed_.Languages().Text(key.c_str()).View());
+  }
   std::string LastLog(const std::string& kind) {
     const std::string log = td_.Log();
     const size_t at = log.rfind(kind + "\t");
@@ -68,12 +69,14 @@ TEST_F(PageSetTest, TheVoiceLanguageListFollowsThePackagesAndTheSpeechFolder) {
     for (int key = kKeyFirstVoicePackage; key <= kKeyLastSpeechVoice; ++key) settings_->Set(key, 0);
     for (int key : c.present) settings_->Set(key, 1);
     if (c.speech) {
-      for (int key = kKeyFirstSpeechVoice; key <= kKeyLastSpeechVoice; ++key) settings_->Set(key, 1);
+      for (int key = kKeyFirstSpeechVoice; key <= kKeyLastSpeechVoice; ++key)
+        settings_->Set(key, 1);
     }
     settings_->Set(kKeyVoiceLanguage, 0x7777);  // not listed: the first item
     CRef<CWizardScreen> page = Show(ScreenId::kVoiceLanguage);
     std::vector<std::string> shown, expected;
-    for (int key : c.texts) expected.push_back(English("KLB_VOCAL_LANGUAGE_" + std::to_string(key)));
+    for (int key : c.texts)
+      expected.push_back(English("KLB_VOCAL_LANGUAGE_" + std::to_string(key)));
     for (size_t i = 0; i < std::max<size_t>(c.texts.size(), 1); ++i) {
       shown.push_back(Label(*page, "LANG_LIST"));
       ASSERT_TRUE(bed_.Tap("LANG_DOWN"));
@@ -121,10 +124,8 @@ TEST_F(PageSetTest, VolumeKeysMoveByATenthAndClampToTheRange) {
     int32_t volume;
     const char* logged;
   } cases[] = {
-      {60000, 117, 65535, "0xFFFFFFFF"},
-      {3000, 118, 0, "0x00000000"},
-      {10000, 117, 16553, "0x40A940A9"},
-      {62259, 117, 65535, "0xFFFFFFFF"},
+      {60000, 117, 65535, "0xFFFFFFFF"}, {3000, 118, 0, "0x00000000"},
+      {10000, 117, 16553, "0x40A940A9"}, {62259, 117, 65535, "0xFFFFFFFF"},
       {70000, 118, 58982, "0xE666E666"},  // a key beyond the range is clamped first
   };
   for (const auto& c : cases) {
@@ -157,15 +158,18 @@ TEST_F(PageSetTest, TheVolumeTestConvertsPlaysAndDeletesTheSample) {
   EXPECT_EQ(std::memcmp(blocks[0].data(), samples.data(), 2048), 0);
   EXPECT_EQ(std::memcmp(blocks[2].data(), samples.data() + 2048, 2 * (3000 - 2048)), 0);
   uint32_t attributes = 0;
-  EXPECT_NE(td_.device().GetAttributes(u"\\Storage Card\\Kelbrin\\TurnRightMiddle.wav", &attributes),
-            platform::FsStatus::kOk);
+  EXPECT_NE(
+      td_.device().GetAttributes(u"\\Storage Card\\Kelbrin\\TurnRightMiddle.wav", &attributes),
+      platform::FsStatus::kOk);
 
   // A damaged sample plays nothing and leaves no WAV.
-  td_.Write("cards/Storage Card/Kelbrin/TURNRIGHTMIDDLE.SND", std::string(snd.begin(), snd.end()) + "x");
+  td_.Write("cards/Storage Card/Kelbrin/TURNRIGHTMIDDLE.SND",
+            std::string(snd.begin(), snd.end()) + "x");
   ASSERT_TRUE(bed_.Tap("VOLUME_BUTTON"));
   EXPECT_EQ(output->Written().size(), 3u);
-  EXPECT_NE(td_.device().GetAttributes(u"\\Storage Card\\Kelbrin\\TurnRightMiddle.wav", &attributes),
-            platform::FsStatus::kOk);
+  EXPECT_NE(
+      td_.device().GetAttributes(u"\\Storage Card\\Kelbrin\\TurnRightMiddle.wav", &attributes),
+      platform::FsStatus::kOk);
 }
 
 TEST_F(PageSetTest, ListPagesStartAtTheirKeyAndMoveTheirWay) {
@@ -178,9 +182,10 @@ TEST_F(PageSetTest, ListPagesStartAtTheirKeyAndMoveTheirWay) {
     std::string shown_before, shown_after;
     int32_t stored;
   } cases[] = {
-      {ScreenId::kKeyboard, kKeyKeyboard, 2, "KEYB_DOWN", "KEYB_LIST", "QWERTY", "Alphabetical (ABC)", 0},
-      {ScreenId::kTimeFormat, kKeyTimeFormat, 0, "TIME_FORMAT_UP", "TIME_FORMAT_LIST", English("IHM_Settings_Time_Format_Normal"),
-       "12-hour (AM/PM)", 1},
+      {ScreenId::kKeyboard, kKeyKeyboard, 2, "KEYB_DOWN", "KEYB_LIST", "QWERTY",
+       "Alphabetical (ABC)", 0},
+      {ScreenId::kTimeFormat, kKeyTimeFormat, 0, "TIME_FORMAT_UP", "TIME_FORMAT_LIST",
+       English("IHM_Settings_Time_Format_Normal"), "12-hour (AM/PM)", 1},
       // English is the first file found: up wraps to the last, Portuguese.
       {ScreenId::kLanguage, kKeyLanguage, 2, "LANG_UP", "LANG_LIST", "English", "Portugu\xEAs", 7},
   };

@@ -29,8 +29,8 @@ bool CProgressPage::OtherEvent(int32_t code, intptr_t parameter) {
 }
 
 CRef<CProgressPage> MakeProgressPage(ProgressId screen, int32_t total, CWizardSettings& settings) {
-  const PageId page =
-      screen == ProgressId::kSystemUpdate ? PageId::kSystemUpdateProgress : PageId::kInstallProgress;
+  const PageId page = screen == ProgressId::kSystemUpdate ? PageId::kSystemUpdateProgress
+                                                          : PageId::kInstallProgress;
   return MakeRef<CProgressPage>(Page(page), settings, total);
 }
 

@@ -42,7 +42,8 @@ class CTimePage final : public CWizardScreen {
 
   CNarrowString ListLabelText(const CListControl& control) override {
     CNarrowString text = CWizardScreen::ListLabelText(control);
-    if (&control == &hours_ && twelve_hour_) text += hours_.list.Selected()->value < 12 ? " AM" : " PM";
+    if (&control == &hours_ && twelve_hour_)
+      text += hours_.list.Selected()->value < 12 ? " AM" : " PM";
     return text;
   }
 

@@ -95,6 +95,8 @@ class CVoicePage final : public CWizardScreen {
 
 }  // namespace
 
-CRef<CWizardScreen> MakeVoicePage(CWizardSettings& settings) { return MakeRef<CVoicePage>(settings); }
+CRef<CWizardScreen> MakeVoicePage(CWizardSettings& settings) {
+  return MakeRef<CVoicePage>(settings);
+}
 
 }  // namespace fw

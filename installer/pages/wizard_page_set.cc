@@ -28,19 +28,32 @@ class CShownProgress final : public CProgressScreen {
 
 CRef<CWizardScreen> MakePage(ScreenId screen, CWizardSettings& settings) {
   switch (screen) {
-    case ScreenId::kSplash: return MakeSplashPage(settings);
-    case ScreenId::kLanguage: return MakeLanguagePage(settings);
-    case ScreenId::kKeyboard: return MakeKeyboardPage(settings);
-    case ScreenId::kVoiceLanguage: return MakeVoiceLanguagePage(settings);
-    case ScreenId::kSpeechConfirmation: return MakeSpeechConfirmationPage(settings);
-    case ScreenId::kVoice: return MakeVoicePage(settings);
-    case ScreenId::kDistance: return MakeDistancePage(settings);
-    case ScreenId::kMode: return MakeModePage(settings);
-    case ScreenId::kTimeFormat: return MakeTimeFormatPage(settings);
-    case ScreenId::kTime: return MakeTimePage(settings);
-    case ScreenId::kCardUsage: return MakeCardUsagePage(settings);
-    case ScreenId::kRebootNotice: return MakeRebootNoticePage(settings);
-    case ScreenId::kLaunch: return MakeLaunchPage(settings);
+    case ScreenId::kSplash:
+      return MakeSplashPage(settings);
+    case ScreenId::kLanguage:
+      return MakeLanguagePage(settings);
+    case ScreenId::kKeyboard:
+      return MakeKeyboardPage(settings);
+    case ScreenId::kVoiceLanguage:
+      return MakeVoiceLanguagePage(settings);
+    case ScreenId::kSpeechConfirmation:
+      return MakeSpeechConfirmationPage(settings);
+    case ScreenId::kVoice:
+      return MakeVoicePage(settings);
+    case ScreenId::kDistance:
+      return MakeDistancePage(settings);
+    case ScreenId::kMode:
+      return MakeModePage(settings);
+    case ScreenId::kTimeFormat:
+      return MakeTimeFormatPage(settings);
+    case ScreenId::kTime:
+      return MakeTimePage(settings);
+    case ScreenId::kCardUsage:
+      return MakeCardUsagePage(settings);
+    case ScreenId::kRebootNotice:
+      return MakeRebootNoticePage(settings);
+    case ScreenId::kLaunch:
+      return MakeLaunchPage(settings);
   }
   return nullptr;
 }

@@ -95,8 +95,9 @@ class Reader {
   }
   bool Take(void* p, int64_t n) {
     if (!ok_) return false;
-    if (n > left_) return Fail("cut short: " + std::to_string(n) + " bytes wanted, " +
-                               std::to_string(left_) + " left");
+    if (n > left_)
+      return Fail("cut short: " + std::to_string(n) + " bytes wanted, " + std::to_string(left_) +
+                  " left");
     if (n > 0 && stream_.Read(p, static_cast<int32_t>(n)) != n) {
       read_failed_ = true;
       return Fail("unreadable");
@@ -228,7 +229,7 @@ void CPreferences::ClearChanged() {
 }
 
 prefs_sections::AllFields CPreferences::CurrentFields() const {
-  return {section0.Get(), section1.Get(), section2.Get(), section3.Get(), section4.Get(),
+  return {section0.Get(), section1.Get(), section2.Get(),   section3.Get(), section4.Get(),
           section5.Get(), voice.Get(),    text_pairs.Get(), section8.Get(), general.Get()};
 }
 
@@ -315,7 +316,8 @@ platform::Status CPreferences::Save(const CNarrowString& path, bool force, bool*
   while (done < bytes.size()) {
     const int32_t piece = static_cast<int32_t>(std::min<size_t>(bytes.size() - done, 1 << 16));
     file.Stream().Write(bytes.data() + done, piece);
-    if (file.Stream().Failed()) return FileFailure("cannot write", file.TemporaryPath(), file.Stream().LastStatus());
+    if (file.Stream().Failed())
+      return FileFailure("cannot write", file.TemporaryPath(), file.Stream().LastStatus());
     done += static_cast<size_t>(piece);
   }
   if (Status s = file.Commit(); !s.ok()) return s;

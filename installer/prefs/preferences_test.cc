@@ -110,13 +110,14 @@ TEST(Preferences, CountsThatDoNotFitTheBytesLeftAreRefusedWithTheirOffset) {
   // Offsets in a default file: section 1's text at 13, section 7's pair
   // count at 166, section 9's item count at 202.
   const Case cases[] = {
-      {"negative text", 13, -1},          {"text past the end", 13, 1 << 20},
-      {"huge text", 13, 0x7FFFFFFF},      {"negative pairs", 166, -5},
-      {"pairs past the end", 166, 100},   {"items past the end", 202, 0x40000000},
+      {"negative text", 13, -1},        {"text past the end", 13, 1 << 20},
+      {"huge text", 13, 0x7FFFFFFF},    {"negative pairs", 166, -5},
+      {"pairs past the end", 166, 100}, {"items past the end", 202, 0x40000000},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = good;
-    for (int i = 0; i < 4; ++i) bytes[c.offset + i] = static_cast<uint8_t>(static_cast<uint32_t>(c.count) >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      bytes[c.offset + i] = static_cast<uint8_t>(static_cast<uint32_t>(c.count) >> (8 * i));
     CRef<CPreferences> p = Fresh();
     const platform::Status s = p->LoadBytes(bytes.data(), bytes.size(), "DEFAULT.BIN");
     EXPECT_EQ(s.code(), StatusCode::kCorrupt) << c.what;

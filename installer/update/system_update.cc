@@ -116,10 +116,12 @@ void CSystemUpdate::Scan() {
 bool CSystemUpdate::NeedsUpdate(const CUpdateEntry& entry) const {
   platform::Registry* registry = Registry();
   const std::u16string key = ComponentKey(entry.name);
-  if (registry == nullptr || !registry->KeyExists(RegistryRoot::kLocalMachine, key)) return ModelIsListed(entry);
+  if (registry == nullptr || !registry->KeyExists(RegistryRoot::kLocalMachine, key))
+    return ModelIsListed(entry);
   RegistryValue value;
   uint32_t stored = 0;
-  if (!registry->GetValue(RegistryRoot::kLocalMachine, key, NarrowToWide(kVersionValue).View(), &value) ||
+  if (!registry->GetValue(RegistryRoot::kLocalMachine, key, NarrowToWide(kVersionValue).View(),
+                          &value) ||
       !value.AsDword(&stored)) {
     return true;
   }
@@ -131,7 +133,8 @@ void CSystemUpdate::CheckDemoData() {
   if (!IsFile(kDemoPackagePath)) return;
   const CNarrowString scratch = kDemoScratchFolder;
   if (FreshFolder(scratch) &&
-      OkUnlessDamaged(ExtractOneEntry(kDemoPackagePath, WithoutTrailingSeparator(scratch), "version.txt"))) {
+      OkUnlessDamaged(
+          ExtractOneEntry(kDemoPackagePath, WithoutTrailingSeparator(scratch), "version.txt"))) {
     CVersionInfo info;
     if (ReadVersionFile(scratch + "version.txt", &info)) {
       demo_entry_.name = NarrowToWide(kDemoEntryName);
@@ -209,7 +212,8 @@ bool CSystemUpdate::InstallCab(const CUpdateEntry& entry) {
   if (cab.Find('"') >= 0) return false;
   int32_t code = 0;
   return RunProgramAndWait(NarrowToWide(kCabInstaller),
-                           NarrowToWide(CNarrowString("/noaskdest /noui \"") + cab + "\""), &code) &&
+                           NarrowToWide(CNarrowString("/noaskdest /noui \"") + cab + "\""),
+                           &code) &&
          code == 0;
 }
 
@@ -237,7 +241,8 @@ bool CSystemUpdate::InstallReplacementProgram() {
   const CNarrowString installed = CNarrowString(kWindowsFolder) + kReplacementProgram;
   // A copy that failed may have left part of a program behind: only a whole
   // copy is run.
-  if (!CopyFile(CNarrowString(kUpdateWorkFolder) + kReplacementProgram, installed, false)) return false;
+  if (!CopyFile(CNarrowString(kUpdateWorkFolder) + kReplacementProgram, installed, false))
+    return false;
   int32_t code = 0;
   return RunProgramAndWait(NarrowToWide(installed), CWideString(), &code);
 }

@@ -1,8 +1,7 @@
 #include "update/system_update.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <optional>
 
@@ -40,7 +39,8 @@ class CountingProgress final : public CProgressScreen {
 class SystemUpdateTest : public ::testing::Test {
  protected:
   SystemUpdateTest() {
-    for (const char* folder : {"root/Windows", "root/DiskOnChip", "root/Orv Data", "cards/Storage Card/Kelbrin"}) {
+    for (const char* folder :
+         {"root/Windows", "root/DiskOnChip", "root/Orv Data", "cards/Storage Card/Kelbrin"}) {
       platform::MakeDirectories(td_.Host(folder));
     }
     td_.Write("root/Windows/wceload.exe", "the cab installer");
@@ -54,18 +54,21 @@ class SystemUpdateTest : public ::testing::Test {
 
   void WriteUpdate(const std::vector<UpdateComponent>& components) {
     std::string why;
-    ASSERT_TRUE(formats::WriteUpdatePackage(td_.Host("cards/Storage Card/Kelbrin/update_rom.zdb"), components,
-                                            "the replacement program", &why))
+    ASSERT_TRUE(formats::WriteUpdatePackage(td_.Host("cards/Storage Card/Kelbrin/update_rom.zdb"),
+                                            components, "the replacement program", &why))
         << why;
   }
   void WriteDemo(const std::string& version_text) {
     std::string why;
-    ASSERT_TRUE(formats::WriteDemoPackage(td_.Host("cards/Storage Card/Kelbrin/demo_flash.zdb"), version_text,
+    ASSERT_TRUE(formats::WriteDemoPackage(td_.Host("cards/Storage Card/Kelbrin/demo_flash.zdb"),
+                                          version_text,
                                           {{"a.dat", "demo a"}, {"maps\\b.dat", "demo b"}}, &why))
         << why;
   }
   platform::Registry& Registry() { return td_.device().registry(); }
-  std::u16string Key(const char16_t* component) { return std::u16string(u"System\\Orvanta\\") + component; }
+  std::u16string Key(const char16_t* component) {
+    return std::u16string(u"System\\Orvanta\\") + component;
+  }
   // The stored version of a component, or none.
   std::optional<uint32_t> Version(const char16_t* component) {
     platform::RegistryValue value;
@@ -111,9 +114,9 @@ TEST_F(SystemUpdateTest, InstallsTheComponentsThatNeedItAndNoOthers) {
   a.new_files = {{"n.dll", "new alpha"}};
   a.replaced_files = {{"o.dll", "over alpha"}};
   a.cab = "alpha cab";
-  const UpdateComponent b = Component("Beta", "6", 1);    // not this model
-  const UpdateComponent c = Component("Gamma", "1", 2);   // installed already
-  const UpdateComponent d = Component("Delta", "6", 5);   // key without a version
+  const UpdateComponent b = Component("Beta", "6", 1);   // not this model
+  const UpdateComponent c = Component("Gamma", "1", 2);  // installed already
+  const UpdateComponent d = Component("Delta", "6", 5);  // key without a version
   WriteUpdate({a, b, c, d});
   StoreVersion(u"GAMMA", 2);
   StoreVersion(u"DELTA", std::nullopt);
@@ -132,7 +135,8 @@ TEST_F(SystemUpdateTest, InstallsTheComponentsThatNeedItAndNoOthers) {
   EXPECT_EQ(td_.Read("root/Windows/Pravex.exe"), "the replacement program");
   platform::RegistryValue pending;
   std::u16string target;
-  ASSERT_TRUE(Registry().GetValue(RegistryRoot::kLocalMachine, u"SYSTEM\\Pravex", u"\\Windows\\new_o.dll", &pending));
+  ASSERT_TRUE(Registry().GetValue(RegistryRoot::kLocalMachine, u"SYSTEM\\Pravex",
+                                  u"\\Windows\\new_o.dll", &pending));
   ASSERT_TRUE(pending.AsString(&target));
   EXPECT_EQ(target, u"\\Windows\\o.dll");
   EXPECT_EQ(Version(u"ALPHA"), 3u);
@@ -140,11 +144,13 @@ TEST_F(SystemUpdateTest, InstallsTheComponentsThatNeedItAndNoOthers) {
   EXPECT_EQ(Version(u"BETA"), std::nullopt);
   EXPECT_EQ(Version(u"GAMMA"), 2u);
   EXPECT_EQ(td_.Log(),
-            "start\t\\Windows\\wceload.exe\t/noaskdest /noui \"\\DiskOnChip\\update_rom_zdb\\ALPHA\\ALPHA.cab\"\n"
+            "start\t\\Windows\\wceload.exe\t/noaskdest /noui "
+            "\"\\DiskOnChip\\update_rom_zdb\\ALPHA\\ALPHA.cab\"\n"
             "exit\t\\Windows\\wceload.exe\t0\n"
             "start\t\\Windows\\Pravex.exe\t\n"
             "exit\t\\Windows\\Pravex.exe\t0\n");
-  EXPECT_FALSE(platform::PathExists(td_.Host("root/DiskOnChip/update_rom_zdb"))) << "the work folder goes";
+  EXPECT_FALSE(platform::PathExists(td_.Host("root/DiskOnChip/update_rom_zdb")))
+      << "the work folder goes";
 }
 
 // A component whose cab or files failed keeps no version, so the next run
@@ -247,25 +253,34 @@ TEST_F(SystemUpdateTest, AnUnreadableDemonstrationVersionLeavesTheDataOutAndNoth
 class QuotingFileSystem final : public platform::FileSystem {
  public:
   explicit QuotingFileSystem(platform::FileSystem& base) : base_(base) {}
-  std::unique_ptr<platform::File> Open(std::u16string_view path, const platform::OpenOptions& options,
+  std::unique_ptr<platform::File> Open(std::u16string_view path,
+                                       const platform::OpenOptions& options,
                                        platform::FsStatus* status) override {
     return base_.Open(In(path), options, status);
   }
   platform::FsStatus GetAttributes(std::u16string_view path, uint32_t* attributes) override {
     return base_.GetAttributes(In(path), attributes);
   }
-  platform::FsStatus Find(std::u16string_view pattern, std::vector<platform::FindEntry>* entries) override {
+  platform::FsStatus Find(std::u16string_view pattern,
+                          std::vector<platform::FindEntry>* entries) override {
     const platform::FsStatus s = base_.Find(In(pattern), entries);
     for (platform::FindEntry& e : *entries) std::replace(e.name.begin(), e.name.end(), u'\'', u'"');
     return s;
   }
-  platform::FsStatus DeleteFile(std::u16string_view path) override { return base_.DeleteFile(In(path)); }
-  platform::FsStatus CreateDirectory(std::u16string_view path) override { return base_.CreateDirectory(In(path)); }
-  platform::FsStatus RemoveDirectory(std::u16string_view path) override { return base_.RemoveDirectory(In(path)); }
+  platform::FsStatus DeleteFile(std::u16string_view path) override {
+    return base_.DeleteFile(In(path));
+  }
+  platform::FsStatus CreateDirectory(std::u16string_view path) override {
+    return base_.CreateDirectory(In(path));
+  }
+  platform::FsStatus RemoveDirectory(std::u16string_view path) override {
+    return base_.RemoveDirectory(In(path));
+  }
   platform::FsStatus MoveFile(std::u16string_view from, std::u16string_view to) override {
     return base_.MoveFile(In(from), In(to));
   }
-  platform::FsStatus CopyFile(std::u16string_view from, std::u16string_view to, bool fail_if_exists) override {
+  platform::FsStatus CopyFile(std::u16string_view from, std::u16string_view to,
+                              bool fail_if_exists) override {
     return base_.CopyFile(In(from), In(to), fail_if_exists);
   }
   std::u16string ProgramPath() override { return base_.ProgramPath(); }

@@ -6,7 +6,9 @@ namespace fw {
 namespace {
 
 // The white space of the C library's scanning.
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 constexpr int32_t kVersionFileLook = 4096;
 
@@ -54,7 +56,8 @@ bool ModelListed(const CWideString& model_list, int32_t model) {
     if (end == std::u16string_view::npos) end = list.size();
     if (end > start) {
       int32_t number = 0;
-      if (WideToNarrow(CWideString(list.substr(start, end - start))).ToInteger(&number) && number == model) {
+      if (WideToNarrow(CWideString(list.substr(start, end - start))).ToInteger(&number) &&
+          number == model) {
         return true;
       }
     }

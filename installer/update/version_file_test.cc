@@ -43,8 +43,8 @@ TEST(VersionFile, MatchesModelsBetweenSeparators) {
     int32_t model;
     bool listed;
   } cases[] = {
-      {u"1||3", 1, true}, {u"1||3", 3, true},  {u"1||3", 2, false}, {u"|4|", 4, true},
-      {u"05", 5, true},   {u"", 0, false},      {u"x", 0, false},    {u"3a|1", 3, false},
+      {u"1||3", 1, true}, {u"1||3", 3, true}, {u"1||3", 2, false}, {u"|4|", 4, true},
+      {u"05", 5, true},   {u"", 0, false},    {u"x", 0, false},    {u"3a|1", 3, false},
       {u"12", 1, false},  {u"6|7", 7, true},
   };
   for (const auto& c : cases) {

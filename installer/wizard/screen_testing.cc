@@ -39,17 +39,19 @@ ScreenTestBed::ScreenTestBed(const std::string& size, int32_t language, const st
   std::vector<platform::ScriptCommand> commands;
   std::string error;
   if (!platform::ParseInputScript(script, &commands, &error)) Die("script: " + error);
-  auto display = std::make_unique<platform::HeadlessDisplay>(width, height, std::move(commands), shots,
-                                                             !script.empty());
+  auto display = std::make_unique<platform::HeadlessDisplay>(width, height, std::move(commands),
+                                                             shots, !script.empty());
   display_ = display.get();
   platform::InstallDisplay(std::move(display));
 
-  const std::string skin_text = ReadFile(assets + "/skins/" + size + "/klb_PND.skn") + "\n" + extra_skin;
+  const std::string skin_text =
+      ReadFile(assets + "/skins/" + size + "/klb_PND.skn") + "\n" + extra_skin;
   skin_ = MakeRef<CSkin>();
   skin_->UseEntries(ParseSkinFile(
       MakeRef<CMemorySource>(skin_text.data(), static_cast<int32_t>(skin_text.size()))));
   auto languages = MakeRef<CXmlLanguage>(CNarrowString(std::string_view(assets + "/languages")));
-  for (const LanguageFile& f : ShippedLanguageFiles()) languages->AddLanguageFile(f.file_name, f.id);
+  for (const LanguageFile& f : ShippedLanguageFiles())
+    languages->AddLanguageFile(f.file_name, f.id);
   if (!languages->SelectLanguage(language)) Die("language " + std::to_string(language));
   languages_ = languages;
 

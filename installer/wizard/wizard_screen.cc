@@ -112,7 +112,8 @@ CGauge* CWizardScreen::GaugeNamed(const char* name) {
 
 bool CWizardScreen::Notify(const CNarrowString& name, int32_t code, intptr_t) {
   if (code != kEventClicked) return false;
-  for (const char* button : {"CANCEL_BUTTON", "NEXT_BUTTON", "PREVIOUS_BUTTON", "VALIDATE_BUTTON"}) {
+  for (const char* button :
+       {"CANCEL_BUTTON", "NEXT_BUTTON", "PREVIOUS_BUTTON", "VALIDATE_BUTTON"}) {
     if (name != CNarrowString(button)) continue;
     for (const NavigationButton& b : NavigationButtons()) {
       if (name == CNarrowString(b.name)) settings_.Set(kKeyResult, b.result);
@@ -139,7 +140,8 @@ void CWizardScreen::Closing() {
   if (radio_key_ >= 0) settings_.Set(radio_key_, radio_first_ ? 0 : 1);
   for (CListControl* control : lists_) {
     // An empty list leaves its key as it was.
-    if (const CCyclicList::Item* item = control->list.Selected()) settings_.Set(control->key, item->value);
+    if (const CCyclicList::Item* item = control->list.Selected())
+      settings_.Set(control->key, item->value);
   }
 }
 

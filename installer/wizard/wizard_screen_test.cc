@@ -16,10 +16,10 @@ WizardPage TestPage(uint32_t mask, std::span<const PageElement> elements = {},
 }
 
 constexpr PageElement kRadios[] = {
-    {ElementKind::kTwoStateButton, "KLB_DISTANCE_RADIO_BUTTON1", "KLB_RADIO_BUTTON", "RADIO_BUTTON1",
-     nullptr, 4},
-    {ElementKind::kTwoStateButton, "KLB_DISTANCE_RADIO_BUTTON2", "KLB_RADIO_BUTTON", "RADIO_BUTTON2",
-     nullptr, 5},
+    {ElementKind::kTwoStateButton, "KLB_DISTANCE_RADIO_BUTTON1", "KLB_RADIO_BUTTON",
+     "RADIO_BUTTON1", nullptr, 4},
+    {ElementKind::kTwoStateButton, "KLB_DISTANCE_RADIO_BUTTON2", "KLB_RADIO_BUTTON",
+     "RADIO_BUTTON2", nullptr, 5},
 };
 
 constexpr PageElement kList[] = {

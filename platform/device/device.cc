@@ -7,15 +7,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <functional>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
+#include "folded_names.h"
 #include "platform/shortcut_text.h"
 #include "platform/unicode.h"
-#include "folded_names.h"
 
 namespace platform {
 namespace {
@@ -72,11 +72,13 @@ Result<std::unique_ptr<Device>> Device::Open(const std::string& folder) {
   free(real);
   HostEntry entry;
   if (!StatPath(absolute + "/device.ini", &entry) || entry.directory) {
-    return Status(StatusCode::kInvalidArgument,
-                  folder + " is not a device folder (it has no device.ini; make one with cedev new)", folder);
+    return Status(
+        StatusCode::kInvalidArgument,
+        folder + " is not a device folder (it has no device.ini; make one with cedev new)", folder);
   }
   if (!IsDirectory(absolute + "/root")) {
-    return Status(StatusCode::kInvalidArgument, folder + " is not a device folder (it has no root folder)", folder);
+    return Status(StatusCode::kInvalidArgument,
+                  folder + " is not a device folder (it has no root folder)", folder);
   }
   std::unique_ptr<Device> device(new Device(absolute));
   if (std::string error; !device->ReloadConfig(&error)) {
@@ -314,10 +316,16 @@ FsStatus Device::GetAttributes(std::u16string_view path, uint32_t* attributes) {
   ResolvedPath r;
   if (const FsStatus s = Resolve(path, &r); s != FsStatus::kOk) return s;
   switch (r.kind) {
-    case ResolvedPath::kRoot: *attributes = kAttributeDirectory; return FsStatus::kOk;
-    case ResolvedPath::kCardRoot: *attributes = kAttributeCard; return FsStatus::kOk;
-    case ResolvedPath::kVolume: return FsStatus::kFileNotFound;
-    case ResolvedPath::kEntry: break;
+    case ResolvedPath::kRoot:
+      *attributes = kAttributeDirectory;
+      return FsStatus::kOk;
+    case ResolvedPath::kCardRoot:
+      *attributes = kAttributeCard;
+      return FsStatus::kOk;
+    case ResolvedPath::kVolume:
+      return FsStatus::kFileNotFound;
+    case ResolvedPath::kEntry:
+      break;
   }
   if (!r.exists) return FsStatus::kFileNotFound;
   if (r.trailing_separator && !r.directory) return FsStatus::kPathNotFound;
@@ -348,7 +356,8 @@ FsStatus Device::Find(std::u16string_view pattern, std::vector<FindEntry>* entri
         IsDirectory(cfg->FindCard(name)->host_folder)) {
       continue;
     }
-    if (MatchWildcard(wanted, name)) entries->push_back({std::move(name), EntryAttributes(e), e.size});
+    if (MatchWildcard(wanted, name))
+      entries->push_back({std::move(name), EntryAttributes(e), e.size});
   }
   if (r.kind == ResolvedPath::kRoot) {
     for (const CardConfig& card : cfg->cards) {
@@ -427,7 +436,8 @@ FsStatus Device::RenameTracked(const ResolvedPath& a, const ResolvedPath& b,
                                const std::function<FsStatus()>& rename) {
   const std::string from_dir = ParentOf(a.host), to_dir = ParentOf(b.host);
   const FoldedNames::Before before_from = folded_->BeforeChange(from_dir);
-  const FoldedNames::Before before_to = from_dir == to_dir ? before_from : folded_->BeforeChange(to_dir);
+  const FoldedNames::Before before_to =
+      from_dir == to_dir ? before_from : folded_->BeforeChange(to_dir);
   const FsStatus renamed = rename();
   if (renamed == FsStatus::kOk) {
     if (from_dir == to_dir) {
@@ -503,11 +513,20 @@ SystemInformation Device::SystemInfo() {
 bool Device::SpecialFolder(int number, std::u16string* path) {
   const std::shared_ptr<const DeviceConfig> cfg = config();
   switch (number) {
-    case kFolderPrograms: *path = cfg->programs_menu; return true;
-    case kFolderStartMenu: *path = u"\\Windows\\Start Menu"; return true;
-    case kFolderWindows: *path = u"\\Windows"; return true;
-    case kFolderProgramFiles: *path = cfg->program_files; return true;
-    default: return false;
+    case kFolderPrograms:
+      *path = cfg->programs_menu;
+      return true;
+    case kFolderStartMenu:
+      *path = u"\\Windows\\Start Menu";
+      return true;
+    case kFolderWindows:
+      *path = u"\\Windows";
+      return true;
+    case kFolderProgramFiles:
+      *path = cfg->program_files;
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -64,8 +64,8 @@ LocalTime LocalTimeFromMilliseconds(int64_t ms) {
 }
 
 bool MillisecondsFromLocalTime(const LocalTime& t, int64_t* ms) {
-  if (t.year < 1601 || t.year > 30827 || t.month < 1 || t.month > 12 || t.day < 1 ||
-      t.hour > 23 || t.minute > 59 || t.second > 59 || t.milliseconds > 999) {
+  if (t.year < 1601 || t.year > 30827 || t.month < 1 || t.month > 12 || t.day < 1 || t.hour > 23 ||
+      t.minute > 59 || t.second > 59 || t.milliseconds > 999) {
     return false;
   }
   const int64_t days = DaysFromCivil(t.year, t.month, t.day);

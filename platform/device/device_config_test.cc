@@ -8,9 +8,10 @@ namespace {
 TEST(IniFile, ReadsCommentsQuotesAndNamesWithoutRegardToCase) {
   IniFile ini;
   std::string error;
-  ASSERT_TRUE(ini.Parse("; head\n[System]\r\noem = Orvanta Unit K3   ; the OEM text\n"
-                        "# other\n[cards]\nStorage Card = \"a ; b\"\nurl = x;y\n",
-                        &error))
+  ASSERT_TRUE(
+      ini.Parse("; head\n[System]\r\noem = Orvanta Unit K3   ; the OEM text\n"
+                "# other\n[cards]\nStorage Card = \"a ; b\"\nurl = x;y\n",
+                &error))
       << error;
   ASSERT_NE(ini.Get("system", "OEM"), nullptr);
   EXPECT_EQ(*ini.Get("system", "OEM"), "Orvanta Unit K3");
@@ -44,8 +45,8 @@ TEST(IniFile, RejectsMalformedLinesWithTheirNumber) {
 TEST(IniFile, EditsKeepOtherLinesInPlace) {
   IniFile ini;
   std::string error;
-  ASSERT_TRUE(ini.Parse("[system]\n; keep me\noem = A\n\n[cards]\nOld = x\n\n[display]\nwidth = 1\n",
-                        &error));
+  ASSERT_TRUE(ini.Parse(
+      "[system]\n; keep me\noem = A\n\n[cards]\nOld = x\n\n[display]\nwidth = 1\n", &error));
   ini.Set("SYSTEM", "oem", "B");
   ini.Set("cards", "New Card", "cards/New Card");
   EXPECT_TRUE(ini.Remove("cards", "old"));
@@ -59,13 +60,14 @@ TEST(IniFile, EditsKeepOtherLinesInPlace) {
 TEST(DeviceConfig, ReadsTypedValuesAndDefaults) {
   DeviceConfig config;
   std::string error;
-  ASSERT_TRUE(ParseDeviceConfig("[system]\nversion = 4.2\nlcid = 0x040C\nmemory = 512K\n"
-                                "[display]\nwidth = 320\nheight = 240\n"
-                                "[cards]\nSD = /mnt/sd\nStorage Card = cards/Storage Card\n"
-                                "[programs]\nvolctl.exe = @volctl\n"
-                                "[volume]\nSD = refuse\nStorage Card = 0x70220, 0x1\n"
-                                "[externapi]\nreceiver = 1\n",
-                                "/dev1", &config, &error))
+  ASSERT_TRUE(
+      ParseDeviceConfig("[system]\nversion = 4.2\nlcid = 0x040C\nmemory = 512K\n"
+                        "[display]\nwidth = 320\nheight = 240\n"
+                        "[cards]\nSD = /mnt/sd\nStorage Card = cards/Storage Card\n"
+                        "[programs]\nvolctl.exe = @volctl\n"
+                        "[volume]\nSD = refuse\nStorage Card = 0x70220, 0x1\n"
+                        "[externapi]\nreceiver = 1\n",
+                        "/dev1", &config, &error))
       << error;
   EXPECT_EQ(config.oem, u"");
   EXPECT_EQ(config.platform, u"WinCE");
@@ -86,10 +88,10 @@ TEST(DeviceConfig, ReadsTypedValuesAndDefaults) {
 }
 
 TEST(DeviceConfig, RejectsValuesOfTheWrongForm) {
-  for (const char* text : {"[system]\nversion = five\n", "[system]\nmemory = 12X\n",
-                           "[system]\nmemory = 99999999999999999999G\n", "[display]\nwidth = 0\n",
-                           "[system]\nlcid = 0x10000\n", "[volume]\nSD = maybe\n",
-                           "[cards]\nSD =\n"}) {
+  for (const char* text :
+       {"[system]\nversion = five\n", "[system]\nmemory = 12X\n",
+        "[system]\nmemory = 99999999999999999999G\n", "[display]\nwidth = 0\n",
+        "[system]\nlcid = 0x10000\n", "[volume]\nSD = maybe\n", "[cards]\nSD =\n"}) {
     DeviceConfig config;
     std::string error;
     EXPECT_FALSE(ParseDeviceConfig(text, "/d", &config, &error)) << text;

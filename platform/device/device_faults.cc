@@ -14,7 +14,8 @@ bool DeviceFaults::Configure(std::string_view spec, std::string* error) {
     const size_t equals = item.find('=');
     const std::string_view name = item.substr(0, equals);
     int64_t n = 0;
-    const std::string_view value = equals == std::string_view::npos ? std::string_view() : item.substr(equals + 1);
+    const std::string_view value =
+        equals == std::string_view::npos ? std::string_view() : item.substr(equals + 1);
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
     if (value.empty() || ec != std::errc() || end != value.data() + value.size() || n < 1) {
       *error = "CEDEV_FAULT: \"" + std::string(item) + "\" is not NAME=N with N at least 1";
@@ -41,7 +42,8 @@ bool DeviceFaults::OnCard(std::u16string_view path) {
 
 FsStatus DeviceFaults::Admit(std::u16string_view path, std::u16string_view other) {
   ++operations_;
-  if (CardsPulled() && (OnCard(path) || (!other.empty() && OnCard(other)))) return FsStatus::kPathNotFound;
+  if (CardsPulled() && (OnCard(path) || (!other.empty() && OnCard(other))))
+    return FsStatus::kPathNotFound;
   return FsStatus::kOk;
 }
 
@@ -50,7 +52,8 @@ bool DeviceFaults::AdmitWrite() {
   return full_at_ <= 0 || writes_ < full_at_;
 }
 
-std::unique_ptr<File> DeviceFaults::Open(std::u16string_view path, const OpenOptions& options, FsStatus* status) {
+std::unique_ptr<File> DeviceFaults::Open(std::u16string_view path, const OpenOptions& options,
+                                         FsStatus* status) {
   *status = Admit(path);
   if (*status != FsStatus::kOk) return nullptr;
   std::unique_ptr<File> file = device_.Open(path, options, status);
@@ -79,7 +82,8 @@ FsStatus DeviceFaults::Find(std::u16string_view pattern, std::vector<FindEntry>*
   if (found == FsStatus::kOk && CardsPulled()) {
     // The root folder no longer shows the cards.
     std::erase_if(*entries, [&](const FindEntry& e) {
-      return (e.attributes & kAttributeCard) == kAttributeCard && device_.config()->FindCard(e.name) != nullptr;
+      return (e.attributes & kAttributeCard) == kAttributeCard &&
+             device_.config()->FindCard(e.name) != nullptr;
     });
   }
   return found;
@@ -110,7 +114,8 @@ FsStatus DeviceFaults::ReplaceFile(std::u16string_view from, std::u16string_view
   return s == FsStatus::kOk ? device_.ReplaceFile(from, to) : s;
 }
 
-FsStatus DeviceFaults::CopyFile(std::u16string_view from, std::u16string_view to, bool fail_if_exists) {
+FsStatus DeviceFaults::CopyFile(std::u16string_view from, std::u16string_view to,
+                                bool fail_if_exists) {
   const FsStatus s = Admit(from, to);
   if (s != FsStatus::kOk) return s;
   if (!AdmitWrite()) return FsStatus::kDiskFull;

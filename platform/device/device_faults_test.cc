@@ -1,8 +1,7 @@
 #include "platform/device_faults.h"
 
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include "platform/device_program.h"
 #include "platform/test_device.h"
@@ -43,7 +42,8 @@ TEST_F(DeviceFaultsTest, APulledCardIsGoneFromItsOperationOnWhileTheFlashStays) 
   ASSERT_EQ(faults_.Find(u"\\*", &entries), FsStatus::kOk);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].name, u"flash.bin");
-  EXPECT_EQ(faults_.CopyFile(u"\\flash.bin", u"\\Storage Card\\x.bin", false), FsStatus::kPathNotFound);
+  EXPECT_EQ(faults_.CopyFile(u"\\flash.bin", u"\\Storage Card\\x.bin", false),
+            FsStatus::kPathNotFound);
   std::unique_ptr<File> flash = OpenRead(u"\\flash.bin", &status);
   ASSERT_TRUE(flash);
   EXPECT_EQ(flash->ReadAt(buffer, 5, 0), 5);
@@ -53,11 +53,12 @@ TEST_F(DeviceFaultsTest, APulledCardIsGoneFromItsOperationOnWhileTheFlashStays) 
 TEST_F(DeviceFaultsTest, TheDiskIsFullFromTheNthWriteOn) {
   faults_.FullFromWrite(3);
   FsStatus status;
-  std::unique_ptr<File> file = faults_.Open(u"\\new.bin", {true, Disposition::kCreateAlways, false}, &status);
+  std::unique_ptr<File> file =
+      faults_.Open(u"\\new.bin", {true, Disposition::kCreateAlways, false}, &status);
   ASSERT_TRUE(file);
-  EXPECT_TRUE(file->WriteAt("ab", 2, 0));                                        // write 1
+  EXPECT_TRUE(file->WriteAt("ab", 2, 0));                                            // write 1
   EXPECT_EQ(faults_.CopyFile(u"\\flash.bin", u"\\copy.bin", false), FsStatus::kOk);  // write 2
-  EXPECT_FALSE(file->WriteAt("cd", 2, 2));                                       // write 3
+  EXPECT_FALSE(file->WriteAt("cd", 2, 2));                                           // write 3
   EXPECT_EQ(file->status(), FsStatus::kDiskFull);
   EXPECT_EQ(faults_.CopyFile(u"\\flash.bin", u"\\copy2.bin", false), FsStatus::kDiskFull);
   EXPECT_EQ(td_.Read("root/new.bin"), "ab");
@@ -91,7 +92,8 @@ TEST(DeviceFaults, TheEnvironmentNamesTheFaults) {
     char* argv[] = {name, nullptr};
     ASSERT_TRUE(program.Start(1, argv, &error)) << error;
     uint32_t attributes = 0;
-    EXPECT_EQ(CurrentFileSystem().GetAttributes(u"\\Storage Card", &attributes), FsStatus::kPathNotFound);
+    EXPECT_EQ(CurrentFileSystem().GetAttributes(u"\\Storage Card", &attributes),
+              FsStatus::kPathNotFound);
     program.Finish(0);
   }
   setenv("CEDEV_FAULT", "nothing=1", 1);

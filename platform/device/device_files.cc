@@ -38,7 +38,8 @@ DeviceFiles& HostDeviceFiles() {
 }
 
 bool FailingDeviceFiles::Admit(const std::string& path, int* error) {
-  if (!name_.empty() && (path.size() < name_.size() || path.compare(path.size() - name_.size(), name_.size(), name_) != 0)) {
+  if (!name_.empty() && (path.size() < name_.size() ||
+                         path.compare(path.size() - name_.size(), name_.size(), name_) != 0)) {
     return true;
   }
   int64_t left = remaining_.load();

@@ -13,7 +13,11 @@ bool IsSharedObject(const std::string& host) {
   HostFile file;
   char magic[4] = {};
   return file.Open(host, Access::kRead, Disposition::kOpenExisting) &&
-         file.ReadAt(magic, sizeof magic, 0) == 4 && std::memcmp(magic, "\x7F" "ELF", 4) == 0;
+         file.ReadAt(magic, sizeof magic, 0) == 4 &&
+         std::memcmp(magic,
+                     "\x7F"
+                     "ELF",
+                     4) == 0;
 }
 
 }  // namespace
@@ -30,7 +34,8 @@ std::unique_ptr<DeviceLibrary> LoadDeviceLibrary(Device& device, std::u16string_
   } else {
     const std::u16string program = device.ProgramPath();
     const size_t slash = program.find_last_of(u'\\');
-    if (slash != std::u16string::npos) candidates.push_back(program.substr(0, slash + 1) + std::u16string(name));
+    if (slash != std::u16string::npos)
+      candidates.push_back(program.substr(0, slash + 1) + std::u16string(name));
     candidates.push_back(u"\\Windows\\" + std::u16string(name));
   }
   *status = FsStatus::kFileNotFound;

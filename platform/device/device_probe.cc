@@ -21,17 +21,19 @@ int main(int argc, char** argv) {
     auto file = platform::CurrentFileSystem().Open(platform::Utf8ToUtf16(argv[2]), {}, &status);
     char buffer[256];
     const int64_t n = file ? file->ReadAt(buffer, sizeof buffer, 0) : -1;
-    out += "file=" + (n >= 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string("?")) + "\n";
+    out +=
+        "file=" + (n >= 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string("?")) + "\n";
   }
   platform::RegistryValue value;
   std::u16string text;
-  if (device.registry().GetValue(platform::RegistryRoot::kLocalMachine, u"Software\\Probe", u"Value",
-                                 &value) &&
+  if (device.registry().GetValue(platform::RegistryRoot::kLocalMachine, u"Software\\Probe",
+                                 u"Value", &value) &&
       value.AsString(&text)) {
     out += "registry=" + platform::Utf16ToUtf8(text) + "\n";
   }
   platform::FsStatus status;
-  auto file = device.Open(u"\\probe.out", {true, platform::Disposition::kCreateAlways, true}, &status);
+  auto file =
+      device.Open(u"\\probe.out", {true, platform::Disposition::kCreateAlways, true}, &status);
   if (file) file->WriteAt(out.data(), out.size(), 0);
   return program.Finish(argc > 1 ? static_cast<int32_t>(std::strtoll(argv[1], nullptr, 0)) : 0);
 }

@@ -5,11 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
-#include <algorithm>
 
 #include "platform/unicode.h"
 
@@ -27,7 +27,8 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
 std::vector<std::string> HostCommand(Device& device, const ResolvedPath& file,
                                      std::u16string_view program) {
   const size_t slash = program.find_last_of(u"\\/");
-  const std::u16string_view name = slash == std::u16string_view::npos ? program : program.substr(slash + 1);
+  const std::u16string_view name =
+      slash == std::u16string_view::npos ? program : program.substr(slash + 1);
   if (const ProgramConfig* entry = device.config()->FindProgram(name)) {
     std::vector<std::string> words = SplitCommandLine(entry->command);
     if (!words.empty()) {
@@ -128,7 +129,8 @@ FsStatus Prepare(Device& device, std::u16string_view program, std::u16string_vie
                  PreparedStart* start, std::string* why) {
   ResolvedPath file;
   FsStatus status = device.Resolve(program, &file);
-  if (status == FsStatus::kOk && (!file.exists || file.directory || file.kind != ResolvedPath::kEntry)) {
+  if (status == FsStatus::kOk &&
+      (!file.exists || file.directory || file.kind != ResolvedPath::kEntry)) {
     status = FsStatus::kFileNotFound;
   }
   start->program8 = Utf16ToUtf8(program);
@@ -143,7 +145,8 @@ FsStatus Prepare(Device& device, std::u16string_view program, std::u16string_vie
   if (!start->argv.empty() && ::access(start->argv[0].c_str(), X_OK) != 0) {
     const int error = errno;
     *why = start->program8 + " runs as " + start->argv[0] + ", which " +
-           (error == ENOENT ? std::string("is not there (not built yet?)") : "cannot run: " + ErrorText(error));
+           (error == ENOENT ? std::string("is not there (not built yet?)")
+                            : "cannot run: " + ErrorText(error));
     return error == ENOENT ? FsStatus::kFileNotFound : FsStatus::kAccessDenied;
   }
   device.Log({"start", start->program8, line8});
@@ -159,7 +162,8 @@ FsStatus Prepare(Device& device, std::u16string_view program, std::u16string_vie
   }
   const std::string lock_path = device.ProgramLockPath(file.host);
   MakeDirectories(device.HostPath("run/locks"));
-  start->lock_fd = lock_path.empty() ? -1 : ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  start->lock_fd =
+      lock_path.empty() ? -1 : ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (start->lock_fd >= 0) {
     struct flock hold = {};
     hold.l_type = F_RDLCK;
@@ -266,8 +270,7 @@ FsStatus StartDeviceProgram(Device& device, std::u16string_view program,
 }
 
 FsStatus StartDetachedDeviceProgram(Device& device, std::u16string_view program,
-                                    std::u16string_view command_line, int* pid,
-                                    std::string* why) {
+                                    std::u16string_view command_line, int* pid, std::string* why) {
   *pid = 0;
   PreparedStart start;
   if (const FsStatus status = Prepare(device, program, command_line, &start, why);
@@ -281,7 +284,8 @@ FsStatus StartDetachedDeviceProgram(Device& device, std::u16string_view program,
   const std::string log_path = device.folder() + "/device.log";
   std::string log_prefix = "exit\t" + start.program8 + "\t";
   for (size_t i = 5; i + 1 < log_prefix.size(); ++i) {
-    if (log_prefix[i] == '\t' || log_prefix[i] == '\n' || log_prefix[i] == '\r') log_prefix[i] = ' ';
+    if (log_prefix[i] == '\t' || log_prefix[i] == '\n' || log_prefix[i] == '\r')
+      log_prefix[i] = ' ';
   }
   int child_pipe[2];
   if (pipe2(child_pipe, O_CLOEXEC) != 0) {

@@ -1,9 +1,8 @@
 #include "platform/device_process.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "platform/test_device.h"
 #include "platform/unicode.h"
@@ -17,10 +16,12 @@ class DeviceProcessTest : public ::testing::Test {
   int32_t Run(const char16_t* program, const char16_t* line) {
     std::unique_ptr<DeviceProcess> process;
     std::string why;
-    EXPECT_EQ(StartDeviceProgram(td_.device(), program, line, &process, &why), FsStatus::kOk) << why;
+    EXPECT_EQ(StartDeviceProgram(td_.device(), program, line, &process, &why), FsStatus::kOk)
+        << why;
     return process ? process->Wait() : -12345;
   }
-  TestDevice td_{"[cards]\nStorage Card = cards/Storage Card\n[programs]\nprobe.exe = @device_probe\n"};
+  TestDevice td_{
+      "[cards]\nStorage Card = cards/Storage Card\n[programs]\nprobe.exe = @device_probe\n"};
 };
 
 TEST_F(DeviceProcessTest, AProgramSeesItsPathTheDeviceFilesAndRegistry) {
@@ -48,7 +49,8 @@ TEST_F(DeviceProcessTest, NegativeCodesKeepAllTheirBitsInTheLog) {
 }
 
 TEST_F(DeviceProcessTest, ExecutableHostFilesRunAndOthersEndAtOnce) {
-  td_.Write("root/script.exe", "#!/bin/sh\necho \"$CEDEV_PROGRAM|$1|$2\" > \"$CEDEV_DEVICE/root/out.txt\"\nexit 7\n");
+  td_.Write("root/script.exe",
+            "#!/bin/sh\necho \"$CEDEV_PROGRAM|$1|$2\" > \"$CEDEV_DEVICE/root/out.txt\"\nexit 7\n");
   ASSERT_EQ(::chmod(td_.Host("root/script.exe").c_str(), 0755), 0);
   td_.Write("root/Windows/wceload.exe", "not a host program");
   EXPECT_EQ(Run(u"\\script.exe", u"a \"b c\""), 7);
@@ -77,7 +79,8 @@ TEST_F(DeviceProcessTest, TheProgramFileIsLockedWhileItRuns) {
   std::string why;
   ASSERT_EQ(StartDeviceProgram(td_.device(), u"\\wait.exe", u"", &process, &why), FsStatus::kOk);
   FsStatus status;
-  EXPECT_FALSE(td_.device().Open(u"\\WAIT.EXE", {true, Disposition::kOpenExisting, false}, &status));
+  EXPECT_FALSE(
+      td_.device().Open(u"\\WAIT.EXE", {true, Disposition::kOpenExisting, false}, &status));
   EXPECT_EQ(status, FsStatus::kSharingViolation);
   int32_t code;
   EXPECT_FALSE(process->Poll(&code));
@@ -91,14 +94,16 @@ TEST_F(DeviceProcessTest, ADetachedProgramIsWatchedLockedAndLogged) {
   td_.Write("root/Windows/probe.exe", "");
   int pid = -1;
   std::string why;
-  ASSERT_EQ(StartDetachedDeviceProgram(td_.device(), u"\\wait.exe", u"x", &pid, &why), FsStatus::kOk)
+  ASSERT_EQ(StartDetachedDeviceProgram(td_.device(), u"\\wait.exe", u"x", &pid, &why),
+            FsStatus::kOk)
       << why;
   EXPECT_GT(pid, 0);
   const std::string lock = td_.Host("root/wait.exe");
   EXPECT_TRUE(td_.device().IsProgramFileLocked(lock));
   td_.Write("root/go", "");
   // The watcher logs the exit after the program is gone and its lock with it.
-  for (int i = 0; i < 3000 && td_.Log().find("exit\t\\wait.exe\t3\n") == std::string::npos; ++i) usleep(10000);
+  for (int i = 0; i < 3000 && td_.Log().find("exit\t\\wait.exe\t3\n") == std::string::npos; ++i)
+    usleep(10000);
   EXPECT_FALSE(td_.device().IsProgramFileLocked(lock));
   // A program that reports its own exit is logged once.
   ASSERT_EQ(StartDetachedDeviceProgram(td_.device(), u"\\Windows\\probe.exe", u"-5", &pid, &why),
@@ -118,9 +123,11 @@ TEST_F(DeviceProcessTest, ADetachedStartReportsWhatDidNotRun) {
   std::string why;
   EXPECT_EQ(StartDetachedDeviceProgram(td_.device(), u"\\none.exe", u"", &pid, &why),
             FsStatus::kFileNotFound);
-  EXPECT_EQ(StartDetachedDeviceProgram(td_.device(), u"\\unmapped.exe", u"", &pid, &why), FsStatus::kOk);
+  EXPECT_EQ(StartDetachedDeviceProgram(td_.device(), u"\\unmapped.exe", u"", &pid, &why),
+            FsStatus::kOk);
   EXPECT_EQ(pid, 0);
-  EXPECT_NE(StartDetachedDeviceProgram(td_.device(), u"\\broken.exe", u"", &pid, &why), FsStatus::kOk);
+  EXPECT_NE(StartDetachedDeviceProgram(td_.device(), u"\\broken.exe", u"", &pid, &why),
+            FsStatus::kOk);
   EXPECT_NE(why.find("cannot run"), std::string::npos) << why;
   EXPECT_EQ(td_.Log(),
             "start\t\\unmapped.exe\t\nexit\t\\unmapped.exe\t0\n"

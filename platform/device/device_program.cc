@@ -43,7 +43,8 @@ bool DeviceProgram::Start(int argc, char** argv, std::string* error) {
     char* end = nullptr;
     const long n = std::strtol(fd, &end, 10);
     // Only a descriptor that really is a pipe end is ours to write to.
-    if (end != fd && *end == '\0' && n > 2 && n < 65536 && ::fcntl(static_cast<int>(n), F_GETFD) >= 0) {
+    if (end != fd && *end == '\0' && n > 2 && n < 65536 &&
+        ::fcntl(static_cast<int>(n), F_GETFD) >= 0) {
       exit_fd_ = static_cast<int>(n);
       ::fcntl(exit_fd_, F_SETFD, FD_CLOEXEC);  // not for the programs this one starts
     }

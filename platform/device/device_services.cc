@@ -34,7 +34,8 @@ std::string Device::ReadState(const char* section, const char* key) {
   IniFile ini;
   std::string error;
   int failure = 0;
-  if (!files_.load()->Read(folder_ + "/state.ini", &text, &failure) || !ini.Parse(text, &error)) return {};
+  if (!files_.load()->Read(folder_ + "/state.ini", &text, &failure) || !ini.Parse(text, &error))
+    return {};
   const std::string* value = ini.Get(section, key);
   return value ? *value : std::string();
 }
@@ -65,7 +66,8 @@ bool Device::WriteState(const char* section, const char* key, const std::string&
 
 LocalTime Device::GetLocalTime() {
   const std::string offset = ReadState("clock", "offset_ms");
-  return LocalTimeFromMilliseconds(HostLocalMilliseconds() + std::strtoll(offset.c_str(), nullptr, 10));
+  return LocalTimeFromMilliseconds(HostLocalMilliseconds() +
+                                   std::strtoll(offset.c_str(), nullptr, 10));
 }
 
 bool Device::SetLocalTime(const LocalTime& time) {
@@ -81,7 +83,8 @@ bool Device::SetLocalTime(const LocalTime& time) {
 
 uint32_t Device::WaveVolume() {
   const std::string value = ReadState("wave", "volume");
-  return value.empty() ? 0xFFFFFFFFu : static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 0));
+  return value.empty() ? 0xFFFFFFFFu
+                       : static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 0));
 }
 
 bool Device::SetWaveVolume(uint32_t volume) {
@@ -102,7 +105,8 @@ bool Device::KernelIoControl(uint32_t code) {
 std::unique_ptr<VolumeDevice> Device::OpenVolume(std::u16string_view path, FsStatus* status) {
   ResolvedPath r;
   *status = Resolve(path, &r);
-  if (*status == FsStatus::kOk && r.kind != ResolvedPath::kVolume) *status = FsStatus::kPathNotFound;
+  if (*status == FsStatus::kOk && r.kind != ResolvedPath::kVolume)
+    *status = FsStatus::kPathNotFound;
   if (*status != FsStatus::kOk) return nullptr;
   return std::unique_ptr<VolumeDevice>(new VolumeDevice(*this, r.card));
 }
@@ -110,7 +114,8 @@ std::unique_ptr<VolumeDevice> Device::OpenVolume(std::u16string_view path, FsSta
 bool VolumeDevice::Control(uint32_t code) {
   ResolvedPath r;
   const std::u16string path = u"\\" + card_ + u"\\Vol:";
-  const bool present = device_.Resolve(path, &r) == FsStatus::kOk && r.kind == ResolvedPath::kVolume;
+  const bool present =
+      device_.Resolve(path, &r) == FsStatus::kOk && r.kind == ResolvedPath::kVolume;
   const bool accepted = present && device_.config()->VolumeAccepts(card_, code);
   device_.Log({"ioctl", Utf16ToUtf8(path), Hex32(code), accepted ? "1" : "0"});
   return accepted;
@@ -119,13 +124,14 @@ bool VolumeDevice::Control(uint32_t code) {
 std::shared_ptr<DeviceEvent> Device::OpenEvent(std::u16string_view name, bool manual_reset,
                                                bool initially_signalled) {
   if (name.empty()) {
-    return std::make_shared<DeviceEvent>(nullptr, std::u16string(), manual_reset, initially_signalled);
+    return std::make_shared<DeviceEvent>(nullptr, std::u16string(), manual_reset,
+                                         initially_signalled);
   }
   std::lock_guard<std::mutex> hold(g_events_mutex);
   auto& slot = g_events[{folder_, FoldedCopy(name)}];
   if (std::shared_ptr<DeviceEvent> existing = slot.lock()) return existing;
-  auto event = std::make_shared<DeviceEvent>(this, std::u16string(name), manual_reset,
-                                             initially_signalled);
+  auto event =
+      std::make_shared<DeviceEvent>(this, std::u16string(name), manual_reset, initially_signalled);
   slot = event;
   return event;
 }

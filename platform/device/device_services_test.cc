@@ -12,14 +12,15 @@
 namespace platform {
 namespace {
 
-int64_t FixedClock() { return 1700000000000;  /* 2023-11-14 22:13:20 */ }
+int64_t FixedClock() { return 1700000000000; /* 2023-11-14 22:13:20 */ }
 
 class DeviceServicesTest : public ::testing::Test {
  protected:
   void SetUp() override { SetHostClockForTesting(&FixedClock); }
   void TearDown() override { SetHostClockForTesting(nullptr); }
   Device& dev() { return td_.device(); }
-  TestDevice td_{"[cards]\nStorage Card = cards/Storage Card\nSD = cards/SD\n[volume]\nSD = refuse\n"};
+  TestDevice td_{
+      "[cards]\nStorage Card = cards/Storage Card\nSD = cards/SD\n[volume]\nSD = refuse\n"};
 };
 
 TEST_F(DeviceServicesTest, TheClockIsAnOffsetFromTheHostClock) {
@@ -70,12 +71,14 @@ TEST_F(DeviceServicesTest, FailuresOfTheDevicesOwnFilesAreReported) {
   for (int n = 0; n < 6; ++n) {
     files.FailAfter(n, EIO);
     const bool volume = dev().SetWaveVolume(0x33333333);
-    const bool value = dev().registry().SetValue(RegistryRoot::kLocalMachine, u"Software\\Kept", u"n",
-                                                 RegistryValue::Dword(static_cast<uint32_t>(n)));
+    const bool value =
+        dev().registry().SetValue(RegistryRoot::kLocalMachine, u"Software\\Kept", u"n",
+                                  RegistryValue::Dword(static_cast<uint32_t>(n)));
     files.FailAfter(-1, 0);
     EXPECT_EQ(volume, dev().WaveVolume() == 0x33333333u) << n;
     RegistryValue stored;
-    const bool found = dev().registry().GetValue(RegistryRoot::kLocalMachine, u"Software\\Kept", u"n", &stored);
+    const bool found =
+        dev().registry().GetValue(RegistryRoot::kLocalMachine, u"Software\\Kept", u"n", &stored);
     EXPECT_EQ(value, found && stored == RegistryValue::Dword(static_cast<uint32_t>(n))) << n;
     EXPECT_TRUE(dev().SetWaveVolume(0x11111111));
   }
@@ -94,7 +97,8 @@ TEST_F(DeviceServicesTest, VolumesAnswerByTheDriverAndCardsThatAreGoneRefuse) {
   ASSERT_TRUE(sd);
   EXPECT_FALSE(sd->Control(0x00070220));
   EXPECT_FALSE(dev().OpenVolume(u"\\Storage Card\\x", &status));
-  EXPECT_EQ(td_.Log(), "ioctl\t\\Storage Card\\Vol:\t0x00070220\t1\nioctl\t\\SD\\Vol:\t0x00070220\t0\n");
+  EXPECT_EQ(td_.Log(),
+            "ioctl\t\\Storage Card\\Vol:\t0x00070220\t1\nioctl\t\\SD\\Vol:\t0x00070220\t0\n");
 }
 
 TEST_F(DeviceServicesTest, KernelRequestsAndVolumeChangesAreLogged) {
@@ -137,7 +141,8 @@ TEST_F(DeviceServicesTest, TheSampleLibraryLoadsByBareNameAndLogsItsCalls) {
   ASSERT_NE(connect, nullptr);
   EXPECT_EQ(connect(), 0x101u);
   EXPECT_EQ(library->Find("NoSuchFunction"), nullptr);
-  auto splash = reinterpret_cast<int32_t (*)(const char16_t*, int32_t)>(library->Find("UpdateSplashScreen"));
+  auto splash =
+      reinterpret_cast<int32_t (*)(const char16_t*, int32_t)>(library->Find("UpdateSplashScreen"));
   ASSERT_NE(splash, nullptr);
   splash(u"\\Storage Card\\Kelbrin\\PNDUserSplashScreen.bmp", 0);
   EXPECT_EQ(td_.Log(),

@@ -1,9 +1,8 @@
 #include "platform/device.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/test_device.h"
 #include "platform/unicode.h"
@@ -36,7 +35,8 @@ TEST(DeviceOpen, RefusesAFolderThatIsNotADevice) {
     const Result<std::unique_ptr<Device>> opened = Device::Open(folder);
     ASSERT_FALSE(opened.ok()) << says;
     EXPECT_EQ(opened.status().code(), code) << opened.status().ToString();
-    EXPECT_NE(opened.status().message().find(says), std::string::npos) << opened.status().ToString();
+    EXPECT_NE(opened.status().message().find(says), std::string::npos)
+        << opened.status().ToString();
   };
   refused(dir, StatusCode::kInvalidArgument, "is not a device folder");
   ASSERT_TRUE(WriteFileAtomically(dir + "/device.ini", "[system]\n"));
@@ -65,9 +65,9 @@ TEST_F(DeviceTest, ResolvesWithoutRegardToCaseAndKeepsTheCaseOfNewNames) {
 TEST_F(DeviceTest, PathsThatCouldLeaveTheDeviceDoNotResolve) {
   td_.Write("root/a/b.txt", "x");
   ResolvedPath r;
-  for (const char16_t* path : {u"\\a\\..\\..\\device.ini", u"\\..", u"\\a\\.\\b.txt", u"a\\b.txt",
-                               u"", u"\\a\\b.txt\\c", u"\\missing\\c", u"\\a\\b?.txt",
-                               u"\\Storage Card\\..\\..\\device.ini"}) {
+  for (const char16_t* path :
+       {u"\\a\\..\\..\\device.ini", u"\\..", u"\\a\\.\\b.txt", u"a\\b.txt", u"", u"\\a\\b.txt\\c",
+        u"\\missing\\c", u"\\a\\b?.txt", u"\\Storage Card\\..\\..\\device.ini"}) {
     EXPECT_EQ(dev().Resolve(path, &r), FsStatus::kPathNotFound) << Utf16ToUtf8(path);
   }
 }
@@ -134,13 +134,14 @@ TEST_F(DeviceTest, FileOperationsFollowTheDeviceRules) {
   EXPECT_EQ(dev().RemoveDirectory(u"\\data"), FsStatus::kNotEmpty);
   ASSERT_TRUE(SetReadOnly(td_.Host("root/Data/three.bin"), true));
   EXPECT_EQ(dev().DeleteFile(u"\\data\\three.bin"), FsStatus::kAccessDenied);
-  EXPECT_FALSE(dev().Open(u"\\data\\three.bin", {true, Disposition::kOpenExisting, false}, &status));
+  EXPECT_FALSE(
+      dev().Open(u"\\data\\three.bin", {true, Disposition::kOpenExisting, false}, &status));
   EXPECT_EQ(status, FsStatus::kAccessDenied);
   EXPECT_EQ(dev().DeleteFile(u"\\data\\one.bin"), FsStatus::kOk);
   EXPECT_EQ(dev().DeleteFile(u"\\data\\one.bin"), FsStatus::kFileNotFound);
   EXPECT_EQ(dev().DeleteFile(u"\\Storage Card"), FsStatus::kAccessDenied);
-  EXPECT_FALSE(dev().Open(u"\\Storage Card\\Vol:", {false, Disposition::kOpenExisting, false},
-                          &status));
+  EXPECT_FALSE(
+      dev().Open(u"\\Storage Card\\Vol:", {false, Disposition::kOpenExisting, false}, &status));
 }
 
 TEST_F(DeviceTest, ReplaceKeepsTheExistingNameAndTellsLinks) {
@@ -158,11 +159,13 @@ TEST_F(DeviceTest, ReplaceKeepsTheExistingNameAndTellsLinks) {
 TEST_F(DeviceTest, AFileOpenForReadingIsNeitherDeletedNorMovedNorCreatedOver) {
   td_.Write("cards/Storage Card/map.bin", "map");
   FsStatus status;
-  auto reader = dev().Open(u"\\Storage Card\\map.bin", {false, Disposition::kOpenExisting, true}, &status);
+  auto reader =
+      dev().Open(u"\\Storage Card\\map.bin", {false, Disposition::kOpenExisting, true}, &status);
   ASSERT_TRUE(reader);
   EXPECT_EQ(dev().DeleteFile(u"\\Storage Card\\MAP.BIN"), FsStatus::kSharingViolation);
   EXPECT_EQ(dev().MoveFile(u"\\Storage Card\\map.bin", u"\\map.bin"), FsStatus::kSharingViolation);
-  EXPECT_FALSE(dev().Open(u"\\Storage Card\\map.bin", {true, Disposition::kCreateAlways, true}, &status));
+  EXPECT_FALSE(
+      dev().Open(u"\\Storage Card\\map.bin", {true, Disposition::kCreateAlways, true}, &status));
   EXPECT_EQ(status, FsStatus::kSharingViolation);
   EXPECT_EQ(td_.Read("cards/Storage Card/map.bin"), "map");
   reader.reset();
@@ -180,16 +183,19 @@ TEST_F(DeviceTest, ARunningProgramsFileCannotBeWrittenDeletedOrMoved) {
   ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &hold), 0);
 
   FsStatus status;
-  EXPECT_FALSE(dev().Open(u"\\windows\\PROG.EXE", {true, Disposition::kOpenExisting, false}, &status));
+  EXPECT_FALSE(
+      dev().Open(u"\\windows\\PROG.EXE", {true, Disposition::kOpenExisting, false}, &status));
   EXPECT_EQ(status, FsStatus::kSharingViolation);
-  EXPECT_TRUE(dev().Open(u"\\windows\\PROG.EXE", {false, Disposition::kOpenExisting, false}, &status));
+  EXPECT_TRUE(
+      dev().Open(u"\\windows\\PROG.EXE", {false, Disposition::kOpenExisting, false}, &status));
   EXPECT_EQ(dev().DeleteFile(u"\\Windows\\prog.exe"), FsStatus::kSharingViolation);
   EXPECT_EQ(dev().MoveFile(u"\\Windows\\prog.exe", u"\\p.exe"), FsStatus::kSharingViolation);
   td_.Write("root/new.exe", "y");
   EXPECT_EQ(dev().ReplaceFile(u"\\new.exe", u"\\Windows\\prog.exe"), FsStatus::kSharingViolation);
   EXPECT_EQ(td_.Read("root/Windows/prog.exe"), "x");
   ::close(fd);
-  EXPECT_TRUE(dev().Open(u"\\windows\\PROG.EXE", {true, Disposition::kOpenExisting, false}, &status));
+  EXPECT_TRUE(
+      dev().Open(u"\\windows\\PROG.EXE", {true, Disposition::kOpenExisting, false}, &status));
 }
 
 TEST_F(DeviceTest, ShortcutsAreLengthHashTarget) {

@@ -76,8 +76,8 @@ FoldedNames::Before FoldedNames::BeforeChange(const std::string& dir) {
   return before;
 }
 
-void FoldedNames::AfterChange(const std::string& dir, const Before& before, const std::string& removed,
-                              const std::string& added) {
+void FoldedNames::AfterChange(const std::string& dir, const Before& before,
+                              const std::string& removed, const std::string& added) {
   uint64_t inode = 0;
   int64_t mtime = 0;
   const bool now_known = StatFolder(dir, &inode, &mtime);
@@ -86,13 +86,14 @@ void FoldedNames::AfterChange(const std::string& dir, const Before& before, cons
   if (it == folders_.end()) return;
   Folder& folder = it->second;
   // Only a folder that was as remembered just before the change stays known.
-  if (!before.known || !now_known || folder.inode != before.inode || folder.mtime_ns != before.mtime_ns ||
-      inode != before.inode) {
+  if (!before.known || !now_known || folder.inode != before.inode ||
+      folder.mtime_ns != before.mtime_ns || inode != before.inode) {
     folders_.erase(it);
     return;
   }
   if (!removed.empty()) {
-    if (auto names = folder.names.find(FoldedCopy(Utf8ToUtf16(removed))); names != folder.names.end()) {
+    if (auto names = folder.names.find(FoldedCopy(Utf8ToUtf16(removed)));
+        names != folder.names.end()) {
       names->second.erase(removed);
       if (names->second.empty()) folder.names.erase(names);
     }

@@ -1,8 +1,7 @@
 #include "folded_names.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/host_file.h"
 
@@ -19,7 +18,9 @@ class FoldedNamesTest : public ::testing::Test {
   std::string Found(std::u16string_view wanted) {
     std::string found;
     const Lookup lookup = names_.Find(dir_, wanted, &found);
-    return lookup == Lookup::kFound ? found : lookup == Lookup::kMissing ? "<missing>" : "<no folder>";
+    return lookup == Lookup::kFound     ? found
+           : lookup == Lookup::kMissing ? "<missing>"
+                                        : "<no folder>";
   }
   // Past the time in which a change could hide in the folder's time stamp.
   static void Settle() { usleep(FoldedNames::kRacyNs / 1000 + 10000); }

@@ -118,7 +118,8 @@ bool ParseBytes(std::string_view text, std::vector<uint8_t>* bytes) {
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -263,7 +264,8 @@ const RegistryData::Key* RegistryData::Walk(std::u16string_view key, size_t shor
   if (!Levels(key, &levels) || levels.size() < short_by) return nullptr;
   const Key* at = &top_;
   for (size_t i = 0; i + short_by < levels.size(); ++i) {
-    const auto it = at->subkeys.find(FoldedCopy(i == 0 ? RootName(key) : std::u16string(levels[i])));
+    const auto it =
+        at->subkeys.find(FoldedCopy(i == 0 ? RootName(key) : std::u16string(levels[i])));
     if (it == at->subkeys.end()) return nullptr;
     at = it->second.get();
   }
@@ -390,7 +392,8 @@ bool RegistryData::Parse(std::string_view text, std::string* error) {
     if (line[0] == '[') {
       if (line.back() != ']' || line.size() < 3 || line[1] == '-') return fail("bad key line");
       const std::u16string path = Utf8ToUtf16(line.substr(1, line.size() - 2));
-      if (!CreateKey(path)) return fail(RootName(path).empty() ? "unknown root key" : "key too deep");
+      if (!CreateKey(path))
+        return fail(RootName(path).empty() ? "unknown root key" : "key too deep");
       current = Find(path);
       continue;
     }
@@ -468,7 +471,8 @@ bool Registry::LoadLocked() {
   if (loaded_ && mtime == mtime_ns_ && st.st_size == size_ && st.st_ino == inode_) return true;
   std::string text;
   int failure = 0;
-  if (!files_->Read(path_, &text, &failure)) return error_ = path_ + ": " + ErrorText(failure), false;
+  if (!files_->Read(path_, &text, &failure))
+    return error_ = path_ + ": " + ErrorText(failure), false;
   std::string why;
   if (!data_.Parse(text, &why)) {
     loaded_ = false;

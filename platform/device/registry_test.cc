@@ -26,16 +26,20 @@ TEST(RegistryData, ReadsAndWritesRegedit4Text) {
   // Parents exist implicitly, and are implied in the text too.
   EXPECT_TRUE(data.KeyExists(u"hkey_local_machine\\SOFTWARE"));
   std::u16string s;
-  ASSERT_TRUE(data.GetValue(u"HKEY_LOCAL_MACHINE\\software\\orvanta\\navigation",
-                            u"sdmountingfolder")->AsString(&s));
+  ASSERT_TRUE(
+      data.GetValue(u"HKEY_LOCAL_MACHINE\\software\\orvanta\\navigation", u"sdmountingfolder")
+          ->AsString(&s));
   EXPECT_EQ(s, u"Storage Card");
-  ASSERT_TRUE(data.GetValue(u"HKEY_LOCAL_MACHINE\\Software\\Orvanta\\Navigation", u"")->AsString(&s));
+  ASSERT_TRUE(
+      data.GetValue(u"HKEY_LOCAL_MACHINE\\Software\\Orvanta\\Navigation", u"")->AsString(&s));
   EXPECT_EQ(s, u"quote \" and \\ backslash");
   uint32_t level = 0;
-  ASSERT_TRUE(data.GetValue(u"HKEY_CURRENT_USER\\ControlPanel\\Backlight",
-                            u"BacklightLuminanceLevel")->AsDword(&level));
+  ASSERT_TRUE(
+      data.GetValue(u"HKEY_CURRENT_USER\\ControlPanel\\Backlight", u"BacklightLuminanceLevel")
+          ->AsDword(&level));
   EXPECT_EQ(level, 9u);
-  EXPECT_EQ(data.GetValue(u"HKEY_LOCAL_MACHINE\\Software\\Orvanta\\Navigation", u"Multi")->type, 7u);
+  EXPECT_EQ(data.GetValue(u"HKEY_LOCAL_MACHINE\\Software\\Orvanta\\Navigation", u"Multi")->type,
+            7u);
 
   EXPECT_EQ(data.Text(), text);
 }
@@ -44,7 +48,8 @@ TEST(RegistryData, ReadsAndWritesRegedit4Text) {
 // grow with the square of its depth.
 TEST(RegistryData, ADeepKeyStaysOneLineAndATooDeepOneIsRefused) {
   std::string key = "HKEY_LOCAL_MACHINE";
-  for (int i = 0; i < kMaxKeyDepth; ++i) key += "\\level" + std::to_string(i) + std::string(50, 'x');
+  for (int i = 0; i < kMaxKeyDepth; ++i)
+    key += "\\level" + std::to_string(i) + std::string(50, 'x');
   const std::string text = "REGEDIT4\n\n[" + key + "]\n";
   ASSERT_GT(text.size(), 30000u);
   RegistryData data;
@@ -67,12 +72,13 @@ TEST(RegistryData, KeepsTheCaseOfFirstCreationAndCompareKeysWithoutIt) {
   RegistryData data;
   ASSERT_TRUE(data.CreateKey(u"HKEY_LOCAL_MACHINE\\SYSTEM\\Pravex\\"));
   ASSERT_TRUE(data.CreateKey(u"hkey_local_machine\\system\\pravex"));
-  ASSERT_TRUE(data.SetValue(u"HKEY_LOCAL_MACHINE\\System\\PRAVEX",
-                            u"\\Windows\\new_gwes.dll", RegistryValue::String(u"\\Windows\\gwes.dll")));
+  ASSERT_TRUE(data.SetValue(u"HKEY_LOCAL_MACHINE\\System\\PRAVEX", u"\\Windows\\new_gwes.dll",
+                            RegistryValue::String(u"\\Windows\\gwes.dll")));
   EXPECT_EQ(data.SubKeys(u"HKEY_LOCAL_MACHINE\\system"), std::vector<std::u16string>{u"Pravex"});
   // A string value's data holds its terminator: (characters + 1) * 2 bytes.
-  EXPECT_EQ(data.GetValue(u"HKEY_LOCAL_MACHINE\\SYSTEM\\Pravex", u"\\WINDOWS\\NEW_GWES.DLL")->data.size(),
-            (17u + 1) * 2);
+  EXPECT_EQ(
+      data.GetValue(u"HKEY_LOCAL_MACHINE\\SYSTEM\\Pravex", u"\\WINDOWS\\NEW_GWES.DLL")->data.size(),
+      (17u + 1) * 2);
   EXPECT_FALSE(data.SetValue(u"HKEY_LOCAL_MACHINE\\Missing", u"x", RegistryValue::Dword(1)));
   EXPECT_FALSE(data.CreateKey(u"HKEY_NOWHERE\\x"));
   EXPECT_TRUE(data.DeleteKey(u"HKEY_LOCAL_MACHINE\\system"));
@@ -132,18 +138,21 @@ TEST(Registry, ChangesReachTheFileAndOtherInstancesSeeThem) {
   ASSERT_TRUE(a.CreateKey(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation"));
   ASSERT_TRUE(a.SetValue(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation",
                          u"SDMountingFolder", RegistryValue::String(u"Storage Card")));
-  EXPECT_NE(td.Read("registry.reg").find("\"SDMountingFolder\"=\"Storage Card\""), std::string::npos);
+  EXPECT_NE(td.Read("registry.reg").find("\"SDMountingFolder\"=\"Storage Card\""),
+            std::string::npos);
   RegistryValue value;
   ASSERT_TRUE(b.GetValue(RegistryRoot::kLocalMachine, u"SOFTWARE\\orvanta\\NAVIGATION",
                          u"sdmountingfolder", &value));
   ASSERT_TRUE(b.SetValue(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation", u"N",
                          RegistryValue::Dword(28)));
-  ASSERT_TRUE(a.GetValue(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation", u"N", &value));
+  ASSERT_TRUE(
+      a.GetValue(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation", u"N", &value));
   uint32_t n = 0;
   EXPECT_TRUE(value.AsDword(&n));
   EXPECT_EQ(n, 28u);
   EXPECT_TRUE(a.DeleteValue(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation", u"N"));
-  EXPECT_FALSE(b.GetValue(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation", u"N", &value));
+  EXPECT_FALSE(
+      b.GetValue(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation", u"N", &value));
 }
 
 TEST(Registry, AFileThatDoesNotReadFailsEveryOperationAndIsKept) {
@@ -151,7 +160,8 @@ TEST(Registry, AFileThatDoesNotReadFailsEveryOperationAndIsKept) {
   td.Write("registry.reg", "REGEDIT4\n[HKEY_USERS\\a]\ngarbage\n");
   Registry r(td.folder());
   EXPECT_FALSE(r.CreateKey(RegistryRoot::kUsers, u"b"));
-  EXPECT_NE(r.LastError().find("line 3: expected a key or a value"), std::string::npos) << r.LastError();
+  EXPECT_NE(r.LastError().find("line 3: expected a key or a value"), std::string::npos)
+      << r.LastError();
   EXPECT_EQ(td.Read("registry.reg"), "REGEDIT4\n[HKEY_USERS\\a]\ngarbage\n");
 }
 

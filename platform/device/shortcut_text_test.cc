@@ -14,8 +14,8 @@ TEST(ShortcutText, TheCountCutsTheTargetAndALineEndGoes) {
       {"46#\"\\Program Files\\Orvanta\\Navigation\\Nuvexa.exe\"", true,
        u"\"\\Program Files\\Orvanta\\Navigation\\Nuvexa.exe\""},
       {"5#abcdefg", true, u"abcde"},
-      {"10#abc\r\n", true, u"abc"},      // a count past the end keeps what is there
-      {"3#ab\ncd", true, u"ab"},         // no line end left by the cut
+      {"10#abc\r\n", true, u"abc"},  // a count past the end keeps what is there
+      {"3#ab\ncd", true, u"ab"},     // no line end left by the cut
       {"0#abc", true, u""},
       {"5#Caf\xc3\xa9!", true, u"Caf\u00e9!"},  // the count is in characters
       {"#abc", false, u""},

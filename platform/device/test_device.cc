@@ -72,7 +72,8 @@ void TestDevice::WriteWaitingProgram(const std::string& relative, const std::str
                       "  [ -d \"$CEDEV_DEVICE\" ] || exit 1\n"
                       "  sleep 0.01\n"
                       "done\n"
-                      "exit " + std::to_string(exit_code) + "\n");
+                      "exit " +
+                      std::to_string(exit_code) + "\n");
   if (::chmod(Host(relative).c_str(), 0755) != 0) Die("cannot make " + relative + " executable");
 }
 

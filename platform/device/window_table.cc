@@ -75,8 +75,10 @@ std::unique_ptr<WindowRegistration> RegisterTopLevelWindow(Device& device,
     }
     return s;
   };
-  const std::string text = std::to_string(getpid()) + " " + line(class_name) + "\n" + line(title) + "\n";
-  if (::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) return clean();
+  const std::string text =
+      std::to_string(getpid()) + " " + line(class_name) + "\n" + line(title) + "\n";
+  if (::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+    return clean();
   TopLevelWindow window{std::u16string(class_name), std::u16string(title), getpid(), name};
   return std::unique_ptr<WindowRegistration>(new WindowRegistration(path, fd, std::move(window)));
 }

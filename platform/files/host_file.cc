@@ -57,10 +57,17 @@ bool HostFile::Open(const std::string& path, Access access, Disposition disposit
   Close();
   int flags = O_CLOEXEC | (access == Access::kRead ? O_RDONLY : O_RDWR);
   switch (disposition) {
-    case Disposition::kOpenExisting: break;
-    case Disposition::kCreateAlways: flags |= O_CREAT | O_TRUNC; break;
-    case Disposition::kCreateNew: flags |= O_CREAT | O_EXCL; break;
-    case Disposition::kOpenAlways: flags |= O_CREAT; break;
+    case Disposition::kOpenExisting:
+      break;
+    case Disposition::kCreateAlways:
+      flags |= O_CREAT | O_TRUNC;
+      break;
+    case Disposition::kCreateNew:
+      flags |= O_CREAT | O_EXCL;
+      break;
+    case Disposition::kOpenAlways:
+      flags |= O_CREAT;
+      break;
   }
   do {
     fd_ = ::open(path.c_str(), flags, 0666);
@@ -163,7 +170,8 @@ bool HostFile::Truncate(int64_t size) {
 }
 
 bool HostFile::TryLock(Lock lock) {
-  const int op = lock == Lock::kNone ? LOCK_UN : (lock == Lock::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  const int op =
+      lock == Lock::kNone ? LOCK_UN : (lock == Lock::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
   int rc;
   do {
     rc = ::flock(fd_, op);
@@ -228,8 +236,10 @@ bool MakeDirectory(const std::string& path, int* error) {
 bool MakeDirectories(const std::string& path, int* error) {
   if (path.empty() || IsDirectory(path)) return Report(error, true);
   const size_t slash = path.find_last_of('/');
-  if (slash != std::string::npos && slash > 0 && !MakeDirectories(path.substr(0, slash), error)) return false;
-  if (::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && IsDirectory(path))) return Report(error, true);
+  if (slash != std::string::npos && slash > 0 && !MakeDirectories(path.substr(0, slash), error))
+    return false;
+  if (::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && IsDirectory(path)))
+    return Report(error, true);
   return Report(error, false);
 }
 
@@ -263,7 +273,8 @@ bool SetReadOnly(const std::string& path, bool read_only, int* error) {
 
 bool SyncFolderOf(const std::string& path, int* error) {
   const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return Report(error, false);
   bool ok = ::fsync(fd) == 0;
@@ -308,7 +319,8 @@ bool AtomicFileWriter::Open(const std::string& path) {
   static std::atomic<uint32_t> counter{0};
   for (int attempt = 0; fd_ < 0; ++attempt) {
     char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%d-%u.tmp", static_cast<int>(::getpid()), counter.fetch_add(1));
+    std::snprintf(suffix, sizeof suffix, ".%d-%u.tmp", static_cast<int>(::getpid()),
+                  counter.fetch_add(1));
     temp_ = path + suffix;
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0 && (errno != EEXIST || attempt == 16)) return Fail(errno);

@@ -5,8 +5,6 @@
 
 #include <cerrno>
 
-#include <cerrno>
-
 namespace platform {
 namespace {
 

@@ -9,7 +9,9 @@ namespace {
 class SyncSkippingFile final : public File {
  public:
   explicit SyncSkippingFile(std::unique_ptr<File> base) : base_(std::move(base)) {}
-  int64_t ReadAt(void* buffer, size_t count, int64_t offset) override { return Pass(base_->ReadAt(buffer, count, offset)); }
+  int64_t ReadAt(void* buffer, size_t count, int64_t offset) override {
+    return Pass(base_->ReadAt(buffer, count, offset));
+  }
   bool WriteAt(const void* buffer, size_t count, int64_t offset) override {
     return Pass(base_->WriteAt(buffer, count, offset));
   }

@@ -92,7 +92,9 @@ bool NobodyElseHasItOpen(int fd) {
 
 bool TakeSharingLocks(int fd, bool write) {
   struct flock lock;
-  if (write && (!LockByte(fd, F_OFD_SETLK, F_WRLCK, kWriterByte, &lock) || !NobodyElseHasItOpen(fd))) return false;
+  if (write &&
+      (!LockByte(fd, F_OFD_SETLK, F_WRLCK, kWriterByte, &lock) || !NobodyElseHasItOpen(fd)))
+    return false;
   return LockByte(fd, F_OFD_SETLK, F_RDLCK, kPresenceByte, &lock);
 }
 
@@ -160,7 +162,8 @@ class HostFs final : public FileSystem {
     const size_t slash = host.find_last_of('/');
     const std::string folder =
         slash == std::string::npos ? "." : (slash == 0 ? "/" : host.substr(0, slash));
-    const std::u16string wanted = Utf8ToUtf16(slash == std::string::npos ? host : host.substr(slash + 1));
+    const std::u16string wanted =
+        Utf8ToUtf16(slash == std::string::npos ? host : host.substr(slash + 1));
     std::vector<HostEntry> listing;
     if (!IsDirectory(folder) || !ListDirectory(folder, &listing)) return FsStatus::kPathNotFound;
     for (const HostEntry& e : listing) {
@@ -269,15 +272,22 @@ FsStatus FileSystem::ReplaceFile(std::u16string_view from, std::u16string_view t
 
 StatusCode StatusCodeFromFs(FsStatus status) {
   switch (status) {
-    case FsStatus::kOk: return StatusCode::kOk;
+    case FsStatus::kOk:
+      return StatusCode::kOk;
     case FsStatus::kFileNotFound:
-    case FsStatus::kPathNotFound: return StatusCode::kNotFound;
-    case FsStatus::kAccessDenied: return StatusCode::kAccessDenied;
-    case FsStatus::kSharingViolation: return StatusCode::kBusy;
+    case FsStatus::kPathNotFound:
+      return StatusCode::kNotFound;
+    case FsStatus::kAccessDenied:
+      return StatusCode::kAccessDenied;
+    case FsStatus::kSharingViolation:
+      return StatusCode::kBusy;
     case FsStatus::kAlreadyExists:
-    case FsStatus::kNotEmpty: return StatusCode::kAlreadyExists;
-    case FsStatus::kDiskFull: return StatusCode::kNoSpace;
-    case FsStatus::kIoError: return StatusCode::kIoError;
+    case FsStatus::kNotEmpty:
+      return StatusCode::kAlreadyExists;
+    case FsStatus::kDiskFull:
+      return StatusCode::kNoSpace;
+    case FsStatus::kIoError:
+      return StatusCode::kIoError;
   }
   return StatusCode::kIoError;
 }
@@ -318,48 +328,68 @@ FsStatus ReplaceHostFile(const std::string& from, const std::string& to) {
 
 const char* FsStatusText(FsStatus status) {
   switch (status) {
-    case FsStatus::kOk: return "success";
-    case FsStatus::kFileNotFound: return "file not found";
-    case FsStatus::kPathNotFound: return "path not found";
-    case FsStatus::kAccessDenied: return "access denied";
-    case FsStatus::kSharingViolation: return "in use";
-    case FsStatus::kAlreadyExists: return "already exists";
-    case FsStatus::kNotEmpty: return "folder not empty";
-    case FsStatus::kDiskFull: return "disk full";
-    case FsStatus::kIoError: return "input/output error";
+    case FsStatus::kOk:
+      return "success";
+    case FsStatus::kFileNotFound:
+      return "file not found";
+    case FsStatus::kPathNotFound:
+      return "path not found";
+    case FsStatus::kAccessDenied:
+      return "access denied";
+    case FsStatus::kSharingViolation:
+      return "in use";
+    case FsStatus::kAlreadyExists:
+      return "already exists";
+    case FsStatus::kNotEmpty:
+      return "folder not empty";
+    case FsStatus::kDiskFull:
+      return "disk full";
+    case FsStatus::kIoError:
+      return "input/output error";
   }
   return "unknown status";
 }
 
 FsStatus StatusFromErrno(int error) {
   switch (error) {
-    case 0: return FsStatus::kOk;
-    case ENOENT: return FsStatus::kFileNotFound;
+    case 0:
+      return FsStatus::kOk;
+    case ENOENT:
+      return FsStatus::kFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-    case EINVAL: return FsStatus::kPathNotFound;
+    case EINVAL:
+      return FsStatus::kPathNotFound;
     case EACCES:
     case EPERM:
     case EISDIR:
-    case EROFS: return FsStatus::kAccessDenied;
-    case EEXIST: return FsStatus::kAlreadyExists;
-    case ENOTEMPTY: return FsStatus::kNotEmpty;
+    case EROFS:
+      return FsStatus::kAccessDenied;
+    case EEXIST:
+      return FsStatus::kAlreadyExists;
+    case ENOTEMPTY:
+      return FsStatus::kNotEmpty;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return FsStatus::kDiskFull;
+    case EFBIG:
+      return FsStatus::kDiskFull;
     case EWOULDBLOCK:
     case EBUSY:
-    case ETXTBSY: return FsStatus::kSharingViolation;
-    default: return FsStatus::kIoError;
+    case ETXTBSY:
+      return FsStatus::kSharingViolation;
+    default:
+      return FsStatus::kIoError;
   }
 }
 
 FileSystem& CurrentFileSystem() {
   FileSystem* fs = g_current.load();
   if (fs == nullptr) {
-    std::fputs("no file system installed: a program installs one at start "
-               "(platform::InstallFileSystem)\n", stderr);
+    std::fputs(
+        "no file system installed: a program installs one at start "
+        "(platform::InstallFileSystem)\n",
+        stderr);
     assert(false && "no file system installed");
     std::abort();
   }

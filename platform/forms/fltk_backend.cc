@@ -137,8 +137,11 @@ class FltkView final : public FormView, public ScriptedForm {
 
 class FltkFormsBackend final : public FormsBackend {
  public:
-  FltkFormsBackend(std::optional<ScriptDriver> driver, std::shared_ptr<Transcript> transcript, std::string screenshots)
-      : driver_(std::move(driver)), transcript_(std::move(transcript)), screenshots_(std::move(screenshots)) {}
+  FltkFormsBackend(std::optional<ScriptDriver> driver, std::shared_ptr<Transcript> transcript,
+                   std::string screenshots)
+      : driver_(std::move(driver)),
+        transcript_(std::move(transcript)),
+        screenshots_(std::move(screenshots)) {}
 
   std::unique_ptr<FormView> Open(const FormDescription& form, FormEvents& events) override {
     auto view = std::make_unique<FltkView>(*this, form, events);
@@ -169,8 +172,11 @@ class FltkFormsBackend final : public FormsBackend {
         const UiCommand* command = driver_->CancelDue(view->percent());
         if (!command) continue;
         std::string why;
-        if (view->form().cancel_control.empty() || !view->Press(view->form().cancel_control, &why)) {
-          driver_->Abandon(*command, why.empty() ? "the form " + view->form().name + " has no cancel button" : why);
+        if (view->form().cancel_control.empty() ||
+            !view->Press(view->form().cancel_control, &why)) {
+          driver_->Abandon(*command, why.empty()
+                                         ? "the form " + view->form().name + " has no cancel button"
+                                         : why);
         }
         Settle();
       }
@@ -184,16 +190,16 @@ class FltkFormsBackend final : public FormsBackend {
   void CheckCaption(const FormDescription& form) {
     if (fltk::CaptionFits(form.width, form.close_box, form.caption)) return;
     transcript_->Write({"cut", form.name, "caption", form.caption});
-    std::fprintf(stderr, "pelquin: the caption of the form %s does not fit: %s\n", form.name.c_str(),
-                 form.caption.c_str());
+    std::fprintf(stderr, "pelquin: the caption of the form %s does not fit: %s\n",
+                 form.name.c_str(), form.caption.c_str());
   }
   // Says so when a text does not fit where the form shows it.
-  void CheckFit(const FormDescription& form, const std::string& control, ControlKind kind, const FormRect& rect,
-                const std::string& text) {
+  void CheckFit(const FormDescription& form, const std::string& control, ControlKind kind,
+                const FormRect& rect, const std::string& text) {
     if (fltk::TextFits(kind, rect, text)) return;
     transcript_->Write({"cut", form.name, control, text});
-    std::fprintf(stderr, "pelquin: the text of %s on the form %s does not fit: %s\n", control.c_str(),
-                 form.name.c_str(), text.c_str());
+    std::fprintf(stderr, "pelquin: the text of %s on the form %s does not fit: %s\n",
+                 control.c_str(), form.name.c_str(), text.c_str());
   }
   // A picture of a form when pictures are asked for.
   void TakeShot(FltkView& view, const std::string& name) {
@@ -201,7 +207,8 @@ class FltkFormsBackend final : public FormsBackend {
     if (name == view.form().name) view.shot_taken = true;
     TakeShot(*view.window(), view.form().caption, view.form().close_box, name);
   }
-  void TakeShot(Fl_Window& window, const std::string& caption, bool close_box, const std::string& name);
+  void TakeShot(Fl_Window& window, const std::string& caption, bool close_box,
+                const std::string& name);
 
  private:
   // Handles what the toolkit has pending (drawing above all) without waiting.
@@ -220,7 +227,8 @@ class FltkFormsBackend final : public FormsBackend {
 FltkView::FltkView(FltkFormsBackend& backend, const FormDescription& form, FormEvents& events)
     : backend_(backend), form_(form), events_(events) {
   const FormRect client = ClientArea(form.width, form.height);
-  window_ = new FormWindow(client.width, client.height, form.caption, [this] { events_.CloseRequested(); });
+  window_ = new FormWindow(client.width, client.height, form.caption,
+                           [this] { events_.CloseRequested(); });
   window_->begin();
   backend_.CheckCaption(form);
   for (const ControlDescription& c : form.controls) {
@@ -237,7 +245,8 @@ FltkView::FltkView(FltkFormsBackend& backend, const FormDescription& form, FormE
         control.widget = control.text;
         break;
       case ControlKind::kCheckBox:
-        control.check_box = new CheckBox(c, [this, name = c.name](bool checked) { events_.Toggled(name, checked); });
+        control.check_box = new CheckBox(
+            c, [this, name = c.name](bool checked) { events_.Toggled(name, checked); });
         control.widget = control.check_box;
         break;
       case ControlKind::kProgressBar:
@@ -254,7 +263,8 @@ FltkView::FltkView(FltkFormsBackend& backend, const FormDescription& form, FormE
 void FltkView::SetText(const std::string& control, const std::string& text) {
   Control* c = Find(control);
   if (!c) return;
-  backend_.CheckFit(form_, control, c->kind, {c->widget->x(), c->widget->y(), c->widget->w(), c->widget->h()}, text);
+  backend_.CheckFit(form_, control, c->kind,
+                    {c->widget->x(), c->widget->y(), c->widget->w(), c->widget->h()}, text);
   if (c->button) c->button->SetText(text);
   if (c->text) c->text->SetText(text);
 }
@@ -282,7 +292,8 @@ void FltkFormsBackend::TakeShot(Fl_Window& window, const std::string& caption, b
   if (screenshots_.empty()) return;
   char number[16];
   std::snprintf(number, sizeof number, "%02d-", ++shots_);
-  const std::string path = (std::filesystem::path(screenshots_) / (number + name + ".png")).string();
+  const std::string path =
+      (std::filesystem::path(screenshots_) / (number + name + ".png")).string();
   std::string why;
   if (!WriteRgbPng(path, fltk::FramedPicture(window, caption, close_box), &why)) {
     std::fprintf(stderr, "pelquin: %s\n", why.c_str());
@@ -303,7 +314,8 @@ class MessageWindow {
   explicit MessageWindow(const MessageBoxDescription& message) {
     const bool question = message.buttons == MessageButtons::kRetryCancel;
     if (question) {
-      buttons_ = {{message.retry_label, MessageAnswer::kRetry}, {message.cancel_label, MessageAnswer::kCancel}};
+      buttons_ = {{message.retry_label, MessageAnswer::kRetry},
+                  {message.cancel_label, MessageAnswer::kCancel}};
     } else {
       buttons_ = {{message.ok_label, MessageAnswer::kOk}};
     }
@@ -311,22 +323,26 @@ class MessageWindow {
 
     const bool icon = message.icon == MessageIcon::kStop;
     const int text_x = icon ? kMargin + kIcon + kMargin : kMargin;
-    const std::vector<std::string> lines = WrapText(message.text, kTextWidth, [](std::string_view t) { return fltk::TextWidth(std::string(t)); });
+    const std::vector<std::string> lines =
+        WrapText(message.text, kTextWidth,
+                 [](std::string_view t) { return fltk::TextWidth(std::string(t)); });
     int text_width = 0;
     for (const std::string& line : lines) text_width = std::max(text_width, fltk::TextWidth(line));
     fltk::SelectFont();
     const int line_height = fltk::LineHeight() + 1;
     const int text_height = static_cast<int>(lines.size()) * line_height;
     const int content = std::max(icon ? kIcon : 0, text_height);
-    const int buttons_width =
-        static_cast<int>(buttons_.size()) * kButtonWidth + (static_cast<int>(buttons_.size()) - 1) * kButtonGap;
+    const int buttons_width = static_cast<int>(buttons_.size()) * kButtonWidth +
+                              (static_cast<int>(buttons_.size()) - 1) * kButtonGap;
     fltk::SelectFont(true);
     const int caption_width = static_cast<int>(fl_width(message.title.c_str())) + 40;
-    const int width = std::max({text_x + text_width + 2 + kMargin, buttons_width + 2 * kMargin, caption_width, 120});
+    const int width = std::max(
+        {text_x + text_width + 2 + kMargin, buttons_width + 2 * kMargin, caption_width, 120});
     const int buttons_y = kMargin + content + 14;
     const int height = buttons_y + kButtonHeight + kMargin;
 
-    window_ = std::make_unique<FormWindow>(width, height, message.title, [this] { Answer(closed_answer_); });
+    window_ = std::make_unique<FormWindow>(width, height, message.title,
+                                           [this] { Answer(closed_answer_); });
     window_->begin();
     if (icon) new StopSign(kMargin, kMargin);
     ControlDescription text;
@@ -410,27 +426,30 @@ MessageAnswer FltkFormsBackend::ShowMessage(const MessageBoxDescription& message
 
 }  // namespace
 
-Result<std::unique_ptr<FormsBackend>> FltkBackend(const std::string& display, UiScript script, bool scripted,
+Result<std::unique_ptr<FormsBackend>> FltkBackend(const std::string& display, UiScript script,
+                                                  bool scripted,
                                                   std::shared_ptr<Transcript> transcript,
                                                   const std::string& screenshots) {
   if (!screenshots.empty()) {
     std::error_code error;
     std::filesystem::create_directories(screenshots, error);
     if (error) {
-      return Status::FromErrno(error.value(), "cannot make the folder for pictures " + screenshots, screenshots);
+      return Status::FromErrno(error.value(), "cannot make the folder for pictures " + screenshots,
+                               screenshots);
     }
   }
   // Opened here, so that a display that cannot be opened is a message and
   // not an exit inside the toolkit.
   if (!fltk::OpenDisplay(display.c_str())) {
-    return Status(StatusCode::kUnavailable,
-                  "cannot open the display " + display + " and there is no script (PELQUIN_UI=script:FILE)");
+    return Status(StatusCode::kUnavailable, "cannot open the display " + display +
+                                                " and there is no script (PELQUIN_UI=script:FILE)");
   }
   fltk::SetUpFonts();
   Fl::background(212, 208, 200);
   std::optional<ScriptDriver> driver;
   if (scripted) driver.emplace(std::move(script), transcript);
-  return std::unique_ptr<FormsBackend>(new FltkFormsBackend(std::move(driver), transcript, screenshots));
+  return std::unique_ptr<FormsBackend>(
+      new FltkFormsBackend(std::move(driver), transcript, screenshots));
 }
 
 }  // namespace platform

@@ -2,7 +2,6 @@
 // pointer events on the real widgets.
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -24,7 +23,8 @@ using Owner = testing::RecordingOwner;
 
 class FltkBackendTest : public ::testing::Test {
  protected:
-  FltkBackendTest() : dir_(std::filesystem::temp_directory_path() / ("fltk-" + std::to_string(getpid()))) {
+  FltkBackendTest()
+      : dir_(std::filesystem::temp_directory_path() / ("fltk-" + std::to_string(getpid()))) {
     std::filesystem::create_directories(dir_);
   }
   ~FltkBackendTest() override { std::filesystem::remove_all(dir_); }
@@ -71,7 +71,8 @@ TEST_F(FltkBackendTest, ScriptsClickTheRealWidgetsAndADisabledOneIgnoresTheClick
   view->SetEnabled("NEXT", false);
   backend->RunModal(*view);
   EXPECT_EQ(owner.seen, "toggle BOX on;toggle BOX off;press CANCEL;");
-  EXPECT_NE(Log().find("script\tline 2: NEXT is disabled on the form sample; nothing happens"), std::string::npos)
+  EXPECT_NE(Log().find("script\tline 2: NEXT is disabled on the form sample; nothing happens"),
+            std::string::npos)
       << Log();
 }
 
@@ -79,10 +80,12 @@ TEST_F(FltkBackendTest, ATextThatDoesNotFitIsReported) {
   auto backend = Open("press CANCEL\n");
   ASSERT_TRUE(backend);
   Owner owner;
-  std::unique_ptr<FormView> view = backend->Open(SampleForm("A caption far too long for a button"), owner);
+  std::unique_ptr<FormView> view =
+      backend->Open(SampleForm("A caption far too long for a button"), owner);
   owner.view = view.get();
   backend->RunModal(*view);
-  EXPECT_NE(Log().find("cut\tsample\tNEXT\tA caption far too long for a button"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("cut\tsample\tNEXT\tA caption far too long for a button"), std::string::npos)
+      << Log();
 }
 
 TEST_F(FltkBackendTest, ACheckBoxToggledWhenReleasedOutsideAfterAPressInside) {

@@ -74,7 +74,8 @@ int CaptionTextRight(int outer_width, bool close_box) {
 
 bool CaptionFits(int outer_width, bool close_box, const std::string& caption) {
   SelectFont(true);
-  const int width = static_cast<int>(fl_width(caption.c_str(), static_cast<int>(caption.size())) + 0.5);
+  const int width =
+      static_cast<int>(fl_width(caption.c_str(), static_cast<int>(caption.size())) + 0.5);
   return kFormBorder + 3 + width <= CaptionTextRight(outer_width, close_box);
 }
 
@@ -82,8 +83,8 @@ namespace {
 
 // Two pixel rings: the outer one's top and left edges in `outer_light`, its
 // bottom and right in `outer_dark`; the inner one likewise.
-void DrawFrame(int x, int y, int w, int h, Fl_Color outer_light, Fl_Color outer_dark, Fl_Color inner_light,
-               Fl_Color inner_dark) {
+void DrawFrame(int x, int y, int w, int h, Fl_Color outer_light, Fl_Color outer_dark,
+               Fl_Color inner_light, Fl_Color inner_dark) {
   const int r = x + w - 1, b = y + h - 1;
   fl_color(outer_light);
   fl_xyline(x, y, r - 1);
@@ -102,15 +103,19 @@ void DrawFrame(int x, int y, int w, int h, Fl_Color outer_light, Fl_Color outer_
 }  // namespace
 
 void DrawSunkenFrame(int x, int y, int w, int h) {
-  DrawFrame(x, y, w, h, Colours::Shadow(), Colours::Highlight(), Colours::DarkShadow(), Colours::Light());
+  DrawFrame(x, y, w, h, Colours::Shadow(), Colours::Highlight(), Colours::DarkShadow(),
+            Colours::Light());
 }
 
 void DrawRaisedFrame(int x, int y, int w, int h) {
-  DrawFrame(x, y, w, h, Colours::Light(), Colours::DarkShadow(), Colours::Highlight(), Colours::Shadow());
+  DrawFrame(x, y, w, h, Colours::Light(), Colours::DarkShadow(), Colours::Highlight(),
+            Colours::Shadow());
 }
 
 PushButton::PushButton(const ControlDescription& c, std::function<void()> pressed)
-    : Fl_Button(c.rect.x, c.rect.y, c.rect.width, c.rect.height), text_(c.text), pressed_(std::move(pressed)) {
+    : Fl_Button(c.rect.x, c.rect.y, c.rect.width, c.rect.height),
+      text_(c.text),
+      pressed_(std::move(pressed)) {
   callback([](Fl_Widget*, void* self) { static_cast<PushButton*>(self)->pressed_(); }, this);
   if (!c.enabled) deactivate();
 }
@@ -233,7 +238,8 @@ void CheckBox::draw() {
   fl_pop_clip();
 }
 
-ProgressBar::ProgressBar(const ControlDescription& c) : Fl_Widget(c.rect.x, c.rect.y, c.rect.width, c.rect.height) {}
+ProgressBar::ProgressBar(const ControlDescription& c)
+    : Fl_Widget(c.rect.x, c.rect.y, c.rect.width, c.rect.height) {}
 
 void ProgressBar::SetFill(const FormRect& fill) {
   fill_ = fill;
@@ -250,7 +256,8 @@ void ProgressBar::draw() {
   }
 }
 
-FormWindow::FormWindow(int client_width, int client_height, const std::string& caption, std::function<void()> close)
+FormWindow::FormWindow(int client_width, int client_height, const std::string& caption,
+                       std::function<void()> close)
     : Fl_Double_Window(client_width, client_height), caption_(caption), close_(std::move(close)) {
   copy_label(caption_.c_str());
   color(Colours::Face());

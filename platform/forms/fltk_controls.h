@@ -106,7 +106,8 @@ class ProgressBar : public Fl_Widget {
 // window manager (and are drawn into pictures by the screenshot code).
 class FormWindow : public Fl_Double_Window {
  public:
-  FormWindow(int client_width, int client_height, const std::string& caption, std::function<void()> close);
+  FormWindow(int client_width, int client_height, const std::string& caption,
+             std::function<void()> close);
   void draw() override;
   // A press in the top 18 rows that no control takes drags the window, as
   // its caption would.

@@ -23,8 +23,10 @@ void DrawCaption(int width, const std::string& caption, bool close_box) {
   const int x0 = kFormBorder, y0 = kFormBorder, w = width - 2 * kFormBorder;
   for (int i = 0; i < w; ++i) {
     int c[3];
-    for (int k = 0; k < 3; ++k) c[k] = kCaptionLeft[k] + (kCaptionRight[k] - kCaptionLeft[k]) * i / std::max(1, w - 1);
-    fl_color(fl_rgb_color(static_cast<uchar>(c[0]), static_cast<uchar>(c[1]), static_cast<uchar>(c[2])));
+    for (int k = 0; k < 3; ++k)
+      c[k] = kCaptionLeft[k] + (kCaptionRight[k] - kCaptionLeft[k]) * i / std::max(1, w - 1);
+    fl_color(
+        fl_rgb_color(static_cast<uchar>(c[0]), static_cast<uchar>(c[1]), static_cast<uchar>(c[2])));
     fl_yxline(x0 + i, y0, y0 + kFormCaption - 2);
   }
   // The row under the caption is the face colour, as the frame's.

@@ -29,7 +29,9 @@ const ControlDescription* FormDescription::Find(const std::string& control) cons
   return nullptr;
 }
 
-const char* MessageIconName(MessageIcon icon) { return icon == MessageIcon::kStop ? "stop" : "none"; }
+const char* MessageIconName(MessageIcon icon) {
+  return icon == MessageIcon::kStop ? "stop" : "none";
+}
 
 const char* MessageButtonsName(MessageButtons buttons) {
   return buttons == MessageButtons::kRetryCancel ? "retry-cancel" : "ok";

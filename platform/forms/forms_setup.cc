@@ -16,7 +16,8 @@ std::string Variable(const char* name) {
 }  // namespace
 
 FormsEnvironment FormsEnvironment::FromProcess() {
-  return {Variable("PELQUIN_UI"), Variable("PELQUIN_UI_LOG"), Variable("PELQUIN_SCREENSHOTS"), Variable("DISPLAY")};
+  return {Variable("PELQUIN_UI"), Variable("PELQUIN_UI_LOG"), Variable("PELQUIN_SCREENSHOTS"),
+          Variable("DISPLAY")};
 }
 
 Result<std::unique_ptr<FormsBackend>> OpenFormsBackend(const FormsEnvironment& environment) {
@@ -43,14 +44,16 @@ Result<std::unique_ptr<FormsBackend>> OpenFormsBackend(const FormsEnvironment& e
   }
 
   if (kind == "fltk" && environment.display.empty()) {
-    return Status(StatusCode::kUnavailable, "no display (DISPLAY is not set) and no script (PELQUIN_UI=script:FILE)");
+    return Status(StatusCode::kUnavailable,
+                  "no display (DISPLAY is not set) and no script (PELQUIN_UI=script:FILE)");
   }
   std::unique_ptr<FormsBackend> backend;
   if (kind == "script") {
     backend = ScriptBackend(std::move(script), transcript);
   } else {
     Result<std::unique_ptr<FormsBackend>> fltk =
-        FltkBackend(environment.display, std::move(script), !script_path.empty(), transcript, environment.screenshots);
+        FltkBackend(environment.display, std::move(script), !script_path.empty(), transcript,
+                    environment.screenshots);
     if (!fltk.ok()) return fltk.status();
     backend = std::move(fltk).value();
   }

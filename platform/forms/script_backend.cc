@@ -126,7 +126,9 @@ class ScriptFormsBackend final : public FormsBackend {
       if (!command) continue;
       std::string why;
       if (view->form().cancel_control.empty() || !view->Press(view->form().cancel_control, &why)) {
-        driver_.Abandon(*command, why.empty() ? "the form " + view->form().name + " has no cancel button" : why);
+        driver_.Abandon(*command, why.empty()
+                                      ? "the form " + view->form().name + " has no cancel button"
+                                      : why);
       }
     }
     return true;
@@ -143,7 +145,8 @@ class ScriptFormsBackend final : public FormsBackend {
 
 }  // namespace
 
-std::unique_ptr<FormsBackend> ScriptBackend(UiScript script, std::shared_ptr<Transcript> transcript) {
+std::unique_ptr<FormsBackend> ScriptBackend(UiScript script,
+                                            std::shared_ptr<Transcript> transcript) {
   return std::make_unique<ScriptFormsBackend>(std::move(script), std::move(transcript));
 }
 

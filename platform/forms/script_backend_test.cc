@@ -33,7 +33,8 @@ using Owner = testing::RecordingOwner;
 class ScriptBackendTest : public ::testing::Test {
  protected:
   ScriptBackendTest()
-      : path_(std::filesystem::temp_directory_path() / ("forms-" + std::to_string(getpid()) + ".log")) {}
+      : path_(std::filesystem::temp_directory_path() /
+              ("forms-" + std::to_string(getpid()) + ".log")) {}
   ~ScriptBackendTest() override { std::filesystem::remove(path_); }
 
   std::unique_ptr<FormsBackend> Backend(const char* script_text) {
@@ -77,8 +78,8 @@ TEST_F(ScriptBackendTest, ADisabledButtonDoesNothingAndTheRunGoesOn) {
   auto backend = Backend("press NEXT\npress CANCEL\n");
   EXPECT_EQ(RunSample(*backend, true), "press CANCEL;");
   EXPECT_NE(Recorded().find("enable\tsample\tNEXT\t0\n"
-                              "script\tline 1: NEXT is disabled on the form sample; nothing happens\n"
-                              "press\tsample\tCANCEL\n"),
+                            "script\tline 1: NEXT is disabled on the form sample; nothing happens\n"
+                            "press\tsample\tCANCEL\n"),
             std::string::npos)
       << Recorded();
 }
@@ -131,12 +132,14 @@ TEST_F(ScriptBackendTest, AFormThatNothingClosesIsClosedWhenTheScriptHasRunOut) 
   backend->RunModal(*view);  // returns
   EXPECT_FALSE(view->IsOpen());
   EXPECT_EQ(owner.seen, "close;");
-  EXPECT_NE(Recorded().find("script\tafter the last line: nothing closes the form sample"), std::string::npos);
+  EXPECT_NE(Recorded().find("script\tafter the last line: nothing closes the form sample"),
+            std::string::npos);
 }
 
 TEST_F(ScriptBackendTest, MessageBoxesTakeTheScriptsAnswerElseOkOrCancel) {
   const MessageBoxDescription ok{"Title", "Text\nmore", MessageIcon::kStop, MessageButtons::kOk};
-  const MessageBoxDescription question{"Q", "Again?", MessageIcon::kNone, MessageButtons::kRetryCancel};
+  const MessageBoxDescription question{"Q", "Again?", MessageIcon::kNone,
+                                       MessageButtons::kRetryCancel};
   auto backend = Backend("answer retry\nanswer cancel\nanswer ok\n");
   EXPECT_EQ(backend->ShowMessage(question), MessageAnswer::kRetry);
   EXPECT_EQ(backend->ShowMessage(question), MessageAnswer::kCancel);
@@ -153,7 +156,8 @@ TEST_F(ScriptBackendTest, MessageBoxesTakeTheScriptsAnswerElseOkOrCancel) {
   auto mismatched = Backend("answer retry\nanswer retry\n");
   EXPECT_EQ(mismatched->ShowMessage(ok), MessageAnswer::kOk);
   EXPECT_EQ(mismatched->ShowMessage(question), MessageAnswer::kCancel);  // dropped
-  EXPECT_NE(Recorded().find("script\tline 1: the message \"Title\" has no button retry"), std::string::npos);
+  EXPECT_NE(Recorded().find("script\tline 1: the message \"Title\" has no button retry"),
+            std::string::npos);
 }
 
 TEST_F(ScriptBackendTest, TheProgressFormIsCancelledOnceItsBarReachesThePercentage) {
@@ -176,7 +180,8 @@ TEST_F(ScriptBackendTest, TheProgressFormIsCancelledOnceItsBarReachesThePercenta
   EXPECT_TRUE(backend->Pump());
   EXPECT_EQ(owner.seen, "press CANCEL;");
   EXPECT_FALSE(view->IsOpen());  // the owner closed it
-  EXPECT_NE(Recorded().find("press\tprogress\tCANCEL\nclosed\tprogress\t60%\n"), std::string::npos) << Recorded();
+  EXPECT_NE(Recorded().find("press\tprogress\tCANCEL\nclosed\tprogress\t60%\n"), std::string::npos)
+      << Recorded();
 }
 
 }  // namespace

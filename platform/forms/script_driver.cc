@@ -32,7 +32,8 @@ const UiCommand* ScriptDriver::NextForForm(const std::string& form) {
   current_ = *command;
   script_.Advance();
   if (current_.kind == UiCommand::kAnswer || current_.kind == UiCommand::kCancelAt) {
-    Abandon(current_, std::string("\"") + VerbOf(current_.kind) + "\" while the form " + form + " waits");
+    Abandon(current_,
+            std::string("\"") + VerbOf(current_.kind) + "\" while the form " + form + " waits");
     return nullptr;
   }
   return &current_;
@@ -40,7 +41,8 @@ const UiCommand* ScriptDriver::NextForForm(const std::string& form) {
 
 const UiCommand* ScriptDriver::CancelDue(int percent) {
   const UiCommand* command = script_.Peek();
-  if (!command || command->kind != UiCommand::kCancelAt || percent < command->percent) return nullptr;
+  if (!command || command->kind != UiCommand::kCancelAt || percent < command->percent)
+    return nullptr;
   current_ = *command;
   script_.Advance();
   return &current_;
@@ -54,8 +56,8 @@ MessageAnswer ScriptDriver::AnswerFor(const MessageBoxDescription& message) {
   current_ = *command;
   script_.Advance();
   if (current_.kind != UiCommand::kAnswer) {
-    Abandon(current_, std::string("\"") + VerbOf(current_.kind) + "\" while the message \"" + message.title +
-                          "\" waits for an answer");
+    Abandon(current_, std::string("\"") + VerbOf(current_.kind) + "\" while the message \"" +
+                          message.title + "\" waits for an answer");
     return fallback;
   }
   if (current_.argument == "ok" && !question) return MessageAnswer::kOk;
@@ -113,7 +115,8 @@ void RunScripted(ScriptDriver& driver, ScriptedForm& form, const std::function<v
 
 void ScriptDriver::Abandon(const UiCommand& command, const std::string& why) {
   script_.Abandon();
-  Report("line " + std::to_string(command.line) + ": " + why + "; the rest of the script is dropped");
+  Report("line " + std::to_string(command.line) + ": " + why +
+         "; the rest of the script is dropped");
 }
 
 void ScriptDriver::Note(const UiCommand& command, const std::string& why) {

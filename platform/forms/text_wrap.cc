@@ -34,7 +34,8 @@ std::vector<std::string> WrapText(std::string_view text, int width, const Measur
     }
     const std::string untaken = part.substr(taken);
     lines.push_back(part.substr(0, taken));
-    remaining = OnlyWhiteSpace(untaken) ? rest : untaken + (feed == std::string::npos ? "" : "\r\n" + rest);
+    remaining =
+        OnlyWhiteSpace(untaken) ? rest : untaken + (feed == std::string::npos ? "" : "\r\n" + rest);
   }
   return lines;
 }

@@ -32,12 +32,14 @@ TEST(TextWrap, FillsLinesWithWholeWordsBelowTheWidth) {
       {"word   ", 500, {"word   "}},
       {"", 100, {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(WrapText(c.text, c.width, Measure), c.lines) << c.text << " @" << c.width;
+  for (const Case& c : cases)
+    EXPECT_EQ(WrapText(c.text, c.width, Measure), c.lines) << c.text << " @" << c.width;
 }
 
 TEST(TextWrap, CutsUtf8OnlyAtSpaces) {
   // Two bytes per letter here, so the measure sees whole letters only.
-  EXPECT_EQ(WrapText("d\xC3\xA9j\xC3\xA0 vu", 60, Measure), (std::vector<std::string>{"d\xC3\xA9j\xC3\xA0", "vu"}));
+  EXPECT_EQ(WrapText("d\xC3\xA9j\xC3\xA0 vu", 60, Measure),
+            (std::vector<std::string>{"d\xC3\xA9j\xC3\xA0", "vu"}));
 }
 
 }  // namespace

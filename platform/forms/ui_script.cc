@@ -30,7 +30,8 @@ Result<UiScript> UiScript::Parse(std::string_view text, const std::string& file_
     if (words.empty() || words[0][0] == '#') continue;
 
     auto fail = [&](const std::string& why) {
-      return Status(StatusCode::kInvalidArgument, "line " + std::to_string(number) + ": " + why, file_name);
+      return Status(StatusCode::kInvalidArgument, "line " + std::to_string(number) + ": " + why,
+                    file_name);
     };
     const std::string& verb = words[0];
     UiCommand command;
@@ -59,8 +60,8 @@ Result<UiScript> UiScript::Parse(std::string_view text, const std::string& file_
       command.kind = UiCommand::kCancelAt;
       std::string digits = words[1];
       if (!digits.empty() && digits.back() == '%') digits.pop_back();
-      if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos ||
-          std::stoi(digits) > 100) {
+      if (digits.empty() || digits.size() > 3 ||
+          digits.find_first_not_of("0123456789") != std::string::npos || std::stoi(digits) > 100) {
         return fail("cancel takes a percentage from 0 to 100");
       }
       command.percent = std::stoi(digits);

@@ -23,8 +23,9 @@ TEST(UiScript, ReadsOneCommandALineAndSkipsCommentsAndBlanks) {
     int percent;
     int line;
   } expected[] = {
-      {UiCommand::kPress, "NEXT", 0, 2},   {UiCommand::kToggle, "VOICE_deu", 0, 4}, {UiCommand::kClose, "", 0, 5},
-      {UiCommand::kAnswer, "retry", 0, 6}, {UiCommand::kCancelAt, "50%", 50, 7},    {UiCommand::kCancelAt, "7", 7, 8},
+      {UiCommand::kPress, "NEXT", 0, 2},    {UiCommand::kToggle, "VOICE_deu", 0, 4},
+      {UiCommand::kClose, "", 0, 5},        {UiCommand::kAnswer, "retry", 0, 6},
+      {UiCommand::kCancelAt, "50%", 50, 7}, {UiCommand::kCancelAt, "7", 7, 8},
       {UiCommand::kShot, "voices", 0, 9},
   };
   for (const Expected& e : expected) {
@@ -58,7 +59,8 @@ TEST(UiScript, RefusesLinesThatAreNoCommandWithTheirNumber) {
   for (const Case& c : cases) {
     Result<UiScript> script = UiScript::Parse(c.text, "s.txt");
     ASSERT_FALSE(script.ok()) << c.text;
-    EXPECT_NE(script.status().message().find(c.message), std::string::npos) << script.status().ToString();
+    EXPECT_NE(script.status().message().find(c.message), std::string::npos)
+        << script.status().ToString();
     EXPECT_EQ(script.status().file(), "s.txt");
   }
 }

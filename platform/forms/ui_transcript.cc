@@ -12,7 +12,8 @@ Transcript::~Transcript() {
 Result<std::shared_ptr<Transcript>> Transcript::Open(const std::string& path) {
   auto transcript = std::make_shared<Transcript>();
   transcript->file_ = std::fopen(path.c_str(), "wb");
-  if (!transcript->file_) return Status::FromErrno(errno, "cannot write the form record " + path, path);
+  if (!transcript->file_)
+    return Status::FromErrno(errno, "cannot write the form record " + path, path);
   return transcript;
 }
 
@@ -133,22 +134,27 @@ class RecordingBackend final : public FormsBackend {
     for (const ControlDescription& c : form.controls) {
       std::string state = c.enabled ? "enabled" : "disabled";
       if (c.checked) state += ",checked";
-      transcript_->Write({"control", form.name, c.name, ControlKindName(c.kind), RectText(c.rect), state, c.text});
+      transcript_->Write(
+          {"control", form.name, c.name, ControlKindName(c.kind), RectText(c.rect), state, c.text});
     }
     auto recording_events = std::make_unique<RecordingEvents>(events, *transcript_, form.name);
     RecordingEvents& forwarded = *recording_events;
-    auto view = std::make_unique<RecordingView>(std::move(recording_events), *transcript_, form.name);
+    auto view =
+        std::make_unique<RecordingView>(std::move(recording_events), *transcript_, form.name);
     view->Attach(inner_->Open(form, forwarded));
     return view;
   }
 
-  void RunModal(FormView& view) override { inner_->RunModal(static_cast<RecordingView&>(view).inner()); }
+  void RunModal(FormView& view) override {
+    inner_->RunModal(static_cast<RecordingView&>(view).inner());
+  }
   bool Pump() override { return inner_->Pump(); }
 
   MessageAnswer ShowMessage(const MessageBoxDescription& message) override {
     const MessageAnswer answer = inner_->ShowMessage(message);
-    transcript_->Write({"message", MessageIconName(message.icon), MessageButtonsName(message.buttons), message.title,
-                        message.text, MessageAnswerName(answer)});
+    transcript_->Write({"message", MessageIconName(message.icon),
+                        MessageButtonsName(message.buttons), message.title, message.text,
+                        MessageAnswerName(answer)});
     return answer;
   }
 

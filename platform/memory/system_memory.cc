@@ -79,7 +79,8 @@ bool ChargeHeapMemory(size_t bytes) { return Charge(g_heap_in_use, g_in_use, byt
 void ReleaseHeapMemory(size_t bytes) {
   // Never below zero, whatever a caller hands back.
   size_t used = g_heap_in_use.load(std::memory_order_relaxed);
-  while (!g_heap_in_use.compare_exchange_weak(used, used > bytes ? used - bytes : 0, std::memory_order_relaxed)) {
+  while (!g_heap_in_use.compare_exchange_weak(used, used > bytes ? used - bytes : 0,
+                                              std::memory_order_relaxed)) {
   }
 }
 

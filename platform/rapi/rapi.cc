@@ -36,15 +36,24 @@ constexpr const char* kStateVariable = "RAPI_FAULT_STATE";
 
 uint32_t ErrorCode(FsStatus status) {
   switch (status) {
-    case FsStatus::kOk: return 0;
-    case FsStatus::kFileNotFound: return kCeErrorFileNotFound;
-    case FsStatus::kPathNotFound: return kCeErrorPathNotFound;
-    case FsStatus::kAccessDenied: return kCeErrorAccessDenied;
-    case FsStatus::kSharingViolation: return kCeErrorSharingViolation;
-    case FsStatus::kAlreadyExists: return kCeErrorAlreadyExists;
-    case FsStatus::kNotEmpty: return kCeErrorDirNotEmpty;
-    case FsStatus::kDiskFull: return kCeErrorDiskFull;
-    case FsStatus::kIoError: return kCeErrorIo;
+    case FsStatus::kOk:
+      return 0;
+    case FsStatus::kFileNotFound:
+      return kCeErrorFileNotFound;
+    case FsStatus::kPathNotFound:
+      return kCeErrorPathNotFound;
+    case FsStatus::kAccessDenied:
+      return kCeErrorAccessDenied;
+    case FsStatus::kSharingViolation:
+      return kCeErrorSharingViolation;
+    case FsStatus::kAlreadyExists:
+      return kCeErrorAlreadyExists;
+    case FsStatus::kNotEmpty:
+      return kCeErrorDirNotEmpty;
+    case FsStatus::kDiskFull:
+      return kCeErrorDiskFull;
+    case FsStatus::kIoError:
+      return kCeErrorIo;
   }
   return kCeErrorIo;
 }
@@ -73,13 +82,15 @@ class Link {
     // load never names a new object.
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    next_handle_ = 0x1000u + static_cast<uint32_t>((now.tv_nsec / 64 + now.tv_sec * 7919) & 0x3FFFFFu) * 16;
+    next_handle_ =
+        0x1000u + static_cast<uint32_t>((now.tv_nsec / 64 + now.tv_sec * 7919) & 0x3FFFFFu) * 16;
   }
   ~Link() {
     std::unique_lock<std::mutex> hold(mutex_);
     EndConnection(hold);
 #ifdef RAPI_WITH_FAULTS
-    if (read_faults_) setenv(kStateVariable, platform::FormatFaultState(spec_, counters_).c_str(), 1);
+    if (read_faults_)
+      setenv(kStateVariable, platform::FormatFaultState(spec_, counters_).c_str(), 1);
 #endif
   }
 
@@ -181,12 +192,21 @@ class Link {
     options.write = (access & kCeGenericWrite) != 0;
     options.sequential = true;
     switch (disposition) {
-      case kCeCreateNew: options.disposition = platform::Disposition::kCreateNew; break;
-      case kCeCreateAlways: options.disposition = platform::Disposition::kCreateAlways; break;
+      case kCeCreateNew:
+        options.disposition = platform::Disposition::kCreateNew;
+        break;
+      case kCeCreateAlways:
+        options.disposition = platform::Disposition::kCreateAlways;
+        break;
       case kCeOpenExisting:
-      case kCeTruncateExisting: options.disposition = platform::Disposition::kOpenExisting; break;
-      case kCeOpenAlways: options.disposition = platform::Disposition::kOpenAlways; break;
-      default: return Fail(kCeErrorInvalidParameter), kCeInvalidHandle;
+      case kCeTruncateExisting:
+        options.disposition = platform::Disposition::kOpenExisting;
+        break;
+      case kCeOpenAlways:
+        options.disposition = platform::Disposition::kOpenAlways;
+        break;
+      default:
+        return Fail(kCeErrorInvalidParameter), kCeInvalidHandle;
     }
     const bool creates = disposition != kCeOpenExisting && disposition != kCeTruncateExisting;
     if (creates && !options.write) return Fail(kCeErrorAccessDenied), kCeInvalidHandle;
@@ -194,7 +214,8 @@ class Link {
     std::unique_ptr<platform::File> file = device_->Open(Rooted(path), options, &status);
     if (!file) return Fail(ErrorCode(status)), kCeInvalidHandle;
     if (disposition == kCeTruncateExisting && (!options.write || !file->SetSize(0))) {
-      return Fail(options.write ? ErrorCode(file->status()) : kCeErrorAccessDenied), kCeInvalidHandle;
+      return Fail(options.write ? ErrorCode(file->status()) : kCeErrorAccessDenied),
+             kCeInvalidHandle;
     }
     OpenObject object(OpenObject::kFile);
     object.file = std::move(file);
@@ -244,8 +265,9 @@ class Link {
     if (file == nullptr) return kCeInvalidAttributes;
     int64_t move = distance;
     if (distance_high) {
-      move = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*distance_high)) << 32) |
-                                  static_cast<uint32_t>(distance));
+      move = static_cast<int64_t>(
+          (static_cast<uint64_t>(static_cast<uint32_t>(*distance_high)) << 32) |
+          static_cast<uint32_t>(distance));
     }
     int64_t base = 0;
     if (method == kCeFileCurrent) {
@@ -260,7 +282,8 @@ class Link {
       return Fail(kCeErrorInvalidParameter), kCeInvalidAttributes;
     }
     file->position = base + move;
-    if (distance_high) *distance_high = static_cast<int32_t>(static_cast<uint64_t>(file->position) >> 32);
+    if (distance_high)
+      *distance_high = static_cast<int32_t>(static_cast<uint64_t>(file->position) >> 32);
     return static_cast<uint32_t>(file->position);
   }
 
@@ -504,7 +527,9 @@ RAPI_EXPORT int32_t CeFindNextFile(CeHandle find, CeFindData* data) {
   return TheLink().FindNext(find, data);
 }
 RAPI_EXPORT int32_t CeFindClose(CeHandle find) { return TheLink().Close(find, true); }
-RAPI_EXPORT uint32_t CeGetFileAttributes(const char16_t* path) { return TheLink().Attributes(path); }
+RAPI_EXPORT uint32_t CeGetFileAttributes(const char16_t* path) {
+  return TheLink().Attributes(path);
+}
 
 RAPI_EXPORT CeHandle CeCreateFile(const char16_t* path, uint32_t access, uint32_t /*share*/,
                                   void* /*security*/, uint32_t disposition, uint32_t /*attributes*/,

@@ -65,7 +65,8 @@ bool ParseRapiFaults(std::string_view text, RapiFaults* faults, std::string* err
 
 std::string FormatFaultState(std::string_view spec, const RapiFaultCounters& counters) {
   return std::to_string(counters.calls) + ' ' + std::to_string(counters.writes) + ' ' +
-         std::to_string(counters.bytes) + ' ' + (counters.cut ? '1' : '0') + ' ' + std::string(spec);
+         std::to_string(counters.bytes) + ' ' + (counters.cut ? '1' : '0') + ' ' +
+         std::string(spec);
 }
 
 RapiFaultCounters ParseFaultState(std::string_view state, std::string_view spec) {

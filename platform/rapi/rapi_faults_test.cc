@@ -8,9 +8,10 @@ namespace {
 TEST(RapiFaults, ParsesTheCommaList) {
   RapiFaults f;
   std::string error;
-  ASSERT_TRUE(ParseRapiFaults(" refuse , nosignal,init-delay=250,reset-write=3,reset-write = 4,"
-                              "cut-after=0,full-after=65536,",
-                              &f, &error))
+  ASSERT_TRUE(
+      ParseRapiFaults(" refuse , nosignal,init-delay=250,reset-write=3,reset-write = 4,"
+                      "cut-after=0,full-after=65536,",
+                      &f, &error))
       << error;
   EXPECT_TRUE(f.refuse);
   EXPECT_TRUE(f.no_signal);
@@ -24,9 +25,9 @@ TEST(RapiFaults, ParsesTheCommaList) {
 }
 
 TEST(RapiFaults, RefusesWhatItDoesNotKnow) {
-  for (const char* bad : {"reset", "refuse=1", "reset-write=0", "reset-write=-1", "cut-after=",
-                          "cut-after=x", "init-delay=99999999999999999999", "full-after=1e3",
-                          "nosignal,oops"}) {
+  for (const char* bad :
+       {"reset", "refuse=1", "reset-write=0", "reset-write=-1", "cut-after=", "cut-after=x",
+        "init-delay=99999999999999999999", "full-after=1e3", "nosignal,oops"}) {
     RapiFaults f;
     std::string error;
     EXPECT_FALSE(ParseRapiFaults(bad, &f, &error)) << bad;

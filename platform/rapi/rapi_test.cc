@@ -1,10 +1,9 @@
 #include "platform/rapi.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "platform/rapi_library.h"
 #include "platform/test_device.h"
@@ -106,7 +105,8 @@ TEST_F(RapiTest, ConnectsOnlyToADevice) {
     EXPECT_EQ(f().CeRapiUninit(), kCeOk);
   }
   EXPECT_EQ(td_.Log(), "rapi\tconnect\nrapi\tdisconnect\n");
-  EXPECT_EQ(f().CeGetFileAttributes(u"\\"), kCeInvalidAttributes) << "no calls without a connection";
+  EXPECT_EQ(f().CeGetFileAttributes(u"\\"), kCeInvalidAttributes)
+      << "no calls without a connection";
   EXPECT_NE(f().CeRapiGetError(), kCeOk);
 }
 
@@ -165,7 +165,8 @@ TEST_F(RapiTest, SpecialFoldersAndShortcuts) {
   const char16_t* target = u"\"\\Program Files\\Nav\\Nuvexa.exe\"";
   EXPECT_TRUE(f().CeSHCreateShortcut(lnk, target));
   EXPECT_FALSE(f().CeSHCreateShortcut(lnk, target)) << "creating over a shortcut fails";
-  EXPECT_EQ(td_.Read("root/Windows/Start Menu/Programs/Nav.lnk"), "31#\"\\Program Files\\Nav\\Nuvexa.exe\"");
+  EXPECT_EQ(td_.Read("root/Windows/Start Menu/Programs/Nav.lnk"),
+            "31#\"\\Program Files\\Nav\\Nuvexa.exe\"");
   EXPECT_TRUE(f().CeSHGetShortcutTarget(lnk, buffer, 260));
   EXPECT_EQ(std::u16string(buffer), target);
   EXPECT_FALSE(f().CeSHGetShortcutTarget(lnk, buffer, 31));
@@ -187,8 +188,9 @@ TEST_F(RapiTest, AStartedProgramRunsOnTheDeviceAndLocksItsFile) {
   EXPECT_EQ(f().CeCreateFile(u"\\wait.exe", kCeGenericWrite, 0, nullptr, kCeOpenExisting, 128, 0),
             kCeInvalidHandle);
   EXPECT_EQ(f().CeGetLastError(), kCeErrorSharingViolation);
-  EXPECT_EQ(f().CeCreateFile(u"\\readonly.exe", kCeGenericWrite, 0, nullptr, kCeOpenExisting, 128, 0),
-            kCeInvalidHandle);
+  EXPECT_EQ(
+      f().CeCreateFile(u"\\readonly.exe", kCeGenericWrite, 0, nullptr, kCeOpenExisting, 128, 0),
+      kCeInvalidHandle);
   EXPECT_EQ(f().CeGetLastError(), kCeErrorAccessDenied);
   td_.Write("root/go", "");
   CeHandle file = kCeInvalidHandle;
@@ -254,7 +256,7 @@ TEST_F(RapiTest, AResetKillsTheHandlesAndFiresOnceAcrossReloads) {
 TEST_F(RapiTest, ACutIsForGoodAndAFullDeviceTakesWhatFits) {
   setenv("RAPI_FAULT", "cut-after=3,full-after=5", 1);
   ASSERT_EQ(Connect(KLB_RAPI_FAULTY_PATH), kCeOk);  // call 1
-  const CeHandle file = Create(u"\\a.bin");           // call 2
+  const CeHandle file = Create(u"\\a.bin");         // call 2
   uint32_t written = 0;
   EXPECT_FALSE(f().CeWriteFile(file, "1234567", 7, &written, nullptr));  // call 3
   EXPECT_EQ(written, 5u);

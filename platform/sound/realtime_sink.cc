@@ -2,8 +2,8 @@
 // then hands it back, optionally writing it to a WAV file on the host.
 #include <bit>
 #include <chrono>
-#include <cstddef>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -96,7 +96,8 @@ class WavFile {
 
 class RealTimeSink final : public WaveOutput {
  public:
-  RealTimeSink(const WaveFormat& format, BufferDone done) : format_(format), done_(std::move(done)) {}
+  RealTimeSink(const WaveFormat& format, BufferDone done)
+      : format_(format), done_(std::move(done)) {}
   ~RealTimeSink() override { Close(); }
 
   bool Open(const std::string& wav_path, std::string* why) {
@@ -145,8 +146,8 @@ class RealTimeSink final : public WaveOutput {
       changed_.wait(lock, [&] { return closing_ || !queue_.empty(); });
       if (closing_) return;
       const int64_t frames = static_cast<int64_t>(queue_.front().size()) / format_.FrameBytes();
-      end = std::max(end, Clock::now()) +
-            std::chrono::microseconds(frames * 1000000 / format_.rate);
+      end =
+          std::max(end, Clock::now()) + std::chrono::microseconds(frames * 1000000 / format_.rate);
       if (changed_.wait_until(lock, end, [&] { return closing_; })) return;
       std::vector<uint8_t> buffer = std::move(queue_.front());
       queue_.pop_front();

@@ -14,7 +14,8 @@ namespace {
 
 class SdlWaveOutput final : public WaveOutput {
  public:
-  SdlWaveOutput(const WaveFormat& format, BufferDone done) : format_(format), done_(std::move(done)) {}
+  SdlWaveOutput(const WaveFormat& format, BufferDone done)
+      : format_(format), done_(std::move(done)) {}
   ~SdlWaveOutput() override {
     Close();
     if (started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -1,10 +1,11 @@
 // The choice of wave output from the environment, and the wave volume.
+#include "platform/wave_output.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/device.h"
-#include "platform/wave_output.h"
 
 namespace platform {
 namespace {

@@ -1,3 +1,5 @@
+#include "platform/wave_output.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,7 +11,6 @@
 
 #include "platform/fake_wave_output.h"
 #include "platform/test_device.h"
-#include "platform/wave_output.h"
 
 namespace platform {
 namespace {
@@ -25,7 +26,8 @@ std::string ReadAll(const fs::path& path) {
 
 uint32_t Le32(const std::string& bytes, size_t at) {
   return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8 |
-         static_cast<uint8_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
+         static_cast<uint8_t>(bytes[at + 2]) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
 }
 
 class RealTimeSinkTest : public ::testing::Test {
@@ -49,7 +51,8 @@ class RealTimeSinkTest : public ::testing::Test {
 TEST_F(RealTimeSinkTest, PlaysInRealTimeHandsEveryBufferBackAndWritesAValidWavFile) {
   std::string why;
   const auto start = std::chrono::steady_clock::now();
-  auto sink = OpenRealTimeSink({}, [&] { ++done_; }, path_.string(), &why);
+  auto sink = OpenRealTimeSink(
+      {}, [&] { ++done_; }, path_.string(), &why);
   ASSERT_TRUE(sink) << why;
   EXPECT_STREQ(sink->name(), "wav file");
   std::string expected;
@@ -78,7 +81,8 @@ TEST_F(RealTimeSinkTest, PlaysInRealTimeHandsEveryBufferBackAndWritesAValidWavFi
 
 TEST_F(RealTimeSinkTest, CloseDropsQueuedBuffersWithoutCallbacksButTheFileKeepsThem) {
   std::string why;
-  auto sink = OpenRealTimeSink({}, [&] { ++done_; }, path_.string(), &why);
+  auto sink = OpenRealTimeSink(
+      {}, [&] { ++done_; }, path_.string(), &why);
   ASSERT_TRUE(sink) << why;
   const std::vector<int16_t> ramp = Ramp(16000, 0);  // one second each
   ASSERT_TRUE(sink->Write(ramp.data(), 32000));

@@ -14,20 +14,34 @@ const std::string& Empty() {
 
 const char* StatusCodeText(StatusCode code) {
   switch (code) {
-    case StatusCode::kOk: return "ok";
-    case StatusCode::kNotFound: return "not found";
-    case StatusCode::kAlreadyExists: return "already exists";
-    case StatusCode::kAccessDenied: return "access denied";
-    case StatusCode::kBusy: return "in use";
-    case StatusCode::kNoSpace: return "disk full";
-    case StatusCode::kIoError: return "input/output error";
-    case StatusCode::kCorrupt: return "damaged data";
-    case StatusCode::kInvalidArgument: return "invalid argument";
-    case StatusCode::kOutOfMemory: return "out of memory";
-    case StatusCode::kUnavailable: return "unavailable";
-    case StatusCode::kCancelled: return "cancelled";
-    case StatusCode::kUnsupported: return "not supported";
-    case StatusCode::kInternal: return "internal error";
+    case StatusCode::kOk:
+      return "ok";
+    case StatusCode::kNotFound:
+      return "not found";
+    case StatusCode::kAlreadyExists:
+      return "already exists";
+    case StatusCode::kAccessDenied:
+      return "access denied";
+    case StatusCode::kBusy:
+      return "in use";
+    case StatusCode::kNoSpace:
+      return "disk full";
+    case StatusCode::kIoError:
+      return "input/output error";
+    case StatusCode::kCorrupt:
+      return "damaged data";
+    case StatusCode::kInvalidArgument:
+      return "invalid argument";
+    case StatusCode::kOutOfMemory:
+      return "out of memory";
+    case StatusCode::kUnavailable:
+      return "unavailable";
+    case StatusCode::kCancelled:
+      return "cancelled";
+    case StatusCode::kUnsupported:
+      return "not supported";
+    case StatusCode::kInternal:
+      return "internal error";
   }
   return "unknown error";
 }
@@ -65,34 +79,46 @@ Status Status::WithContext(const std::string& context) const {
 
 StatusCode StatusCodeFromErrno(int error) {
   switch (error) {
-    case 0: return StatusCode::kOk;
+    case 0:
+      return StatusCode::kOk;
     case ENOENT:
-    case ENOTDIR: return StatusCode::kNotFound;
+    case ENOTDIR:
+      return StatusCode::kNotFound;
     case EEXIST:
-    case ENOTEMPTY: return StatusCode::kAlreadyExists;
+    case ENOTEMPTY:
+      return StatusCode::kAlreadyExists;
     case EACCES:
     case EPERM:
-    case EROFS: return StatusCode::kAccessDenied;
+    case EROFS:
+      return StatusCode::kAccessDenied;
     case EBUSY:
     case ETXTBSY:
-    case EAGAIN: return StatusCode::kBusy;
+    case EAGAIN:
+      return StatusCode::kBusy;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return StatusCode::kNoSpace;
-    case ENOMEM: return StatusCode::kOutOfMemory;
+    case EFBIG:
+      return StatusCode::kNoSpace;
+    case ENOMEM:
+      return StatusCode::kOutOfMemory;
     case EINVAL:
     case ENAMETOOLONG:
-    case EISDIR: return StatusCode::kInvalidArgument;
+    case EISDIR:
+      return StatusCode::kInvalidArgument;
     case ECANCELED:
-    case EINTR: return StatusCode::kCancelled;
+    case EINTR:
+      return StatusCode::kCancelled;
     case ENOSYS:
-    case EOPNOTSUPP: return StatusCode::kUnsupported;
+    case EOPNOTSUPP:
+      return StatusCode::kUnsupported;
     case ENODEV:
     case ENXIO:
     case ECONNRESET:
     case ECONNREFUSED:
-    case ENOTCONN: return StatusCode::kUnavailable;
-    default: return StatusCode::kIoError;
+    case ENOTCONN:
+      return StatusCode::kUnavailable;
+    default:
+      return StatusCode::kIoError;
   }
 }
 

@@ -9,7 +9,9 @@ namespace {
 
 // The parser's character classes: every byte from 127 up counts as a letter.
 bool IsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsLetter(unsigned char c) { return c >= 127 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsLetter(unsigned char c) {
+  return c >= 127 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 bool IsNameStart(unsigned char c) { return IsLetter(c) || c == '_'; }
 bool IsNameByte(unsigned char c) {
   return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
@@ -20,7 +22,8 @@ bool IsNameByte(unsigned char c) {
 // at a time: no lead byte can hide a quote or a bracket from the scan.
 class Scanner {
  public:
-  Scanner(std::string_view text, int limit) : text_(text.substr(0, text.find('\0'))), limit_(limit) {}
+  Scanner(std::string_view text, int limit)
+      : text_(text.substr(0, text.find('\0'))), limit_(limit) {}
 
   Status Run() {
     while (pos_ < text_.size() && !too_deep_) {
@@ -57,7 +60,9 @@ class Scanner {
   }
 
  private:
-  unsigned char Byte(size_t at) const { return at < text_.size() ? static_cast<unsigned char>(text_[at]) : 0; }
+  unsigned char Byte(size_t at) const {
+    return at < text_.size() ? static_cast<unsigned char>(text_[at]) : 0;
+  }
 
   bool StartsWith(std::string_view s, bool ignore_case = false) const {
     if (text_.size() - pos_ < s.size()) return false;
@@ -83,8 +88,9 @@ class Scanner {
   // The parser's white space includes the byte-order mark and U+FFFE, U+FFFF.
   void SkipSpace() {
     while (pos_ < text_.size()) {
-      if (Byte(pos_) == 0xEF && ((Byte(pos_ + 1) == 0xBB && Byte(pos_ + 2) == 0xBF) ||
-                                 (Byte(pos_ + 1) == 0xBF && (Byte(pos_ + 2) == 0xBE || Byte(pos_ + 2) == 0xBF)))) {
+      if (Byte(pos_) == 0xEF &&
+          ((Byte(pos_ + 1) == 0xBB && Byte(pos_ + 2) == 0xBF) ||
+           (Byte(pos_ + 1) == 0xBF && (Byte(pos_ + 2) == 0xBE || Byte(pos_ + 2) == 0xBF)))) {
         Advance(3);
       } else if (IsSpace(Byte(pos_))) {
         Advance(1);
@@ -127,7 +133,8 @@ class Scanner {
     SkipSpace();
     const unsigned char first = Byte(pos_);
     if (first == '"' || first == '\'') return QuotedValue(static_cast<char>(first));
-    for (; pos_ < text_.size() && !IsSpace(Byte(pos_)) && Byte(pos_) != '/' && Byte(pos_) != '>'; Advance(1)) {
+    for (; pos_ < text_.size() && !IsSpace(Byte(pos_)) && Byte(pos_) != '/' && Byte(pos_) != '>';
+         Advance(1)) {
       if (Byte(pos_) == '"' || Byte(pos_) == '\'') return Lost();
     }
   }
@@ -159,7 +166,8 @@ class Scanner {
     while (pos_ < text_.size()) {
       if (Byte(pos_) == '>') return Advance(1);
       SkipSpace();
-      if (StartsWith("version", true) || StartsWith("encoding", true) || StartsWith("standalone", true)) {
+      if (StartsWith("version", true) || StartsWith("encoding", true) ||
+          StartsWith("standalone", true)) {
         Attribute();
         if (lost_ || too_deep_) return;
       } else {

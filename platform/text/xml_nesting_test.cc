@@ -47,7 +47,8 @@ TEST(XmlNesting, CountsOnlyWhatTheParserNests) {
 }
 
 TEST(XmlNesting, RefusesPastTheLimitNamingTheLine) {
-  EXPECT_TRUE(CheckXmlNesting(Repeat("<a>", kXmlNestingLimit) + Repeat("</a>", kXmlNestingLimit)).ok());
+  EXPECT_TRUE(
+      CheckXmlNesting(Repeat("<a>", kXmlNestingLimit) + Repeat("</a>", kXmlNestingLimit)).ok());
   const Status deep = CheckXmlNesting("<r>\n" + Repeat("<a>", 100000));
   EXPECT_EQ(deep.code(), StatusCode::kCorrupt);
   EXPECT_EQ(deep.message(), "elements nest more than 256 levels deep (line 2)");

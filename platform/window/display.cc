@@ -21,7 +21,9 @@ std::string Environment(const char* name) {
   return value ? value : "";
 }
 
-bool HaveScreen() { return !Environment("DISPLAY").empty() || !Environment("WAYLAND_DISPLAY").empty(); }
+bool HaveScreen() {
+  return !Environment("DISPLAY").empty() || !Environment("WAYLAND_DISPLAY").empty();
+}
 
 std::unique_ptr<Display> CreateHeadless(int32_t width, int32_t height) {
   std::unique_ptr<ScriptPlayer> script = ScriptFromEnvironment();
@@ -35,26 +37,32 @@ std::unique_ptr<Display> CreateHeadless(int32_t width, int32_t height) {
 Result<std::unique_ptr<Display>> OpenDisplayFromEnvironment(int32_t width, int32_t height) {
   const std::string wanted = Environment("CEDEV_DISPLAY");
   if (!wanted.empty() && wanted != "sdl" && wanted != "headless") {
-    return Status(StatusCode::kInvalidArgument, "CEDEV_DISPLAY=" + wanted + " is not a display (sdl, headless)");
+    return Status(StatusCode::kInvalidArgument,
+                  "CEDEV_DISPLAY=" + wanted + " is not a display (sdl, headless)");
   }
   std::string sdl_failure;
   if (wanted == "sdl" || (wanted.empty() && HaveScreen())) {
     auto script = ReadScriptFromEnvironment();
     if (!script.ok()) return script.status();
-    if (auto display = CreateScriptedSdlDisplay(width, height, &sdl_failure, std::move(*script))) return display;
-    if (wanted == "sdl") return Status(StatusCode::kUnavailable, "the sdl display cannot start: " + sdl_failure);
+    if (auto display = CreateScriptedSdlDisplay(width, height, &sdl_failure, std::move(*script)))
+      return display;
+    if (wanted == "sdl")
+      return Status(StatusCode::kUnavailable, "the sdl display cannot start: " + sdl_failure);
   }
   if (Environment("CEDEV_INPUT").empty()) {
-    return Status(StatusCode::kUnavailable,
-                  wanted == "headless" ? "a headless display without an input script (CEDEV_INPUT) shows nothing"
-                  : !sdl_failure.empty()
-                      ? "no display (" + sdl_failure + ") and no input script (CEDEV_INPUT)"
-                      : "no display (neither DISPLAY nor WAYLAND_DISPLAY is set) and no input script "
-                        "(CEDEV_DISPLAY=headless CEDEV_INPUT=FILE runs one)");
+    return Status(
+        StatusCode::kUnavailable,
+        wanted == "headless"
+            ? "a headless display without an input script (CEDEV_INPUT) shows nothing"
+        : !sdl_failure.empty()
+            ? "no display (" + sdl_failure + ") and no input script (CEDEV_INPUT)"
+            : "no display (neither DISPLAY nor WAYLAND_DISPLAY is set) and no input script "
+              "(CEDEV_DISPLAY=headless CEDEV_INPUT=FILE runs one)");
   }
   auto script = ReadScriptFromEnvironment();
   if (!script.ok()) return script.status();
-  return std::unique_ptr<Display>(std::make_unique<HeadlessDisplay>(width, height, std::move(**script)));
+  return std::unique_ptr<Display>(
+      std::make_unique<HeadlessDisplay>(width, height, std::move(**script)));
 }
 
 std::unique_ptr<Display> CreateDisplayFromEnvironment(int32_t width, int32_t height) {
@@ -63,7 +71,8 @@ std::unique_ptr<Display> CreateDisplayFromEnvironment(int32_t width, int32_t hei
   if (wanted.empty() || wanted == "sdl") {
     if (wanted == "sdl" || HaveScreen()) {
       std::string why;
-      if (auto display = CreateScriptedSdlDisplay(width, height, &why, ScriptFromEnvironment())) return display;
+      if (auto display = CreateScriptedSdlDisplay(width, height, &why, ScriptFromEnvironment()))
+        return display;
       if (wanted == "sdl") std::fprintf(stderr, "display sdl: %s; running headless\n", why.c_str());
     }
     return CreateHeadless(width, height);

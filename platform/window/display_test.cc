@@ -1,9 +1,9 @@
+#include "platform/display.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <fstream>
-
-#include "platform/display.h"
 
 namespace platform {
 namespace {
@@ -36,8 +36,8 @@ class DisplayEnvironmentTest : public ::testing::Test {
     if (!input.empty()) setenv("CEDEV_INPUT", input.c_str(), 1);
   }
 
-  static constexpr const char* kNames[] = {"CEDEV_DISPLAY", "CEDEV_INPUT", "DISPLAY", "WAYLAND_DISPLAY",
-                                           "SDL_VIDEODRIVER"};
+  static constexpr const char* kNames[] = {"CEDEV_DISPLAY", "CEDEV_INPUT", "DISPLAY",
+                                           "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
   std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
   std::string script_ = ::testing::TempDir() + "display_test_script.txt";
   std::string bad_script_ = ::testing::TempDir() + "display_test_bad_script.txt";

@@ -21,7 +21,9 @@ std::string Environment(const char* name) {
 
 ScriptPlayer::ScriptPlayer(std::vector<ScriptCommand> script, std::string shot_folder,
                            bool close_at_end)
-    : script_(std::move(script)), shot_folder_(std::move(shot_folder)), close_pending_(close_at_end) {}
+    : script_(std::move(script)),
+      shot_folder_(std::move(shot_folder)),
+      close_pending_(close_at_end) {}
 
 void ScriptPlayer::Problem(const ScriptCommand& command, std::string_view what) {
   std::string text = "line " + std::to_string(command.line) + ": " + std::string(what);
@@ -128,7 +130,8 @@ Result<std::unique_ptr<ScriptPlayer>> ReadScriptFromEnvironment() {
   const std::string input = Environment("CEDEV_INPUT");
   if (input.empty()) return std::unique_ptr<ScriptPlayer>();
   std::ifstream file(input, std::ios::binary);
-  if (!file.is_open()) return Status::FromErrno(errno, "input script " + input + ": cannot be read");
+  if (!file.is_open())
+    return Status::FromErrno(errno, "input script " + input + ": cannot be read");
   std::stringstream text;
   text << file.rdbuf();
   if (file.bad()) return Status(StatusCode::kIoError, "input script " + input + ": cannot be read");
@@ -144,7 +147,8 @@ std::unique_ptr<ScriptPlayer> ScriptFromEnvironment() {
   auto script = ReadScriptFromEnvironment();
   if (script.ok()) return std::move(*script);
   std::fprintf(stderr, "%s; no input is given\n", script.status().message().c_str());
-  return std::make_unique<ScriptPlayer>(std::vector<ScriptCommand>(), Environment("CEDEV_SCREENSHOTS"), true);
+  return std::make_unique<ScriptPlayer>(std::vector<ScriptCommand>(),
+                                        Environment("CEDEV_SCREENSHOTS"), true);
 }
 
 }  // namespace platform

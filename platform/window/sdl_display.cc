@@ -106,9 +106,8 @@ class SdlDisplay final : public Display {
     if (!script_) return -1;
     // The user's input first; the script goes on once the thread is idle.
     if (any) return 0;
-    return script_->Step(sink, idle, [this](const std::string& path, std::string* why) {
-      return Shot(path, why);
-    });
+    return script_->Step(
+        sink, idle, [this](const std::string& path, std::string* why) { return Shot(path, why); });
   }
 
   void SetResolver(NamedPointResolver resolver) override {
@@ -172,7 +171,8 @@ class SdlDisplay final : public Display {
     if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0) return Fail(why);
     Render();
     std::vector<uint16_t> window(static_cast<size_t>(out_w) * out_h);
-    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB565, window.data(), out_w * 2) != 0) {
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB565, window.data(),
+                             out_w * 2) != 0) {
       return Fail(why);
     }
     SDL_RenderPresent(renderer_);

@@ -4,11 +4,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <thread>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/display.h"
 #include "platform/headless_display.h"
@@ -111,7 +110,8 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 TEST(ScriptedSdlDisplay, AScriptDrivesTheWindowAndItsShotsShowWhatTheWindowDraws) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  const auto folder = std::filesystem::temp_directory_path() / ("sdl-shots-" + std::to_string(getpid()));
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("sdl-shots-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   std::vector<ScriptCommand> script;
   std::string why;
@@ -126,7 +126,8 @@ TEST(ScriptedSdlDisplay, AScriptDrivesTheWindowAndItsShotsShowWhatTheWindowDraws
   });
   // A picture with every colour channel at work.
   for (int32_t y = 0; y < 30; ++y) {
-    for (int32_t x = 0; x < 40; ++x) display->frame()[y * 40 + x] = static_cast<uint16_t>(x * 1601 + y * 97);
+    for (int32_t x = 0; x < 40; ++x)
+      display->frame()[y * 40 + x] = static_cast<uint16_t>(x * 1601 + y * 97);
   }
   display->SetVisible(true);
   display->Present(0, 0, 40, 30);
@@ -136,7 +137,8 @@ TEST(ScriptedSdlDisplay, AScriptDrivesTheWindowAndItsShotsShowWhatTheWindowDraws
   ASSERT_EQ(sink.seen.size(), 2u);
   EXPECT_EQ(sink.seen[0].kind, InputEvent::kPointerDown);
   EXPECT_EQ(sink.seen[0].x, 3);
-  ASSERT_TRUE(WriteFramePng((folder / "frame.png").string(), display->frame(), 40, 30, 40, &why)) << why;
+  ASSERT_TRUE(WriteFramePng((folder / "frame.png").string(), display->frame(), 40, 30, 40, &why))
+      << why;
   EXPECT_EQ(ReadFile(folder / "window.png"), ReadFile(folder / "frame.png"));
   display.reset();
   std::filesystem::remove_all(folder);

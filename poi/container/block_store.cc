@@ -4,8 +4,8 @@
 #include <cassert>
 #include <cstring>
 
-#include "poi/container/bytes.h"
 #include "core/error.h"
+#include "poi/container/bytes.h"
 #include "poi/container/storage_error.h"
 
 namespace poi {
@@ -20,7 +20,8 @@ uint64_t BlocksFor(uint64_t length, uint32_t block_size) {
 CBlockStore::CBlockStore() = default;
 CBlockStore::~CBlockStore() = default;
 
-platform::Result<fw::CRef<CBlockStore>> CBlockStore::Create(const std::string& path, uint32_t cache_bytes) {
+platform::Result<fw::CRef<CBlockStore>> CBlockStore::Create(const std::string& path,
+                                                            uint32_t cache_bytes) {
   fw::CRef<CBlockStore> store(new CBlockStore());
   store->cache_bytes_ = cache_bytes;
   try {
@@ -28,7 +29,8 @@ platform::Result<fw::CRef<CBlockStore>> CBlockStore::Create(const std::string& p
   } catch (const CStorageError& e) {
     return e.status();
   }
-  store->cache_ = std::make_unique<CStoreCache>(&store->file_, store->block_size_, store->cache_bytes_);
+  store->cache_ =
+      std::make_unique<CStoreCache>(&store->file_, store->block_size_, store->cache_bytes_);
   store->changed_ = true;
   return store;
 }
@@ -40,9 +42,11 @@ platform::Result<fw::CRef<CBlockStore>> CBlockStore::Open(const std::string& pat
   try {
     store->file_.Open(path, read_only);
     const int version = store->file_.header().Version();
-    if (version != static_cast<int>(kContainerVersion)) store->Damaged("not a version-3 POI file", -16);
+    if (version != static_cast<int>(kContainerVersion))
+      store->Damaged("not a version-3 POI file", -16);
     if (store->file_.header().writer_flag != 0) {
-      RaiseStorageError(fw::kErrorFile, platform::Status(platform::StatusCode::kBusy, "held by another writer", path));
+      RaiseStorageError(fw::kErrorFile, platform::Status(platform::StatusCode::kBusy,
+                                                         "held by another writer", path));
     }
     store->LoadMap();
     if (!read_only) store->BeginSession();
@@ -63,21 +67,25 @@ void CBlockStore::LoadMap() {
   uint8_t word[8];
   file_.Read(length - 8, word, 8);
   const uint64_t map = LoadU64(word);
-  if (map > static_cast<uint64_t>(length - 8 - 12)) Damaged("block map position outside the file", length - 8);
+  if (map > static_cast<uint64_t>(length - 8 - 12))
+    Damaged("block map position outside the file", length - 8);
   const int64_t map_end = length - 8;
   const auto at = static_cast<int64_t>(map);
   file_.Read(at, word, 8);
   block_size_ = LoadU32(word);
   const uint32_t count = LoadU32(word + 4);
   if (block_size_ == 0 || block_size_ > kLargestBlockSize) Damaged("block size out of range", at);
-  if (map % block_size_ != 0 || map / block_size_ != count) Damaged("block count does not match the map position", at + 4);
+  if (map % block_size_ != 0 || map / block_size_ != count)
+    Damaged("block count does not match the map position", at + 4);
   const int64_t owners_at = at + 8;
-  if (static_cast<uint64_t>(map_end - owners_at) < uint64_t{count} * 8 + 4) Damaged("block owners run past the trailer", owners_at);
+  if (static_cast<uint64_t>(map_end - owners_at) < uint64_t{count} * 8 + 4)
+    Damaged("block owners run past the trailer", owners_at);
   const int64_t streams_at = owners_at + int64_t{count} * 8;
   file_.Read(streams_at, word, 4);
   const uint32_t streams = LoadU32(word);
   const int64_t lengths_at = streams_at + 4;
-  if (static_cast<uint64_t>(map_end - lengths_at) < uint64_t{streams} * 4) Damaged("stream lengths run past the trailer", lengths_at);
+  if (static_cast<uint64_t>(map_end - lengths_at) < uint64_t{streams} * 4)
+    Damaged("stream lengths run past the trailer", lengths_at);
   std::vector<uint8_t> lengths(size_t{streams} * 4);
   file_.Read(lengths_at, lengths.data(), lengths.size());
 
@@ -90,7 +98,8 @@ void CBlockStore::LoadMap() {
   if (needed > count) Damaged("stream lengths need more blocks than the file has", lengths_at);
   block_count_ = opened_blocks_ = count;
   cache_ = std::make_unique<CStoreCache>(&file_, block_size_, cache_bytes_);
-  cache_->SetTableSize(static_cast<uint32_t>(BlocksFor(static_cast<uint64_t>(length), block_size_)));
+  cache_->SetTableSize(
+      static_cast<uint32_t>(BlocksFor(static_cast<uint64_t>(length), block_size_)));
   if (file_.read_only()) {
     StartLazyMap(owners_at, count);
     return;
@@ -106,7 +115,8 @@ void CBlockStore::LoadMap() {
       continue;
     }
     for (uint32_t b : blocks_[s]) {
-      if (b == kFreeMark) Damaged("stream " + std::to_string(s) + " is missing a block", lengths_at + int64_t{s} * 4);
+      if (b == kFreeMark)
+        Damaged("stream " + std::to_string(s) + " is missing a block", lengths_at + int64_t{s} * 4);
     }
   }
 }
@@ -116,8 +126,9 @@ void CBlockStore::StartLazyMap(int64_t owners_at, uint32_t count) {
   // large file; a reader needs only the blocks it touches.
   std::vector<uint32_t> stream_blocks(lengths_.size());
   for (size_t s = 0; s < lengths_.size(); ++s) {
-    stream_blocks[s] = lengths_[s] == kFreeMark ? CLazyBlockMap::kNoStream
-                                                : static_cast<uint32_t>(BlocksFor(lengths_[s], block_size_));
+    stream_blocks[s] = lengths_[s] == kFreeMark
+                           ? CLazyBlockMap::kNoStream
+                           : static_cast<uint32_t>(BlocksFor(lengths_[s], block_size_));
   }
   const int64_t lengths_at = owners_at + int64_t{count} * 8 + 4;
   lazy_ = std::make_unique<CLazyBlockMap>(
@@ -146,9 +157,11 @@ void CBlockStore::ReadOwners(int64_t at, uint32_t count) {
         continue;
       }
       const int64_t entry_at = at + int64_t{k} * 8;
-      if (stream >= lengths_.size() || lengths_[stream] == kFreeMark) Damaged("block owned by no stream", entry_at);
+      if (stream >= lengths_.size() || lengths_[stream] == kFreeMark)
+        Damaged("block owned by no stream", entry_at);
       std::vector<uint32_t>& list = blocks_[stream];
-      if (index >= list.size() || list[index] != kFreeMark) Damaged("block index does not fit its stream", entry_at);
+      if (index >= list.size() || list[index] != kFreeMark)
+        Damaged("block index does not fit its stream", entry_at);
       list[index] = k;
     }
   }
@@ -322,7 +335,8 @@ void CBlockStore::ReadPieces() {
   auto by_place = [](const Piece& a, const Piece& b) {
     return a.block != b.block ? a.block < b.block : a.in_block < b.in_block;
   };
-  if (!std::is_sorted(pieces_.begin(), pieces_.end(), by_place)) std::sort(pieces_.begin(), pieces_.end(), by_place);
+  if (!std::is_sorted(pieces_.begin(), pieces_.end(), by_place))
+    std::sort(pieces_.begin(), pieces_.end(), by_place);
   const std::vector<Piece>& pieces = pieces_;
   for (size_t first = 0; first < pieces.size();) {
     size_t last = first;
@@ -350,7 +364,8 @@ void CBlockStore::ReadPieces() {
       file_.Read(start, buffer_.data(), span);
       for (size_t k = first; k <= last; ++k) {
         const Piece& p = pieces[k];
-        std::memcpy(p.out, &buffer_[size_t{p.block - head.block} * block_size_ + p.in_block], p.count);
+        std::memcpy(p.out, &buffer_[size_t{p.block - head.block} * block_size_ + p.in_block],
+                    p.count);
       }
     }
     first = last + 1;
@@ -402,7 +417,8 @@ void CBlockStore::Close() {
 std::vector<uint32_t> CBlockStore::StreamBlocks(uint32_t stream) {
   if (!lazy_) return blocks_[stream];
   std::vector<uint32_t> blocks(BlocksFor(StreamLength(stream), block_size_));
-  for (uint32_t place = 0; place < blocks.size(); ++place) blocks[place] = lazy_->Block(stream, place);
+  for (uint32_t place = 0; place < blocks.size(); ++place)
+    blocks[place] = lazy_->Block(stream, place);
   return blocks;
 }
 

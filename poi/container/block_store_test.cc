@@ -30,14 +30,14 @@ class BlockStoreTest : public TempFolderTest {
   }
 };
 
-
 TEST_F(BlockStoreTest, NewFileClosedWithoutChangeHoldsHeaderEmptyMapAndTrailer) {
   Create()->Close();
   const std::string bytes = Bytes(Path("a.ppi"));
-  const uint8_t expected[] = {0, 0, 0, 0, 0, 0, 0, 0, 0xDA, 0x40, 0x34, 0x8A, 0xD5, 0x03, 0xD1, 0xC5,
-                              128, 0, 0, 0, 0, 0, 0, 0,  // block size, block count
-                              0, 0, 0, 0,                // stream count
-                              0, 0, 0, 0, 0, 0, 0, 0};   // trailer: map at 0
+  const uint8_t expected[] = {
+      0,    0,    0,    0,    0,   0, 0, 0, 0xDA, 0x40, 0x34, 0x8A,
+      0xD5, 0x03, 0xD1, 0xC5, 128, 0, 0, 0, 0,    0,    0,    0,  // block size, block count
+      0,    0,    0,    0,                                        // stream count
+      0,    0,    0,    0,    0,   0, 0, 0};                      // trailer: map at 0
   ASSERT_EQ(bytes.size(), sizeof expected);
   EXPECT_EQ(0, std::memcmp(bytes.data(), expected, sizeof expected));
 }
@@ -169,11 +169,15 @@ TEST_F(BlockStoreTest, GatheredReadsSeeTheStreamsAsWritten) {
   auto check = [&](CBlockStore& st, const char* when) {
     const struct {
       uint32_t stream, offset, count;
-    } reads[] = {{0, 0, static_cast<uint32_t>(model[0].size())}, {0, 130, 3000}, {1, 5, 995}, {2, 700, 2500}};
+    } reads[] = {{0, 0, static_cast<uint32_t>(model[0].size())},
+                 {0, 130, 3000},
+                 {1, 5, 995},
+                 {2, 700, 2500}};
     for (const auto& r : reads) {
       std::vector<uint8_t> back(r.count);
       st.Read(r.stream, r.offset, r.count, back.data());
-      EXPECT_TRUE(std::equal(back.begin(), back.end(), &model[r.stream][r.offset])) << when << " " << r.offset;
+      EXPECT_TRUE(std::equal(back.begin(), back.end(), &model[r.stream][r.offset]))
+          << when << " " << r.offset;
     }
     // Ranges of all three streams, latest first, as a walk over several
     // value columns asks for them.
@@ -220,20 +224,23 @@ TEST_F(BlockStoreTest, GatheredReadsJoinNeighbouringBlocksOnlyWhereTheyMeet) {
     const char* what;
     uint32_t first_stream, first_offset, first_count, second_stream, second_offset, second_count;
   } cases[] = {
-      {"first stops short of its block's end", 0, 0, 10, 1, 0, 10},      // blocks 0, 1
-      {"second starts inside its block", 0, 120, 8, 1, 50, 10},        // blocks 0, 1
-      {"both inside their blocks", 1, 130, 20, 0, 260, 30},            // blocks 3, 4
-      {"one meets the other", 0, 120, 8, 1, 0, 20},                    // blocks 0, 1: a real run
+      {"first stops short of its block's end", 0, 0, 10, 1, 0, 10},  // blocks 0, 1
+      {"second starts inside its block", 0, 120, 8, 1, 50, 10},      // blocks 0, 1
+      {"both inside their blocks", 1, 130, 20, 0, 260, 30},          // blocks 3, 4
+      {"one meets the other", 0, 120, 8, 1, 0, 20},                  // blocks 0, 1: a real run
   };
   for (const Case& c : cases) {
     auto store = Open(true);
     std::vector<uint8_t> out(c.first_count + c.second_count);
-    store->ReadRanges({{c.first_stream, c.first_offset, c.first_count, out.data()},
-                       {c.second_stream, c.second_offset, c.second_count, out.data() + c.first_count}});
+    store->ReadRanges(
+        {{c.first_stream, c.first_offset, c.first_count, out.data()},
+         {c.second_stream, c.second_offset, c.second_count, out.data() + c.first_count}});
     const std::vector<uint8_t>& first = c.first_stream == 0 ? a : b;
     const std::vector<uint8_t>& second = c.second_stream == 0 ? a : b;
-    EXPECT_TRUE(std::equal(out.begin(), out.begin() + c.first_count, &first[c.first_offset])) << c.what;
-    EXPECT_TRUE(std::equal(out.begin() + c.first_count, out.end(), &second[c.second_offset])) << c.what;
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + c.first_count, &first[c.first_offset]))
+        << c.what;
+    EXPECT_TRUE(std::equal(out.begin() + c.first_count, out.end(), &second[c.second_offset]))
+        << c.what;
     store->Close();
   }
 }
@@ -377,7 +384,8 @@ TEST_F(BlockStoreTest, RefusesMapsThatDoNotFitTheFile) {
     const platform::Result<fw::CRef<CBlockStore>> opened = CBlockStore::Open(Path("a.ppi"), true);
     ASSERT_FALSE(opened.ok()) << c.what;
     EXPECT_EQ(opened.status().code(), platform::StatusCode::kCorrupt) << c.what;
-    EXPECT_NE(opened.status().ToString().find("a.ppi"), std::string::npos) << opened.status().ToString();
+    EXPECT_NE(opened.status().ToString().find("a.ppi"), std::string::npos)
+        << opened.status().ToString();
   }
   Put(Path("a.ppi"), good.substr(0, 20));
   EXPECT_FALSE(CBlockStore::Open(Path("a.ppi"), true).ok());

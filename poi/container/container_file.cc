@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "poi/container/bytes.h"
 #include "core/error.h"
 #include "platform/host_file.h"
 #include "platform/unicode.h"
+#include "poi/container/bytes.h"
 #include "poi/container/storage_error.h"
 
 namespace poi {
@@ -54,7 +54,8 @@ ContainerCheck CheckContainer(const std::string& path, ContainerHeader* header) 
     return ContainerCheck::kMissing;
   }
   if (found != platform::FsStatus::kOk) return ContainerCheck::kUnreadable;
-  if (attributes & (platform::kAttributeDirectory | platform::kAttributeVolume)) return ContainerCheck::kNotAFile;
+  if (attributes & (platform::kAttributeDirectory | platform::kAttributeVolume))
+    return ContainerCheck::kNotAFile;
   platform::FsStatus status;
   std::unique_ptr<platform::File> file = fs.Open(name, {}, &status);
   uint8_t bytes[16];
@@ -68,17 +69,24 @@ ContainerCheck CheckContainer(const std::string& path, ContainerHeader* header) 
 
 const char* ContainerCheckText(ContainerCheck check) {
   switch (check) {
-    case ContainerCheck::kOk: return "ok";
-    case ContainerCheck::kMissing: return "no such file";
-    case ContainerCheck::kNotAFile: return "not a file";
-    case ContainerCheck::kUnreadable: return "cannot read the header";
-    case ContainerCheck::kBadVersion: return "not a version-3 POI file";
-    case ContainerCheck::kWriterFlag: return "left open by a writer";
+    case ContainerCheck::kOk:
+      return "ok";
+    case ContainerCheck::kMissing:
+      return "no such file";
+    case ContainerCheck::kNotAFile:
+      return "not a file";
+    case ContainerCheck::kUnreadable:
+      return "cannot read the header";
+    case ContainerCheck::kBadVersion:
+      return "not a version-3 POI file";
+    case ContainerCheck::kWriterFlag:
+      return "left open by a writer";
   }
   return "?";
 }
 
-bool CContainerFile::OpenWith(const std::string& path, bool write, platform::Disposition disposition) {
+bool CContainerFile::OpenWith(const std::string& path, bool write,
+                              platform::Disposition disposition) {
   Abandon();
   path_ = path;
   protected_end_ = 0;
@@ -90,7 +98,8 @@ bool CContainerFile::OpenWith(const std::string& path, bool write, platform::Dis
   options.disposition = disposition;
   options.keep_writers_out = true;
   file_ = PoiFileSystem().Open(FileSystemPath(path), options, &open_status_);
-  if (!file_) return Fail(open_status_ == platform::FsStatus::kSharingViolation ? "lock" : "open", 0);
+  if (!file_)
+    return Fail(open_status_ == platform::FsStatus::kSharingViolation ? "lock" : "open", 0);
   read_only_ = !write;
   DropWindowsFrom(0);
   return true;
@@ -129,9 +138,10 @@ bool CContainerFile::Fail(const char* what, int64_t position) {
   if (!raises_errors_) return false;
   const platform::FsStatus status = file_ ? file_->status() : open_status_;
   // A file that did not open has no place where it failed.
-  RaiseStorageError(fw::kErrorFile, platform::Status(FailureCode(status),
-                                                     "cannot " + std::string(what) + " it: " + FailureText(), path_,
-                                                     file_ ? position + kContainerHeaderSize : -1));
+  RaiseStorageError(
+      fw::kErrorFile,
+      platform::Status(FailureCode(status), "cannot " + std::string(what) + " it: " + FailureText(),
+                       path_, file_ ? position + kContainerHeaderSize : -1));
 }
 
 void CContainerFile::BeforeChange(int64_t from) {
@@ -145,7 +155,8 @@ bool CContainerFile::Finish(bool ok, const char* what, int64_t position) {
 bool CContainerFile::FlushPending() {
   if (pending_.empty()) return true;
   BeforeChange(pending_start_);
-  const bool ok = file_->WriteAt(pending_.data(), pending_.size(), pending_start_ + kContainerHeaderSize);
+  const bool ok =
+      file_->WriteAt(pending_.data(), pending_.size(), pending_start_ + kContainerHeaderSize);
   const int64_t start = pending_start_;
   physical_ = std::max<int64_t>(physical_, pending_start_ + static_cast<int64_t>(pending_.size()));
   pending_.clear();
@@ -153,9 +164,10 @@ bool CContainerFile::FlushPending() {
 }
 
 bool CContainerFile::ReadDirect(int64_t position, void* buffer, size_t count) {
-  const int64_t available = std::clamp<int64_t>(physical_ - position, 0, static_cast<int64_t>(count));
-  if (available > 0 &&
-      file_->ReadAt(buffer, static_cast<size_t>(available), position + kContainerHeaderSize) != available) {
+  const int64_t available =
+      std::clamp<int64_t>(physical_ - position, 0, static_cast<int64_t>(count));
+  if (available > 0 && file_->ReadAt(buffer, static_cast<size_t>(available),
+                                     position + kContainerHeaderSize) != available) {
     return Fail("read", position);
   }
   std::memset(static_cast<uint8_t*>(buffer) + available, 0, count - static_cast<size_t>(available));
@@ -207,8 +219,8 @@ void CContainerFile::UpdateWindows(int64_t position, const uint8_t* bytes, size_
 
 void CContainerFile::KeepWindows(int64_t position, const uint8_t* bytes, size_t count) {
   const int64_t end = position + static_cast<int64_t>(count);
-  for (int64_t start = (position + kWindowBytes - 1) & ~(kWindowBytes - 1); start + kWindowBytes <= end;
-       start += kWindowBytes) {
+  for (int64_t start = (position + kWindowBytes - 1) & ~(kWindowBytes - 1);
+       start + kWindowBytes <= end; start += kWindowBytes) {
     Window& w = windows_[static_cast<size_t>(start / kWindowBytes) % kWindowCount];
     w.bytes.resize(kWindowBytes);
     std::memcpy(w.bytes.data(), bytes + (start - position), kWindowBytes);

@@ -24,8 +24,8 @@ constexpr uint32_t kNeighbours = 64;
 
 }  // namespace
 
-CLazyBlockMap::CLazyBlockMap(uint32_t block_count, std::vector<uint32_t> stream_blocks, ReadEntries read,
-                             Damaged damaged, uint32_t chunk_entries)
+CLazyBlockMap::CLazyBlockMap(uint32_t block_count, std::vector<uint32_t> stream_blocks,
+                             ReadEntries read, Damaged damaged, uint32_t chunk_entries)
     : block_count_(block_count),
       stream_blocks_(std::move(stream_blocks)),
       read_(std::move(read)),
@@ -36,7 +36,8 @@ CLazyBlockMap::CLazyBlockMap(uint32_t block_count, std::vector<uint32_t> stream_
       pages_((uint64_t{block_count} + kPageEntries - 1) >> kPageBits),
       chunk_entries_(std::max<uint32_t>(chunk_entries, 1)) {
   for (size_t s = 0; s < stream_blocks_.size(); ++s) {
-    if (stream_blocks_[s] != kNoStream) known_[s].resize((uint64_t{stream_blocks_[s]} + kKnownPage - 1) >> kKnownBits);
+    if (stream_blocks_[s] != kNoStream)
+      known_[s].resize((uint64_t{stream_blocks_[s]} + kKnownPage - 1) >> kKnownBits);
   }
   // Enough for the tables of a file, and the whole map of a small one.
   ReadChunk(std::min(chunk_entries_, kOpenEntries));
@@ -86,7 +87,9 @@ uint32_t CLazyBlockMap::Find(uint32_t stream, uint32_t place) {
   const uint64_t blocks = stream_blocks_[stream];
   const bool dense = blocks * kSparse >= block_count_;
   uint32_t block;
-  if (dense && searched_ <= block_count_ / kSearchShare + kSearchFloor && Search(stream, place, &block)) return block;
+  if (dense && searched_ <= block_count_ / kSearchShare + kSearchFloor &&
+      Search(stream, place, &block))
+    return block;
   Advance(stream, place);
   // At the end every stream was found whole.
   return Known(stream, place) - 1;
@@ -160,7 +163,8 @@ bool CLazyBlockMap::Search(uint32_t stream, uint32_t place, uint32_t* block) {
       // the bounds' runs to the target are the first guesses.
       moved = false;
       spread = 1;
-      for (const int64_t k : {lo_p >= 0 ? lo_k + (place - lo_p - 1) : -1, hi_p < total ? hi_k - (hi_p - place) : -1}) {
+      for (const int64_t k : {lo_p >= 0 ? lo_k + (place - lo_p - 1) : -1,
+                              hi_p < total ? hi_k - (hi_p - place) : -1}) {
         if (k < lo_k || k >= hi_k) continue;
         uint32_t s, p;
         Entry(static_cast<uint32_t>(k), &s, &p);
@@ -179,7 +183,8 @@ bool CLazyBlockMap::Search(uint32_t stream, uint32_t place, uint32_t* block) {
     if (spread == 1) {
       // The stream's density between the bounds, or over the whole file.
       const bool bounded = lo_p >= 0 && hi_p < total;
-      const double density = bounded ? double(hi_p - lo_p) / double(hi_k - lo_k + 1) : double(total) / block_count_;
+      const double density =
+          bounded ? double(hi_p - lo_p) / double(hi_k - lo_k + 1) : double(total) / block_count_;
       step = std::min(span - 1, double(place - lo_p - 1) / density);
     } else if (spread == 2) {
       step = span - 1;
@@ -200,9 +205,11 @@ bool CLazyBlockMap::Search(uint32_t stream, uint32_t place, uint32_t* block) {
           *block = static_cast<uint32_t>(k);
           return true;
         }
-      } else if (s < stream_blocks_.size() && stream_blocks_[s] != kNoStream && p < stream_blocks_[s]) {
+      } else if (s < stream_blocks_.size() && stream_blocks_[s] != kNoStream &&
+                 p < stream_blocks_[s]) {
         if (seen.empty() || seen.back().stream != s) {
-          auto it = std::find_if(seen.begin(), seen.end(), [s](const Seen& e) { return e.stream == s; });
+          auto it =
+              std::find_if(seen.begin(), seen.end(), [s](const Seen& e) { return e.stream == s; });
           if (it == seen.end()) {
             seen.push_back({s, static_cast<uint32_t>(k), p, static_cast<uint32_t>(k), p});
             continue;
@@ -247,7 +254,8 @@ void CLazyBlockMap::ReadChunk(uint32_t most) {
     }
     cursor_ += n;
     // Searches never look below the cursor again.
-    for (; dropped_pages_ < (cursor_ >> kPageBits); ++dropped_pages_) pages_[dropped_pages_].reset();
+    for (; dropped_pages_ < (cursor_ >> kPageBits); ++dropped_pages_)
+      pages_[dropped_pages_].reset();
   }
   if (cursor_ < block_count_ || whole_) return;
   // Every entry is read: each stream must have found all its blocks.

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 #include <functional>
+#include <random>
 #include <stdexcept>
 
 #include "poi/container/bytes.h"
@@ -66,7 +66,8 @@ void ExpectEveryBlock(const Table& t, CLazyBlockMap& map, std::mt19937& rng) {
     std::vector<uint32_t> order(expected.size());
     for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
     std::shuffle(order.begin(), order.end(), rng);
-    for (uint32_t place : order) ASSERT_EQ(map.Block(s, place), expected[place]) << "stream " << s << " place " << place;
+    for (uint32_t place : order)
+      ASSERT_EQ(map.Block(s, place), expected[place]) << "stream " << s << " place " << place;
   }
 }
 
@@ -83,8 +84,10 @@ TEST(LazyBlockMap, FindsEveryBlockOfGrownShuffledAndFreedTables) {
   }
   // A place freed and taken again later: the stream's last block moves to the front.
   for (Owner& o : freed.owners) {
-    if (o.stream == 4 && o.place == freed.stream_blocks[4] - 1) o = {4, 0};
-    else if (o.stream == 4 && o.place == 0) o = {4, freed.stream_blocks[4] - 1};
+    if (o.stream == 4 && o.place == freed.stream_blocks[4] - 1)
+      o = {4, 0};
+    else if (o.stream == 4 && o.place == 0)
+      o = {4, freed.stream_blocks[4] - 1};
   }
   for (const Table* t : {&grown, &shuffled, &freed}) {
     auto map = t->Map();
@@ -110,7 +113,8 @@ Table InRuns(uint32_t small_streams, const std::vector<uint32_t>& lengths) {
 }
 
 TEST(LazyBlockMap, AFewLookupsInALargeFileReadLittleOfTheTable) {
-  const Table layouts[] = {Table::Grown(60, {4, 1, 9, 3, 2}, 50000), InRuns(60, {400000, 150000, 300000})};
+  const Table layouts[] = {Table::Grown(60, {4, 1, 9, 3, 2}, 50000),
+                           InRuns(60, {400000, 150000, 300000})};
   for (const Table& t : layouts) {
     auto map = t.Map();
     std::mt19937 rng(9);
@@ -118,7 +122,8 @@ TEST(LazyBlockMap, AFewLookupsInALargeFileReadLittleOfTheTable) {
     for (uint32_t s = 60; s < t.stream_blocks.size(); ++s) {
       const std::vector<uint32_t> expected = t.Expected(s);
       for (int n = 0; n < 5; ++n) {
-        const uint32_t place = std::uniform_int_distribution<uint32_t>(0, t.stream_blocks[s] - 1)(rng);
+        const uint32_t place =
+            std::uniform_int_distribution<uint32_t>(0, t.stream_blocks[s] - 1)(rng);
         ASSERT_EQ(map->Block(s, place), expected[place]);
       }
     }
@@ -147,9 +152,18 @@ TEST(LazyBlockMap, DamageIsReportedAtOnceInSmallMapsAndWhenReachedInLarge) {
   } cases[] = {
       {"entry names no stream", {{0, 0}, {5, 0}}, {1}, "block owned by no stream at 1"},
       {"entry names a free slot", {{0, 0}, {1, 0}}, {1, kFree}, "block owned by no stream at 1"},
-      {"place beyond the stream", {{0, 0}, {0, 3}}, {2}, "block index does not fit its stream at 1"},
-      {"two blocks for one place", {{0, 1}, {0, 0}, {0, 0}}, {2}, "block index does not fit its stream at 2"},
-      {"a stream short of blocks", {{0, 0}, {kFree, kFree}, {1, 0}}, {1, 2}, "stream 1 is missing a block at -2"},
+      {"place beyond the stream",
+       {{0, 0}, {0, 3}},
+       {2},
+       "block index does not fit its stream at 1"},
+      {"two blocks for one place",
+       {{0, 1}, {0, 0}, {0, 0}},
+       {2},
+       "block index does not fit its stream at 2"},
+      {"a stream short of blocks",
+       {{0, 0}, {kFree, kFree}, {1, 0}},
+       {1, 2},
+       "stream 1 is missing a block at -2"},
   };
   for (const Case& c : cases) {
     const Table t{c.owners, c.stream_blocks};
@@ -167,7 +181,8 @@ TEST(LazyBlockMap, DamageIsReportedAtOnceInSmallMapsAndWhenReachedInLarge) {
   Table short_of_one = large;
   short_of_one.owners[last] = {kFree, kFree};
   map = short_of_one.Map();
-  EXPECT_EQ(ErrorOf([&] { map->Block(3, large.owners[last].place); }), "stream 3 is missing a block at -4");
+  EXPECT_EQ(ErrorOf([&] { map->Block(3, large.owners[last].place); }),
+            "stream 3 is missing a block at -4");
 }
 
 }  // namespace

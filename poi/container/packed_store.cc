@@ -5,9 +5,9 @@
 #include <mutex>
 
 #include "core/error.h"
+#include "poi/container/storage_error.h"
 #include "storage/block_stream.h"
 #include "storage/data_error.h"
-#include "poi/container/storage_error.h"
 
 namespace poi {
 namespace {
@@ -96,12 +96,14 @@ platform::Result<fw::CRef<CPackedStore>> CPackedStore::Open(const std::string& p
       return damaged("not a packed version-3 POI file");
     }
     std::string why;
-    fw::CRef<fw::CBlockStream> blocks =
-        fw::CBlockStream::Open(new DataAreaStream(&store->file_), fw::CNarrowString(path.c_str()), 0, &why);
+    fw::CRef<fw::CBlockStream> blocks = fw::CBlockStream::Open(
+        new DataAreaStream(&store->file_), fw::CNarrowString(path.c_str()), 0, &why);
     if (!blocks) return damaged(why);
     store->block_size_ = blocks->BlockSize();
     store->cache_ = AcquirePageCache(store->block_size_);
-    if (!store->cache_) return damaged("no page cache for blocks of " + std::to_string(store->block_size_) + " bytes");
+    if (!store->cache_)
+      return damaged("no page cache for blocks of " + std::to_string(store->block_size_) +
+                     " bytes");
     store->segments_ = fw::CSegmentStore::Open(blocks, store->cache_, &why);
     if (!store->segments_) return damaged(why);
   } catch (const CStorageError& e) {
@@ -125,7 +127,9 @@ void CPackedStore::Write(uint32_t, uint32_t, uint32_t, const void*) { Refused("w
 
 int64_t CPackedStore::LastStream() const { return segments_ ? segments_->HighestSegment() : -1; }
 
-bool CPackedStore::StreamExists(uint32_t stream) const { return segments_ && segments_->Valid(stream); }
+bool CPackedStore::StreamExists(uint32_t stream) const {
+  return segments_ && segments_->Valid(stream);
+}
 
 void CPackedStore::CheckUsable() const {
   // Once a read met damage, every later one reports that first damage again:
@@ -151,7 +155,8 @@ void CPackedStore::Read(uint32_t stream, uint32_t offset, uint32_t count, void* 
     ScopedErrorConversion convert;
     if (!segments_->Read(stream, offset, count, buffer)) {
       RaiseDataError(path() + ": access to " + std::to_string(count) + " bytes at offset " +
-                     std::to_string(offset) + " of stream " + std::to_string(stream) + " outside it");
+                     std::to_string(offset) + " of stream " + std::to_string(stream) +
+                     " outside it");
     }
   } catch (const CStorageError& e) {
     first_error_ = e.what();

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "poi/container/block_store.h"
 #include "formats/packed_poi_writer.h"
-#include "poi/database/poi_file.h"
-#include "poi/database/sample_types.h"
+#include "poi/container/block_store.h"
 #include "poi/container/storage_error.h"
 #include "poi/container/test_support.h"
+#include "poi/database/poi_file.h"
+#include "poi/database/sample_types.h"
 
 namespace poi {
 namespace {
@@ -21,7 +21,8 @@ class PackedStoreTest : public testing::TempFolderTest {
       auto db = testing::ValueOf(OpenPoiDatabase(Path("source.ppi"), false));
       const uint32_t t = AddSampleType(*db, "T");
       for (int i = 0; i < 300; ++i) {
-        ASSERT_TRUE(db->AddPoi(t, i * 7919 % 5000, i * 104729 % 3000, SampleValues("poi " + std::to_string(i))));
+        ASSERT_TRUE(db->AddPoi(t, i * 7919 % 5000, i * 104729 % 3000,
+                               SampleValues("poi " + std::to_string(i))));
       }
       db->Close();
     }
@@ -39,7 +40,8 @@ class PackedStoreTest : public testing::TempFolderTest {
   static std::vector<std::string> Names(CPoiDatabase& db) {
     std::vector<std::string> names;
     db.EnumeratePois(0, kWorldBox, {"POI_NAME"}, [&](const PoiVisit& v) {
-      names.push_back(std::to_string(v.x) + "," + std::to_string(v.y) + " " + v.values[0]->RawText());
+      names.push_back(std::to_string(v.x) + "," + std::to_string(v.y) + " " +
+                      v.values[0]->RawText());
       return true;
     });
     return names;
@@ -47,7 +49,8 @@ class PackedStoreTest : public testing::TempFolderTest {
 };
 
 TEST_F(PackedStoreTest, APackedFileReadsLikeItsSourceWithEveryCodec) {
-  for (auto codec : {formats::BlockCodec::kZlib, formats::BlockCodec::kBitLz, formats::BlockCodec::kMixed}) {
+  for (auto codec :
+       {formats::BlockCodec::kZlib, formats::BlockCodec::kBitLz, formats::BlockCodec::kMixed}) {
     MakePacked("p.ppi", 128, codec);
     auto source = testing::ValueOf(OpenPoiDatabase(Path("source.ppi"), true));
     auto packed = testing::ValueOf(OpenPoiDatabase(Path("p.ppi"), true));
@@ -58,9 +61,11 @@ TEST_F(PackedStoreTest, APackedFileReadsLikeItsSourceWithEveryCodec) {
     EXPECT_EQ(packed->Layer(0).poi_count, 300u);
     packed->Close();
     source->Close();
-    const platform::Result<std::unique_ptr<CPoiDatabase>> writing = OpenPoiDatabase(Path("p.ppi"), false);
+    const platform::Result<std::unique_ptr<CPoiDatabase>> writing =
+        OpenPoiDatabase(Path("p.ppi"), false);
     ASSERT_FALSE(writing.ok());
-    EXPECT_NE(writing.status().ToString().find("read-only"), std::string::npos) << writing.status().ToString();
+    EXPECT_NE(writing.status().ToString().find("read-only"), std::string::npos)
+        << writing.status().ToString();
   }
 }
 
@@ -68,7 +73,8 @@ TEST_F(PackedStoreTest, PackedFilesOfOneBlockSizeShareOnePageCache) {
   MakePacked("a.ppi", 128, formats::BlockCodec::kZlib);
   MakePacked("b.ppi", 128, formats::BlockCodec::kZlib);
   MakePacked("c.ppi", 256, formats::BlockCodec::kZlib);
-  auto writer = testing::ValueOf(OpenPoiDatabase(Path("source.ppi"), false));  // a block-layout file open beside them
+  auto writer = testing::ValueOf(
+      OpenPoiDatabase(Path("source.ppi"), false));  // a block-layout file open beside them
   ASSERT_TRUE(writer);
   auto a = testing::ValueOf(CPackedStore::Open(Path("a.ppi")));
   auto b = testing::ValueOf(CPackedStore::Open(Path("b.ppi")));
@@ -95,7 +101,8 @@ TEST_F(PackedStoreTest, DamageIsAStorageErrorNotTheEndOfTheProcess) {
   std::string good = Bytes(Path("p.ppi"));
   // Corrupt the middle of the stored blocks: a compressed block fails.
   std::string bad = good;
-  for (size_t i = bad.size() / 2; i < bad.size() / 2 + 64; ++i) bad[i] = static_cast<char>(bad[i] ^ 0x5A);
+  for (size_t i = bad.size() / 2; i < bad.size() / 2 + 64; ++i)
+    bad[i] = static_cast<char>(bad[i] ^ 0x5A);
   Put(Path("p.ppi"), bad);
   auto db = testing::ValueOf(OpenPoiDatabase(Path("p.ppi"), true));
   static uint32_t hooked;

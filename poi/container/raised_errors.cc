@@ -1,17 +1,20 @@
 #include "poi/container/raised_errors.h"
 
 #include "core/error.h"
-#include "storage/data_error.h"
 #include "poi/container/storage_error.h"
+#include "storage/data_error.h"
 
 namespace poi {
 namespace {
 
 void Convert(uint32_t code) {
   switch (code) {
-    case fw::kErrorData: RaiseStorageError(code, fw::LastDataError());
-    case fw::kErrorNotEnoughMemory: RaiseStorageError(code, "not enough memory");
-    default: RaiseStorageError(code, "file error");
+    case fw::kErrorData:
+      RaiseStorageError(code, fw::LastDataError());
+    case fw::kErrorNotEnoughMemory:
+      RaiseStorageError(code, "not enough memory");
+    default:
+      RaiseStorageError(code, "file error");
   }
 }
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <random>
 
-#include "poi/container/bytes.h"
-#include "poi/container/container_file.h"
 #include "core/error.h"
 #include "platform/host_file.h"
+#include "poi/container/bytes.h"
+#include "poi/container/container_file.h"
 #include "poi/container/storage_error.h"
 
 namespace poi {
@@ -40,7 +40,8 @@ uint32_t RecordCrc(uint32_t salt, const uint8_t* record, size_t count) {
 }
 
 std::string SystemText(const platform::File& file) {
-  return file.system_error() ? platform::ErrorText(file.system_error()) : platform::FsStatusText(file.status());
+  return file.system_error() ? platform::ErrorText(file.system_error())
+                             : platform::FsStatusText(file.status());
 }
 
 }  // namespace
@@ -55,13 +56,15 @@ std::string FolderOf(const std::string& path) {
 
 void CRollbackJournal::Fail(const char* what) {
   std::string why = file_ ? SystemText(*file_) : "";
-  const platform::StatusCode code = file_ ? FailureCode(file_->status()) : platform::StatusCode::kIoError;
-  RaiseStorageError(fw::kErrorFile, platform::Status(code, "cannot " + std::string(what) + " the journal " + path_ +
-                                                               (why.empty() ? "" : ": " + why)));
+  const platform::StatusCode code =
+      file_ ? FailureCode(file_->status()) : platform::StatusCode::kIoError;
+  RaiseStorageError(fw::kErrorFile,
+                    platform::Status(code, "cannot " + std::string(what) + " the journal " + path_ +
+                                               (why.empty() ? "" : ": " + why)));
 }
 
-void CRollbackJournal::Begin(const std::string& path, const uint8_t file_header[16], uint64_t data_length,
-                            uint32_t block_size) {
+void CRollbackJournal::Begin(const std::string& path, const uint8_t file_header[16],
+                             uint64_t data_length, uint32_t block_size) {
   Abandon();
   path_ = JournalPath(path);
   platform::FileSystem& fs = PoiFileSystem();
@@ -72,7 +75,8 @@ void CRollbackJournal::Begin(const std::string& path, const uint8_t file_header[
   platform::FsStatus status;
   file_ = fs.Open(FileSystemPath(path_), options, &status);
   if (!file_) {
-    RaiseStorageError(fw::kErrorFile, platform::ToStatus(status, "cannot create the journal " + path_));
+    RaiseStorageError(fw::kErrorFile,
+                      platform::ToStatus(status, "cannot create the journal " + path_));
   }
   salt_ = static_cast<uint32_t>(std::random_device{}());
   uint8_t header[kJournalHeaderSize] = {};
@@ -88,7 +92,8 @@ void CRollbackJournal::Begin(const std::string& path, const uint8_t file_header[
   buffer_.clear();
   // The journal and its name must be on the disk before the writer flag is.
   if (!file_->Sync()) Fail("sync");
-  if (fs.SyncFolder(FileSystemPath(FolderOf(path))) != platform::FsStatus::kOk) Fail("sync the folder of");
+  if (fs.SyncFolder(FileSystemPath(FolderOf(path))) != platform::FsStatus::kOk)
+    Fail("sync the folder of");
   durable_ = true;
 }
 
@@ -125,7 +130,8 @@ void CRollbackJournal::Finish() {
   // back after a power cut sits beside a clear writer flag and is ignored.
   const platform::FsStatus removed = PoiFileSystem().DeleteFile(FileSystemPath(path_));
   if (removed != platform::FsStatus::kOk) {
-    RaiseStorageError(fw::kErrorFile, platform::ToStatus(removed, "cannot remove the journal " + path_));
+    RaiseStorageError(fw::kErrorFile,
+                      platform::ToStatus(removed, "cannot remove the journal " + path_));
   }
 }
 
@@ -147,7 +153,8 @@ platform::Status RollBack(const std::string& path) {
     if (status == platform::FsStatus::kFileNotFound) {
       return fail(StatusCode::kBusy, "left open by a writer", path);
     }
-    return fail(FailureCode(status), "cannot open the journal: " + std::string(platform::FsStatusText(status)),
+    return fail(FailureCode(status),
+                "cannot open the journal: " + std::string(platform::FsStatusText(status)),
                 journal_path);
   }
   platform::OpenOptions options;
@@ -158,12 +165,14 @@ platform::Status RollBack(const std::string& path) {
     if (status == platform::FsStatus::kSharingViolation) {
       return fail(StatusCode::kBusy, "left open by a writer (it is open now)", path);
     }
-    return fail(FailureCode(status), "cannot open it to roll it back: " + std::string(platform::FsStatusText(status)),
+    return fail(FailureCode(status),
+                "cannot open it to roll it back: " + std::string(platform::FsStatusText(status)),
                 path);
   }
   auto file_failed = [&](const char* what, const platform::File& f, const std::string& name) {
     return fail(FailureCode(f.status()),
-                "cannot " + std::string(what) + " it to roll " + path + " back: " + SystemText(f), name);
+                "cannot " + std::string(what) + " it to roll " + path + " back: " + SystemText(f),
+                name);
   };
 
   uint8_t header[kJournalHeaderSize];
@@ -171,7 +180,8 @@ platform::Status RollBack(const std::string& path) {
   if (got < 0) return file_failed("read", *journal, journal_path);
   if (got != kJournalHeaderSize || std::memcmp(header, kMagic, 8) != 0 ||
       LoadU32(header + 40) != Crc(static_cast<uint32_t>(crc32(0, nullptr, 0)), header, 40)) {
-    return fail(StatusCode::kCorrupt, "left open by a writer, and its journal " + journal_path + " is damaged", path);
+    return fail(StatusCode::kCorrupt,
+                "left open by a writer, and its journal " + journal_path + " is damaged", path);
   }
   uint8_t current[16];
   if (file->ReadAt(current, 16, 0) != 16) return file_failed("read", *file, path);
@@ -196,15 +206,18 @@ platform::Status RollBack(const std::string& path) {
     const int64_t body = journal->ReadAt(record.data(), record.size(), at);
     if (body < 0) return file_failed("read", *journal, journal_path);
     if (body != static_cast<int64_t>(record.size()) ||
-        LoadU32(&record[kRecordHead + count]) != RecordCrc(salt, record.data(), kRecordHead + count)) {
+        LoadU32(&record[kRecordHead + count]) !=
+            RecordCrc(salt, record.data(), kRecordHead + count)) {
       break;  // cut short by the crash: what it keeps was never overwritten
     }
-    if (!file->WriteAt(&record[kRecordHead], count, static_cast<int64_t>(position) + kContainerHeaderSize)) {
+    if (!file->WriteAt(&record[kRecordHead], count,
+                       static_cast<int64_t>(position) + kContainerHeaderSize)) {
       return file_failed("write", *file, path);
     }
     at += static_cast<int64_t>(record.size());
   }
-  if (!file->SetSize(static_cast<int64_t>(data_length) + kContainerHeaderSize)) return file_failed("cut", *file, path);
+  if (!file->SetSize(static_cast<int64_t>(data_length) + kContainerHeaderSize))
+    return file_failed("cut", *file, path);
   if (!file->Sync()) return file_failed("sync", *file, path);
   // The old bytes are on the disk; only now may the header say the file is whole.
   if (!file->WriteAt(header + 24, 16, 0)) return file_failed("write the header of", *file, path);

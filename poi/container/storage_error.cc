@@ -11,9 +11,12 @@ StorageErrorHook g_hook = nullptr;
 
 platform::StatusCode CodeOf(uint32_t code) {
   switch (code) {
-    case fw::kErrorData: return platform::StatusCode::kCorrupt;
-    case fw::kErrorNotEnoughMemory: return platform::StatusCode::kOutOfMemory;
-    default: return platform::StatusCode::kIoError;
+    case fw::kErrorData:
+      return platform::StatusCode::kCorrupt;
+    case fw::kErrorNotEnoughMemory:
+      return platform::StatusCode::kOutOfMemory;
+    default:
+      return platform::StatusCode::kIoError;
   }
 }
 
@@ -27,7 +30,8 @@ StorageErrorHook SetStorageErrorHook(StorageErrorHook hook) {
 
 platform::StatusCode FailureCode(platform::FsStatus status) {
   // A short read or write leaves the file's status clear; it failed all the same.
-  return status == platform::FsStatus::kOk ? platform::StatusCode::kIoError : platform::StatusCodeFromFs(status);
+  return status == platform::FsStatus::kOk ? platform::StatusCode::kIoError
+                                           : platform::StatusCodeFromFs(status);
 }
 
 void RaiseStorageError(uint32_t code, platform::Status status) {
@@ -43,15 +47,16 @@ void RaiseStorageError(uint32_t code, std::string message) {
 
 platform::Status StatusOf(const std::exception& e) {
   if (const auto* storage = dynamic_cast<const CStorageError*>(&e)) return storage->status();
-  if (dynamic_cast<const std::bad_alloc*>(&e)) return platform::Status(platform::StatusCode::kOutOfMemory, e.what());
+  if (dynamic_cast<const std::bad_alloc*>(&e))
+    return platform::Status(platform::StatusCode::kOutOfMemory, e.what());
   return platform::Status(platform::StatusCode::kInternal, e.what());
 }
 
 void RaiseDataError(std::string message) { RaiseStorageError(fw::kErrorData, std::move(message)); }
 
 void RaiseDataError(std::string message, std::string file, int64_t offset) {
-  RaiseStorageError(fw::kErrorData,
-                    platform::Status(platform::StatusCode::kCorrupt, std::move(message), std::move(file), offset));
+  RaiseStorageError(fw::kErrorData, platform::Status(platform::StatusCode::kCorrupt,
+                                                     std::move(message), std::move(file), offset));
 }
 
 }  // namespace poi

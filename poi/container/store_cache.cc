@@ -25,7 +25,8 @@ void CStoreCache::SetEntry(uint32_t block, int32_t entry) {
 
 void CStoreCache::SetTableSize(uint32_t count) {
   for (uint32_t e = 0; e < owner_.size(); ++e) {
-    if (owner_[e] != kNone && static_cast<uint32_t>(owner_[e]) >= count) Drop(static_cast<uint32_t>(owner_[e]));
+    if (owner_[e] != kNone && static_cast<uint32_t>(owner_[e]) >= count)
+      Drop(static_cast<uint32_t>(owner_[e]));
   }
   table_size_ = count;
 }
@@ -41,7 +42,8 @@ void CStoreCache::Drop(uint32_t block) {
 void CStoreCache::WriteBack(uint32_t entry) {
   const int64_t position = int64_t{owner_[entry]} * block_size_;
   const int64_t count = std::min<int64_t>(block_size_, file_->Length() - position);
-  if (count > 0) file_->Write(position, Bytes(static_cast<int32_t>(entry)), static_cast<size_t>(count));
+  if (count > 0)
+    file_->Write(position, Bytes(static_cast<int32_t>(entry)), static_cast<size_t>(count));
   dirty_[entry] = 0;
 }
 

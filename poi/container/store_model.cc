@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "poi/container/block_store.h"
 #include "platform/faulty_file_system.h"
+#include "poi/container/block_store.h"
 #include "poi/container/rollback_journal.h"
 #include "poi/container/storage_error.h"
 
@@ -32,7 +32,9 @@ class Choices {
   }
   // Mostly small, sometimes up to `bound`: short writes are the common case,
   // long ones cross many blocks.
-  uint32_t Length(uint32_t bound) { return Below(4) == 0 ? Below(bound + 1) : Below(std::min<uint32_t>(bound, 300) + 1); }
+  uint32_t Length(uint32_t bound) {
+    return Below(4) == 0 ? Below(bound + 1) : Below(std::min<uint32_t>(bound, 300) + 1);
+  }
 
  private:
   const uint8_t* bytes_;
@@ -84,29 +86,50 @@ class Run {
   std::vector<uint8_t> Pattern(uint32_t count) {
     std::vector<uint8_t> bytes(count);
     const uint32_t seed = choices_.Byte() | ++writes_ << 8;
-    for (uint32_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(seed * 131 + i * 7 + (i >> 7));
+    for (uint32_t i = 0; i < count; ++i)
+      bytes[i] = static_cast<uint8_t>(seed * 131 + i * 7 + (i >> 7));
     return bytes;
   }
 
   void Step() {
     ++steps_;
     switch (choices_.Below(11)) {
-      case 0: CreateStream(); break;
-      case 1: DeleteStream(); break;
+      case 0:
+        CreateStream();
+        break;
+      case 1:
+        DeleteStream();
+        break;
       case 2:
-      case 3: SetLength(); break;
+      case 3:
+        SetLength();
+        break;
       case 4:
-      case 5: Write(); break;
-      case 6: Read(); break;
-      case 7: ReadRanges(); break;
-      case 8: Reopen(choices_.Below(2) == 0); break;
-      case 9: CheckLayout(); break;
-      case 10: Crash(); break;
+      case 5:
+        Write();
+        break;
+      case 6:
+        Read();
+        break;
+      case 7:
+        ReadRanges();
+        break;
+      case 8:
+        Reopen(choices_.Below(2) == 0);
+        break;
+      case 9:
+        CheckLayout();
+        break;
+      case 10:
+        Crash();
+        break;
     }
   }
 
   void CreateStream() {
-    if (std::count_if(model_.begin(), model_.end(), [](const auto& s) { return s.has_value(); }) >= kMostStreams) return;
+    if (std::count_if(model_.begin(), model_.end(), [](const auto& s) { return s.has_value(); }) >=
+        kMostStreams)
+      return;
     const uint32_t s = store_->CreateStream();
     if (s > model_.size() || (s < model_.size() && model_[s])) {
       return Fail("create stream gave " + std::to_string(s) + ", which is in use");
@@ -136,8 +159,9 @@ class Run {
     std::vector<uint8_t>& bytes = *model_[s];
     const size_t kept = std::min<size_t>(bytes.size(), length);
     bytes.resize(length);
-    if (length > kept) store_->Read(static_cast<uint32_t>(s), static_cast<uint32_t>(kept),
-                                   static_cast<uint32_t>(length - kept), &bytes[kept]);
+    if (length > kept)
+      store_->Read(static_cast<uint32_t>(s), static_cast<uint32_t>(kept),
+                   static_cast<uint32_t>(length - kept), &bytes[kept]);
   }
 
   void Write() {
@@ -167,8 +191,8 @@ class Run {
     std::vector<uint8_t> back(count);
     store_->Read(static_cast<uint32_t>(s), offset, count, back.data());
     if (!std::equal(back.begin(), back.end(), model_[s]->begin() + offset)) {
-      Fail("read of " + std::to_string(count) + " bytes at " + std::to_string(offset) + " of stream " +
-           std::to_string(s) + " differs");
+      Fail("read of " + std::to_string(count) + " bytes at " + std::to_string(offset) +
+           " of stream " + std::to_string(s) + " differs");
     }
   }
 
@@ -193,8 +217,9 @@ class Run {
     store_->ReadRanges(ranges);
     for (const StreamRange& r : ranges) {
       if (!std::equal(r.out, r.out + r.count, model_[r.stream]->begin() + r.offset)) {
-        return Fail("gathered read of " + std::to_string(r.count) + " bytes at " + std::to_string(r.offset) +
-                    " of stream " + std::to_string(r.stream) + " differs");
+        return Fail("gathered read of " + std::to_string(r.count) + " bytes at " +
+                    std::to_string(r.offset) + " of stream " + std::to_string(r.stream) +
+                    " differs");
       }
     }
   }
@@ -205,10 +230,12 @@ class Run {
                   std::to_string(static_cast<int64_t>(model_.size()) - 1));
     }
     for (uint32_t s = 0; s < model_.size(); ++s) {
-      if (store_->StreamExists(s) != model_[s].has_value()) return Fail("stream " + std::to_string(s) + " exists?");
+      if (store_->StreamExists(s) != model_[s].has_value())
+        return Fail("stream " + std::to_string(s) + " exists?");
       if (model_[s] && store_->StreamLength(s) != model_[s]->size()) {
-        return Fail("stream " + std::to_string(s) + " has length " + std::to_string(store_->StreamLength(s)) +
-                    ", model " + std::to_string(model_[s]->size()));
+        return Fail("stream " + std::to_string(s) + " has length " +
+                    std::to_string(store_->StreamLength(s)) + ", model " +
+                    std::to_string(model_[s]->size()));
       }
     }
   }
@@ -219,7 +246,8 @@ class Run {
       if (!model_[s]) continue;
       std::vector<uint8_t> back(model_[s]->size());
       store_->Read(s, 0, static_cast<uint32_t>(back.size()), back.data());
-      if (back != *model_[s]) Fail(std::string(when) + ": stream " + std::to_string(s) + " differs");
+      if (back != *model_[s])
+        Fail(std::string(when) + ": stream " + std::to_string(s) + " differs");
     }
   }
 

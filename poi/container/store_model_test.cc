@@ -18,7 +18,8 @@ TEST_F(StoreModelTest, TheStoreAgreesWithAModelOfItsStreamsUnderRandomOperations
     std::mt19937 rng(seed);
     std::vector<uint8_t> bytes(3000);
     for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
-    EXPECT_EQ(testing::RunStoreModel(Path("model.ppi"), bytes.data(), bytes.size()), "") << "seed " << seed;
+    EXPECT_EQ(testing::RunStoreModel(Path("model.ppi"), bytes.data(), bytes.size()), "")
+        << "seed " << seed;
   }
 }
 

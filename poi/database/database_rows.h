@@ -16,13 +16,18 @@ inline constexpr uint32_t kDirectorySize = 28;
 inline uint32_t FixedValueSize(uint32_t type_code) {
   switch (type_code) {
     case kValueUByte:
-    case kValueSByte: return 1;
-    case kValueInt16: return 2;
+    case kValueSByte:
+      return 1;
+    case kValueInt16:
+      return 2;
     case kValueInt32:
     case kValueFloat:
-    case kValueInt32MinusOne: return 4;
-    case kValuePair: return 8;
-    default: return 0;
+    case kValueInt32MinusOne:
+      return 4;
+    case kValuePair:
+      return 8;
+    default:
+      return 0;
   }
 }
 
@@ -39,8 +44,8 @@ inline void AppendAddress(CColumnTable& table, int column, Address value) {
 }
 
 inline void AppendText(CColumnTable& table, int column, const std::string& text) {
-  table.Var(column).AppendItem(static_cast<uint32_t>(text.size() / table.Var(column).element_width()),
-                               text.data());
+  table.Var(column).AppendItem(
+      static_cast<uint32_t>(text.size() / table.Var(column).element_width()), text.data());
 }
 
 inline void AppendList(CColumnTable& table, int column, const std::vector<uint32_t>& list) {
@@ -49,7 +54,8 @@ inline void AppendList(CColumnTable& table, int column, const std::vector<uint32
   table.Var(column).AppendItem(static_cast<uint32_t>(list.size()), bytes.data());
 }
 
-inline void SetList(CColumnTable& table, int column, uint32_t row, const std::vector<uint32_t>& list) {
+inline void SetList(CColumnTable& table, int column, uint32_t row,
+                    const std::vector<uint32_t>& list) {
   std::vector<uint8_t> bytes(list.size() * 4);
   for (size_t i = 0; i < list.size(); ++i) StoreU32(&bytes[i * 4], list[i]);
   table.Var(column).SetItem(row, static_cast<uint32_t>(list.size()), bytes.data());

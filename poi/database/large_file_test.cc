@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "poi/container/test_support.h"
 #include "poi/database/poi_database.h"
 #include "poi/database/poi_file.h"
 #include "poi/database/sample_types.h"
-#include "poi/container/test_support.h"
 
 namespace poi {
 namespace {
@@ -41,13 +41,15 @@ class LargeFileTest : public testing::TempFolderTest {
   void SetUp() override {
     TempFolderTest::SetUp();
     std::mt19937 rng(20240501);
-    std::uniform_int_distribution<int32_t> xs(kWorldBox.x0, kWorldBox.x1), ys(kWorldBox.y0, kWorldBox.y1);
+    std::uniform_int_distribution<int32_t> xs(kWorldBox.x0, kWorldBox.x1),
+        ys(kWorldBox.y0, kWorldBox.y1);
     places_.resize(kPois);
     for (Place& p : places_) p = {xs(rng), ys(rng)};
     ASSERT_TRUE(testing::Ok(CreatePoiFile(Path("p.ppi"))));
     auto db = Open(false);
     AddSampleType(*db, "T");
-    for (uint32_t i = 0; i < kPois; ++i) ASSERT_TRUE(db->AddPoi(0, places_[i].x, places_[i].y, SampleValues(Name(i))));
+    for (uint32_t i = 0; i < kPois; ++i)
+      ASSERT_TRUE(db->AddPoi(0, places_[i].x, places_[i].y, SampleValues(Name(i))));
     db->Close();
   }
   std::unique_ptr<CPoiDatabase> Open(bool read_only) {
@@ -81,7 +83,8 @@ TEST_F(LargeFileTest, WalksReadingOneValueHandEveryPoiItsOwnName) {
   // Walks over parts of the world batch other POIs together.
   for (int64_t slice = 0; slice < 8; ++slice) {
     const auto x0 = static_cast<int32_t>(kWorldBox.x0 + slice * 450000000);
-    EXPECT_EQ(ForeignNames({x0, kWorldBox.y0, x0 + 449999999, kWorldBox.y1}, nullptr), 0u) << "slice " << slice;
+    EXPECT_EQ(ForeignNames({x0, kWorldBox.y0, x0 + 449999999, kWorldBox.y1}, nullptr), 0u)
+        << "slice " << slice;
   }
 
   // Removing by name removes that POI and no other.

@@ -51,7 +51,7 @@ bool NameMatches(const std::string& names, const std::string& wanted) {
 CPoiDatabase::~CPoiDatabase() = default;
 
 std::unique_ptr<CPoiDatabase> CPoiDatabase::Create(fw::CRef<CObjectStore> store,
-                                                 const std::string& file_name) {
+                                                   const std::string& file_name) {
   std::unique_ptr<CPoiDatabase> db(new CPoiDatabase());
   CObjectStore* s = store.get();
   db->store_ = std::move(store);
@@ -67,14 +67,15 @@ std::unique_ptr<CPoiDatabase> CPoiDatabase::Create(fw::CRef<CObjectStore> store,
   db->header_.Store(header);
   StoreU32(header + 8, kHeaderSize);
   const CColumnTable* tables[] = {&db->types_,   &db->layers_,      &db->attributes_,
-                                 &db->choices_, &db->type_values_, &db->value_pool_};
+                                  &db->choices_, &db->type_values_, &db->value_pool_};
   for (int i = 0; i < 6; ++i) tables[i]->address().Store(header + 12 + 8 * i);
   s->Write(db->header_, kHeaderSize, header);
   s->SetUserRoot(db->header_);
   return db;
 }
 
-std::unique_ptr<CPoiDatabase> CPoiDatabase::Open(fw::CRef<CObjectStore> store, const std::string& file_name) {
+std::unique_ptr<CPoiDatabase> CPoiDatabase::Open(fw::CRef<CObjectStore> store,
+                                                 const std::string& file_name) {
   std::unique_ptr<CPoiDatabase> db(new CPoiDatabase());
   CObjectStore* s = store.get();
   db->store_ = std::move(store);
@@ -84,7 +85,7 @@ std::unique_ptr<CPoiDatabase> CPoiDatabase::Open(fw::CRef<CObjectStore> store, c
   s->Read(db->header_, kHeaderSize, header);
   db->types_ = CColumnTable::Open(s, Address::Load(header + 12), kTypeColumns);
   db->layers_ = CColumnTable::Open(s, Address::Load(header + 20), kLayerColumns,
-                                  HasPpiExtension(file_name) ? 0 : 1);
+                                   HasPpiExtension(file_name) ? 0 : 1);
   db->attributes_ = CColumnTable::Open(s, Address::Load(header + 28), kAttributeColumns);
   db->choices_ = CColumnTable::Open(s, Address::Load(header + 36), kChoiceColumns);
   db->type_values_ = CColumnTable::Open(s, Address::Load(header + 44), kTypeValueColumns);
@@ -109,8 +110,8 @@ std::vector<std::string> CPoiDatabase::TypeLanguages(uint32_t t) const {
 }
 
 uint32_t CPoiDatabase::AddType(uint32_t kind, const std::string& internal_name,
-                              const std::string& entity_name,
-                              const std::vector<std::string>& languages, uint32_t flags) {
+                               const std::string& entity_name,
+                               const std::vector<std::string>& languages, uint32_t flags) {
   std::string codes;
   for (const std::string& code : languages) {
     std::string c = code.substr(0, 3);
@@ -138,7 +139,8 @@ void CPoiDatabase::RebuildAttributeMap() {
   for (uint32_t t = 0; t < TypeCount(); ++t) {
     const std::vector<uint32_t> poi = TypePoiAttributes(t);
     for (uint32_t i = 0; i < poi.size(); ++i) {
-      if (poi[i] >= attribute_map_.size()) RaiseDataError("type " + std::to_string(t) + " names a missing attribute");
+      if (poi[i] >= attribute_map_.size())
+        RaiseDataError("type " + std::to_string(t) + " names a missing attribute");
       uint32_t entry = i;
       const int32_t choice = attributes_.GetI32(6, poi[i]);
       if (choice >= 0 && static_cast<uint32_t>(choice) < choices &&
@@ -152,7 +154,8 @@ void CPoiDatabase::RebuildAttributeMap() {
     }
     const std::vector<uint32_t> descriptive = TypeDescriptiveAttributes(t);
     for (uint32_t k = 0; k < descriptive.size(); ++k) {
-      if (descriptive[k] >= attribute_map_.size()) RaiseDataError("type " + std::to_string(t) + " names a missing attribute");
+      if (descriptive[k] >= attribute_map_.size())
+        RaiseDataError("type " + std::to_string(t) + " names a missing attribute");
       attribute_map_[descriptive[k]] = k | kAttributeDescriptive;
     }
   }
@@ -176,7 +179,8 @@ uint32_t CPoiDatabase::AppendAttribute(const AttributeDef& def) {
   AppendText(attributes_, 2, def.third_text);
   AppendU32(attributes_, 3, def.type_code);
   AppendText(attributes_, 4, "");
-  attributes_.Var(5).AppendItem(static_cast<uint32_t>(def.default_value.size()), def.default_value.data());
+  attributes_.Var(5).AppendItem(static_cast<uint32_t>(def.default_value.size()),
+                                def.default_value.data());
   AppendU32(attributes_, 6, static_cast<uint32_t>(def.choice_row));
   AppendU32(attributes_, 7, kNullWord);
   AppendList(attributes_, 8, {});
@@ -192,7 +196,9 @@ uint32_t CPoiDatabase::AttachAttribute(uint32_t t, int column, const AttributeDe
   return number;
 }
 
-uint32_t CPoiDatabase::AddPoiAttribute(uint32_t t, const AttributeDef& def) { return AttachAttribute(t, 4, def); }
+uint32_t CPoiDatabase::AddPoiAttribute(uint32_t t, const AttributeDef& def) {
+  return AttachAttribute(t, 4, def);
+}
 
 uint32_t CPoiDatabase::AddDescriptiveAttribute(uint32_t t, const AttributeDef& def) {
   return AttachAttribute(t, 5, def);
@@ -201,7 +207,8 @@ uint32_t CPoiDatabase::AddDescriptiveAttribute(uint32_t t, const AttributeDef& d
 std::optional<AttributeRef> CPoiDatabase::FindAttribute(uint32_t t, const std::string& name) const {
   const std::vector<uint32_t> poi = TypePoiAttributes(t);
   for (uint32_t i = 0; i < poi.size(); ++i) {
-    if (NameMatches(attributes_.Var(0).ReadText(poi[i]), name)) return AttributeRef{poi[i], i, false};
+    if (NameMatches(attributes_.Var(0).ReadText(poi[i]), name))
+      return AttributeRef{poi[i], i, false};
   }
   const std::vector<uint32_t> descriptive = TypeDescriptiveAttributes(t);
   for (uint32_t k = 0; k < descriptive.size(); ++k) {
@@ -233,7 +240,8 @@ uint32_t CPoiDatabase::AddValue(const CPoiValue& value) {
 
 fw::CRef<CPoiValue> CPoiDatabase::Value(uint32_t number) const {
   const uint32_t code = value_pool_.Fixed(0).GetU32(number);
-  const CFixedArray array = CFixedArray::Open(store_.get(), value_pool_.Fixed(2).GetAddress(number), 1);
+  const CFixedArray array =
+      CFixedArray::Open(store_.get(), value_pool_.Fixed(2).GetAddress(number), 1);
   std::vector<uint8_t> bytes(array.Count());
   array.Read(0, array.Count(), bytes.data());
   return ParsePoiValue(code, bytes.data(), bytes.size());
@@ -256,7 +264,8 @@ std::vector<fw::CRef<CPoiValue>> CPoiDatabase::TypeValues(uint32_t t) const {
   const int32_t row = types_.GetI32(7, CheckType(t));
   std::vector<fw::CRef<CPoiValue>> out;
   if (row < 0) return out;
-  const CVarArray list = CVarArray::Open(store_.get(), type_values_.Fixed(0).GetAddress(static_cast<uint32_t>(row)), 1);
+  const CVarArray list = CVarArray::Open(
+      store_.get(), type_values_.Fixed(0).GetAddress(static_cast<uint32_t>(row)), 1);
   const std::vector<uint32_t> attributes = TypePoiAttributes(t);
   for (uint32_t i = 0; i < list.Count(); ++i) {
     const std::vector<uint8_t> bytes = list.ReadItem(i);

@@ -1,20 +1,20 @@
 #include "poi/database/poi_database.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <map>
 #include <random>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "poi/container/block_store.h"
-#include "poi/database/poi_file.h"
 #include "poi/container/rollback_journal.h"
-#include "poi/database/sample_types.h"
 #include "poi/container/storage_error.h"
 #include "poi/container/test_support.h"
+#include "poi/database/poi_file.h"
+#include "poi/database/sample_types.h"
 
 namespace poi {
 namespace {
@@ -89,7 +89,8 @@ TEST_F(PoiDatabaseTest, TypesLayersAndPoisRoundTripAndReopeningChangesNoByte) {
     ASSERT_TRUE(label);
     EXPECT_EQ(db->TypeValues(0).at(label->position)->RawText(), "Label{int}");
     EXPECT_TRUE(db->FindAttribute(0, "TYPE_LABEL")->descriptive);
-    EXPECT_EQ(db->AttributeMap(db->FindAttribute(0, "USER_TYPE_LABEL")->number), kAttributeDescriptive);
+    EXPECT_EQ(db->AttributeMap(db->FindAttribute(0, "USER_TYPE_LABEL")->number),
+              kAttributeDescriptive);
     EXPECT_EQ(db->AttributeMap(db->FindAttribute(0, "POI_CITY")->number), 6u);
     const auto pois = All(*db, 0);
     ASSERT_EQ(pois.size(), 2u);
@@ -147,7 +148,8 @@ TEST_F(PoiDatabaseTest, RefusesPoisTheTypeCannotTake) {
 TEST_F(PoiDatabaseTest, RemovingByNameDeletesTheFirstMatchAndItsNumberIsReused) {
   auto db = Fresh();
   const uint32_t t = AddSampleType(*db, "T");
-  for (int i = 0; i < 6; ++i) ASSERT_TRUE(db->AddPoi(t, i * 1000, i * 1000, SampleValues("p" + std::to_string(i))));
+  for (int i = 0; i < 6; ++i)
+    ASSERT_TRUE(db->AddPoi(t, i * 1000, i * 1000, SampleValues("p" + std::to_string(i))));
   EXPECT_TRUE(db->RemovePoiByName(t, fw::CWideString(u"p3")));
   EXPECT_FALSE(db->RemovePoiByName(t, fw::CWideString(u"p3")));
   EXPECT_FALSE(db->RemovePoiByName(t, fw::CWideString(u"P4")));
@@ -173,7 +175,8 @@ TEST_F(PoiDatabaseTest, WalksHandOutEachPoisOwnValuesInTreeOrder) {
     const uint32_t t = AddSampleType(*db, "T");
     std::mt19937 rng(11);
     while (names.size() < 1500) {
-      const int32_t x = static_cast<int32_t>(rng() % 200000), y = static_cast<int32_t>(rng() % 200000);
+      const int32_t x = static_cast<int32_t>(rng() % 200000),
+                    y = static_cast<int32_t>(rng() % 200000);
       const std::string name = "p" + std::to_string(names.size());
       if (names.emplace(std::make_pair(x, y), name).second) {
         ASSERT_TRUE(db->AddPoi(t, x, y, SampleValues(name, name + "c")));
@@ -182,7 +185,8 @@ TEST_F(PoiDatabaseTest, WalksHandOutEachPoisOwnValuesInTreeOrder) {
     db->Close();
   }
   auto db = Reopen(true);
-  const Address address = db->FindPoi(0, names.begin()->first.first, names.begin()->first.second)->table;
+  const Address address =
+      db->FindPoi(0, names.begin()->first.first, names.begin()->first.second)->table;
   std::vector<std::pair<int32_t, int32_t>> tree_order;
   CPoiTable::Open(&db->store(), address)->Walk(kWorldBox, [&](uint32_t, int32_t x, int32_t y) {
     tree_order.emplace_back(x, y);
@@ -191,23 +195,25 @@ TEST_F(PoiDatabaseTest, WalksHandOutEachPoisOwnValuesInTreeOrder) {
 
   std::vector<std::pair<int32_t, int32_t>> seen;
   fw::CRef<CPoiValue> kept;
-  EXPECT_TRUE(db->EnumeratePois(0, kWorldBox, {"POI_NAME", "NO_SUCH", "POI_COMMENT"}, [&](const PoiVisit& v) {
-    const std::string& name = names.at({v.x, v.y});
-    EXPECT_EQ(v.values.at(0)->RawText(), name);
-    EXPECT_FALSE(v.values[1]);
-    EXPECT_EQ(v.values.at(2)->RawText(), name + "c");
-    if (seen.empty()) kept = v.values[0];
-    if (seen.size() == 300) {
-      EXPECT_EQ(All(*db, 0, {v.x, v.y, v.x, v.y}).at(0).name, name);
-    }
-    seen.emplace_back(v.x, v.y);
-    return true;
-  }));
+  EXPECT_TRUE(db->EnumeratePois(0, kWorldBox, {"POI_NAME", "NO_SUCH", "POI_COMMENT"},
+                                [&](const PoiVisit& v) {
+                                  const std::string& name = names.at({v.x, v.y});
+                                  EXPECT_EQ(v.values.at(0)->RawText(), name);
+                                  EXPECT_FALSE(v.values[1]);
+                                  EXPECT_EQ(v.values.at(2)->RawText(), name + "c");
+                                  if (seen.empty()) kept = v.values[0];
+                                  if (seen.size() == 300) {
+                                    EXPECT_EQ(All(*db, 0, {v.x, v.y, v.x, v.y}).at(0).name, name);
+                                  }
+                                  seen.emplace_back(v.x, v.y);
+                                  return true;
+                                }));
   EXPECT_EQ(seen, tree_order);
   EXPECT_EQ(kept->RawText(), names.at(tree_order[0]));
 
   int visits = 0;
-  EXPECT_FALSE(db->EnumeratePois(0, kWorldBox, {"POI_NAME"}, [&](const PoiVisit&) { return ++visits < 700; }));
+  EXPECT_FALSE(db->EnumeratePois(0, kWorldBox, {"POI_NAME"},
+                                 [&](const PoiVisit&) { return ++visits < 700; }));
   EXPECT_EQ(visits, 700);
   db->Close();
 }
@@ -218,7 +224,8 @@ TEST_F(PoiDatabaseTest, AWalkMeetingDamagedValuesVisitsThePoisBeforeThem) {
   {
     auto db = Fresh();
     const uint32_t t = AddSampleType(*db, "T");
-    for (int i = 0; i < 600; ++i) ASSERT_TRUE(db->AddPoi(t, (i * 7919) % 1000, i, SampleValues("p" + std::to_string(i))));
+    for (int i = 0; i < 600; ++i)
+      ASSERT_TRUE(db->AddPoi(t, (i * 7919) % 1000, i, SampleValues("p" + std::to_string(i))));
     db->Close();
   }
   std::vector<uint32_t> tree_order;
@@ -245,14 +252,17 @@ TEST_F(PoiDatabaseTest, AWalkMeetingDamagedValuesVisitsThePoisBeforeThem) {
   ASSERT_GT(damaged, 256u);  // past the first batch
   auto db = Reopen(true);
   size_t visits = 0;
-  EXPECT_THROW(db->EnumeratePois(0, kWorldBox, {"POI_NAME"}, [&](const PoiVisit& v) {
-    EXPECT_TRUE(v.values[0]);
-    ++visits;
-    return true;
-  }), CStorageError);
+  EXPECT_THROW(db->EnumeratePois(0, kWorldBox, {"POI_NAME"},
+                                 [&](const PoiVisit& v) {
+                                   EXPECT_TRUE(v.values[0]);
+                                   ++visits;
+                                   return true;
+                                 }),
+               CStorageError);
   EXPECT_EQ(visits, damaged);
   visits = 0;
-  EXPECT_TRUE(db->EnumeratePois(0, kWorldBox, {"POI_DATE"}, [&](const PoiVisit&) { return ++visits > 0; }));
+  EXPECT_TRUE(
+      db->EnumeratePois(0, kWorldBox, {"POI_DATE"}, [&](const PoiVisit&) { return ++visits > 0; }));
   EXPECT_EQ(visits, 600u);
   db->Close();
 }
@@ -301,9 +311,10 @@ TEST_F(PoiDatabaseTest, TextStoreRepacksWhenTheDataOutgrowsItsEntries) {
   auto store = CObjectStore::Create(streams);
   // Split 27: texts up to 2^27 - 1 bytes, data up to 31 bytes.
   CLayerTextStore texts = CLayerTextStore::Create(store.get(), 27);
-  for (const char* t : {"banana", "apple", "banana", "cherry", "apple"}) ASSERT_TRUE(texts.Append(t));
+  for (const char* t : {"banana", "apple", "banana", "cherry", "apple"})
+    ASSERT_TRUE(texts.Append(t));
   EXPECT_EQ(texts.DataLength(), 28u);
-  ASSERT_TRUE(texts.Append("fig"));  // 28 + 3 = 31 fits
+  ASSERT_TRUE(texts.Append("fig"));   // 28 + 3 = 31 fits
   ASSERT_TRUE(texts.Append("kiwi"));  // repacks first
   EXPECT_EQ(texts.DataLength(), std::string("applebananacherryfigkiwi").size());
   const char* expected[] = {"banana", "apple", "banana", "cherry", "apple", "fig", "kiwi"};
@@ -369,9 +380,11 @@ TEST_F(PoiDatabaseTest, AFlaggedFileWithoutAJournalIsRefused) {
   std::string bytes = Bytes(Path("p.ppi"));
   bytes[4] = 1;
   Put(Path("p.ppi"), bytes);
-  const platform::Result<std::unique_ptr<CPoiDatabase>> opened = OpenPoiDatabase(Path("p.ppi"), true);
+  const platform::Result<std::unique_ptr<CPoiDatabase>> opened =
+      OpenPoiDatabase(Path("p.ppi"), true);
   ASSERT_FALSE(opened.ok());
-  EXPECT_NE(opened.status().ToString().find("left open by a writer"), std::string::npos) << opened.status().ToString();
+  EXPECT_NE(opened.status().ToString().find("left open by a writer"), std::string::npos)
+      << opened.status().ToString();
   EXPECT_EQ(Bytes(Path("p.ppi")), bytes);
 }
 
@@ -387,10 +400,12 @@ TEST_F(PoiDatabaseTest, DamagedDatabaseStructuresAreRefusedWithTheFileNamed) {
     store->SetUserRoot({9999, 0});
     store->Close();
   }
-  const platform::Result<std::unique_ptr<CPoiDatabase>> opened = OpenPoiDatabase(Path("p.ppi"), true);
+  const platform::Result<std::unique_ptr<CPoiDatabase>> opened =
+      OpenPoiDatabase(Path("p.ppi"), true);
   ASSERT_FALSE(opened.ok());
   EXPECT_EQ(opened.status().code(), platform::StatusCode::kCorrupt) << opened.status().ToString();
-  EXPECT_NE(opened.status().ToString().find("p.ppi"), std::string::npos) << opened.status().ToString();
+  EXPECT_NE(opened.status().ToString().find("p.ppi"), std::string::npos)
+      << opened.status().ToString();
 }
 
 }  // namespace

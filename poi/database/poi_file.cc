@@ -10,12 +10,17 @@ namespace {
 
 platform::StatusCode CodeOf(ContainerCheck check) {
   switch (check) {
-    case ContainerCheck::kOk: return platform::StatusCode::kOk;
-    case ContainerCheck::kMissing: return platform::StatusCode::kNotFound;
+    case ContainerCheck::kOk:
+      return platform::StatusCode::kOk;
+    case ContainerCheck::kMissing:
+      return platform::StatusCode::kNotFound;
     case ContainerCheck::kNotAFile:
-    case ContainerCheck::kBadVersion: return platform::StatusCode::kInvalidArgument;
-    case ContainerCheck::kUnreadable: return platform::StatusCode::kIoError;
-    case ContainerCheck::kWriterFlag: return platform::StatusCode::kBusy;
+    case ContainerCheck::kBadVersion:
+      return platform::StatusCode::kInvalidArgument;
+    case ContainerCheck::kUnreadable:
+      return platform::StatusCode::kIoError;
+    case ContainerCheck::kWriterFlag:
+      return platform::StatusCode::kBusy;
   }
   return platform::StatusCode::kInternal;
 }
@@ -32,14 +37,16 @@ platform::Result<fw::CRef<CStreamStore>> OpenContainer(const std::string& path, 
     if (!rolled_back.ok()) return rolled_back;
     check = CheckContainer(path, &header);
   }
-  if (check != ContainerCheck::kOk) return platform::Status(CodeOf(check), ContainerCheckText(check), path);
+  if (check != ContainerCheck::kOk)
+    return platform::Status(CodeOf(check), ContainerCheckText(check), path);
   if (header.layout == 0) {
     platform::Result<fw::CRef<CBlockStore>> store = CBlockStore::Open(path, read_only);
     if (!store.ok()) return store.status();
     return fw::CRef<CStreamStore>(std::move(store).value());
   }
   if (!read_only) {
-    return platform::Status(platform::StatusCode::kAccessDenied, "a packed POI file opens read-only only", path);
+    return platform::Status(platform::StatusCode::kAccessDenied,
+                            "a packed POI file opens read-only only", path);
   }
   platform::Result<fw::CRef<CPackedStore>> store = CPackedStore::Open(path);
   if (!store.ok()) return store.status();
@@ -59,7 +66,8 @@ platform::Status CreatePoiFile(const std::string& path) {
   }
 }
 
-platform::Result<std::unique_ptr<CPoiDatabase>> OpenPoiDatabase(const std::string& path, bool read_only) {
+platform::Result<std::unique_ptr<CPoiDatabase>> OpenPoiDatabase(const std::string& path,
+                                                                bool read_only) {
   platform::Result<fw::CRef<CStreamStore>> streams = OpenContainer(path, read_only);
   if (!streams.ok()) return streams.status();
   try {

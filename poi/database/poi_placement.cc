@@ -13,7 +13,7 @@ namespace poi {
 using namespace rows;
 
 uint32_t CPoiDatabase::AddLayer(uint32_t t, const std::string& name, int32_t year, int32_t month,
-                               int32_t day, uint8_t flag, const std::vector<uint32_t>& stored) {
+                                int32_t day, uint8_t flag, const std::vector<uint32_t>& stored) {
   const std::vector<uint32_t> attributes = TypePoiAttributes(t);
   std::vector<LayoutEntry> layout(attributes.size());
   uint32_t fixed_width = 0, columns = 0;
@@ -116,9 +116,11 @@ const CPoiDatabase::InsertPlan& CPoiDatabase::Plan(uint32_t t) {
       plan.table = tables[0];
       CPoiTable& table = Table(plan.table);
       const std::vector<uint32_t> attributes = TypePoiAttributes(t);
-      if (table.layout().size() > attributes.size()) RaiseDataError("column layout longer than the type");
+      if (table.layout().size() > attributes.size())
+        RaiseDataError("column layout longer than the type");
       for (size_t i = 0; i < table.layout().size(); ++i) {
-        if (table.layout()[i].place >= 0) plan.stored.push_back({AttributeType(attributes[i]), table.layout()[i]});
+        if (table.layout()[i].place >= 0)
+          plan.stored.push_back({AttributeType(attributes[i]), table.layout()[i]});
       }
       plan.fixed_width = table.fixed_width();
       plan.usable = true;
@@ -128,7 +130,8 @@ const CPoiDatabase::InsertPlan& CPoiDatabase::Plan(uint32_t t) {
   return *plans_[t];
 }
 
-bool CPoiDatabase::AddPoi(uint32_t t, int32_t x, int32_t y, const std::vector<fw::CRef<CPoiValue>>& values) {
+bool CPoiDatabase::AddPoi(uint32_t t, int32_t x, int32_t y,
+                          const std::vector<fw::CRef<CPoiValue>>& values) {
   CheckType(t);
   const InsertPlan& plan = Plan(t);
   if (!plan.usable || values.size() != plan.stored.size()) return false;

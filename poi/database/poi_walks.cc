@@ -21,12 +21,14 @@ constexpr size_t kLargestBatch = size_t{1} << 14;
 // The value of kind `type_code` that `bytes` hold (all of them when `whole`),
 // or null. The object *value holds is reused when no one else holds it, so a
 // walk does not make an object per POI.
-void ParseValue(uint32_t type_code, std::span<const uint8_t> bytes, bool whole, fw::CRef<CPoiValue>* value) {
+void ParseValue(uint32_t type_code, std::span<const uint8_t> bytes, bool whole,
+                fw::CRef<CPoiValue>* value) {
   if (bytes.empty()) {
     value->reset();
     return;
   }
-  if (!*value || (*value)->RefCount() != 1 || (*value)->TypeCode() != type_code) *value = NewPoiValue(type_code);
+  if (!*value || (*value)->RefCount() != 1 || (*value)->TypeCode() != type_code)
+    *value = NewPoiValue(type_code);
   if (!*value) return;
   const int64_t n = (*value)->Deserialize(bytes.data(), bytes.size());
   if (n < 0 || (whole && n != static_cast<int64_t>(bytes.size()))) value->reset();
@@ -35,7 +37,7 @@ void ParseValue(uint32_t type_code, std::span<const uint8_t> bytes, bool whole, 
 }  // namespace
 
 bool CPoiDatabase::WalkTables(uint32_t t, const Box& box, const std::vector<uint8_t>* levels,
-                             const std::function<bool(uint32_t, Address, bool)>& each) {
+                              const std::function<bool(uint32_t, Address, bool)>& each) {
   std::vector<uint8_t> counts;
   if (levels) {
     counts = LevelCounts(Dimensions(t));
@@ -73,26 +75,29 @@ bool CPoiDatabase::WalkTables(uint32_t t, const Box& box, const std::vector<uint
 }
 
 void CPoiDatabase::ReadStored(CPoiTable& table, uint32_t poi, uint32_t position, uint32_t type_code,
-                             fw::CRef<CPoiValue>* value) {
+                              fw::CRef<CPoiValue>* value) {
   const LayoutEntry e = position < table.layout().size() ? table.layout()[position] : LayoutEntry{};
   if (e.place < 0) {
     value->reset();
   } else if (e.fixed) {
     const std::vector<uint8_t> fixed = table.FixedPart(poi);
     const auto place = static_cast<uint32_t>(e.place);
-    ParseValue(type_code, place < fixed.size() ? std::span(fixed).subspan(place) : std::span<const uint8_t>(), false,
-               value);
+    ParseValue(type_code,
+               place < fixed.size() ? std::span(fixed).subspan(place) : std::span<const uint8_t>(),
+               false, value);
   } else {
     table.ReadValueItem(static_cast<uint32_t>(e.place), poi, &item_);
     ParseValue(type_code, item_, true, value);
   }
 }
 
-bool CPoiDatabase::VisitTable(CPoiTable& table, const Box& box, const std::vector<WantedValue>& wanted,
-                             CWalkBatch& batch, PoiVisit& current, const Visitor& visit) {
+bool CPoiDatabase::VisitTable(CPoiTable& table, const Box& box,
+                              const std::vector<WantedValue>& wanted, CWalkBatch& batch,
+                              PoiVisit& current, const Visitor& visit) {
   std::vector<LayoutEntry> entries;
   for (const WantedValue& w : wanted) {
-    entries.push_back(w.found && w.position < table.layout().size() ? table.layout()[w.position] : LayoutEntry{});
+    entries.push_back(w.found && w.position < table.layout().size() ? table.layout()[w.position]
+                                                                    : LayoutEntry{});
   }
   CPoiTable::Cursor cursor(table, box);
   // Batches start small, so a walk that stops early reads little, and grow
@@ -120,7 +125,8 @@ bool CPoiDatabase::VisitTable(CPoiTable& table, const Box& box, const std::vecto
         } else if (read) {
           ParseValue(wanted[w].type_code, batch.Bytes(w, k), !entries[w].fixed, &current.values[w]);
         } else {
-          ReadStored(table, hits[k].poi, wanted[w].position, wanted[w].type_code, &current.values[w]);
+          ReadStored(table, hits[k].poi, wanted[w].position, wanted[w].type_code,
+                     &current.values[w]);
         }
       }
       if (!visit(current)) return false;
@@ -132,7 +138,7 @@ bool CPoiDatabase::VisitTable(CPoiTable& table, const Box& box, const std::vecto
 }
 
 bool CPoiDatabase::EnumeratePois(uint32_t t, const Box& box, const std::vector<std::string>& names,
-                                const Visitor& visit, const std::vector<uint8_t>* levels) {
+                                 const Visitor& visit, const std::vector<uint8_t>* levels) {
   CheckType(t);
   std::vector<WantedValue> wanted;
   for (const std::string& name : names) {
@@ -143,15 +149,17 @@ bool CPoiDatabase::EnumeratePois(uint32_t t, const Box& box, const std::vector<s
       wanted.push_back({false, 0, 0});
     }
   }
-  std::unique_ptr<CWalkBatch> batch = spare_batch_ ? std::move(spare_batch_) : std::make_unique<CWalkBatch>();
+  std::unique_ptr<CWalkBatch> batch =
+      spare_batch_ ? std::move(spare_batch_) : std::make_unique<CWalkBatch>();
   PoiVisit current;
   current.values.resize(wanted.size());
-  const bool finished = WalkTables(t, box, levels, [&](uint32_t layer, Address address, bool layer_wide) {
-    current.layer = layer;
-    current.table = address;
-    current.layer_wide = layer_wide;
-    return VisitTable(Table(address), box, wanted, *batch, current, visit);
-  });
+  const bool finished =
+      WalkTables(t, box, levels, [&](uint32_t layer, Address address, bool layer_wide) {
+        current.layer = layer;
+        current.table = address;
+        current.layer_wide = layer_wide;
+        return VisitTable(Table(address), box, wanted, *batch, current, visit);
+      });
   spare_batch_ = std::move(batch);
   return finished;
 }

@@ -67,7 +67,8 @@ void SetError(const platform::Status& status) noexcept {
 
 poi::CPOIFile* FileOf(::CPOIFile* handle) {
   if (!handle) return Failed(nullptr, "no file handle (null)");
-  if (!LiveFiles().Contains(handle)) return Failed(nullptr, "not an open file handle (closed already, or never opened)");
+  if (!LiveFiles().Contains(handle))
+    return Failed(nullptr, "not an open file handle (closed already, or never opened)");
   return handle->file.get();
 }
 
@@ -81,7 +82,8 @@ fw::CWideString WideOf(const char16_t* text) { return fw::CWideString(text); }
 BSTR AllocBstr(const char16_t* text, unsigned int length) noexcept {
   if (length > 0x7FFFFFF0u / 2) return Failed(nullptr, "the text is too long for a BSTR");
   auto* block = static_cast<uint8_t*>(std::malloc(kPrefix + (size_t{length} + 1) * 2));
-  if (!block) return Failed(nullptr, "not enough memory for a text of " + std::to_string(length) + " units");
+  if (!block)
+    return Failed(nullptr, "not enough memory for a text of " + std::to_string(length) + " units");
   const uint32_t bytes = length * 2;
   std::memcpy(block, &bytes, kPrefix);
   auto* units = reinterpret_cast<char16_t*>(block + kPrefix);
@@ -94,18 +96,22 @@ BSTR AllocBstr(const char16_t* text, unsigned int length) noexcept {
   return units;
 }
 
-BSTR NewBstr(const fw::CWideString& text) { return AllocBstr(text.Text(), static_cast<unsigned int>(text.Length())); }
+BSTR NewBstr(const fw::CWideString& text) {
+  return AllocBstr(text.Text(), static_cast<unsigned int>(text.Length()));
+}
 
 void* TaskAlloc(size_t size) noexcept { return std::malloc(size ? size : 1); }
 
 bool LiveBitmap(HBITMAP bitmap) {
   if (!bitmap) return Failed(false, "no bitmap (null)");
-  if (!LiveBitmaps().Contains(bitmap)) return Failed(false, "not a live bitmap (deleted already, or never made)");
+  if (!LiveBitmaps().Contains(bitmap))
+    return Failed(false, "not a live bitmap (deleted already, or never made)");
   return true;
 }
 
 HBITMAP MakeBitmap(int width, int height, const uint32_t* pixels) {
-  auto* bitmap = new TarselBitmap{width, height, {pixels, pixels + static_cast<size_t>(width) * height}};
+  auto* bitmap =
+      new TarselBitmap{width, height, {pixels, pixels + static_cast<size_t>(width) * height}};
   LiveBitmaps().Add(bitmap);
   return bitmap;
 }
@@ -158,7 +164,9 @@ void SysFreeString(BSTR text) {
 void* CoTaskMemAlloc(size_t size) {
   tarsel::ClearError();
   void* block = tarsel::TaskAlloc(size);
-  return block ? block : tarsel::Failed(nullptr, "not enough memory for " + std::to_string(size) + " bytes");
+  return block
+             ? block
+             : tarsel::Failed(nullptr, "not enough memory for " + std::to_string(size) + " bytes");
 }
 
 void CoTaskMemFree(void* block) { std::free(block); }
@@ -167,8 +175,9 @@ HBITMAP TarselCreateBitmap(int width, int height, const uint32_t* pixels) {
   return Guarded<HBITMAP>(nullptr, [&]() -> HBITMAP {
     if (!pixels) return tarsel::Failed(nullptr, "no pixels (null)");
     if (!poi::IsBitmapSize(width, height)) {
-      return tarsel::Failed(nullptr, "a bitmap of " + std::to_string(width) + " x " + std::to_string(height) +
-                                         " pixels (each side is 1 to " + std::to_string(poi::kLargestBitmapSide) + ")");
+      return tarsel::Failed(nullptr, "a bitmap of " + std::to_string(width) + " x " +
+                                         std::to_string(height) + " pixels (each side is 1 to " +
+                                         std::to_string(poi::kLargestBitmapSide) + ")");
     }
     return tarsel::MakeBitmap(width, height, pixels);
   });
@@ -202,8 +211,10 @@ BSTR* TarselAllocBSTRArray(size_t count) {
     return tarsel::Failed(nullptr, "too many entries for an array");
   }
   const size_t bytes = count * sizeof(BSTR);
-  auto* header = static_cast<tarsel::BstrArrayHeader*>(std::calloc(1, sizeof(tarsel::BstrArrayHeader) + bytes));
-  if (!header) return tarsel::Failed(nullptr, "not enough memory for an array of " + std::to_string(count));
+  auto* header = static_cast<tarsel::BstrArrayHeader*>(
+      std::calloc(1, sizeof(tarsel::BstrArrayHeader) + bytes));
+  if (!header)
+    return tarsel::Failed(nullptr, "not enough memory for an array of " + std::to_string(count));
   header->bytes = bytes;
   return reinterpret_cast<BSTR*>(header + 1);
 }

@@ -3,21 +3,20 @@
    every failure it provokes must say why in TarselLastError().
    Usage: c_test FOLDER (an empty folder to work in). */
 #define _POSIX_C_SOURCE 200809L
-#include <tarsel.h>
-
-#include <sys/stat.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <tarsel.h>
 
 static int failures = 0;
 
-#define CHECK(cond)                                                \
-  do {                                                             \
-    if (!(cond)) {                                                 \
+#define CHECK(cond)                                                      \
+  do {                                                                   \
+    if (!(cond)) {                                                       \
       fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                  \
-    }                                                              \
+      ++failures;                                                        \
+    }                                                                    \
   } while (0)
 
 /* ASCII <-> UTF-16 for paths and checks. */
@@ -50,7 +49,8 @@ static char16_t* PathIn(const char* folder, const char* name) {
   return Wide(buffer);
 }
 
-static void WriteFile(const char* folder, const char* name, const unsigned char* bytes, size_t size) {
+static void WriteFile(const char* folder, const char* name, const unsigned char* bytes,
+                      size_t size) {
   char path[4096];
   FILE* f;
   snprintf(path, sizeof path, "%s/%s", folder, name);
@@ -81,7 +81,8 @@ static void WriteTour(const char* folder) {
   static const char xml[] =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<circuit typeOrvN=\"CIRCUIT\" id=\"1\" prodDate=\"2008-01-01\">\n"
-      "<field name=\"CIRCUIT_NOM_TRADUIT\" label=\"n\" value=\"Vieux port{FRA}|Old harbour{ENG}\" translated=\"yes\"/>\n"
+      "<field name=\"CIRCUIT_NOM_TRADUIT\" label=\"n\" value=\"Vieux port{FRA}|Old harbour{ENG}\" "
+      "translated=\"yes\"/>\n"
       "<field name=\"CIRCUIT_PAYS\" label=\"p\" value=\"France\" translated=\"no\"/>\n"
       "</circuit>\n";
   static const char name[] = "Marseille.xml";
@@ -106,7 +107,9 @@ static int Says(const char* part) {
   return 0;
 }
 
-static unsigned char CancelAtOne(int index, int count) { return (unsigned char)(index == 1 && count == 3); }
+static unsigned char CancelAtOne(int index, int count) {
+  return (unsigned char)(index == 1 && count == 3);
+}
 
 int main(int argc, char** argv) {
   static const unsigned char kGzip[] = {
@@ -165,7 +168,8 @@ int main(int argc, char** argv) {
   CHECK(CPOIFile_CreateSaveType(file, u"Saved", u"Places", u"Saves", icon16, icon23, icon16) == 1);
   CHECK(CPOIFile_GetTypeCount(file) == 2);
   CHECK(Is(CPOIFile_GetCountry(file), "INT"));
-  CHECK(CPOIFile_GetTimeStamp(file, &year, &month, &day) == 1 && year >= 2024 && month >= 1 && day >= 1);
+  CHECK(CPOIFile_GetTimeStamp(file, &year, &month, &day) == 1 && year >= 2024 && month >= 1 &&
+        day >= 1);
   CHECK(Is(CPOIFile_GetVintage(file), ""));
   CHECK(Is(CPOIFile_GetCopyright(file), ""));
   CHECK(Is(CPOIFile_GetTypeEntityName(file, 1), "APPLICATION_PRESETS"));
@@ -182,7 +186,8 @@ int main(int argc, char** argv) {
   DeleteObject(read);
 
   /* POIs. */
-  CHECK(CPOIFile_AddPOI(file, 0, u"Harbour", 43.2965, 5.3698, u"boats", u"Quai", u"Marseille", u"2024") == 1);
+  CHECK(CPOIFile_AddPOI(file, 0, u"Harbour", 43.2965, 5.3698, u"boats", u"Quai", u"Marseille",
+                        u"2024") == 1);
   CHECK(CPOIFile_CountPOIs(file, 0) == 1);
   CHECK(CPOIFile_GetPOINamesAndComments(file, 0, &names) == 1);
   CHECK(names && Same(names[0].name, "Harbour") && Same(names[0].comment, "boats"));

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "core/string.h"
-#include "poi/types/poi_bitmap.h"
 #include "platform/status.h"
 #include "poi/container/storage_error.h"
 #include "poi/handle/poi_handle.h"
+#include "poi/types/poi_bitmap.h"
 #include "tarsel.h"
 
 // The object a CPOIFile pointer designates.

@@ -2,9 +2,9 @@
 #include <cstring>
 #include <optional>
 
-#include "poi/tables/coordinates.h"
 #include "export_support.h"
 #include "poi/features/gzip_download.h"
+#include "poi/tables/coordinates.h"
 #include "poi/types/internal_name.h"
 #include "poi/types/type_store.h"
 
@@ -47,7 +47,8 @@ bool HasType(::CPOIFile* handle, int type) {
 std::optional<uint32_t> FirstLayerOfType0(const CPoiDatabase& db) {
   if (db.TypeCount() == 0) return Failed(std::nullopt, "the file has no type, so no description");
   const std::vector<uint32_t> layers = db.TypeLayers(0);
-  if (layers.empty()) return Failed(std::nullopt, "type 0 has no layer, so the file has no description");
+  if (layers.empty())
+    return Failed(std::nullopt, "type 0 has no layer, so the file has no description");
   return layers[0];
 }
 
@@ -70,7 +71,8 @@ BSTR LayerText(::CPOIFile* handle, bool copyright) {
 }
 
 int CreateType(::CPOIFile* handle, uint32_t kind, const char* entity, const char16_t* part1,
-               const char16_t* part2, const char16_t* label, HBITMAP icon16, HBITMAP icon23, HBITMAP folder16) {
+               const char16_t* part2, const char16_t* label, HBITMAP icon16, HBITMAP icon23,
+               HBITMAP folder16) {
   return Guarded(-1, [&] {
     poi::CPOIFile* file = tarsel::FileOf(handle);
     if (!file) return -1;
@@ -101,7 +103,8 @@ HBITMAP ReadIcon(::CPOIFile* handle, int type, bool folder) {
       if (valid) icon = folder ? poi::FolderIcon(db, type) : poi::TypeIcon(db, type, 0);
     });
     if (valid && !icon) {
-      return Failed(nullptr, "type " + std::to_string(type) + (folder ? " has no folder icon" : " has no icon"));
+      return Failed(nullptr, "type " + std::to_string(type) +
+                                 (folder ? " has no folder icon" : " has no icon"));
     }
     return icon ? tarsel::NewBitmap(*icon) : nullptr;
   });
@@ -112,7 +115,8 @@ void Put(BSTR* out, const fw::CWideString& text) {
 }
 
 char16_t* TaskText(const fw::CWideString& text) {
-  auto* out = static_cast<char16_t*>(tarsel::TaskAlloc((static_cast<size_t>(text.Length()) + 1) * 2));
+  auto* out =
+      static_cast<char16_t*>(tarsel::TaskAlloc((static_cast<size_t>(text.Length()) + 1) * 2));
   if (!out) throw std::bad_alloc();
   std::memcpy(out, text.Text(), (static_cast<size_t>(text.Length()) + 1) * 2);
   return out;
@@ -215,20 +219,23 @@ HBITMAP CPOIFile_GetTypeIcon(CPOIFile* file, int type) { return ReadIcon(file, t
 
 HBITMAP CPOIFile_GetFolderIcon(CPOIFile* file, int type) { return ReadIcon(file, type, true); }
 
-int CPOIFile_CreateSaveType(CPOIFile* file, const char16_t* part1, const char16_t* part2, const char16_t* label,
-                            HBITMAP icon16, HBITMAP icon23, HBITMAP folder_icon16) {
-  return CreateType(file, poi::kSaveTypeKind, poi::kSaveTypeEntity, part1, part2, label, icon16, icon23,
-                    folder_icon16);
+int CPOIFile_CreateSaveType(CPOIFile* file, const char16_t* part1, const char16_t* part2,
+                            const char16_t* label, HBITMAP icon16, HBITMAP icon23,
+                            HBITMAP folder_icon16) {
+  return CreateType(file, poi::kSaveTypeKind, poi::kSaveTypeEntity, part1, part2, label, icon16,
+                    icon23, folder_icon16);
 }
 
-int CPOIFile_CreateUserType(CPOIFile* file, const char16_t* part1, const char16_t* part2, const char16_t* label,
-                            HBITMAP icon16, HBITMAP icon23, HBITMAP folder_icon16) {
-  return CreateType(file, poi::kUserTypeKind, poi::kUserTypeEntity, part1, part2, label, icon16, icon23,
-                    folder_icon16);
+int CPOIFile_CreateUserType(CPOIFile* file, const char16_t* part1, const char16_t* part2,
+                            const char16_t* label, HBITMAP icon16, HBITMAP icon23,
+                            HBITMAP folder_icon16) {
+  return CreateType(file, poi::kUserTypeKind, poi::kUserTypeEntity, part1, part2, label, icon16,
+                    icon23, folder_icon16);
 }
 
 int CPOIFile_ModifyType(CPOIFile* file, int type, const char16_t* part1, const char16_t* part2,
-                        const char16_t* label, HBITMAP icon16, HBITMAP icon23, HBITMAP folder_icon16) {
+                        const char16_t* label, HBITMAP icon16, HBITMAP icon23,
+                        HBITMAP folder_icon16) {
   return Guarded(0, [&] {
     if (!HasType(file, type)) return 0;
     poi::TypeOverride change;
@@ -248,7 +255,8 @@ int DecodeInternalName(const char16_t* internal_name, BSTR* part1, BSTR* part2) 
   return Guarded(0, [&] {
     fw::CWideString first, second;
     if (!poi::SplitInternalName(poi::NarrowToBytes(WideOf(internal_name)), &first, &second)) {
-      return Failed(0, "the internal name " + Quoted(internal_name) + " holds no separator (!\"%&)");
+      return Failed(0,
+                    "the internal name " + Quoted(internal_name) + " holds no separator (!\"%&)");
     }
     Put(part1, first);
     Put(part2, second);
@@ -271,16 +279,17 @@ int CPOIFile_GetPOINamesAndComments(CPOIFile* file, int type, TarselNameAndComme
     std::vector<std::pair<fw::CWideString, fw::CWideString>> found;
     const bool read = ReadFile(file, [&](CPoiDatabase& db) {
       if (!ValidType(db, type)) return;
-      db.EnumeratePois(type, poi::kWorldBox, {"POI_NAME", "POI_COMMENT"}, [&](const poi::PoiVisit& v) {
-        found.emplace_back(v.values[0] ? v.values[0]->AsWide() : fw::CWideString(),
-                           v.values[1] ? v.values[1]->AsWide() : fw::CWideString());
-        return true;
-      });
+      db.EnumeratePois(
+          type, poi::kWorldBox, {"POI_NAME", "POI_COMMENT"}, [&](const poi::PoiVisit& v) {
+            found.emplace_back(v.values[0] ? v.values[0]->AsWide() : fw::CWideString(),
+                               v.values[1] ? v.values[1]->AsWide() : fw::CWideString());
+            return true;
+          });
     });
     if (!read || found.empty()) return 0;
     if (names) {
-      auto* array =
-          static_cast<TarselNameAndComment*>(tarsel::TaskAlloc(found.size() * sizeof(TarselNameAndComment)));
+      auto* array = static_cast<TarselNameAndComment*>(
+          tarsel::TaskAlloc(found.size() * sizeof(TarselNameAndComment)));
       if (!array) throw std::bad_alloc();
       std::memset(array, 0, found.size() * sizeof(TarselNameAndComment));
       try {
@@ -302,8 +311,8 @@ int CPOIFile_GetPOINamesAndComments(CPOIFile* file, int type, TarselNameAndComme
   });
 }
 
-int CPOIFile_GetPOIData(CPOIFile* file, int type, const char16_t* name, double* latitude, double* longitude,
-                        BSTR* comment, BSTR* street, BSTR* city, BSTR* date) {
+int CPOIFile_GetPOIData(CPOIFile* file, int type, const char16_t* name, double* latitude,
+                        double* longitude, BSTR* comment, BSTR* street, BSTR* city, BSTR* date) {
   const int found = Guarded(0, [&] {
     const fw::CWideString wanted = WideOf(name);
     std::optional<poi::PoiVisit> match;
@@ -311,12 +320,12 @@ int CPOIFile_GetPOIData(CPOIFile* file, int type, const char16_t* name, double* 
     const bool read = ReadFile(file, [&](CPoiDatabase& db) {
       valid = ValidType(db, type);
       if (!valid) return;
-      db.EnumeratePois(type, poi::kWorldBox,
-                       {"POI_NAME", "POI_COMMENT", "POI_STREET", "POI_CITY", "POI_DATE"},
-                       [&](const poi::PoiVisit& v) {
-                         if (v.values[0] && v.values[0]->IsText() && v.values[0]->AsWide() == wanted) match = v;
-                         return !match;
-                       });
+      db.EnumeratePois(
+          type, poi::kWorldBox, {"POI_NAME", "POI_COMMENT", "POI_STREET", "POI_CITY", "POI_DATE"},
+          [&](const poi::PoiVisit& v) {
+            if (v.values[0] && v.values[0]->IsText() && v.values[0]->AsWide() == wanted) match = v;
+            return !match;
+          });
     });
     if (read && valid && !match) {
       return Failed(0, "no POI named " + Quoted(name) + " in type " + std::to_string(type));
@@ -339,23 +348,24 @@ int CPOIFile_GetPOIData(CPOIFile* file, int type, const char16_t* name, double* 
   return found;
 }
 
-int CPOIFile_AddPOI(CPOIFile* file, int type, const char16_t* name, double latitude, double longitude,
-                    const char16_t* comment, const char16_t* street, const char16_t* city, const char16_t* date) {
+int CPOIFile_AddPOI(CPOIFile* file, int type, const char16_t* name, double latitude,
+                    double longitude, const char16_t* comment, const char16_t* street,
+                    const char16_t* city, const char16_t* date) {
   return Guarded(0, [&] {
     int32_t x, y;
     if (!poi::DegreesToUnits(longitude, &x) || !poi::DegreesToUnits(latitude, &y)) {
-      return Failed(0, "latitude " + std::to_string(latitude) + ", longitude " + std::to_string(longitude) +
-                           " is not a place on the earth");
+      return Failed(0, "latitude " + std::to_string(latitude) + ", longitude " +
+                           std::to_string(longitude) + " is not a place on the earth");
     }
     if (!HasType(file, type)) return 0;
-    const std::vector<fw::CRef<poi::CPoiValue>> values =
-        poi::PoiValuesOf({WideOf(name), WideOf(comment), WideOf(street), WideOf(city), WideOf(date)});
-    const platform::Result<bool> added =
-        tarsel::FileOf(file)->Change([&](CPoiDatabase& db) { return db.AddPoi(type, x, y, values); });
+    const std::vector<fw::CRef<poi::CPoiValue>> values = poi::PoiValuesOf(
+        {WideOf(name), WideOf(comment), WideOf(street), WideOf(city), WideOf(date)});
+    const platform::Result<bool> added = tarsel::FileOf(file)->Change(
+        [&](CPoiDatabase& db) { return db.AddPoi(type, x, y, values); });
     if (!added.ok()) return Failed(0, added.status());
     if (!*added) {
-      return Failed(0, "type " + std::to_string(type) + " cannot take a POI at latitude " + std::to_string(latitude) +
-                           ", longitude " + std::to_string(longitude) +
+      return Failed(0, "type " + std::to_string(type) + " cannot take a POI at latitude " +
+                           std::to_string(latitude) + ", longitude " + std::to_string(longitude) +
                            " (outside the world, or a type without a layer)");
     }
     return 1;
@@ -366,10 +376,11 @@ int CPOIFile_RemovePOI(CPOIFile* file, int type, const char16_t* name) {
   return Guarded(0, [&] {
     if (!HasType(file, type)) return 0;
     const fw::CWideString wanted = WideOf(name);
-    const platform::Result<bool> removed =
-        tarsel::FileOf(file)->Change([&](CPoiDatabase& db) { return db.RemovePoiByName(type, wanted); });
+    const platform::Result<bool> removed = tarsel::FileOf(file)->Change(
+        [&](CPoiDatabase& db) { return db.RemovePoiByName(type, wanted); });
     if (!removed.ok()) return Failed(0, removed.status());
-    if (!*removed) return Failed(0, "no POI named " + Quoted(name) + " in type " + std::to_string(type));
+    if (!*removed)
+      return Failed(0, "no POI named " + Quoted(name) + " in type " + std::to_string(type));
     return 1;
   });
 }

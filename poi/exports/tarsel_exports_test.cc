@@ -1,6 +1,4 @@
 // The exported interface as a caller sees it, through libtarsel.so.
-#include "tarsel.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,8 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "poi/database/poi_file.h"
 #include "poi/container/test_support.h"
+#include "poi/database/poi_file.h"
+#include "tarsel.h"
 
 namespace {
 
@@ -25,7 +24,8 @@ std::u16string U(const std::string& utf8) {
       out += static_cast<char16_t>((c & 0x1F) << 6 | (utf8[i + 1] & 0x3F));
       i += 2;
     } else {
-      out += static_cast<char16_t>((c & 0x0F) << 12 | (utf8[i + 1] & 0x3F) << 6 | (utf8[i + 2] & 0x3F));
+      out += static_cast<char16_t>((c & 0x0F) << 12 | (utf8[i + 1] & 0x3F) << 6 |
+                                   (utf8[i + 2] & 0x3F));
       i += 3;
     }
   }
@@ -149,8 +149,12 @@ TEST_F(TarselExportsTest, FileDescriptionComesFromTheFirstLayerOfType0) {
 
 TEST_F(TarselExportsTest, CoordinatesAreStoredTruncatedInTenMillionthsOfADegree) {
   CPOIFile* f = WithType();
-  ASSERT_EQ(CPOIFile_AddPOI(f, 0, u"Paris", 48.8566, 2.3522, u"capital", u"Rue", u"Paris", u"20240501"), 1);
-  ASSERT_EQ(CPOIFile_AddPOI(f, 0, u"Tiny", -0.00000015, -0.00000015, nullptr, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(
+      CPOIFile_AddPOI(f, 0, u"Paris", 48.8566, 2.3522, u"capital", u"Rue", u"Paris", u"20240501"),
+      1);
+  ASSERT_EQ(
+      CPOIFile_AddPOI(f, 0, u"Tiny", -0.00000015, -0.00000015, nullptr, nullptr, nullptr, nullptr),
+      1);
   EXPECT_EQ(CPOIFile_AddPOI(f, 0, u"Nowhere", 95.0, 0.0, nullptr, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(CPOIFile_AddPOI(f, 0, u"NaN", NAN, 0.0, nullptr, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(CPOIFile_AddPOI(f, 1, u"No type", 1.0, 1.0, nullptr, nullptr, nullptr, nullptr), 0);
@@ -178,7 +182,9 @@ TEST_F(TarselExportsTest, LookingForWhatIsNotThereGivesEmptyResults) {
   EXPECT_EQ(names, reinterpret_cast<TarselNameAndComment*>(0x1));
   double lat = 5, lon = 5;
   BSTR texts[4] = {};
-  EXPECT_EQ(CPOIFile_GetPOIData(f, 0, u"missing", &lat, &lon, &texts[0], &texts[1], &texts[2], &texts[3]), 0);
+  EXPECT_EQ(
+      CPOIFile_GetPOIData(f, 0, u"missing", &lat, &lon, &texts[0], &texts[1], &texts[2], &texts[3]),
+      0);
   EXPECT_EQ(lat, 0);
   EXPECT_EQ(lon, 0);
   for (BSTR t : texts) EXPECT_EQ(Take(t), u"");
@@ -287,13 +293,17 @@ TEST_F(TarselExportsTest, EachFailureSaysWhyUntilTheThreadsNextCall) {
     std::function<bool()> fails;
     std::string says;
   } cases[] = {
-      {"a missing file", [&] { return !CPOIFile_Open(WidePath("missing.ppi").c_str()); }, Path("missing.ppi")},
+      {"a missing file", [&] { return !CPOIFile_Open(WidePath("missing.ppi").c_str()); },
+       Path("missing.ppi")},
       {"no path", [&] { return !CPOIFile_Create(nullptr); }, "no path"},
-      {"a new file in a missing folder", [&] { return !CPOIFile_Create(WidePath("no/f.ppi").c_str()); },
+      {"a new file in a missing folder",
+       [&] { return !CPOIFile_Create(WidePath("no/f.ppi").c_str()); },
        Path("no/f.ppi") + ": cannot open it: path not found"},
-      {"a closed handle", [&] { return CPOIFile_GetTypeCount(closed) == 0; }, "not an open file handle"},
+      {"a closed handle", [&] { return CPOIFile_GetTypeCount(closed) == 0; },
+       "not an open file handle"},
       {"a null handle", [&] { return !CPOIFile_GetFilePath(nullptr); }, "no file handle"},
-      {"a type out of range", [&] { return CPOIFile_CountPOIs(f, 7) == 0; }, "no type 7 (the file has 1 type)"},
+      {"a type out of range", [&] { return CPOIFile_CountPOIs(f, 7) == 0; },
+       "no type 7 (the file has 1 type)"},
       {"a POI outside the world",
        [&] { return !CPOIFile_AddPOI(f, 0, u"x", 95.0, 0.0, nullptr, nullptr, nullptr, nullptr); },
        "cannot take a POI at latitude 95"},
@@ -303,26 +313,36 @@ TEST_F(TarselExportsTest, EachFailureSaysWhyUntilTheThreadsNextCall) {
       {"removing a POI that is not there", [&] { return !CPOIFile_RemovePOI(f, 0, u"nobody"); },
        "no POI named \"nobody\" in type 0"},
       {"reading a POI that is not there",
-       [&] { return !CPOIFile_GetPOIData(f, 0, u"nobody", &lat, &lon, nullptr, nullptr, nullptr, nullptr); },
+       [&] {
+         return !CPOIFile_GetPOIData(f, 0, u"nobody", &lat, &lon, nullptr, nullptr, nullptr,
+                                     nullptr);
+       },
        "no POI named \"nobody\""},
-      {"an internal name without separator", [&] { return !DecodeInternalName(u"plain", nullptr, nullptr); },
-       "holds no separator"},
+      {"an internal name without separator",
+       [&] { return !DecodeInternalName(u"plain", nullptr, nullptr); }, "holds no separator"},
       {"a bitmap of no size", [&] { return !TarselCreateBitmap(0, 16, &pixel); }, "0 x 16 pixels"},
       {"a deleted bitmap", [&] { return !DeleteObject(nullptr); }, "no bitmap"},
       {"a batch with a negative count",
-       [&] { return !CPOIFile_AddPOIsFromASC(f, 0, -1, nullptr, nullptr, nullptr, nullptr); }, "negative count"},
+       [&] { return !CPOIFile_AddPOIsFromASC(f, 0, -1, nullptr, nullptr, nullptr, nullptr); },
+       "negative count"},
       {"a missing download",
        [&] { return UnCompressFileWithCRCControl(folder.c_str(), u"missing.gz", nullptr) == -2; },
        Path("missing.gz") + ": the file is missing"},
       {"a download that is not gzip",
-       [&] { return UnCompressFileWithCRCControl(folder.c_str(), u"plain.txt", nullptr) == -3; }, "not a gzip file"},
+       [&] { return UnCompressFileWithCRCControl(folder.c_str(), u"plain.txt", nullptr) == -3; },
+       "not a gzip file"},
       {"a missing tour",
-       [&] { return !GetGuidedTourTranslatedNameAndCountry(WidePath("t.zdb").c_str(), u"ENG", nullptr, nullptr); },
+       [&] {
+         return !GetGuidedTourTranslatedNameAndCountry(WidePath("t.zdb").c_str(), u"ENG", nullptr,
+                                                       nullptr);
+       },
        Path("t.zdb")},
       {"converting saves into a missing file",
-       [&] { return !ConvertSaves(WidePath("f.ppi").c_str(), WidePath("none.ppi").c_str()); }, Path("none.ppi")},
+       [&] { return !ConvertSaves(WidePath("f.ppi").c_str(), WidePath("none.ppi").c_str()); },
+       Path("none.ppi")},
       {"moving a file of no user type",
-       [&] { return !ConvertUserPOIs(WidePath("none.ppi").c_str(), folder.c_str(), nullptr); }, Path("none.ppi")},
+       [&] { return !ConvertUserPOIs(WidePath("none.ppi").c_str(), folder.c_str(), nullptr); },
+       Path("none.ppi")},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(CPOIFile_GetTypeCount(f), 1);
@@ -336,7 +356,8 @@ TEST_F(TarselExportsTest, EachFailureSaysWhyUntilTheThreadsNextCall) {
   CPOIFile* reader = Track(CPOIFile_Open(WidePath("f.ppi").c_str()));
   ASSERT_TRUE(reader);
   EXPECT_EQ(CPOIFile_ModifyType(f, 0, u"x", u"y", nullptr, nullptr, nullptr, nullptr), 0);
-  EXPECT_NE(std::string(TarselLastError()).find(Path("f.ppi")), std::string::npos) << TarselLastError();
+  EXPECT_NE(std::string(TarselLastError()).find(Path("f.ppi")), std::string::npos)
+      << TarselLastError();
 
   // Another thread's failure is its own.
   std::string there;
@@ -345,14 +366,15 @@ TEST_F(TarselExportsTest, EachFailureSaysWhyUntilTheThreadsNextCall) {
     there = TarselLastError();
   }).join();
   EXPECT_NE(there.find("elsewhere.ppi"), std::string::npos) << there;
-  EXPECT_NE(std::string(TarselLastError()).find(Path("f.ppi")), std::string::npos) << TarselLastError();
+  EXPECT_NE(std::string(TarselLastError()).find(Path("f.ppi")), std::string::npos)
+      << TarselLastError();
 }
 
 TEST(TarselVersionTest, TheLibraryAndTheHeaderCarryTheProjectVersion) {
   EXPECT_STREQ(TARSEL_VERSION, KLB_PROJECT_VERSION);
   EXPECT_STREQ(TarselVersion(), TARSEL_VERSION);
-  EXPECT_EQ(std::to_string(TARSEL_VERSION_MAJOR) + "." + std::to_string(TARSEL_VERSION_MINOR) + "." +
-                std::to_string(TARSEL_VERSION_PATCH),
+  EXPECT_EQ(std::to_string(TARSEL_VERSION_MAJOR) + "." + std::to_string(TARSEL_VERSION_MINOR) +
+                "." + std::to_string(TARSEL_VERSION_PATCH),
             TARSEL_VERSION);
 }
 

@@ -1,8 +1,8 @@
 #include "poi/features/conversions.h"
 
-#include "poi/types/internal_name.h"
 #include "platform/host_file.h"
 #include "poi/handle/poi_handle.h"
+#include "poi/types/internal_name.h"
 #include "poi/types/type_rebuild.h"
 
 namespace poi {
@@ -35,23 +35,27 @@ platform::Status ConvertSaves(const std::string& source, const std::string& dest
   });
   if (!copied.ok()) return copied.status();
   if (!*copied) {
-    return platform::Status(platform::StatusCode::kInvalidArgument, "a POI could not be added to type 0", destination);
+    return platform::Status(platform::StatusCode::kInvalidArgument,
+                            "a POI could not be added to type 0", destination);
   }
   for (CPOIFile* file : {from->get(), to->get()}) {
     platform::Status closed = file->Close();
     if (!closed.ok()) return closed;
   }
   int code = 0;
-  if (!platform::RemoveFile(source, &code)) return platform::Status::FromErrno(code, "cannot delete it", source);
+  if (!platform::RemoveFile(source, &code))
+    return platform::Status::FromErrno(code, "cannot delete it", source);
   return platform::Status();
 }
 
 platform::Result<std::string> ConvertUserPois(const std::string& source, const std::string& folder,
-                                              const fw::CRef<CPoiBitmap>& folder_icon, const LayerDate& date) {
+                                              const fw::CRef<CPoiBitmap>& folder_icon,
+                                              const LayerDate& date) {
   std::string trimmed = folder;
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
   const std::string target = trimmed + "/" + LastComponent(source);
-  if (platform::PathExists(target)) return platform::Status(platform::StatusCode::kAlreadyExists, "exists already", target);
+  if (platform::PathExists(target))
+    return platform::Status(platform::StatusCode::kAlreadyExists, "exists already", target);
   platform::Result<fw::CRef<CPOIFile>> file = CPOIFile::Open(source);
   if (!file.ok()) return file.status();
   platform::Status built;
@@ -72,7 +76,8 @@ platform::Result<std::string> ConvertUserPois(const std::string& source, const s
   if (!closed.ok()) return closed;
   if (!built.ok()) return built;
   int code = 0;
-  if (!platform::RemoveFile(source, &code)) return platform::Status::FromErrno(code, "cannot delete it", source);
+  if (!platform::RemoveFile(source, &code))
+    return platform::Status::FromErrno(code, "cannot delete it", source);
   return target;
 }
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "poi/features/batch_import.h"
-#include "poi/types/internal_name.h"
 #include "platform/host_file.h"
 #include "poi/container/test_support.h"
+#include "poi/features/batch_import.h"
+#include "poi/types/internal_name.h"
 
 namespace poi {
 namespace {
@@ -26,7 +26,8 @@ class ConversionsTest : public testing::TempFolderTest {
  protected:
   // A file with one type per entry of `kinds` (kind 0 save, 1 user), each
   // holding the POIs given for it.
-  void Make(const std::string& name, const std::vector<uint32_t>& kinds, const std::vector<std::vector<Poi>>& pois) {
+  void Make(const std::string& name, const std::vector<uint32_t>& kinds,
+            const std::vector<std::vector<Poi>>& pois) {
     fw::CRef<CPOIFile> file = testing::ValueOf(CPOIFile::Create(Path(name)));
     ASSERT_TRUE(testing::Changed(file->Change([&](CPoiDatabase& db) {
       for (size_t i = 0; i < kinds.size(); ++i) {
@@ -40,7 +41,9 @@ class ConversionsTest : public testing::TempFolderTest {
         spec.folder_icon = Solid(16, 0x001F);
         const uint32_t t = CreateType(db, spec, {2020, 1, 1});
         for (const Poi& p : i < pois.size() ? pois[i] : std::vector<Poi>()) {
-          EXPECT_TRUE(db.AddPoi(t, p.x, p.y, PoiValuesOf({fw::Utf8ToWide(p.name), fw::Utf8ToWide(p.comment), {}, {}, {}})));
+          EXPECT_TRUE(db.AddPoi(
+              t, p.x, p.y,
+              PoiValuesOf({fw::Utf8ToWide(p.name), fw::Utf8ToWide(p.comment), {}, {}, {}})));
         }
       }
       return true;
@@ -65,8 +68,9 @@ TEST_F(ConversionsTest, ConvertSavesMergesEveryTypeIntoTheFirstAndDeletesTheSour
   Make("dest.ppi", {0}, {{{1, 2, "home", ""}}});
   ASSERT_TRUE(testing::Ok(ConvertSaves(Path("saves.ppi"), Path("dest.ppi"))));
   EXPECT_FALSE(platform::PathExists(Path("saves.ppi")));
-  EXPECT_EQ(Pois("dest.ppi", 0),
-            (std::vector<Poi>{{1, 2, "home", ""}, {2, 2, "a", "x"}, {5, 6, "b", ""}, {7, 8, "c", "z"}}));
+  EXPECT_EQ(
+      Pois("dest.ppi", 0),
+      (std::vector<Poi>{{1, 2, "home", ""}, {2, 2, "a", "x"}, {5, 6, "b", ""}, {7, 8, "c", "z"}}));
 }
 
 TEST_F(ConversionsTest, ConvertSavesKeepsTheSourceWhenItCannotCopy) {
@@ -74,7 +78,8 @@ TEST_F(ConversionsTest, ConvertSavesKeepsTheSourceWhenItCannotCopy) {
   Make("empty.ppi", {}, {});
   const std::string saves = Bytes(Path("saves.ppi"));
   EXPECT_FALSE(testing::Ok(ConvertSaves(Path("saves.ppi"), Path("empty.ppi"))));
-  EXPECT_EQ(ConvertSaves(Path("saves.ppi"), Path("missing.ppi")).code(), platform::StatusCode::kNotFound);
+  EXPECT_EQ(ConvertSaves(Path("saves.ppi"), Path("missing.ppi")).code(),
+            platform::StatusCode::kNotFound);
   EXPECT_FALSE(testing::Ok(ConvertSaves(Path("saves.ppi"), Path("saves.ppi"))));
   EXPECT_EQ(Bytes(Path("saves.ppi")), saves);
 }
@@ -87,7 +92,8 @@ TEST_F(ConversionsTest, ConvertUserPoisRefusesWhatIsNotOneUserType) {
   Make("Favourites/user.ppi", {1}, {});
   for (const char* name : {"two.ppi", "save.ppi", "user.ppi"}) {
     const std::string before = Bytes(Path(name));
-    const platform::Result<std::string> moved = ConvertUserPois(Path(name), Path("Favourites"), nullptr, {2020, 1, 1});
+    const platform::Result<std::string> moved =
+        ConvertUserPois(Path(name), Path("Favourites"), nullptr, {2020, 1, 1});
     ASSERT_FALSE(moved.ok()) << name;
     EXPECT_FALSE(moved.status().message().empty()) << name;
     EXPECT_EQ(Bytes(Path(name)), before) << name;
@@ -100,8 +106,8 @@ TEST_F(ConversionsTest, ConvertUserPoisRefusesWhatIsNotOneUserType) {
 TEST_F(ConversionsTest, ConvertUserPoisMovesTheTypeIntoTheFolder) {
   Make("user.ppi", {1}, {{{1, 1, "p", "c"}, {3, 4, "q", ""}}});
   ASSERT_TRUE(platform::MakeDirectory(Path("Favourites")));
-  const std::string target =
-      testing::ValueOf(ConvertUserPois(Path("user.ppi"), Path("Favourites/"), Solid(32, 0xFFFF), {2020, 1, 1}));
+  const std::string target = testing::ValueOf(
+      ConvertUserPois(Path("user.ppi"), Path("Favourites/"), Solid(32, 0xFFFF), {2020, 1, 1}));
   ASSERT_EQ(target, Path("Favourites/user.ppi"));
   EXPECT_FALSE(platform::PathExists(Path("user.ppi")));
   EXPECT_EQ(Pois("Favourites/user.ppi", 0), (std::vector<Poi>{{1, 1, "p", "c"}, {3, 4, "q", ""}}));
@@ -130,7 +136,8 @@ TEST_F(ConversionsTest, BatchImportStopsAtACancelAndKeepsWhatItAdded) {
                 .code(),
             platform::StatusCode::kCancelled);
   EXPECT_EQ(told, (std::vector<size_t>{0, 1}));
-  EXPECT_EQ(Pois("f.ppi", 0), (std::vector<Poi>{{30000000, -123456789, "zero", ""}, {30000000, 10000000, "one", ""}}));
+  EXPECT_EQ(Pois("f.ppi", 0), (std::vector<Poi>{{30000000, -123456789, "zero", ""},
+                                                {30000000, 10000000, "one", ""}}));
   // Equal coordinates: the second moves east by one unit. Nothing to add is
   // success; an unusable coordinate fails at its turn.
   const char16_t* twins[] = {u"a", u"b"};
@@ -138,7 +145,8 @@ TEST_F(ConversionsTest, BatchImportStopsAtACancelAndKeepsWhatItAdded) {
   EXPECT_TRUE(testing::Ok(AddPoisFromList(*file, 0, 2, twins, lat, lon, nullptr)));
   EXPECT_TRUE(testing::Ok(AddPoisFromList(*file, 0, 0, nullptr, nullptr, nullptr, nullptr)));
   const double bad[] = {1e300};
-  EXPECT_EQ(AddPoisFromList(*file, 0, 1, twins, bad, lon, nullptr).code(), platform::StatusCode::kInvalidArgument);
+  EXPECT_EQ(AddPoisFromList(*file, 0, 1, twins, bad, lon, nullptr).code(),
+            platform::StatusCode::kInvalidArgument);
   EXPECT_TRUE(testing::Ok(file->Close()));
   const std::vector<Poi> all = Pois("f.ppi", 0);
   ASSERT_EQ(all.size(), 4u);

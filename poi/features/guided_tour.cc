@@ -7,17 +7,18 @@
 #include "host_stream.h"
 #include "platform/host_file.h"
 #include "platform/xml_nesting.h"
-#include "storage/package_archive.h"
 #include "poi/container/storage_error.h"
-#include "poi/types/tagged_text.h"
 #include "poi/features/tinyxml_input.h"
+#include "poi/types/tagged_text.h"
+#include "storage/package_archive.h"
 
 namespace poi {
 namespace {
 
 // Every attribute named, decoded from UTF-8; false when one is missing.
 template <size_t N>
-bool ReadAttributes(const TiXmlElement* element, const char* const (&names)[N], fw::CWideString* (&&out)[N]) {
+bool ReadAttributes(const TiXmlElement* element, const char* const (&names)[N],
+                    fw::CWideString* (&&out)[N]) {
   for (size_t i = 0; i < N; ++i) {
     const char* value = element->Attribute(names[i]);
     if (!value) return false;
@@ -57,17 +58,22 @@ fw::CNarrowString DescriptionName(const std::string& archive_path) {
 }
 
 // Extracts the description into a file of the scratch folder and reads it.
-platform::Status ExtractDescription(const std::string& archive_path, const std::string& scratch, std::string* xml) {
+platform::Status ExtractDescription(const std::string& archive_path, const std::string& scratch,
+                                    std::string* xml) {
   fw::CRef<CHostFileStream> input = CHostFileStream::OpenForReading(archive_path);
-  if (!input) return platform::Status(platform::StatusCode::kNotFound, "cannot open the tour", archive_path);
+  if (!input)
+    return platform::Status(platform::StatusCode::kNotFound, "cannot open the tour", archive_path);
   fw::CRef<fw::CPackageArchive> archive(new fw::CPackageArchive());
   platform::Status opened = archive->OpenStream(input, fw::CNarrowString(archive_path.c_str()));
   if (!opened.ok()) return opened;
   fw::CArchiveEntry* entry = archive->FindEntry(DescriptionName(archive_path));
-  if (!entry) return platform::Status(platform::StatusCode::kNotFound, "the tour holds no description", archive_path);
+  if (!entry)
+    return platform::Status(platform::StatusCode::kNotFound, "the tour holds no description",
+                            archive_path);
   const std::string path = scratch + "/description.xml";
   fw::CRef<CHostFileStream> output = CHostFileStream::Create(path);
-  if (!output) return platform::Status(platform::StatusCode::kIoError, "cannot write the scratch file", path);
+  if (!output)
+    return platform::Status(platform::StatusCode::kIoError, "cannot write the scratch file", path);
   platform::Status extracted = archive->ExtractEntryTo(entry, output.get());
   output->Close();
   archive->Close();
@@ -115,7 +121,8 @@ bool ParseTourDescription(const char* bytes, size_t size, GuidedTour* tour) {
                                {&tour->type, &tour->id, &tour->production_date})) {
     return false;
   }
-  for (const TiXmlElement* e = root->FirstChildElement("field"); e; e = e->NextSiblingElement("field")) {
+  for (const TiXmlElement* e = root->FirstChildElement("field"); e;
+       e = e->NextSiblingElement("field")) {
     TourField field;
     fw::CWideString translated;
     if (!ReadAttributes(e, {"name", "label", "value", "translated"},
@@ -123,10 +130,12 @@ bool ParseTourDescription(const char* bytes, size_t size, GuidedTour* tour) {
       break;
     }
     field.translated = translated == fw::CWideString(u"yes");
-    tour->fields.insert(std::upper_bound(tour->fields.begin(), tour->fields.end(), field, LessByName),
-                        std::move(field));
+    tour->fields.insert(
+        std::upper_bound(tour->fields.begin(), tour->fields.end(), field, LessByName),
+        std::move(field));
   }
-  for (const TiXmlElement* e = root->FirstChildElement("stage"); e; e = e->NextSiblingElement("stage")) {
+  for (const TiXmlElement* e = root->FirstChildElement("stage"); e;
+       e = e->NextSiblingElement("stage")) {
     TourStage stage;
     if (!ReadAttributes(e, kPlaceAttributes, {&stage.type, &stage.id, &stage.x, &stage.y})) break;
     for (const TiXmlElement* p = e->FirstChildElement("poi"); p; p = p->NextSiblingElement("poi")) {
@@ -139,32 +148,40 @@ bool ParseTourDescription(const char* bytes, size_t size, GuidedTour* tour) {
   return true;
 }
 
-std::optional<fw::CWideString> TranslatedText(const fw::CWideString& value, const fw::CWideString& code) {
+std::optional<fw::CWideString> TranslatedText(const fw::CWideString& value,
+                                              const fw::CWideString& code) {
   return TaggedPart(value, code, kBraceTags);
 }
 
-platform::Status ReadGuidedTourName(const std::string& archive_path, const fw::CWideString& language,
-                                    fw::CWideString* name, bool* name_found, fw::CWideString* country) {
+platform::Status ReadGuidedTourName(const std::string& archive_path,
+                                    const fw::CWideString& language, fw::CWideString* name,
+                                    bool* name_found, fw::CWideString* country) {
   *name_found = false;
   GuidedTour tour;
   {
     ScratchFolder scratch;
-    if (!scratch.made()) return platform::Status(platform::StatusCode::kIoError, "cannot make a scratch folder");
+    if (!scratch.made())
+      return platform::Status(platform::StatusCode::kIoError, "cannot make a scratch folder");
     std::string xml;
     platform::Status extracted = ExtractDescription(archive_path, scratch.path(), &xml);
     if (!extracted.ok()) return extracted;
     if (!ParseTourDescription(xml.data(), xml.size(), &tour)) {
-      return platform::Status(platform::StatusCode::kCorrupt, "the tour's description is refused", archive_path);
+      return platform::Status(platform::StatusCode::kCorrupt, "the tour's description is refused",
+                              archive_path);
     }
   }
   const TourField* translated = tour.FindField(u"CIRCUIT_NOM_TRADUIT");
-  if (!translated) return platform::Status(platform::StatusCode::kNotFound, "the tour has no translated name", archive_path);
+  if (!translated)
+    return platform::Status(platform::StatusCode::kNotFound, "the tour has no translated name",
+                            archive_path);
   fw::CWideString code = language;
   code.ToUpper();
   *name = TranslatedText(translated->value, code).value_or(fw::CWideString());
   *name_found = true;
   const TourField* pays = tour.FindField(u"CIRCUIT_PAYS");
-  if (!pays) return platform::Status(platform::StatusCode::kNotFound, "the tour has no country", archive_path);
+  if (!pays)
+    return platform::Status(platform::StatusCode::kNotFound, "the tour has no country",
+                            archive_path);
   *country = pays->value;
   return platform::Status();
 }

@@ -24,7 +24,8 @@ const std::string kUtf8 = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 const std::string kRoot = "typeOrvN=\"CIRCUIT_PIED\" id=\"42\" prodDate=\"2008-05-01\"";
 const std::string kFields =
     "<field name=\"CIRCUIT_PAYS\" label=\"Pays\" value=\"France\" translated=\"no\"/>\n"
-    "<field name=\"circuit_nom_traduit\" label=\"Nom\" value=\"Rive gauche{FRA}|Left bank{ENG}|Margem "
+    "<field name=\"circuit_nom_traduit\" label=\"Nom\" value=\"Rive gauche{FRA}|Left "
+    "bank{ENG}|Margem "
     "esquerda{PRT}\" translated=\"yes\"/>\n";
 
 class GuidedTourTest : public testing::TempFolderTest {
@@ -47,10 +48,12 @@ class GuidedTourTest : public testing::TempFolderTest {
     }
     TempFolderTest::TearDown();
   }
-  std::string Archive(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string Archive(const std::string& name,
+                      const std::vector<std::pair<std::string, std::string>>& entries) {
     std::FILE* f = std::fopen(Path(name).c_str(), "wb");
     formats::PackageArchiveWriter writer(f, {});
-    for (const auto& [entry, data] : entries) EXPECT_TRUE(writer.AddEntry(entry, data.data(), data.size(), nullptr));
+    for (const auto& [entry, data] : entries)
+      EXPECT_TRUE(writer.AddEntry(entry, data.data(), data.size(), nullptr));
     std::fclose(f);
     return Path(name);
   }
@@ -68,7 +71,8 @@ class GuidedTourTest : public testing::TempFolderTest {
   Result Read(const std::string& archive, const char16_t* language) {
     fw::CWideString name = u"untouched", country = u"untouched";
     Result r{};
-    const platform::Status read = ReadGuidedTourName(archive, language, &name, &r.name_found, &country);
+    const platform::Status read =
+        ReadGuidedTourName(archive, language, &name, &r.name_found, &country);
     r.ok = read.ok();
     r.code = read.code();
     r.name = fw::WideToUtf8(name);
@@ -87,7 +91,8 @@ TEST_F(GuidedTourTest, ReadsTheNameForTheLanguageAndTheCountry) {
   const struct {
     const char16_t* language;
     const char* name;
-  } cases[] = {{u"eng", "Left bank"}, {u"FRA", "Rive gauche"}, {u"Prt", "Margem esquerda"}, {u"DEU", ""}};
+  } cases[] = {
+      {u"eng", "Left bank"}, {u"FRA", "Rive gauche"}, {u"Prt", "Margem esquerda"}, {u"DEU", ""}};
   for (const auto& c : cases) {
     const Result r = Read(archive, c.language);
     EXPECT_TRUE(r.ok);
@@ -104,23 +109,29 @@ TEST_F(GuidedTourTest, RefusesDescriptionsAndArchivesThatDoNotQualify) {
     std::string xml;
     bool name_found;
   } cases[] = {
-      {"another encoding", Description("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", kRoot, kFields), false},
+      {"another encoding",
+       Description("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", kRoot, kFields), false},
       {"no encoding", Description("<?xml version=\"1.0\"?>", kRoot, kFields), false},
       {"no declaration", Description("", kRoot, kFields), false},
       {"no prodDate", Description(kUtf8, "typeOrvN=\"C\" id=\"42\"", kFields), false},
       {"not XML", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><circuit", false},
       {"nested far too deep", Description(kUtf8, kRoot, deep), false},
-      {"no name field", Description(kUtf8, kRoot, "<field name=\"CIRCUIT_PAYS\" label=\"\" value=\"F\" translated=\"no\"/>"),
+      {"no name field",
+       Description(kUtf8, kRoot,
+                   "<field name=\"CIRCUIT_PAYS\" label=\"\" value=\"F\" translated=\"no\"/>"),
        false},
       {"no country field",
-       Description(kUtf8, kRoot, "<field name=\"CIRCUIT_NOM_TRADUIT\" label=\"\" value=\"N{ENG}\" translated=\"yes\"/>"),
+       Description(
+           kUtf8, kRoot,
+           "<field name=\"CIRCUIT_NOM_TRADUIT\" label=\"\" value=\"N{ENG}\" translated=\"yes\"/>"),
        true},
       // Fields after one without all four attributes are not read.
       {"fields cut short",
-       Description(kUtf8, kRoot,
-                   "<field name=\"CIRCUIT_NOM_TRADUIT\" label=\"\" value=\"N{ENG}\" translated=\"yes\"/>"
-                   "<field name=\"X\" value=\"\" translated=\"no\"/>"
-                   "<field name=\"CIRCUIT_PAYS\" label=\"\" value=\"F\" translated=\"no\"/>"),
+       Description(
+           kUtf8, kRoot,
+           "<field name=\"CIRCUIT_NOM_TRADUIT\" label=\"\" value=\"N{ENG}\" translated=\"yes\"/>"
+           "<field name=\"X\" value=\"\" translated=\"no\"/>"
+           "<field name=\"CIRCUIT_PAYS\" label=\"\" value=\"F\" translated=\"no\"/>"),
        true},
   };
   for (const auto& c : cases) {
@@ -146,11 +157,11 @@ TEST_F(GuidedTourTest, ADamagedChunkFailsTheCallAndStillRemovesTheScratchFolder)
 }
 
 TEST(GuidedTourDescription, KeepsFieldsSortedWithoutRegardToCaseAndReadsStages) {
-  const std::string xml = Description(
-      kUtf8, kRoot,
-      "<field name=\"b\" label=\"1\" value=\"first b\" translated=\"yes\"/>"
-      "<field name=\"A\" label=\"2\" value=\"a\" translated=\"no\"/>"
-      "<field name=\"B\" label=\"3\" value=\"second b\" translated=\"no\"/>");
+  const std::string xml =
+      Description(kUtf8, kRoot,
+                  "<field name=\"b\" label=\"1\" value=\"first b\" translated=\"yes\"/>"
+                  "<field name=\"A\" label=\"2\" value=\"a\" translated=\"no\"/>"
+                  "<field name=\"B\" label=\"3\" value=\"second b\" translated=\"no\"/>");
   GuidedTour tour;
   ASSERT_TRUE(ParseTourDescription(xml.data(), xml.size(), &tour));
   EXPECT_EQ(fw::WideToUtf8(tour.type), "CIRCUIT_PIED");

@@ -29,7 +29,8 @@ class GzipReader {
   }
   // False when the file cannot be opened or zlib cannot start.
   bool Open(const std::string& path) {
-    if (!file_.Open(path, platform::Access::kRead, platform::Disposition::kOpenExisting)) return false;
+    if (!file_.Open(path, platform::Access::kRead, platform::Disposition::kOpenExisting))
+      return false;
     if (!Fill()) return false;
     direct_ = !StartsMember();
     if (direct_) return true;
@@ -100,7 +101,9 @@ class GzipReader {
     if (n == 0) at_end_ = true;
     return true;
   }
-  bool StartsMember() const { return z_.avail_in >= 2 && z_.next_in[0] == 0x1F && z_.next_in[1] == 0x8B; }
+  bool StartsMember() const {
+    return z_.avail_in >= 2 && z_.next_in[0] == 0x1F && z_.next_in[1] == 0x8B;
+  }
 
   platform::HostFile file_;
   z_stream z_{};
@@ -133,7 +136,8 @@ std::string HostPath(const fw::CWideString& path) {
 }
 
 bool DownloadNameFromHeader(const std::string& header, fw::CWideString* name) {
-  if (header.size() < 2 || static_cast<uint8_t>(header[0]) != 0x1F || static_cast<uint8_t>(header[1]) != 0x8B) {
+  if (header.size() < 2 || static_cast<uint8_t>(header[0]) != 0x1F ||
+      static_cast<uint8_t>(header[1]) != 0x8B) {
     return false;
   }
   *name = fw::CWideString(kDefaultDownloadName);
@@ -154,7 +158,8 @@ bool DownloadNameFromHeader(const std::string& header, fw::CWideString* name) {
   return true;
 }
 
-int UnpackDownload(const fw::CWideString& folder, const fw::CWideString& file_name, fw::CWideString* output_name) {
+int UnpackDownload(const fw::CWideString& folder, const fw::CWideString& file_name,
+                   fw::CWideString* output_name) {
   const std::string input = HostPath(folder + file_name);
   platform::HostEntry entry;
   if (!platform::StatPath(input, &entry) || entry.directory) return kUnpackMissingInput;
@@ -169,7 +174,8 @@ int UnpackDownload(const fw::CWideString& folder, const fw::CWideString& file_na
   const std::string output_path = HostPath(folder + *output_name);
   if (output_path == input) return kUnpackCannotOpen;
   // A link planted at the output's name is replaced, never written through.
-  if (platform::IsSymbolicLink(output_path) && !platform::RemoveFile(output_path)) return kUnpackCannotOpen;
+  if (platform::IsSymbolicLink(output_path) && !platform::RemoveFile(output_path))
+    return kUnpackCannotOpen;
   fw::CRef<CHostFileStream> output = CHostFileStream::Create(output_path);
   if (!output) return kUnpackCannotOpen;
 
@@ -180,7 +186,8 @@ int UnpackDownload(const fw::CWideString& folder, const fw::CWideString& file_na
     // What a round decompressed before an error is kept too.
     if (n > 0) {
       const int64_t before = output->Position();
-      if (output->Write(buffer.get(), static_cast<int64_t>(n)) != before + static_cast<int64_t>(n)) status = Z_ERRNO;
+      if (output->Write(buffer.get(), static_cast<int64_t>(n)) != before + static_cast<int64_t>(n))
+        status = Z_ERRNO;
     }
     if (status < 0 || n < kChunk) break;
   }

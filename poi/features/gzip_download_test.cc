@@ -10,7 +10,8 @@ namespace poi {
 namespace {
 
 // A gzip member (RFC 1952) with the header fields asked for.
-std::string Gzip(const std::string& data, const std::string* name, const std::string* extra = nullptr) {
+std::string Gzip(const std::string& data, const std::string* name,
+                 const std::string* extra = nullptr) {
   std::string out = {'\x1F', '\x8B', 8, 0, 0, 0, 0, 0, 0, 3};
   if (extra) {
     out[3] |= 4;
@@ -34,7 +35,8 @@ std::string Gzip(const std::string& data, const std::string* name, const std::st
   body.resize(z.total_out);
   deflateEnd(&z);
   out += body;
-  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+  const uLong crc =
+      crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
   for (int i = 0; i < 4; ++i) out += static_cast<char>(crc >> (8 * i));
   for (int i = 0; i < 4; ++i) out += static_cast<char>(data.size() >> (8 * i));
   return out;

@@ -4,13 +4,15 @@ namespace poi {
 
 fw::CRef<CHostFileStream> CHostFileStream::OpenForReading(const std::string& path) {
   fw::CRef<CHostFileStream> stream(new CHostFileStream());
-  if (!stream->file_.Open(path, platform::Access::kRead, platform::Disposition::kOpenExisting)) return nullptr;
+  if (!stream->file_.Open(path, platform::Access::kRead, platform::Disposition::kOpenExisting))
+    return nullptr;
   return stream;
 }
 
 fw::CRef<CHostFileStream> CHostFileStream::Create(const std::string& path) {
   fw::CRef<CHostFileStream> stream(new CHostFileStream());
-  if (!stream->file_.Open(path, platform::Access::kReadWrite, platform::Disposition::kCreateAlways)) return nullptr;
+  if (!stream->file_.Open(path, platform::Access::kReadWrite, platform::Disposition::kCreateAlways))
+    return nullptr;
   return stream;
 }
 

@@ -1,7 +1,7 @@
 // Writing sessions that fail or die half-way: the file must then hold
 // exactly what it held before the session, or what the session made.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,13 +9,13 @@
 #include <random>
 #include <string>
 
-#include "poi/handle/describe_file.h"
-#include "poi/types/internal_name.h"
 #include "platform/faulty_file_system.h"
 #include "platform/host_file.h"
-#include "poi/handle/poi_handle.h"
 #include "poi/container/rollback_journal.h"
 #include "poi/container/test_support.h"
+#include "poi/handle/describe_file.h"
+#include "poi/handle/poi_handle.h"
+#include "poi/types/internal_name.h"
 #include "poi/types/type_store.h"
 
 namespace poi {
@@ -42,11 +42,13 @@ platform::Status RunSession(CPOIFile& file, int i) {
       const int32_t x = (i * 7919 + k * 104729) % 1700000000, y = (i * 31 + k * 7727) % 800000000;
       if (!db.AddPoi(0, x, y, PoiValuesOf({name.c_str(), u"c", u"", u"", u""}))) return false;
     }
-    if (i >= 2) db.RemovePoiByName(0, fw::CWideString(Wide("s" + std::to_string(i - 2) + "-0").c_str()));
+    if (i >= 2)
+      db.RemovePoiByName(0, fw::CWideString(Wide("s" + std::to_string(i - 2) + "-0").c_str()));
     return true;
   });
   if (!changed.ok()) return changed.status();
-  return *changed ? platform::Status() : platform::Status(platform::StatusCode::kInvalidArgument, "a POI was refused");
+  return *changed ? platform::Status()
+                  : platform::Status(platform::StatusCode::kInvalidArgument, "a POI was refused");
 }
 
 class CrashSafetyTest : public testing::TempFolderTest {
@@ -89,7 +91,8 @@ TEST_F(CrashSafetyTest, AFileOperationFailingAtAnyPointLeavesTheEarlierOrTheLate
   for (const int session : {3, 4}) {  // a change, and a rebuild
     const std::string after = After(Path("base.ppi"), session);
     ASSERT_NE(before, after);
-    for (const platform::FsStatus failure : {platform::FsStatus::kIoError, platform::FsStatus::kDiskFull}) {
+    for (const platform::FsStatus failure :
+         {platform::FsStatus::kIoError, platform::FsStatus::kDiskFull}) {
       bool completed = false;
       for (int64_t n = 0; !completed; ++n) {
         Put(Path("f.ppi"), Bytes(Path("base.ppi")));
@@ -104,7 +107,8 @@ TEST_F(CrashSafetyTest, AFileOperationFailingAtAnyPointLeavesTheEarlierOrTheLate
         }
         const std::string now = Describe(Path("f.ppi"));
         ASSERT_TRUE(now == before || now == after)
-            << "session " << session << ", failing after " << n << " operations:\n" << now;
+            << "session " << session << ", failing after " << n << " operations:\n"
+            << now;
         if (completed) {
           EXPECT_EQ(now, after);
         }
@@ -166,7 +170,8 @@ TEST_F(CrashSafetyTest, AWriterKilledAtRandomMomentsNeverLeavesARefusedOrWrongFi
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself with status " << WEXITSTATUS(status);
+    ASSERT_TRUE(WIFSIGNALED(status))
+        << "the child ended by itself with status " << WEXITSTATUS(status);
     int acknowledged = done - 1, i = 0;
     while (read(progress[0], &i, sizeof i) == sizeof i) acknowledged = i;
     close(progress[0]);
@@ -175,13 +180,15 @@ TEST_F(CrashSafetyTest, AWriterKilledAtRandomMomentsNeverLeavesARefusedOrWrongFi
     // after it may or may not have reached the file.
     {
       fw::CRef<CPOIFile> reference = testing::ValueOf(CPOIFile::Open(Path("reference.ppi")));
-      for (int s = done; s <= acknowledged; ++s) ASSERT_TRUE(testing::Ok(RunSession(*reference, s)));
+      for (int s = done; s <= acknowledged; ++s)
+        ASSERT_TRUE(testing::Ok(RunSession(*reference, s)));
     }
     const std::string earlier = Describe(Path("reference.ppi"));
     const std::string later = After(Path("reference.ppi"), acknowledged + 1);
     const std::string now = Describe(path);
-    ASSERT_TRUE(now == earlier || now == later) << "round " << round << " after session " << acknowledged << ":\n"
-                                                << now.substr(0, 2000);
+    ASSERT_TRUE(now == earlier || now == later)
+        << "round " << round << " after session " << acknowledged << ":\n"
+        << now.substr(0, 2000);
     done = acknowledged + 1;
     if (now == later) {
       Put(Path("reference.ppi"), Bytes(Path("after.ppi")));

@@ -3,16 +3,17 @@
 #include <random>
 
 #include "poi/container/block_store.h"
-#include "poi/database/poi_file.h"
 #include "poi/container/rollback_journal.h"
 #include "poi/container/storage_error.h"
+#include "poi/database/poi_file.h"
 
 namespace poi {
 namespace {
 
 bool Exists(const std::string& path) {
   uint32_t attributes = 0;
-  return PoiFileSystem().GetAttributes(FileSystemPath(path), &attributes) == platform::FsStatus::kOk;
+  return PoiFileSystem().GetAttributes(FileSystemPath(path), &attributes) ==
+         platform::FsStatus::kOk;
 }
 
 void Remove(const std::string& path) { PoiFileSystem().DeleteFile(FileSystemPath(path)); }
@@ -58,7 +59,8 @@ platform::Status Commit(const std::string& from, const std::string& to) {
   std::unique_ptr<platform::File> file = fs.Open(FileSystemPath(from), {}, &status);
   if (file && !file->Sync()) status = file->status();
   file.reset();
-  if (status == platform::FsStatus::kOk) status = fs.ReplaceFile(FileSystemPath(from), FileSystemPath(to));
+  if (status == platform::FsStatus::kOk)
+    status = fs.ReplaceFile(FileSystemPath(from), FileSystemPath(to));
   if (status == platform::FsStatus::kOk) status = fs.SyncFolder(FileSystemPath(FolderOf(to)));
   if (status != platform::FsStatus::kOk) {
     Remove(from);
@@ -167,7 +169,8 @@ platform::Status CPOIFile::Rebuild(const TypeOverride& change, const LayerDate& 
   if (!db_) return Dead();
   const std::string temp = SiblingTempPath(path_);
   platform::Status written;
-  platform::Status read = Read([&](CPoiDatabase& db) { written = WriteRebuiltFile(db, temp, path_, &change, date); });
+  platform::Status read =
+      Read([&](CPoiDatabase& db) { written = WriteRebuiltFile(db, temp, path_, &change, date); });
   if (!read.ok()) return read;
   if (!written.ok()) return written;
   platform::Status replaced = Close();

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "poi/handle/describe_file.h"
-#include "poi/types/internal_name.h"
 #include "platform/host_file.h"
 #include "poi/container/test_support.h"
+#include "poi/handle/describe_file.h"
+#include "poi/types/internal_name.h"
 #include "poi/types/type_store.h"
 
 namespace poi {
@@ -13,7 +13,8 @@ namespace {
 
 fw::CRef<CPoiBitmap> Pattern(int side, int seed) {
   fw::CRef<CPoiBitmap> b(new CPoiBitmap(side, side));
-  for (size_t i = 0; i < b->pixels().size(); ++i) b->pixels()[i] = static_cast<uint16_t>(i * 97 + seed);
+  for (size_t i = 0; i < b->pixels().size(); ++i)
+    b->pixels()[i] = static_cast<uint16_t>(i * 97 + seed);
   return b;
 }
 
@@ -24,7 +25,8 @@ class PoiHandleTest : public testing::TempFolderTest {
   fw::CRef<CPOIFile> Fresh(const std::string& name = "f.ppi") {
     return testing::ValueOf(CPOIFile::Create(Path(name)));
   }
-  static uint32_t AddType(CPOIFile& file, const std::string& internal_name, const char16_t* label, int seed) {
+  static uint32_t AddType(CPOIFile& file, const std::string& internal_name, const char16_t* label,
+                          int seed) {
     uint32_t t = 0;
     EXPECT_TRUE(testing::Changed(file.Change([&](CPoiDatabase& db) {
       TypeSpec spec;
@@ -39,15 +41,17 @@ class PoiHandleTest : public testing::TempFolderTest {
     return t;
   }
   static void AddPoi(CPOIFile& file, uint32_t t, int32_t x, int32_t y, const char16_t* name) {
-    EXPECT_TRUE(testing::Changed(file.Change(
-        [&](CPoiDatabase& db) { return db.AddPoi(t, x, y, PoiValuesOf({name, u"comment", u"", u"city", u"2024"})); })));
+    EXPECT_TRUE(testing::Changed(file.Change([&](CPoiDatabase& db) {
+      return db.AddPoi(t, x, y, PoiValuesOf({name, u"comment", u"", u"city", u"2024"}));
+    })));
   }
   // Two types of POIs spread so that the trees have inner nodes.
   fw::CRef<CPOIFile> Populated(const std::string& name = "f.ppi") {
     fw::CRef<CPOIFile> file = Fresh(name);
     AddType(*file, ComposeInternalName(u"Home", u"Paris"), u"Maison", 1);
     AddType(*file, ComposeInternalName(u"Work", u"Lyon"), u"Travail", 50);
-    for (int i = 0; i < 12; ++i) AddPoi(*file, i % 2, i * 1000003 - 5000000, i * 7000001 % 9000000, u"p");
+    for (int i = 0; i < 12; ++i)
+      AddPoi(*file, i % 2, i * 1000003 - 5000000, i * 7000001 % 9000000, u"p");
     return file;
   }
   std::vector<std::string> Folder() const {
@@ -78,7 +82,8 @@ TEST_F(PoiHandleTest, AFileLeftOpenByAWriterIsRefused) {
   Put(Path("f.ppi"), bytes);
   const platform::Result<fw::CRef<CPOIFile>> opened = CPOIFile::Open(Path("f.ppi"));
   ASSERT_FALSE(opened.ok());
-  EXPECT_NE(opened.status().ToString().find("f.ppi"), std::string::npos) << opened.status().ToString();
+  EXPECT_NE(opened.status().ToString().find("f.ppi"), std::string::npos)
+      << opened.status().ToString();
 }
 
 TEST_F(PoiHandleTest, CreateReplacesOnlyAFileNoOneHolds) {
@@ -143,7 +148,8 @@ TEST_F(PoiHandleTest, ARebuildThatCannotCarryATypeOverLeavesTheFileAlone) {
   EXPECT_EQ(Folder(), std::vector<std::string>{"f.ppi"});
   EXPECT_TRUE(testing::Ok(other->Close()));
   EXPECT_TRUE(testing::Ok(file->Rebuild(named, {2025, 1, 1})));
-  EXPECT_TRUE(testing::Ok(file->Read([](CPoiDatabase& db) { EXPECT_EQ(db.TypeInternalName(2), "a!\"%&b"); })));
+  EXPECT_TRUE(testing::Ok(
+      file->Read([](CPoiDatabase& db) { EXPECT_EQ(db.TypeInternalName(2), "a!\"%&b"); })));
 }
 
 }  // namespace

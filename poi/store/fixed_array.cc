@@ -78,14 +78,18 @@ void CFixedArray::ReadRuns(const std::vector<Run>& runs) const {
   ReadRanges(ranges);
 }
 
-void CFixedArray::ReadRanges(const std::vector<StreamRange>& ranges) const { store_->streams().ReadRanges(ranges); }
+void CFixedArray::ReadRanges(const std::vector<StreamRange>& ranges) const {
+  store_->streams().ReadRanges(ranges);
+}
 
 void CFixedArray::Write(uint32_t first, uint32_t n, const void* buffer) {
   CheckRange(first, n);
   store_->streams().Write(stream_, first * width_, n * width_, buffer);
 }
 
-void CFixedArray::Resize(uint32_t count) { store_->streams().SetStreamLength(stream_, ByteCount(count)); }
+void CFixedArray::Resize(uint32_t count) {
+  store_->streams().SetStreamLength(stream_, ByteCount(count));
+}
 
 void CFixedArray::Append(uint32_t n, const void* buffer) {
   const uint32_t count = Count();

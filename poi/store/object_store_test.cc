@@ -6,10 +6,10 @@
 
 #include "poi/container/block_store.h"
 #include "poi/container/bytes.h"
-#include "poi/store/fixed_array.h"
-#include "poi/store/paged_array.h"
 #include "poi/container/storage_error.h"
 #include "poi/container/test_support.h"
+#include "poi/store/fixed_array.h"
+#include "poi/store/paged_array.h"
 #include "poi/store/var_array.h"
 
 namespace poi {
@@ -41,8 +41,9 @@ TEST_F(ObjectStoreTest, NewStoreLaysOutRootAllocatorAndPools) {
   EXPECT_EQ(streams_->LastStream(), 63);
   uint8_t head[36];
   streams_->Read(0, 0, 36, head);
-  const uint8_t expected[36] = {0, 0, 0, 0, 0, 0, 0, 0, 20, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                0xFF, 0xFF, 0, 0, 0, 0, 20, 0, 0, 0, 16, 0, 0, 0, 1, 0, 0, 0};
+  const uint8_t expected[36] = {0,    0,    0,    0,    0,    0,    0,    0,    20, 0, 0, 0,
+                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0,  0, 0, 0,
+                                20,   0,    0,    0,    16,   0,    0,    0,    1,  0, 0, 0};
   EXPECT_EQ(0, memcmp(head, expected, 36));
   uint8_t entry[24];
   streams_->Read(1, 360, 24, entry);  // the 256-byte class
@@ -61,7 +62,7 @@ TEST_F(ObjectStoreTest, RequestsFallIntoTheirSizeClasses) {
   const struct {
     int64_t n;
     uint32_t class_size;
-  } cases[] = {{0, 16},    {1, 16},    {16, 16},   {17, 32},  {240, 240},
+  } cases[] = {{0, 16},    {1, 16},    {16, 16},   {17, 32},    {240, 240},
                {241, 256}, {256, 256}, {257, 512}, {4096, 4096}};
   for (const auto& c : cases) {
     const Address a = store_->Allocate(c.n);
@@ -204,7 +205,8 @@ TEST_F(ObjectStoreTest, PagedArrayKeepsChangesThroughDemandReadsAndAWholePass) {
     model.push_back(i * 3 + 1);
   }
   std::mt19937 rng(3);
-  for (const auto loading : {CPagedArray::Loading::kOnDemand, CPagedArray::Loading::kOnDemandThenWhole}) {
+  for (const auto loading :
+       {CPagedArray::Loading::kOnDemand, CPagedArray::Loading::kOnDemandThenWhole}) {
     CPagedArray p(a, loading);
     const uint32_t changed = rng() % p.Count();
     StoreU64(p.Mutable(changed), 77);

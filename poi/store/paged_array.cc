@@ -52,7 +52,8 @@ uint8_t* CPagedArray::LoadPage(uint32_t page) {
   const uint32_t stored = first < stored_count_ ? std::min(per_page_, stored_count_ - first) : 0;
   uint8_t* bytes = NewPage();
   if (stored > 0) array_.Read(first, stored, bytes);
-  std::memset(bytes + size_t{stored} * array_.width(), 0, size_t{per_page_ - stored} * array_.width());
+  std::memset(bytes + size_t{stored} * array_.width(), 0,
+              size_t{per_page_ - stored} * array_.width());
   pages_[page] = bytes;
   return bytes;
 }
@@ -88,7 +89,8 @@ void CPagedArray::ReadPages(const std::vector<uint32_t>& pages) {
     const uint32_t first = page * per_page_;
     const uint32_t stored = first < stored_count_ ? std::min(per_page_, stored_count_ - first) : 0;
     uint8_t* bytes = NewPage();
-    std::memset(bytes + size_t{stored} * array_.width(), 0, size_t{per_page_ - stored} * array_.width());
+    std::memset(bytes + size_t{stored} * array_.width(), 0,
+                size_t{per_page_ - stored} * array_.width());
     if (stored > 0) runs.push_back({first, stored, bytes});
     pages_[page] = bytes;
   }

@@ -115,7 +115,7 @@ std::string CVarArray::ReadText(uint32_t index) const {
 }
 
 bool CVarArray::ReadItems(const std::vector<uint32_t>& indexes, std::vector<uint8_t>* bytes,
-                         std::vector<uint32_t>* ends) const {
+                          std::vector<uint32_t>* ends) const {
   std::vector<StreamRange> ranges;
   if (!PlanItems(indexes, bytes, ends, &ranges)) return false;
   data_.ReadRanges(ranges);
@@ -123,7 +123,7 @@ bool CVarArray::ReadItems(const std::vector<uint32_t>& indexes, std::vector<uint
 }
 
 bool CVarArray::PlanItems(const std::vector<uint32_t>& indexes, std::vector<uint8_t>* bytes,
-                         std::vector<uint32_t>* ends, std::vector<StreamRange>* ranges) const {
+                          std::vector<uint32_t>* ends, std::vector<StreamRange>* ranges) const {
   const uint32_t count = Count();
   for (uint32_t index : indexes) {
     if (index >= count) return false;
@@ -161,8 +161,8 @@ bool CVarArray::AppendItem(uint32_t n, const void* data) {
   // In a sound list the last offset is the end of the data; a damaged one
   // must not make the data grow to what it claims.
   if (total != data_.Count()) {
-    RaiseDataError(data_.store()->streams().path() + ": list offsets end at " + std::to_string(total) +
-                   " but its data holds " + std::to_string(data_.Count()));
+    RaiseDataError(data_.store()->streams().path() + ": list offsets end at " +
+                   std::to_string(total) + " but its data holds " + std::to_string(data_.Count()));
   }
   const uint32_t limit = short_offsets_ ? kShortLimit : UINT32_MAX;
   if (n > limit - total || (short_offsets_ && count >= 65536)) return false;

@@ -9,7 +9,8 @@ uint32_t CColumnTable::HeaderSize() const {
   return kRecordHeaderSize + 8 * static_cast<uint32_t>(specs_.size() + extra_.size());
 }
 
-CColumnTable CColumnTable::Create(CObjectStore* store, std::vector<ColumnSpec> columns, uint32_t extra) {
+CColumnTable CColumnTable::Create(CObjectStore* store, std::vector<ColumnSpec> columns,
+                                  uint32_t extra) {
   CColumnTable t;
   t.store_ = store;
   t.specs_ = std::move(columns);
@@ -32,13 +33,14 @@ CColumnTable CColumnTable::Create(CObjectStore* store, std::vector<ColumnSpec> c
     }
     column.Store(&header[kRecordHeaderSize + 8 * c]);
   }
-  for (uint32_t e = 0; e < extra; ++e) Address{}.Store(&header[kRecordHeaderSize + 8 * (t.specs_.size() + e)]);
+  for (uint32_t e = 0; e < extra; ++e)
+    Address{}.Store(&header[kRecordHeaderSize + 8 * (t.specs_.size() + e)]);
   store->Write(t.address_, size, header.data());
   return t;
 }
 
-CColumnTable CColumnTable::Open(CObjectStore* store, Address address, std::vector<ColumnSpec> columns,
-                              uint32_t extra) {
+CColumnTable CColumnTable::Open(CObjectStore* store, Address address,
+                                std::vector<ColumnSpec> columns, uint32_t extra) {
   CColumnTable t;
   t.store_ = store;
   t.address_ = address;

@@ -31,7 +31,9 @@ CLayerTextStore CLayerTextStore::Open(CObjectStore* store, Address address) {
   t.entries_ = CFixedArray::Open(store, Address::Load(header + 12), 4);
   t.data_ = CFixedArray::Open(store, Address::Load(header + 20), 1);
   t.split_ = LoadU32(header + 28);
-  if (t.split_ == 0 || t.split_ > 31) RaiseDataError(store->streams().path() + ": layer text store with split " + std::to_string(t.split_));
+  if (t.split_ == 0 || t.split_ > 31)
+    RaiseDataError(store->streams().path() + ": layer text store with split " +
+                   std::to_string(t.split_));
   return t;
 }
 

@@ -15,7 +15,8 @@ constexpr uint32_t kLeafCapacity = 4;
 // deeper path only comes from a damaged tree.
 constexpr int kDeepestLevel = 40;
 
-void WriteRecord(CObjectStore* store, Address at, const std::vector<Address>& fields, uint32_t size) {
+void WriteRecord(CObjectStore* store, Address at, const std::vector<Address>& fields,
+                 uint32_t size) {
   std::vector<uint8_t> bytes(size, 0xFF);
   at.Store(bytes.data());
   StoreU32(&bytes[8], size);
@@ -27,8 +28,9 @@ void WriteRecord(CObjectStore* store, Address at, const std::vector<Address>& fi
 
 CPoiTable::~CPoiTable() = default;
 
-std::unique_ptr<CPoiTable> CPoiTable::Create(CObjectStore* store, const std::vector<LayoutEntry>& layout,
-                                           uint32_t fixed_width) {
+std::unique_ptr<CPoiTable> CPoiTable::Create(CObjectStore* store,
+                                             const std::vector<LayoutEntry>& layout,
+                                             uint32_t fixed_width) {
   std::unique_ptr<CPoiTable> t(new CPoiTable());
   t->store_ = store;
   t->layout_ = layout;
@@ -56,10 +58,11 @@ std::unique_ptr<CPoiTable> CPoiTable::Create(CObjectStore* store, const std::vec
     column_list.Append(1, b);
   }
   t->free_pois_ = CFixedArray::Create(store, 4);
-  WriteRecord(store, record_store,
-              {points.address(), tags.address(), t->fixed_.is_open() ? t->fixed_.address() : Address{},
-               column_list.address(), t->free_pois_.address()},
-              kRecordStoreSize);
+  WriteRecord(
+      store, record_store,
+      {points.address(), tags.address(), t->fixed_.is_open() ? t->fixed_.address() : Address{},
+       column_list.address(), t->free_pois_.address()},
+      kRecordStoreSize);
   t->points_ = CPagedArray(points, CPagedArray::Loading::kOnDemandThenWhole);
 
   CFixedArray layout_array = CFixedArray::Create(store, 8);
@@ -96,7 +99,7 @@ std::unique_ptr<CPoiTable> CPoiTable::Open(CObjectStore* store, Address address)
   store->Read(Address::Load(header + 20), kNodeStoreSize, nodes);
   t->free_nodes_ = CFixedArray::Open(store, Address::Load(nodes + 12), 4);
   t->nodes_ = CPagedArray(CFixedArray::Open(store, Address::Load(nodes + 20), kNodeSize),
-                         CPagedArray::Loading::kOnDemandThenWhole);
+                          CPagedArray::Loading::kOnDemandThenWhole);
   if (t->root_ == 0 || t->root_ > t->nodes_.Count()) {
     RaiseDataError(store->streams().path() + ": POI table without its root node");
   }
@@ -104,7 +107,7 @@ std::unique_ptr<CPoiTable> CPoiTable::Open(CObjectStore* store, Address address)
   uint8_t records[kRecordStoreSize];
   store->Read(Address::Load(header + 28), kRecordStoreSize, records);
   t->points_ = CPagedArray(CFixedArray::Open(store, Address::Load(records + 12), 8),
-                          CPagedArray::Loading::kOnDemandThenWhole);
+                           CPagedArray::Loading::kOnDemandThenWhole);
   const Address fixed = Address::Load(records + 28);
   if (!fixed.IsNull()) t->fixed_ = CFixedArray::Open(store, fixed);
   const CFixedArray column_list = CFixedArray::Open(store, Address::Load(records + 36), 8);
@@ -156,7 +159,8 @@ uint32_t CPoiTable::NewLeaf() {
   if (free > 0) {
     number = free_nodes_.GetU32(free - 1);
     free_nodes_.Resize(free - 1);
-    if (number == 0 || number > nodes_.Count()) RaiseDataError(store_->streams().path() + ": free node out of range");
+    if (number == 0 || number > nodes_.Count())
+      RaiseDataError(store_->streams().path() + ": free node out of range");
   } else {
     number = nodes_.Append() + 1;
   }
@@ -192,13 +196,14 @@ int64_t CPoiTable::Find(int32_t x, int32_t y) {
 }
 
 uint32_t CPoiTable::Add(int32_t x, int32_t y, const std::vector<uint8_t>& fixed_part,
-                       const std::vector<std::vector<uint8_t>>& items) {
+                        const std::vector<std::vector<uint8_t>>& items) {
   uint32_t poi;
   const uint32_t free = free_pois_.Count();
   if (free > 0) {
     poi = free_pois_.GetU32(free - 1);
     free_pois_.Resize(free - 1);
-    if (poi >= points_.Count()) RaiseDataError(store_->streams().path() + ": free POI number out of range");
+    if (poi >= points_.Count())
+      RaiseDataError(store_->streams().path() + ": free POI number out of range");
     if (fixed_.is_open()) fixed_.Write(poi, 1, fixed_part.data());
     for (size_t c = 0; c < columns_.size(); ++c) {
       columns_[c].SetItem(poi, static_cast<uint32_t>(items[c].size()), items[c].data());
@@ -303,7 +308,8 @@ bool CPoiTable::Walk(const Box& query, const Visitor& visit) {
 }
 
 uint64_t CPoiTable::CountNode(uint32_t number, const Box& box, const Box& query, int depth) {
-  if (depth >= kDeepestLevel) RaiseDataError(store_->streams().path() + ": quadtree deeper than any valid one");
+  if (depth >= kDeepestLevel)
+    RaiseDataError(store_->streams().path() + ": quadtree deeper than any valid one");
   const Node n = GetNode(number);
   // A subtree whose box lies inside the query is counted without a visit,
   // and a leaf without reading its coordinates.
@@ -335,7 +341,7 @@ std::vector<uint8_t> CPoiTable::FixedPart(uint32_t poi) const {
 }
 
 void CPoiTable::PlanFixedParts(const std::vector<uint32_t>& pois, std::vector<uint8_t>* bytes,
-                              std::vector<StreamRange>* ranges) const {
+                               std::vector<StreamRange>* ranges) const {
   const uint32_t width = fixed_width();
   bytes->resize(pois.size() * width);
   if (width == 0) return;
@@ -352,7 +358,9 @@ void CPoiTable::PlanFixedParts(const std::vector<uint32_t>& pois, std::vector<ui
   fixed_.AddRuns(runs, ranges);
 }
 
-void CPoiTable::ReadPlanned(const std::vector<StreamRange>& ranges) const { store_->streams().ReadRanges(ranges); }
+void CPoiTable::ReadPlanned(const std::vector<StreamRange>& ranges) const {
+  store_->streams().ReadRanges(ranges);
+}
 
 std::vector<uint8_t> CPoiTable::ValueItem(uint32_t column, uint32_t poi) const {
   return columns_[column].ReadItem(poi);
@@ -367,7 +375,8 @@ bool CPoiTable::Delete(int32_t x, int32_t y) {
   Box box = kWorldBox;
   uint32_t number = root_;
   for (;;) {
-    if (path.size() >= kDeepestLevel) RaiseDataError(store_->streams().path() + ": quadtree deeper than any valid one");
+    if (path.size() >= kDeepestLevel)
+      RaiseDataError(store_->streams().path() + ": quadtree deeper than any valid one");
     const Node n = GetNode(number);
     if (n.leaf == 1) break;
     const int q = DescendQuadrant(&box, x, y);
@@ -399,7 +408,8 @@ bool CPoiTable::Delete(int32_t x, int32_t y) {
     Node parent = GetNode(path.back().number);
     parent.entry[path.back().quadrant] = 0;
     PutNode(path.back().number, parent);
-    const bool childless = !parent.entry[0] && !parent.entry[1] && !parent.entry[2] && !parent.entry[3];
+    const bool childless =
+        !parent.entry[0] && !parent.entry[1] && !parent.entry[2] && !parent.entry[3];
     emptied = childless && path.back().number != root_ ? path.back().number : 0;
     if (emptied != 0) path.pop_back();
   }

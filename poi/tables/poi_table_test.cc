@@ -99,8 +99,10 @@ TEST_F(PoiTableTest, WalksAndCountsMatchABruteForceModel) {
   std::set<std::pair<int32_t, int32_t>> points;
   while (points.size() < 3000) {
     // Clustered points make deep trees; a few land on the world's edges.
-    const int32_t x = points.size() % 500 == 0 ? kWorldBox.x1 - static_cast<int32_t>(points.size()) : near(rng);
-    const int32_t y = points.size() % 700 == 0 ? kWorldBox.y0 + static_cast<int32_t>(points.size()) : near(rng);
+    const int32_t x =
+        points.size() % 500 == 0 ? kWorldBox.x1 - static_cast<int32_t>(points.size()) : near(rng);
+    const int32_t y =
+        points.size() % 700 == 0 ? kWorldBox.y0 + static_cast<int32_t>(points.size()) : near(rng);
     if (points.insert({x, y}).second) Add(x, y);
   }
   int deleted = 0;

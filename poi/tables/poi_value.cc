@@ -26,17 +26,24 @@ fw::CRef<CPoiValue> NewPoiValue(uint32_t type_code) {
     case kValueSByte:
     case kValueInt16:
     case kValueInt32:
-    case kValueInt32MinusOne: return new CIntegerValue(type_code);
+    case kValueInt32MinusOne:
+      return new CIntegerValue(type_code);
     case kValuePair:
-    case kValueOptionalPair: return new CPairValue(type_code);
-    case kValueFloat: return new CFloatValue();
+    case kValueOptionalPair:
+      return new CPairValue(type_code);
+    case kValueFloat:
+      return new CFloatValue();
     case kValueShortText:
     case kValueNarrowText:
     case kValueByteBlock:
-    case kValueUtf8Text: return new CTextValue(type_code);
-    case kValueEntryText: return new CEntryTextValue();
-    case kValueBlockText: return new CBlockTextValue();
-    default: return nullptr;
+    case kValueUtf8Text:
+      return new CTextValue(type_code);
+    case kValueEntryText:
+      return new CEntryTextValue();
+    case kValueBlockText:
+      return new CBlockTextValue();
+    default:
+      return nullptr;
   }
 }
 
@@ -50,10 +57,18 @@ fw::CRef<CPoiValue> ParsePoiValue(uint32_t type_code, const uint8_t* bytes, size
 
 CIntegerValue::CIntegerValue(uint32_t type_code) : code_(type_code) {
   switch (type_code) {
-    case kValueUByte: width_ = 1, null_ = 255; break;
-    case kValueSByte: width_ = 1, null_ = 127; break;
-    case kValueInt16: width_ = 2, null_ = 0x7FFF; break;
-    case kValueInt32: width_ = 4, null_ = 0x7FFFFFFF; break;
+    case kValueUByte:
+      width_ = 1, null_ = 255;
+      break;
+    case kValueSByte:
+      width_ = 1, null_ = 127;
+      break;
+    case kValueInt16:
+      width_ = 2, null_ = 0x7FFF;
+      break;
+    case kValueInt32:
+      width_ = 4, null_ = 0x7FFFFFFF;
+      break;
     default:
       assert(type_code == kValueInt32MinusOne && "not an integer kind");
       width_ = 4, null_ = -1;
@@ -64,9 +79,15 @@ CIntegerValue::CIntegerValue(uint32_t type_code) : code_(type_code) {
 
 uint32_t CIntegerValue::Serialize(uint8_t* out) const {
   switch (width_) {
-    case 1: out[0] = static_cast<uint8_t>(value_); break;
-    case 2: StoreU16(out, static_cast<uint16_t>(value_)); break;
-    default: StoreU32(out, static_cast<uint32_t>(value_)); break;
+    case 1:
+      out[0] = static_cast<uint8_t>(value_);
+      break;
+    case 2:
+      StoreU16(out, static_cast<uint16_t>(value_));
+      break;
+    default:
+      StoreU32(out, static_cast<uint32_t>(value_));
+      break;
   }
   return width_;
 }
@@ -74,10 +95,18 @@ uint32_t CIntegerValue::Serialize(uint8_t* out) const {
 int64_t CIntegerValue::Deserialize(const uint8_t* in, size_t available) {
   if (available < width_) return -1;
   switch (code_) {
-    case kValueUByte: value_ = in[0]; break;
-    case kValueSByte: value_ = static_cast<int8_t>(in[0]); break;
-    case kValueInt16: value_ = static_cast<int16_t>(LoadU16(in)); break;
-    default: value_ = LoadI32(in); break;
+    case kValueUByte:
+      value_ = in[0];
+      break;
+    case kValueSByte:
+      value_ = static_cast<int8_t>(in[0]);
+      break;
+    case kValueInt16:
+      value_ = static_cast<int16_t>(LoadU16(in));
+      break;
+    default:
+      value_ = LoadI32(in);
+      break;
   }
   return width_;
 }

@@ -51,10 +51,14 @@ TEST(CPoiValue, NullValuesSerializeAsTheirMarkers) {
 
 TEST(CPoiValue, ValuesRoundTripAndShortInputIsRefused) {
   const std::vector<fw::CRef<CPoiValue>> values = {
-      new CIntegerValue(kValueSByte, -5),          new CIntegerValue(kValueInt16, -300),
-      new CIntegerValue(kValueInt32MinusOne, 7),   new CPairValue(kValuePair, 1, -2),
-      new CPairValue(kValueOptionalPair, 16, 17),  new CFloatValue(1.5f),
-      new CTextValue(kValueShortText, "abc"),      new CTextValue(kValueByteBlock, std::string("\0\1", 2)),
+      new CIntegerValue(kValueSByte, -5),
+      new CIntegerValue(kValueInt16, -300),
+      new CIntegerValue(kValueInt32MinusOne, 7),
+      new CPairValue(kValuePair, 1, -2),
+      new CPairValue(kValueOptionalPair, 16, 17),
+      new CFloatValue(1.5f),
+      new CTextValue(kValueShortText, "abc"),
+      new CTextValue(kValueByteBlock, std::string("\0\1", 2)),
       new CTextValue(kValueUtf8Text, "Caf\xC3\xA9"),
   };
   for (const fw::CRef<CPoiValue>& v : values) {
@@ -65,7 +69,8 @@ TEST(CPoiValue, ValuesRoundTripAndShortInputIsRefused) {
     EXPECT_FALSE(back->IsNull());
     EXPECT_FALSE(ParsePoiValue(v->TypeCode(), bytes.data(), bytes.size() - 1)) << v->TypeCode();
   }
-  EXPECT_EQ(Hex(CPairValue(kValueOptionalPair, 16, 17).SerializeToBytes()), "00 00 00 00 10 00 00 00 11 00 00 00");
+  EXPECT_EQ(Hex(CPairValue(kValueOptionalPair, 16, 17).SerializeToBytes()),
+            "00 00 00 00 10 00 00 00 11 00 00 00");
   // A length that claims more than there is.
   const uint8_t claim[] = {10, 0, 0, 0, 'a'};
   EXPECT_FALSE(ParsePoiValue(kValueUtf8Text, claim, sizeof claim));
@@ -74,7 +79,9 @@ TEST(CPoiValue, ValuesRoundTripAndShortInputIsRefused) {
 TEST(CPoiValue, Utf8TextReplacesLoneSurrogatesAndMalformedBytes) {
   const char16_t wide[] = {u'A', 0xD800, u'B', 0xD83D, 0xDE00, 0};
   fw::CRef<CTextValue> v = CTextValue::FromWide(fw::CWideString(wide));
-  EXPECT_EQ(v->bytes(), "A\xEF\xBF\xBD" "B\xF0\x9F\x98\x80");
+  EXPECT_EQ(v->bytes(),
+            "A\xEF\xBF\xBD"
+            "B\xF0\x9F\x98\x80");
   const char16_t expected[] = {u'A', 0xFFFD, u'B', 0xD83D, 0xDE00, 0};
   EXPECT_TRUE(v->AsWide() == fw::CWideString(expected));
   CTextValue bad(kValueUtf8Text, "x\xC3");

@@ -39,7 +39,8 @@ bool CWalkBatch::ReadValues(const CPoiTable& table, const std::vector<LayoutEntr
   source_.assign(wanted.size(), 0);
   column_count_ = 0;
   fixed_width_ = table.fixed_width();
-  if (std::none_of(wanted.begin(), wanted.end(), [](const LayoutEntry& e) { return e.place >= 0; })) return true;
+  if (std::none_of(wanted.begin(), wanted.end(), [](const LayoutEntry& e) { return e.place >= 0; }))
+    return true;
   Sort();
   ranges_.clear();
   // A column for each wanted value at most, made before any is planned, so

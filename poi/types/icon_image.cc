@@ -19,9 +19,13 @@ std::vector<uint8_t> Header(uint32_t format, const CPoiBitmap& bitmap, size_t to
 }
 
 // The run-length word of a pixel, without the run flag.
-uint16_t RunWord(uint16_t pixel) { return static_cast<uint16_t>((pixel & 0xFFC0) | (pixel & 0x1F) << 1); }
+uint16_t RunWord(uint16_t pixel) {
+  return static_cast<uint16_t>((pixel & 0xFFC0) | (pixel & 0x1F) << 1);
+}
 
-uint16_t RunPixel(uint16_t word) { return static_cast<uint16_t>((word & 0xFFC0) | ((word & 0xFF) >> 1 & 0x1F)); }
+uint16_t RunPixel(uint16_t word) {
+  return static_cast<uint16_t>((word & 0xFFC0) | ((word & 0xFF) >> 1 & 0x1F));
+}
 
 }  // namespace
 

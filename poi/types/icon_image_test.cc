@@ -31,7 +31,8 @@ TEST(IconImage, OneColourIconIsOneRunOf19Bytes) {
 }
 
 TEST(IconImage, IconWithoutEqualNeighboursIsStoredRaw) {
-  fw::CRef<CPoiBitmap> icon = Filled(16, 16, [](int x, int y) { return static_cast<uint16_t>((y * 16 + x) << 6); });
+  fw::CRef<CPoiBitmap> icon =
+      Filled(16, 16, [](int x, int y) { return static_cast<uint16_t>((y * 16 + x) << 6); });
   const std::vector<uint8_t> stored = EncodeIcon(*icon);
   ASSERT_EQ(stored.size(), 528u);
   EXPECT_EQ(LoadU32(&stored[0]), kIconRaw);
@@ -55,7 +56,8 @@ TEST(IconImage, RunLengthFormLosesOnlyTheLowestGreenBitAndSplitsLongRuns) {
 }
 
 TEST(IconImage, DamagedImagesDecodeSafely) {
-  fw::CRef<CPoiBitmap> icon = Filled(16, 16, [](int x, int) { return static_cast<uint16_t>(x * 0x0841); });
+  fw::CRef<CPoiBitmap> icon =
+      Filled(16, 16, [](int x, int) { return static_cast<uint16_t>(x * 0x0841); });
   std::vector<uint8_t> raw = EncodeRawIcon(*icon);
   // Cut short: the pixels there are decode, the rest stays blank.
   fw::CRef<CPoiBitmap> cut = DecodeIcon(raw.data(), 16 + 20);

@@ -48,7 +48,8 @@ bool IsBitmapSize(int width, int height) {
 
 uint16_t Rgb888To565(uint32_t rgb) {
   const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-  return static_cast<uint16_t>((r * 31 + 127) / 255 << 11 | (g * 63 + 127) / 255 << 5 | (b * 31 + 127) / 255);
+  return static_cast<uint16_t>((r * 31 + 127) / 255 << 11 | (g * 63 + 127) / 255 << 5 |
+                               (b * 31 + 127) / 255);
 }
 
 uint32_t Rgb565To888(uint16_t pixel) {
@@ -57,10 +58,12 @@ uint32_t Rgb565To888(uint16_t pixel) {
 }
 
 fw::CRef<CPoiBitmap> BitmapFromRgb(int width, int height, const uint32_t* pixels, int want_width,
-                                  int want_height) {
-  if (!pixels || !IsBitmapSize(width, height) || !IsBitmapSize(want_width, want_height)) return nullptr;
+                                   int want_height) {
+  if (!pixels || !IsBitmapSize(width, height) || !IsBitmapSize(want_width, want_height))
+    return nullptr;
   fw::CRef<CPoiBitmap> bitmap(new CPoiBitmap(width, height));
-  std::transform(pixels, pixels + static_cast<size_t>(width) * height, bitmap->pixels().begin(), Rgb888To565);
+  std::transform(pixels, pixels + static_cast<size_t>(width) * height, bitmap->pixels().begin(),
+                 Rgb888To565);
   if (width == want_width && height == want_height) return bitmap;
   return Resample(*bitmap, want_width, want_height);
 }

@@ -42,7 +42,8 @@ TEST(CPoiBitmap, BitmapOfTheAskedSizeIsCopiedUnchanged) {
 TEST(CPoiBitmap, A32By32RampResampledTo16By16KeepsTheRamp) {
   fw::CRef<CPoiBitmap> source(new CPoiBitmap(32, 32));
   for (int y = 0; y < 32; ++y) {
-    for (int x = 0; x < 32; ++x) source->Set(x, y, static_cast<uint16_t>(x << 11 | (y * 2) << 5 | 7));
+    for (int x = 0; x < 32; ++x)
+      source->Set(x, y, static_cast<uint16_t>(x << 11 | (y * 2) << 5 | 7));
   }
   fw::CRef<CPoiBitmap> out = Resample(*source, 16, 16);
   ASSERT_EQ(out->width(), 16);

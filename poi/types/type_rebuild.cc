@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "poi/container/block_store.h"
-#include "poi/types/internal_name.h"
 #include "poi/container/storage_error.h"
+#include "poi/types/internal_name.h"
 
 namespace poi {
 namespace {
@@ -79,8 +79,9 @@ bool AddPois(CPoiDatabase& db, uint32_t t, const std::vector<PoiRecord>& pois) {
   return true;
 }
 
-platform::Status WriteRebuiltFile(CPoiDatabase& source, const std::string& path, const std::string& final_name,
-                                  const TypeOverride* change, const LayerDate& date) {
+platform::Status WriteRebuiltFile(CPoiDatabase& source, const std::string& path,
+                                  const std::string& final_name, const TypeOverride* change,
+                                  const LayerDate& date) {
   platform::Result<fw::CRef<CBlockStore>> streams = CBlockStore::Create(path);
   if (!streams.ok()) return streams.status();
   std::unique_ptr<CPoiDatabase> target;
@@ -98,13 +99,15 @@ platform::Status WriteRebuiltFile(CPoiDatabase& source, const std::string& path,
     for (uint32_t t = 0; t < source.TypeCount(); ++t) {
       TypeSpec spec;
       if (!CarryOverSpec(source, t, change, &spec)) {
-        return discard(platform::Status(platform::StatusCode::kInvalidArgument,
-                                        "the internal name of type " + std::to_string(t) + " has no separator"));
+        return discard(platform::Status(
+            platform::StatusCode::kInvalidArgument,
+            "the internal name of type " + std::to_string(t) + " has no separator"));
       }
       const uint32_t created = CreateType(*target, spec, date);
       if (!CopyPois(source, t, *target, created)) {
-        return discard(platform::Status(platform::StatusCode::kInvalidArgument,
-                                        "a POI of type " + std::to_string(t) + " could not be copied"));
+        return discard(
+            platform::Status(platform::StatusCode::kInvalidArgument,
+                             "a POI of type " + std::to_string(t) + " could not be copied"));
       }
     }
     target->Close();

@@ -19,13 +19,15 @@ std::string LabelEntryName(const std::string& code) {
 
 int32_t StoreIcon(CPoiDatabase& db, const fw::CRef<CPoiBitmap>& icon, int side) {
   if (!icon) return -1;
-  fw::CRef<CPoiBitmap> sized = icon->width() == side && icon->height() == side ? icon : Resample(*icon, side, side);
+  fw::CRef<CPoiBitmap> sized =
+      icon->width() == side && icon->height() == side ? icon : Resample(*icon, side, side);
   const std::vector<uint8_t> image = EncodeIcon(*sized);
   const CTextValue value(kValueByteBlock, std::string(image.begin(), image.end()));
   return static_cast<int32_t>(db.AddValue(value));
 }
 
-AttributeDef Definition(const std::string& name, uint32_t type_code, const CPoiValue* default_value) {
+AttributeDef Definition(const std::string& name, uint32_t type_code,
+                        const CPoiValue* default_value) {
   AttributeDef def;
   def.name = name;
   def.type_code = type_code;
@@ -49,7 +51,8 @@ int32_t IconValueNumber(const CPoiDatabase& db, uint32_t t, const char* attribut
   return variant == 0 ? pair->first() : pair->second();
 }
 
-fw::CRef<CPoiBitmap> ReadIcon(const CPoiDatabase& db, uint32_t t, const char* attribute, int variant) {
+fw::CRef<CPoiBitmap> ReadIcon(const CPoiDatabase& db, uint32_t t, const char* attribute,
+                              int variant) {
   const std::vector<uint8_t> bytes = StoredIconBytes(db, t, attribute, variant);
   if (bytes.empty()) return nullptr;
   return DecodeIcon(bytes.data(), bytes.size());
@@ -65,7 +68,8 @@ LayerDate LocalDate() {
 }
 
 uint32_t CreateType(CPoiDatabase& db, const TypeSpec& spec, const LayerDate& date) {
-  const uint32_t t = db.AddType(spec.kind, spec.internal_name, spec.entity_name, spec.languages, kTypeFlags);
+  const uint32_t t =
+      db.AddType(spec.kind, spec.internal_name, spec.entity_name, spec.languages, kTypeFlags);
   const int32_t icon = StoreIcon(db, spec.icon, kIconSide);
   const int32_t large_icon = StoreIcon(db, spec.large_icon, kLargeIconSide);
   const int32_t folder_icon = StoreIcon(db, spec.folder_icon, kIconSide);
@@ -80,8 +84,10 @@ uint32_t CreateType(CPoiDatabase& db, const TypeSpec& spec, const LayerDate& dat
   tagged += u"{int}";
   for (const std::string& code : spec.languages) {
     db.AddPoiAttribute(t, Definition(LabelEntryName(code), kValueUtf8Text, &null_text));
-    const std::optional<fw::CWideString> part = TaggedPart(tagged, fw::Utf8ToWide(code), kBraceTagsAnyCase);
-    values.push_back(part ? fw::CRef<CPoiValue>(CTextValue::FromWide(*part)) : new CTextValue(kValueUtf8Text));
+    const std::optional<fw::CWideString> part =
+        TaggedPart(tagged, fw::Utf8ToWide(code), kBraceTagsAnyCase);
+    values.push_back(part ? fw::CRef<CPoiValue>(CTextValue::FromWide(*part))
+                          : new CTextValue(kValueUtf8Text));
   }
   db.AddPoiAttribute(t, Definition(kIconNames, kValueOptionalPair, icons.get()));
   db.AddPoiAttribute(t, Definition(kFolderIconName, kValueOptionalPair, folder.get()));
@@ -93,7 +99,8 @@ uint32_t CreateType(CPoiDatabase& db, const TypeSpec& spec, const LayerDate& dat
     stored.push_back(static_cast<uint32_t>(values.size()));
     db.AddPoiAttribute(t, Definition(name, date_value ? kValueNarrowText : kValueUtf8Text,
                                      date_value ? &null_date : &null_text));
-    values.push_back(date_value ? new CTextValue(kValueNarrowText) : new CTextValue(kValueUtf8Text));
+    values.push_back(date_value ? new CTextValue(kValueNarrowText)
+                                : new CTextValue(kValueUtf8Text));
   }
   db.SetTypeValues(t, values);
   db.AddLayer(t, "INT", date.year, date.month, date.day, 0, stored);
@@ -103,7 +110,8 @@ uint32_t CreateType(CPoiDatabase& db, const TypeSpec& spec, const LayerDate& dat
 fw::CWideString StoredLabel(const CPoiDatabase& db, uint32_t t, const std::string& code) {
   const std::optional<AttributeRef> label = db.FindAttribute(t, "TYPE_LABEL");
   if (!label) return {};
-  const fw::CRef<CPoiValue> value = TypeLevelValue(db, t, label->descriptive ? "TYPE_LABEL@" + code : "TYPE_LABEL");
+  const fw::CRef<CPoiValue> value =
+      TypeLevelValue(db, t, label->descriptive ? "TYPE_LABEL@" + code : "TYPE_LABEL");
   return value && value->IsText() ? value->AsWide() : fw::CWideString();
 }
 
@@ -119,7 +127,8 @@ fw::CWideString TypeLabel(const CPoiDatabase& db, uint32_t t, const fw::CWideStr
   return StoredLabel(db, t, fw::WideToUtf8(upper));
 }
 
-std::vector<uint8_t> StoredIconBytes(const CPoiDatabase& db, uint32_t t, const char* attribute, int variant) {
+std::vector<uint8_t> StoredIconBytes(const CPoiDatabase& db, uint32_t t, const char* attribute,
+                                     int variant) {
   const int32_t number = IconValueNumber(db, t, attribute, variant);
   if (number < 0) return {};
   const fw::CRef<CPoiValue> image = db.Value(static_cast<uint32_t>(number));
@@ -132,15 +141,18 @@ fw::CRef<CPoiBitmap> TypeIcon(const CPoiDatabase& db, uint32_t t, int variant) {
   return ReadIcon(db, t, "TYPE_ICON", variant);
 }
 
-fw::CRef<CPoiBitmap> FolderIcon(const CPoiDatabase& db, uint32_t t) { return ReadIcon(db, t, kFolderIconName, 0); }
+fw::CRef<CPoiBitmap> FolderIcon(const CPoiDatabase& db, uint32_t t) {
+  return ReadIcon(db, t, kFolderIconName, 0);
+}
 
 }  // namespace poi
 
 namespace poi {
 
 std::vector<fw::CRef<CPoiValue>> PoiValuesOf(const PoiTexts& texts) {
-  return {CTextValue::FromWide(texts.name), CTextValue::FromWide(texts.comment), CTextValue::FromWide(texts.street),
-          CTextValue::FromWide(texts.city), CTextValue::Narrow(texts.date)};
+  return {CTextValue::FromWide(texts.name), CTextValue::FromWide(texts.comment),
+          CTextValue::FromWide(texts.street), CTextValue::FromWide(texts.city),
+          CTextValue::Narrow(texts.date)};
 }
 
 }  // namespace poi

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "icon_image.h"
-#include "poi/types/internal_name.h"
-#include "poi/database/poi_file.h"
 #include "poi/container/test_support.h"
+#include "poi/database/poi_file.h"
+#include "poi/types/internal_name.h"
 
 namespace poi {
 namespace {
@@ -18,7 +18,8 @@ fw::CRef<CPoiBitmap> Solid(int side, uint16_t pixel) {
 
 fw::CRef<CPoiBitmap> Pattern(int side) {
   fw::CRef<CPoiBitmap> b(new CPoiBitmap(side, side));
-  for (size_t i = 0; i < b->pixels().size(); ++i) b->pixels()[i] = static_cast<uint16_t>(i * 97 + 1);
+  for (size_t i = 0; i < b->pixels().size(); ++i)
+    b->pixels()[i] = static_cast<uint16_t>(i * 97 + 1);
   return b;
 }
 
@@ -55,11 +56,13 @@ TEST_F(TypeStoreTest, ANewTypeHasItsRowsAttributesValuesAndLayer) {
   EXPECT_EQ(db_->TypeLanguages(t), std::vector<std::string>{"INT"});
   std::vector<std::string> names;
   for (uint32_t a : db_->TypePoiAttributes(t)) names.push_back(db_->Attribute(a).name);
-  EXPECT_EQ(names, (std::vector<std::string>{"TYPE_LABEL@INT|USER_TYPE_LABEL@INT",
-                                             "TYPE_ICON|USER_TYPE_ICON|POI_ICON", "FOLDER_ICON", "POI_NAME",
-                                             "POI_COMMENT", "POI_STREET", "POI_CITY", "POI_DATE"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{
+                "TYPE_LABEL@INT|USER_TYPE_LABEL@INT", "TYPE_ICON|USER_TYPE_ICON|POI_ICON",
+                "FOLDER_ICON", "POI_NAME", "POI_COMMENT", "POI_STREET", "POI_CITY", "POI_DATE"}));
   ASSERT_EQ(db_->TypeDescriptiveAttributes(t).size(), 1u);
-  EXPECT_EQ(db_->Attribute(db_->TypeDescriptiveAttributes(t)[0]).name, "TYPE_LABEL|USER_TYPE_LABEL");
+  EXPECT_EQ(db_->Attribute(db_->TypeDescriptiveAttributes(t)[0]).name,
+            "TYPE_LABEL|USER_TYPE_LABEL");
   const auto values = db_->TypeValues(t);
   ASSERT_EQ(values.size(), 8u);
   EXPECT_EQ(values[0]->RawText(), "Hotel");
@@ -97,7 +100,8 @@ TEST_F(TypeStoreTest, LabelsAreReadPerLanguageCode) {
       {tagged, u"ENG", u""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(fw::WideToUtf8(TypeLabel(*db_, c.type, c.code)), fw::WideToUtf8(fw::CWideString(c.label)))
+    EXPECT_EQ(fw::WideToUtf8(TypeLabel(*db_, c.type, c.code)),
+              fw::WideToUtf8(fw::CWideString(c.label)))
         << c.type << " " << fw::WideToUtf8(fw::CWideString(c.code));
   }
 }
@@ -119,8 +123,8 @@ TEST_F(TypeStoreTest, InternalNamesComposeAndSplitThroughCodePage1252) {
 TEST_F(TypeStoreTest, IconsAreStoredAtTheirSizeAndReadBack) {
   TypeSpec spec;
   spec.internal_name = "a!\"%&b";
-  spec.icon = Pattern(32);           // resampled to 16x16
-  spec.large_icon = Pattern(23);     // stored as is
+  spec.icon = Pattern(32);        // resampled to 16x16
+  spec.large_icon = Pattern(23);  // stored as is
   spec.folder_icon = Solid(16, 0xABCD);
   const uint32_t t = CreateType(*db_, spec, {2024, 1, 1});
   const std::vector<uint8_t> icon = StoredIconBytes(*db_, t, "TYPE_ICON", 0);

@@ -48,7 +48,8 @@ class HostProgramsTest : public cli::testing::CommandTest {
     for (char** e = environ; *e; ++e) {
       const std::string v = *e;
       const std::string name = v.substr(0, v.find('='));
-      if (!env.count(name) && name != "DISPLAY" && name != "WAYLAND_DISPLAY") variables.push_back(v);
+      if (!env.count(name) && name != "DISPLAY" && name != "WAYLAND_DISPLAY")
+        variables.push_back(v);
     }
     for (const auto& [name, value] : env) variables.push_back(name + "=" + Expand(value));
     std::vector<char*> argv, envp;
@@ -61,11 +62,14 @@ class HostProgramsTest : public cli::testing::CommandTest {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     pid_t pid = 0;
     Outcome outcome;
-    const int spawned = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int spawned =
+        posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(spawned, 0) << binary;
     if (spawned != 0) return outcome;
@@ -93,29 +97,66 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"zdb", {"list", "--frob"}, {"list", "{DIR}/missing.zdb"},
+    {"zdb",
+     {"list", "--frob"},
+     {"list", "{DIR}/missing.zdb"},
      "cannot open {DIR}/missing.zdb: No such file or directory",
-     {"create", "{DIR}/existing", "{DIR}/src"}, "existing", "{DIR}/existing exists (--force replaces it)", {}},
-    {"rdb", {"list", "--frob"}, {"get", "{DIR}/missing.rdb", "e", "k"},
-     "cannot open {DIR}/missing.rdb: No such file or directory",
-     {"build", "{DIR}/existing", "{DIR}/klb_PND.skn"}, "existing", "{DIR}/existing exists (--force replaces it)", {}},
-    {"cedev", {"log", "--frob"}, {"log", "{DIR}/missing"}, "{DIR}/missing: No such file or directory",
-     {"new", "{DIR}/card"}, "card/Kelbrin/Kelbrin.exe",
-     "{DIR}/card is not empty; a new device needs an empty or new folder", {}},
-    {"bankview", {"--frob", "{DIR}/sheets"}, {"{DIR}/sheets", "--fonts", "{DIR}/missing.bank"},
-     "cannot open {DIR}/missing.bank: No such file or directory", {"{DIR}/sheets"}, "sheets/fonts.png",
-     "{DIR}/sheets/fonts.png exists (--force replaces it)", {}},
-    {"gallery", {"--frob"}, {"{DIR}/missing.skn"}, "cannot open {DIR}/missing.skn: No such file or directory", {},
-     "shots/normal.png", "{DIR}/shots/normal.png exists (--force replaces it)",
-     {{"CEDEV_DISPLAY", "headless"}, {"CEDEV_INPUT", "{DIR}/script.txt"}, {"CEDEV_SCREENSHOTS", "{DIR}/shots"}}},
-    {"tarsel", {"list", "--frob"}, {"info", "{DIR}/missing.ppi"},
-     "cannot open {DIR}/missing.ppi: No such file or directory",
-     {"export", "{DIR}/src/a.txt", "0", "{DIR}/existing"}, "existing", "{DIR}/existing exists (--force replaces it)",
+     {"create", "{DIR}/existing", "{DIR}/src"},
+     "existing",
+     "{DIR}/existing exists (--force replaces it)",
      {}},
-    {"samplecard", {"--frob", "{DIR}/card"}, {"{DIR}/new-card", "--rdb", "{DIR}/missing.rdb"},
-     "cannot open {DIR}/missing.rdb: No such file or directory", {"{DIR}/card"}, "card/Kelbrin/Kelbrin.exe",
-     "{DIR}/card holds a product card already ({DIR}/card/Kelbrin/Kelbrin.exe); --force writes the new card "
-     "over it", {}},
+    {"rdb",
+     {"list", "--frob"},
+     {"get", "{DIR}/missing.rdb", "e", "k"},
+     "cannot open {DIR}/missing.rdb: No such file or directory",
+     {"build", "{DIR}/existing", "{DIR}/klb_PND.skn"},
+     "existing",
+     "{DIR}/existing exists (--force replaces it)",
+     {}},
+    {"cedev",
+     {"log", "--frob"},
+     {"log", "{DIR}/missing"},
+     "{DIR}/missing: No such file or directory",
+     {"new", "{DIR}/card"},
+     "card/Kelbrin/Kelbrin.exe",
+     "{DIR}/card is not empty; a new device needs an empty or new folder",
+     {}},
+    {"bankview",
+     {"--frob", "{DIR}/sheets"},
+     {"{DIR}/sheets", "--fonts", "{DIR}/missing.bank"},
+     "cannot open {DIR}/missing.bank: No such file or directory",
+     {"{DIR}/sheets"},
+     "sheets/fonts.png",
+     "{DIR}/sheets/fonts.png exists (--force replaces it)",
+     {}},
+    {"gallery",
+     {"--frob"},
+     {"{DIR}/missing.skn"},
+     "cannot open {DIR}/missing.skn: No such file or directory",
+     {},
+     "shots/normal.png",
+     "{DIR}/shots/normal.png exists (--force replaces it)",
+     {{"CEDEV_DISPLAY", "headless"},
+      {"CEDEV_INPUT", "{DIR}/script.txt"},
+      {"CEDEV_SCREENSHOTS", "{DIR}/shots"}}},
+    {"tarsel",
+     {"list", "--frob"},
+     {"info", "{DIR}/missing.ppi"},
+     "cannot open {DIR}/missing.ppi: No such file or directory",
+     {"export", "{DIR}/src/a.txt", "0", "{DIR}/existing"},
+     "existing",
+     "{DIR}/existing exists (--force replaces it)",
+     {}},
+    {"samplecard",
+     {"--frob", "{DIR}/card"},
+     {"{DIR}/new-card", "--rdb", "{DIR}/missing.rdb"},
+     "cannot open {DIR}/missing.rdb: No such file or directory",
+     {"{DIR}/card"},
+     "card/Kelbrin/Kelbrin.exe",
+     "{DIR}/card holds a product card already ({DIR}/card/Kelbrin/Kelbrin.exe); --force writes the "
+     "new card "
+     "over it",
+     {}},
 };
 
 TEST_F(HostProgramsTest, EveryProgramAnswersAsPeopleExpect) {

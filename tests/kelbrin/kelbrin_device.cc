@@ -1,10 +1,10 @@
 #include "kelbrin_device.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <gtest/gtest.h>
 
 #include "platform/host_file.h"
 
@@ -30,7 +30,8 @@ int System(const std::string& command) {
   return 128 + WTERMSIG(status);
 }
 
-void ListFiles(const std::string& root, const std::string& relative, std::vector<std::string>* out) {
+void ListFiles(const std::string& root, const std::string& relative,
+               std::vector<std::string>* out) {
   std::vector<platform::HostEntry> entries;
   platform::ListDirectory(root + (relative.empty() ? "" : "/" + relative), &entries);
   for (const platform::HostEntry& e : entries) {
@@ -55,28 +56,31 @@ KelbrinDevice::KelbrinDevice(const std::string& profile, samplecard::Options car
     : folder_(TempFolder("kelbrin-")) {
   // cedev new wants an empty or missing folder.
   platform::RemoveTree(folder_);
-  if (System(Quote(KLB_BIN_DIR "/cedev") + " new " + Quote(folder_) + " --profile " + Quote(profile) +
-             " >/dev/null") != 0) {
+  if (System(Quote(KLB_BIN_DIR "/cedev") + " new " + Quote(folder_) + " --profile " +
+             Quote(profile) + " >/dev/null") != 0) {
     ADD_FAILURE() << "cedev new failed";
   }
   card.out = Host("cards/Storage Card");
   if (card.rdb.empty()) {
-    card.rdb = std::string(KLB_CONTENT_DIR) + (profile == "km42" ? "/320x240" : "/480x272") + "/Kelbrin.rdb";
+    card.rdb = std::string(KLB_CONTENT_DIR) + (profile == "km42" ? "/320x240" : "/480x272") +
+               "/Kelbrin.rdb";
   }
   std::string why;
   if (!samplecard::MakeSampleCard(card, &why)) ADD_FAILURE() << why;
 }
 
 KelbrinDevice::KelbrinDevice(const KelbrinDevice& other) : folder_(TempFolder("kelbrin-")) {
-  if (System("cp -a " + Quote(other.folder_) + "/. " + Quote(folder_)) != 0) ADD_FAILURE() << "cannot copy";
+  if (System("cp -a " + Quote(other.folder_) + "/. " + Quote(folder_)) != 0)
+    ADD_FAILURE() << "cannot copy";
 }
 
 KelbrinDevice::~KelbrinDevice() { platform::RemoveTree(folder_); }
 
-int KelbrinDevice::Run(const std::string& switches, const std::string& environment, int seconds) const {
-  return System("timeout -k 5 " + std::to_string(seconds) + " env CEDEV_DISPLAY=headless " + environment + " " +
-                Quote(KLB_BIN_DIR "/cedev") + " run " + Quote(folder_) + " '\\Storage Card\\Kelbrin\\Kelbrin.exe' " +
-                switches + " >/dev/null 2>&1");
+int KelbrinDevice::Run(const std::string& switches, const std::string& environment,
+                       int seconds) const {
+  return System("timeout -k 5 " + std::to_string(seconds) + " env CEDEV_DISPLAY=headless " +
+                environment + " " + Quote(KLB_BIN_DIR "/cedev") + " run " + Quote(folder_) +
+                " '\\Storage Card\\Kelbrin\\Kelbrin.exe' " + switches + " >/dev/null 2>&1");
 }
 
 std::string KelbrinDevice::Read(const std::string& relative) const {
@@ -85,7 +89,9 @@ std::string KelbrinDevice::Read(const std::string& relative) const {
   return data;
 }
 
-bool KelbrinDevice::Exists(const std::string& relative) const { return platform::PathExists(Host(relative)); }
+bool KelbrinDevice::Exists(const std::string& relative) const {
+  return platform::PathExists(Host(relative));
+}
 
 void KelbrinDevice::Write(const std::string& relative, const std::string& data) const {
   const std::string path = Host(relative);
@@ -116,8 +122,8 @@ std::vector<std::pair<std::string, std::string>> UnpackWithZdb(const KelbrinDevi
                                                                const std::string& archive) {
   const std::string folder = TempFolder("zdb-");
   std::vector<std::pair<std::string, std::string>> files;
-  if (System(Quote(KLB_BIN_DIR "/zdb") + " extract " + Quote(device.Host(archive)) + " " + Quote(folder) +
-             " >/dev/null") != 0) {
+  if (System(Quote(KLB_BIN_DIR "/zdb") + " extract " + Quote(device.Host(archive)) + " " +
+             Quote(folder) + " >/dev/null") != 0) {
     ADD_FAILURE() << "zdb extract " << archive << " failed";
   }
   std::vector<std::string> names;

@@ -3,13 +3,13 @@
 // the install completes; and memory budgets too small to install. Never a
 // hang, never a crash, status 0 or 1, nothing written outside the product's
 // places, no version of an update component whose install did not complete.
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <map>
 #include <mutex>
 #include <regex>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "formats/package_archive_writer.h"
 #include "kelbrin_device.h"
@@ -110,7 +110,8 @@ class FaultSweep : public ::testing::TestWithParam<const char*> {
       // A pulled card keeps what was being written on it when it went; the
       // device's own storage keeps no part of a file.
       if (path.rfind("root/", 0) == 0) {
-        EXPECT_FALSE(path.ends_with(".klbtmp") || path.ends_with(".part")) << where << ": left " << path;
+        EXPECT_FALSE(path.ends_with(".klbtmp") || path.ends_with(".part"))
+            << where << ": left " << path;
       }
     }
     for (const auto& [path, data] : before) {
@@ -122,26 +123,35 @@ class FaultSweep : public ::testing::TestWithParam<const char*> {
     EXPECT_FALSE(device.Exists("root/DiskOnChip/Kelbrin_demo_check")) << where;
 
     // A version stands only for a complete install.
-    const bool component = registry.find("[HKEY_LOCAL_MACHINE\\System\\Orvanta\\ORVSYSTEM]\n\"VersionOrvN\"") !=
-                           std::string::npos;
+    const bool component =
+        registry.find("[HKEY_LOCAL_MACHINE\\System\\Orvanta\\ORVSYSTEM]\n\"VersionOrvN\"") !=
+        std::string::npos;
     if (component) {
-      EXPECT_EQ(device.Read("root/Windows/orvnav.dll"), PackageFile(package_, "ORVSYSTEM/new/orvnav.dll")) << where;
-      EXPECT_EQ(device.Read("root/Windows/new_gpsdrv.dll"), PackageFile(package_, "ORVSYSTEM/overwrite/gpsdrv.dll"))
+      EXPECT_EQ(device.Read("root/Windows/orvnav.dll"),
+                PackageFile(package_, "ORVSYSTEM/new/orvnav.dll"))
           << where;
-      EXPECT_NE(registry.find("\"\\\\Windows\\\\new_gpsdrv.dll\"=\"\\\\Windows\\\\gpsdrv.dll\""), std::string::npos)
+      EXPECT_EQ(device.Read("root/Windows/new_gpsdrv.dll"),
+                PackageFile(package_, "ORVSYSTEM/overwrite/gpsdrv.dll"))
+          << where;
+      EXPECT_NE(registry.find("\"\\\\Windows\\\\new_gpsdrv.dll\"=\"\\\\Windows\\\\gpsdrv.dll\""),
+                std::string::npos)
           << where;
       EXPECT_NE(log.find("exit\t\\Windows\\wceload.exe\t0\n"), std::string::npos) << where;
     }
-    if (registry.find("[HKEY_LOCAL_MACHINE\\System\\Orvanta\\DEMO_FLASH]\n\"VersionOrvN\"") != std::string::npos) {
-      for (const auto& [name, data] : demo_) EXPECT_EQ(device.Read("root/Orv Data/demo_flash/" + name), data) << where;
+    if (registry.find("[HKEY_LOCAL_MACHINE\\System\\Orvanta\\DEMO_FLASH]\n\"VersionOrvN\"") !=
+        std::string::npos) {
+      for (const auto& [name, data] : demo_)
+        EXPECT_EQ(device.Read("root/Orv Data/demo_flash/" + name), data) << where;
     }
     // An incomplete update is tried again by the next run (checked for a
     // share of the runs: each costs a whole install).
     if (!component && n % 16 == 0) {
       device.Write("device.log", "");
       EXPECT_EQ(device.Run("/INSTALL"), 0) << where;
-      EXPECT_NE(device.Registry().find("[HKEY_LOCAL_MACHINE\\System\\Orvanta\\ORVSYSTEM]\n\"VersionOrvN\"=dword:00000001"),
-                std::string::npos)
+      EXPECT_NE(
+          device.Registry().find(
+              "[HKEY_LOCAL_MACHINE\\System\\Orvanta\\ORVSYSTEM]\n\"VersionOrvN\"=dword:00000001"),
+          std::string::npos)
           << where << ": not retried";
     }
 
@@ -185,7 +195,8 @@ TEST_P(FaultSweep, EveryNUntilTheInstallCompletes) {
 
 INSTANTIATE_TEST_SUITE_P(Kelbrin, FaultSweep, ::testing::Values("pull-card", "full-at"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param) == "pull-card" ? "CardPulled" : "DiskFull";
+                           return std::string(info.param) == "pull-card" ? "CardPulled"
+                                                                         : "DiskFull";
                          });
 
 // A memory budget too small for the install ends the program with 1 and no
@@ -201,7 +212,9 @@ TEST(KelbrinMemory, TooLittleMemoryEndsWithOneAndNoRestart) {
     many.emplace_back("tiles\\" + std::to_string(i / 100) + "\\t" + std::to_string(i), "x");
   }
   std::string why;
-  ASSERT_TRUE(formats::WritePackageFile(prepared.Host("cards/Storage Card/Nuvexa/Pocket.zdb"), many, &why)) << why;
+  ASSERT_TRUE(
+      formats::WritePackageFile(prepared.Host("cards/Storage Card/Nuvexa/Pocket.zdb"), many, &why))
+      << why;
   const struct {
     const char* budget;
     bool updated;  // the update ran before memory ran out
@@ -215,7 +228,8 @@ TEST(KelbrinMemory, TooLittleMemoryEndsWithOneAndNoRestart) {
     const std::string log = device.Log();
     EXPECT_EQ(log.find("reboot"), std::string::npos) << c.budget << "\n" << log;
     EXPECT_EQ(log.find("wceload") != std::string::npos, c.updated) << c.budget << "\n" << log;
-    EXPECT_NE(log.find("exit\t\\Storage Card\\Kelbrin\\Kelbrin.exe\t1\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("exit\t\\Storage Card\\Kelbrin\\Kelbrin.exe\t1\n"), std::string::npos)
+        << log;
   }
   EXPECT_EQ(prepared.Run("/INSTALL"), 0) << "memory = 32M";
   EXPECT_NE(prepared.Log().find("reboot\n"), std::string::npos);

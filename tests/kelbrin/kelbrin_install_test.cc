@@ -1,9 +1,9 @@
 // The installer run unattended on sample cards, checked from outside: the
 // device folder, the registry and the device log.
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "formats/preferences_writer.h"
 #include "kelbrin_device.h"
@@ -29,10 +29,12 @@ std::string InstalledPrefs(formats::PrefsImage image, int keyboard) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-void ExpectUnpacked(const KelbrinDevice& device, const std::string& package, const std::string& folder) {
+void ExpectUnpacked(const KelbrinDevice& device, const std::string& package,
+                    const std::string& folder) {
   const auto files = UnpackWithZdb(device, package);
   ASSERT_FALSE(files.empty()) << package;
-  for (const auto& [name, data] : files) EXPECT_EQ(device.Read(folder + name), data) << package << ": " << name;
+  for (const auto& [name, data] : files)
+    EXPECT_EQ(device.Read(folder + name), data) << package << ": " << name;
 }
 
 void WritePoiFiles(const KelbrinDevice& device) {
@@ -63,14 +65,17 @@ TEST_P(UnattendedInstall, BringsEverythingInPlace) {
   ExpectUnpacked(device, std::string(kCard) + "Nuvexa/Common.zdb", kProgramFolder);
   ExpectUnpacked(device, std::string(kCard) + "Nuvexa/Pocket.zdb", kProgramFolder);
   ExpectUnpacked(device, std::string(kCard) + "Nuvexa/RondelPocket.zdb", kProgramFolder);
-  for (const char* item : {"Resources.rdb", "GUI3.rdb", "GUI3Common.rdb", "CBCommon.zdb", "CBNav.zdb", "CBWeather.zdb",
-                           "CBMyOrv.zdb", "CBTrafic.zdb", "CBSize1.zdb", "CBSize2.zdb", "CBSize4.zdb"}) {
+  for (const char* item :
+       {"Resources.rdb", "GUI3.rdb", "GUI3Common.rdb", "CBCommon.zdb", "CBNav.zdb", "CBWeather.zdb",
+        "CBMyOrv.zdb", "CBTrafic.zdb", "CBSize1.zdb", "CBSize2.zdb", "CBSize4.zdb"}) {
     EXPECT_EQ(device.Read(std::string(kProgramFolder) + "resources/" + item),
               device.Read(std::string(kCard) + "Nuvexa/" + item))
         << item;
   }
-  EXPECT_EQ(device.Read("root/DiskOnChip/Speech/Sound.zdb"), device.Read(std::string(kCard) + "Nuvexa/Sound.zdb"));
-  EXPECT_EQ(device.Read("root/DiskOnChip/Speech/Speech.zdb"), device.Read(std::string(kCard) + "Nuvexa/EN.zdb"));
+  EXPECT_EQ(device.Read("root/DiskOnChip/Speech/Sound.zdb"),
+            device.Read(std::string(kCard) + "Nuvexa/Sound.zdb"));
+  EXPECT_EQ(device.Read("root/DiskOnChip/Speech/Speech.zdb"),
+            device.Read(std::string(kCard) + "Nuvexa/EN.zdb"));
   EXPECT_FALSE(device.Exists(std::string(kCard) + "Kelbrin/TURNRIGHTMIDDLE.SND"));
 
   // Preferences, shortcut, registry.
@@ -83,7 +88,8 @@ TEST_P(UnattendedInstall, BringsEverythingInPlace) {
   EXPECT_EQ(device.Read("root/Windows/Start Menu/Programs/Orvanta Navigation.lnk"),
             "46#\"\\Program Files\\Orvanta\\Navigation\\Nuvexa.exe\"");
   const std::string registry = device.Registry();
-  EXPECT_NE(registry.find("[HKEY_LOCAL_MACHINE\\Software\\Orvanta\\Navigation]\n\"SDMountingFolder\"=\"Storage Card\"\n"),
+  EXPECT_NE(registry.find("[HKEY_LOCAL_MACHINE\\Software\\Orvanta\\Navigation]"
+                          "\n\"SDMountingFolder\"=\"Storage Card\"\n"),
             std::string::npos)
       << registry;
 
@@ -99,18 +105,22 @@ TEST_P(UnattendedInstall, BringsEverythingInPlace) {
   if (update) {
     const auto package = UnpackWithZdb(device, std::string(kCard) + "Kelbrin/update_rom.zdb");
     for (const auto& [name, data] : package) {
-      const char* placed = name == "ORVSYSTEM/new/orvnav.dll"         ? "root/Windows/orvnav.dll"
-                           : name == "ORVSYSTEM/overwrite/gpsdrv.dll" ? "root/Windows/new_gpsdrv.dll"
-                           : name == "Pravex.exe"                     ? "root/Windows/Pravex.exe"
-                                                                      : nullptr;
+      const char* placed = name == "ORVSYSTEM/new/orvnav.dll" ? "root/Windows/orvnav.dll"
+                           : name == "ORVSYSTEM/overwrite/gpsdrv.dll"
+                               ? "root/Windows/new_gpsdrv.dll"
+                           : name == "Pravex.exe" ? "root/Windows/Pravex.exe"
+                                                  : nullptr;
       if (placed != nullptr) {
         EXPECT_EQ(device.Read(placed), data) << name;
       }
     }
-    EXPECT_NE(registry.find("[HKEY_LOCAL_MACHINE\\System\\Orvanta\\ORVSYSTEM]\n\"VersionOrvN\"=dword:00000001\n"),
-              std::string::npos)
+    EXPECT_NE(
+        registry.find(
+            "[HKEY_LOCAL_MACHINE\\System\\Orvanta\\ORVSYSTEM]\n\"VersionOrvN\"=dword:00000001\n"),
+        std::string::npos)
         << registry;
-    EXPECT_NE(registry.find("\"\\\\Windows\\\\new_gpsdrv.dll\"=\"\\\\Windows\\\\gpsdrv.dll\""), std::string::npos)
+    EXPECT_NE(registry.find("\"\\\\Windows\\\\new_gpsdrv.dll\"=\"\\\\Windows\\\\gpsdrv.dll\""),
+              std::string::npos)
         << registry;
   } else {
     EXPECT_EQ(registry.find("ORVSYSTEM"), std::string::npos);
@@ -128,15 +138,19 @@ TEST_P(UnattendedInstall, BringsEverythingInPlace) {
                          "externapi\tCloseRdsDevice\n";
   if (update) {
     expected +=
-        "start\t\\Windows\\wceload.exe\t/noaskdest /noui \"\\DiskOnChip\\update_rom_zdb\\ORVSYSTEM\\ORVSYSTEM.cab\"\n"
+        "start\t\\Windows\\wceload.exe\t/noaskdest /noui "
+        "\"\\DiskOnChip\\update_rom_zdb\\ORVSYSTEM\\ORVSYSTEM.cab\"\n"
         "exit\t\\Windows\\wceload.exe\t0\n"
         "start\t\\Windows\\Pravex.exe\t\n"
         "exit\t\\Windows\\Pravex.exe\t0\n";
   }
-  expected += "start\t\\Program Files\\Orvanta\\Navigation\\Satquill.exe\tsilent\n"
-              "exit\t\\Program Files\\Orvanta\\Navigation\\Satquill.exe\t0\n"
-              "externapi\tUpdateSplashScreen\t\\Storage Card\\Kelbrin\\" + std::string(c.splash) + "\t0\n"
-              "externapi\tCDS_OP_EN\t0\n";
+  expected +=
+      "start\t\\Program Files\\Orvanta\\Navigation\\Satquill.exe\tsilent\n"
+      "exit\t\\Program Files\\Orvanta\\Navigation\\Satquill.exe\t0\n"
+      "externapi\tUpdateSplashScreen\t\\Storage Card\\Kelbrin\\" +
+      std::string(c.splash) +
+      "\t0\n"
+      "externapi\tCDS_OP_EN\t0\n";
   if (update) expected += "reboot\n";
   expected += "exit\t" + program + "\t0\n";
   EXPECT_EQ(device.Log(), expected);
@@ -170,7 +184,8 @@ TEST(Kelbrin, TheDefaultsFileCarriesIntoThePreferences) {
   earlier.text_pairs = {{"home", "Place Bellecour"}};
   earlier.items = {3, 1};
   const std::vector<uint8_t> bytes = earlier.Encode();
-  device.Write(std::string(kProgramFolder) + "DEFAULT.BIN", std::string(bytes.begin(), bytes.end()));
+  device.Write(std::string(kProgramFolder) + "DEFAULT.BIN",
+               std::string(bytes.begin(), bytes.end()));
   ASSERT_EQ(device.Run("/INSTALL"), 0);
   EXPECT_EQ(device.Read(std::string(kProgramFolder) + "PREFS.BIN"), InstalledPrefs(earlier, 2));
 }
@@ -181,7 +196,8 @@ TEST(Kelbrin, ADefaultsFileThatDoesNotReadLeavesTheDefaults) {
   earlier.Set("9.keyboard", 2).SetText("1.text", "Lyon");
   std::vector<uint8_t> bytes = earlier.Encode();
   bytes.resize(bytes.size() - 3);  // cut short
-  device.Write(std::string(kProgramFolder) + "DEFAULT.BIN", std::string(bytes.begin(), bytes.end()));
+  device.Write(std::string(kProgramFolder) + "DEFAULT.BIN",
+               std::string(bytes.begin(), bytes.end()));
   ASSERT_EQ(device.Run("/INSTALL"), 0);
   EXPECT_EQ(device.Read(std::string(kProgramFolder) + "PREFS.BIN"), InstalledPrefs({}, 0));
 }
@@ -206,7 +222,8 @@ TEST(Kelbrin, ResourcesThatDoNotLoadEndTheProgramWithOne) {
   EXPECT_EQ(device.Run("/INSTALL"), 1);
   EXPECT_TRUE(device.Exists("root/DiskOnChip/OrvNav_POIs/PPOIS.PPI"));
   EXPECT_FALSE(device.Exists(std::string(kProgramFolder) + "PREFS.BIN"));
-  EXPECT_NE(device.Log().find("exit\t\\Storage Card\\Kelbrin\\Kelbrin.exe\t1\n"), std::string::npos) << device.Log();
+  EXPECT_NE(device.Log().find("exit\t\\Storage Card\\Kelbrin\\Kelbrin.exe\t1\n"), std::string::npos)
+      << device.Log();
 }
 
 // With the navigation software's window on the screen, the installer brings
@@ -216,18 +233,21 @@ TEST(Kelbrin, TheNavigationSoftwareRunningStopsTheInstaller) {
   WritePoiFiles(device);
   device.AddIniLine("programs", "Nuvexa.exe = @navstub");
   device.Write(std::string(kProgramFolder) + "Nuvexa.exe", "the navigation software");
-  platform::Result<std::unique_ptr<platform::Device>> opened = platform::Device::Open(device.folder());
+  platform::Result<std::unique_ptr<platform::Device>> opened =
+      platform::Device::Open(device.folder());
   ASSERT_TRUE(opened.ok()) << opened.status().ToString();
   std::unique_ptr<platform::Device> handle = std::move(*opened);
   setenv("CEDEV_BIN", KLB_BIN_DIR, 1);
   std::unique_ptr<platform::DeviceProcess> navigation;
   std::string error;
-  ASSERT_EQ(platform::StartDeviceProgram(*handle, u"\\Program Files\\Orvanta\\Navigation\\Nuvexa.exe", u"30",
-                                         &navigation, &error),
-            platform::FsStatus::kOk)
+  ASSERT_EQ(
+      platform::StartDeviceProgram(*handle, u"\\Program Files\\Orvanta\\Navigation\\Nuvexa.exe",
+                                   u"30", &navigation, &error),
+      platform::FsStatus::kOk)
       << error;
   platform::TopLevelWindow window;
-  for (int i = 0; i < 500 && !platform::FindTopLevelWindow(*handle, u"SWApplicationWindow", &window); ++i) {
+  for (int i = 0;
+       i < 500 && !platform::FindTopLevelWindow(*handle, u"SWApplicationWindow", &window); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_TRUE(platform::FindTopLevelWindow(*handle, u"SWApplicationWindow", &window));

@@ -1,6 +1,5 @@
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include "platform/device_process.h"
 #include "platform/test_device.h"
@@ -17,7 +16,8 @@ TEST(MemoryExhaustion, EndsADeviceProgramWithStatusOne) {
   for (const char16_t* how : {u"heap", u"huge", u"blocks"}) {
     std::unique_ptr<DeviceProcess> process;
     std::string why;
-    ASSERT_EQ(StartDeviceProgram(td.device(), u"\\hog.exe", how, &process, &why), FsStatus::kOk) << why;
+    ASSERT_EQ(StartDeviceProgram(td.device(), u"\\hog.exe", how, &process, &why), FsStatus::kOk)
+        << why;
     EXPECT_EQ(process->Wait(), 1) << std::string(how, how + 4);
   }
   EXPECT_EQ(td.Log(),

@@ -67,10 +67,11 @@ RunResult RunWizard(const KelbrinDevice& device, const Script& script, int secon
   platform::MakeDirectories(run.shots);
   device.Write("script.txt", script.Text());
   const std::string command =
-      "timeout -k 5 " + std::to_string(seconds) + " env CEDEV_DISPLAY=headless CEDEV_INPUT=" +
-      Quote(device.Host("script.txt")) + " CEDEV_SCREENSHOTS=" + Quote(run.shots) +
-      " CEDEV_AUDIO_OUT=" + Quote(device.Host("sound.wav")) + " " + Quote(KLB_BIN_DIR "/cedev") + " run " +
-      Quote(device.folder()) + " '\\Storage Card\\Kelbrin\\Kelbrin.exe' >/dev/null 2>" +
+      "timeout -k 5 " + std::to_string(seconds) +
+      " env CEDEV_DISPLAY=headless CEDEV_INPUT=" + Quote(device.Host("script.txt")) +
+      " CEDEV_SCREENSHOTS=" + Quote(run.shots) +
+      " CEDEV_AUDIO_OUT=" + Quote(device.Host("sound.wav")) + " " + Quote(KLB_BIN_DIR "/cedev") +
+      " run " + Quote(device.folder()) + " '\\Storage Card\\Kelbrin\\Kelbrin.exe' >/dev/null 2>" +
       Quote(device.Host("errors.txt"));
   const int status = std::system(command.c_str());
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -102,7 +103,8 @@ std::vector<std::string> SpeakerSwitches(const KelbrinDevice& device) {
 // The samples of a WAV file as sox reads them: signed 16-bit, raw.
 std::string SamplesBySox(const KelbrinDevice& device, const std::string& wav) {
   const std::string raw = device.Host("sound.raw");
-  const std::string command = "sox " + Quote(device.Host(wav)) + " -t raw -e signed-integer -b 16 " + Quote(raw);
+  const std::string command =
+      "sox " + Quote(device.Host(wav)) + " -t raw -e signed-integer -b 16 " + Quote(raw);
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   return device.Read("sound.raw");
 }
@@ -134,8 +136,8 @@ struct Tour {
   int keyboard;
   std::vector<int> volume_keys;
   int volume;
-  int tests;  // volume tests
-  int hour_moves;  // negative: HOUR_UP
+  int tests;         // volume tests
+  int hour_moves;    // negative: HOUR_UP
   int minute_moves;  // negative: MINUTE_DOWN
   int hour, minute;
   const char* update = "";  // device models of a system update on the card: the reboot notice ends
@@ -143,13 +145,109 @@ struct Tour {
 
 // Three languages on each skin; speech synthesis on both.
 const Tour kTours[] = {
-    {"french_speech_480", "unit-k3", 1, 1, true, {"EN", "FR", "GE"}, "", 0x02000001, "KEYB_DOWN", 1,
-     {117, 117, 118}, 58982, 2, 2, 3, 14, 57, "5"},
-    {"german_320", "km42", 2, 3, false, {"EN", "GE"}, "LANG_UP", 2, "KEYB_UP", 2, {118}, 45875, 1, -1, -5, 11, 5},
-    {"czech_480", "unit-k3", 6, 14, false, {"PL", "CZ"}, "LANG_UP", 13, "KEYB_DOWN", 1, {117}, 58981, 1, 9, 0, 21, 0},
-    {"french_speech_320", "km42", 1, 1, true, {"FR"}, "LANG_DOWN", 1, "KEYB_UP", 2, {118, 118}, 39322, 1, 0, 1, 12, 59},
-    {"german_speech_480", "unit-k3", 2, 3, true, {"GE", "EN"}, "", 0x02000003, "KEYB_DOWN", 1, {}, 52428, 1, 12, 30, 0, 30},
-    {"czech_320", "km42", 6, 14, false, {"CZ"}, "", 14, "KEYB_DOWN", 1, {118}, 45875, 2, -12, -59, 0, 59},
+    {"french_speech_480",
+     "unit-k3",
+     1,
+     1,
+     true,
+     {"EN", "FR", "GE"},
+     "",
+     0x02000001,
+     "KEYB_DOWN",
+     1,
+     {117, 117, 118},
+     58982,
+     2,
+     2,
+     3,
+     14,
+     57,
+     "5"},
+    {"german_320",
+     "km42",
+     2,
+     3,
+     false,
+     {"EN", "GE"},
+     "LANG_UP",
+     2,
+     "KEYB_UP",
+     2,
+     {118},
+     45875,
+     1,
+     -1,
+     -5,
+     11,
+     5},
+    {"czech_480",
+     "unit-k3",
+     6,
+     14,
+     false,
+     {"PL", "CZ"},
+     "LANG_UP",
+     13,
+     "KEYB_DOWN",
+     1,
+     {117},
+     58981,
+     1,
+     9,
+     0,
+     21,
+     0},
+    {"french_speech_320",
+     "km42",
+     1,
+     1,
+     true,
+     {"FR"},
+     "LANG_DOWN",
+     1,
+     "KEYB_UP",
+     2,
+     {118, 118},
+     39322,
+     1,
+     0,
+     1,
+     12,
+     59},
+    {"german_speech_480",
+     "unit-k3",
+     2,
+     3,
+     true,
+     {"GE", "EN"},
+     "",
+     0x02000003,
+     "KEYB_DOWN",
+     1,
+     {},
+     52428,
+     1,
+     12,
+     30,
+     0,
+     30},
+    {"czech_320",
+     "km42",
+     6,
+     14,
+     false,
+     {"CZ"},
+     "",
+     14,
+     "KEYB_DOWN",
+     1,
+     {118},
+     45875,
+     2,
+     -12,
+     -59,
+     0,
+     59},
 };
 
 class WizardTour : public ::testing::TestWithParam<Tour> {};
@@ -192,10 +290,17 @@ TEST_P(WizardTour, EveryPageTakesItsChoiceAndTheDeviceShowsIt) {
 
   // PREFS.BIN holds every answer.
   formats::PrefsImage prefs;
-  prefs.Set("9.time_format", 1).Set("9.interface_language", t.language).Set("9.keyboard", t.keyboard);
+  prefs.Set("9.time_format", 1)
+      .Set("9.interface_language", t.language)
+      .Set("9.keyboard", t.keyboard);
   if (t.language == 1) prefs.Set("9.flag4", 0);
-  prefs.SetText("3.text2", "UND").Set("4.distance_unit", 1).Set("6.voice_language", t.voice_language);
-  prefs.Set("0.a", 1).Set("0.b", 2).Set("6.voice_guidance", 0).Set("6.volume", t.volume * 100 / 65535);
+  prefs.SetText("3.text2", "UND")
+      .Set("4.distance_unit", 1)
+      .Set("6.voice_language", t.voice_language);
+  prefs.Set("0.a", 1)
+      .Set("0.b", 2)
+      .Set("6.voice_guidance", 0)
+      .Set("6.volume", t.volume * 100 / 65535);
   prefs.Set("4.mode", 1);
   EXPECT_EQ(device.Read(std::string(kProgramFolder) + "/PREFS.BIN"), PrefsFile(prefs));
 
@@ -237,9 +342,11 @@ TEST_P(WizardTour, EveryPageTakesItsChoiceAndTheDeviceShowsIt) {
   EXPECT_EQ(LogLines(device, "reboot").size(), update ? 1u : 0u);
   if (const char* keep = std::getenv("KLB_WIZARD_SHOTS")) {
     const std::string to = std::string(keep) + "/" + t.name;
-    EXPECT_EQ(std::system(("mkdir -p " + Quote(to) + " && cp -r " + Quote(run.shots) + "/. " + Quote(to) +
-                           " && cp " + Quote(device.Host("device.log")) + " " + Quote(to)).c_str()),
-              0);
+    EXPECT_EQ(
+        std::system(("mkdir -p " + Quote(to) + " && cp -r " + Quote(run.shots) + "/. " + Quote(to) +
+                     " && cp " + Quote(device.Host("device.log")) + " " + Quote(to))
+                        .c_str()),
+        0);
   }
 }
 
@@ -260,7 +367,9 @@ TEST(WizardPath, BackAndForthThroughTheStepTableShowsEachPageAsItWasLeft) {
   s.Shot("language-again").Press("NEXT_BUTTON");
   s.Shot("keyboard-again").Press("KEYB_DOWN").Shot("keyboard-qwerty").Press("NEXT_BUTTON");
   s.Shot("voice-language").Press("PREVIOUS_BUTTON");
-  s.Shot("keyboard-qwerty-again").Press("NEXT_BUTTON").Press("NEXT_BUTTON");  // French speech: confirmation
+  s.Shot("keyboard-qwerty-again")
+      .Press("NEXT_BUTTON")
+      .Press("NEXT_BUTTON");  // French speech: confirmation
   s.Shot("speech").Press("PREVIOUS_BUTTON");
   s.Shot("voice-language-again").Press("NEXT_BUTTON").Press("NEXT_BUTTON");
   s.Press("RADIO_BUTTON2").Shot("voice").Press("PREVIOUS_BUTTON");
@@ -282,17 +391,24 @@ TEST(WizardPath, BackAndForthThroughTheStepTableShowsEachPageAsItWasLeft) {
   // (The language page comes back in French: the interface language
   // changed when it was left forward.)
   for (auto [a, b] : {std::pair{"keyboard", "keyboard-again"},
-                      {"keyboard-qwerty", "keyboard-qwerty-again"}, {"voice-language", "voice-language-again"},
-                      {"voice-language", "voice-language-from-voice"}, {"voice", "voice-again"},
-                      {"distance", "distance-again"}, {"mode", "mode-again"},
-                      {"time-format", "time-format-again"}, {"card-usage", "card-usage-again"}}) {
+                      {"keyboard-qwerty", "keyboard-qwerty-again"},
+                      {"voice-language", "voice-language-again"},
+                      {"voice-language", "voice-language-from-voice"},
+                      {"voice", "voice-again"},
+                      {"distance", "distance-again"},
+                      {"mode", "mode-again"},
+                      {"time-format", "time-format-again"},
+                      {"card-usage", "card-usage-again"}}) {
     EXPECT_FALSE(shot(a).empty()) << a;
     EXPECT_TRUE(shot(a) == shot(b)) << a << " and " << b << " differ";
   }
   EXPECT_FALSE(shot("keyboard") == shot("keyboard-qwerty"));
   // French, QWERTY, French speech, voice off, miles, the second mode, 12 hours.
   formats::PrefsImage prefs;
-  prefs.Set("9.time_format", 1).Set("9.interface_language", 1).Set("9.flag4", 0).Set("9.keyboard", 2);
+  prefs.Set("9.time_format", 1)
+      .Set("9.interface_language", 1)
+      .Set("9.flag4", 0)
+      .Set("9.keyboard", 2);
   prefs.SetText("3.text2", "UND").Set("4.distance_unit", 1).Set("6.voice_language", 0x02000001);
   prefs.Set("0.a", 1).Set("0.b", 2).Set("6.voice_guidance", 0).Set("6.volume", 80).Set("4.mode", 1);
   EXPECT_EQ(device.Read(std::string(kProgramFolder) + "/PREFS.BIN"), PrefsFile(prefs));
@@ -313,8 +429,8 @@ struct Cancel {
   int nexts;  // next presses after the splash
 };
 const Cancel kCancels[] = {
-    {"splash", -1},  {"language", 0},   {"keyboard", 1}, {"voice_language", 2},      {"speech", 3},
-    {"voice", 4},    {"distance", 5},   {"mode", 6},     {"time_format", 7},        {"card_usage", 9},
+    {"splash", -1}, {"language", 0}, {"keyboard", 1}, {"voice_language", 2}, {"speech", 3},
+    {"voice", 4},   {"distance", 5}, {"mode", 6},     {"time_format", 7},    {"card_usage", 9},
 };
 
 void ExpectNothingInstalled(const KelbrinDevice& device, const std::string& page) {

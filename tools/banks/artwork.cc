@@ -36,13 +36,15 @@ double Length(Vec a) { return std::sqrt(Dot(a, a)); }
 struct Rgb {
   double r = 0, g = 0, b = 0;
 };
-Rgb Mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
+Rgb Mix(Rgb a, Rgb b, double t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
 
 struct Paint {
   enum Kind { kNone, kSolid, kLinear, kRadial } kind = kNone;
   Rgb from, to;
-  Vec p0, p1;     // linear: from p0 to p1; radial: centre p0
-  double r = 1;   // radial radius
+  Vec p0, p1;    // linear: from p0 to p1; radial: centre p0
+  double r = 1;  // radial radius
 
   Rgb At(Vec p) const {
     switch (kind) {
@@ -74,7 +76,7 @@ struct Shape {
   std::vector<Vec> points;
   std::string text;
   bool bold = false;
-  int align = 0;          // -1 left, 0 centre, 1 right
+  int align = 0;  // -1 left, 0 centre, 1 right
   Style style;
   int line = 0;
 };
@@ -93,7 +95,8 @@ double Distance(const Shape& s, Vec p) {
       const Vec half{s.v[2] / 2, s.v[3] / 2};
       const Vec c{s.v[0] + half.x, s.v[1] + half.y};
       const Vec q{std::abs(p.x - c.x) - half.x + r, std::abs(p.y - c.y) - half.y + r};
-      return Length({std::max(q.x, 0.0), std::max(q.y, 0.0)}) + std::min(std::max(q.x, q.y), 0.0) - r;
+      return Length({std::max(q.x, 0.0), std::max(q.y, 0.0)}) + std::min(std::max(q.x, q.y), 0.0) -
+             r;
     }
     case ShapeKind::kCircle:
       return Length(p - Vec{s.v[0], s.v[1]}) - s.v[2];
@@ -107,13 +110,15 @@ double Distance(const Shape& s, Vec p) {
       for (size_t i = 0, j = s.points.size() - 1; i < s.points.size(); j = i++) {
         const Vec a = s.points[i], b = s.points[j];
         d = std::min(d, SegmentDistance(p, a, b));
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+          inside = !inside;
       }
       return inside ? -d : d;
     }
     case ShapeKind::kLine: {
       double d = 1e18;
-      for (size_t i = 0; i + 1 < s.points.size(); ++i) d = std::min(d, SegmentDistance(p, s.points[i], s.points[i + 1]));
+      for (size_t i = 0; i + 1 < s.points.size(); ++i)
+        d = std::min(d, SegmentDistance(p, s.points[i], s.points[i + 1]));
       return d - s.v[0] / 2;
     }
     case ShapeKind::kArc: {
@@ -180,7 +185,9 @@ struct Tokens {
 // followed by anything else it is a colour.
 bool Split(const std::string& line, Tokens* t) {
   for (size_t i = 0; i < line.size();) {
-    if (line[i] == '#' && (i + 1 == line.size() || std::isspace(static_cast<unsigned char>(line[i + 1])))) break;
+    if (line[i] == '#' &&
+        (i + 1 == line.size() || std::isspace(static_cast<unsigned char>(line[i + 1]))))
+      break;
     if (std::isspace(static_cast<unsigned char>(line[i]))) {
       ++i;
       continue;
@@ -201,7 +208,8 @@ bool Split(const std::string& line, Tokens* t) {
 
 class Parser {
  public:
-  Parser(const std::string& name, int line, Tokens& t, std::string* why) : name_(name), line_(line), t_(t), why_(why) {}
+  Parser(const std::string& name, int line, Tokens& t, std::string* why)
+      : name_(name), line_(line), t_(t), why_(why) {}
 
   bool Fail(const std::string& what) {
     *why_ = name_ + ":" + std::to_string(line_) + ": " + what;
@@ -248,7 +256,8 @@ class Parser {
   bool Colour(Rgb* c) {
     if (t_.Done()) return Fail("a colour is missing");
     const std::string& w = t_.words[t_.at++];
-    if (w.size() != 7 || w[0] != '#' || w.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos) {
+    if (w.size() != 7 || w[0] != '#' ||
+        w.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos) {
       return Fail("not a colour #rrggbb: " + w);
     }
     const unsigned long v = std::stoul(w.substr(1), nullptr, 16);
@@ -286,7 +295,8 @@ class Parser {
         return Fail("unknown word: " + w);
       }
     }
-    if (s->fill.kind == Paint::kNone && s->stroke.kind == Paint::kNone) return Fail("neither fill nor stroke");
+    if (s->fill.kind == Paint::kNone && s->stroke.kind == Paint::kNone)
+      return Fail("neither fill nor stroke");
     return true;
   }
   bool Expect(const char* word) {
@@ -318,7 +328,8 @@ CArtwork::CArtwork(std::unique_ptr<Data> data) : data_(std::move(data)) {}
 CArtwork::~CArtwork() = default;
 const std::vector<int>& CArtwork::Numbers() const { return data_->numbers; }
 
-std::unique_ptr<CArtwork> CArtwork::Parse(const std::string& name, const std::string& text, std::string* why) {
+std::unique_ptr<CArtwork> CArtwork::Parse(const std::string& name, const std::string& text,
+                                          std::string* why) {
   auto data = std::make_unique<Data>();
   std::istringstream in(text);
   std::string line;
@@ -386,17 +397,23 @@ std::unique_ptr<CArtwork> CArtwork::Parse(const std::string& name, const std::st
       } else if (command == "text") {
         s.kind = ShapeKind::kText;
         ok = p.Numbers(&v, 3);
-        if (ok && (t.Done() || t.Peek().size() < 2 || t.Peek()[0] != '"')) ok = p.Fail("text needs a quoted string");
+        if (ok && (t.Done() || t.Peek().size() < 2 || t.Peek()[0] != '"'))
+          ok = p.Fail("text needs a quoted string");
         if (ok) {
           s.text = t.words[t.at].substr(1, t.words[t.at].size() - 2);
           ++t.at;
           for (; !t.Done(); ++t.at) {
             const std::string& w = t.Peek();
-            if (w == "bold") s.bold = true;
-            else if (w == "left") s.align = -1;
-            else if (w == "centre") s.align = 0;
-            else if (w == "right") s.align = 1;
-            else break;
+            if (w == "bold")
+              s.bold = true;
+            else if (w == "left")
+              s.align = -1;
+            else if (w == "centre")
+              s.align = 0;
+            else if (w == "right")
+              s.align = 1;
+            else
+              break;
           }
         }
       } else {
@@ -444,8 +461,10 @@ int SamplesPerSide(int w, int h) { return w * h <= 100 * 100 ? 8 : 4; }
 void DrawShape(Canvas& c, const Shape& s) {
   Vec lo, hi;
   Bounds(s, &lo, &hi);
-  const int x0 = std::max(0, int(std::floor(lo.x * c.sx))), x1 = std::min(c.w - 1, int(std::ceil(hi.x * c.sx)));
-  const int y0 = std::max(0, int(std::floor(lo.y * c.sy))), y1 = std::min(c.h - 1, int(std::ceil(hi.y * c.sy)));
+  const int x0 = std::max(0, int(std::floor(lo.x * c.sx))),
+            x1 = std::min(c.w - 1, int(std::ceil(hi.x * c.sx)));
+  const int y0 = std::max(0, int(std::floor(lo.y * c.sy))),
+            y1 = std::min(c.h - 1, int(std::ceil(hi.y * c.sy)));
   const int n = SamplesPerSide(c.w, c.h);
   const double half_stroke = s.style.stroke_width / 2;
   for (int y = y0; y <= y1; ++y) {
@@ -488,7 +507,8 @@ std::u32string Decode(const std::string& text) {
   return out;
 }
 
-bool DrawText(Canvas& c, const Shape& s, FT_Library library, const CArtworkFaces& faces, std::string* why) {
+bool DrawText(Canvas& c, const Shape& s, FT_Library library, const CArtworkFaces& faces,
+              std::string* why) {
   FT_Face face;
   const std::string& path = s.bold ? faces.bold : faces.regular;
   if (FT_New_Face(library, path.c_str(), 0, &face) != 0) {
@@ -507,11 +527,13 @@ bool DrawText(Canvas& c, const Shape& s, FT_Library library, const CArtworkFaces
   for (char32_t u : letters) {
     // The pen's fraction of a pixel goes into the outline, so letters keep
     // their exact spacing.
-    FT_Vector shift{FT_Pos(std::lround((pen - std::floor(pen)) * 64)), FT_Pos(std::lround((baseline - std::floor(baseline)) * -64))};
+    FT_Vector shift{FT_Pos(std::lround((pen - std::floor(pen)) * 64)),
+                    FT_Pos(std::lround((baseline - std::floor(baseline)) * -64))};
     FT_Set_Transform(face, nullptr, &shift);
     if (FT_Load_Char(face, u, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) != 0) continue;
     const FT_GlyphSlot g = face->glyph;
-    const int left = int(std::floor(pen)) + g->bitmap_left, top = int(std::floor(baseline)) - g->bitmap_top;
+    const int left = int(std::floor(pen)) + g->bitmap_left,
+              top = int(std::floor(baseline)) - g->bitmap_top;
     for (unsigned y = 0; y < g->bitmap.rows; ++y) {
       for (unsigned x = 0; x < g->bitmap.width; ++x) {
         const int px = left + int(x), py = top + int(y);
@@ -544,15 +566,16 @@ uint16_t Quantise(Rgb c, double offset) {
 
 }  // namespace
 
-bool CArtwork::Draw(int width, int height, const CArtworkFaces& faces, std::vector<uint16_t>* pixels,
-                    std::string* why) const {
+bool CArtwork::Draw(int width, int height, const CArtworkFaces& faces,
+                    std::vector<uint16_t>* pixels, std::string* why) const {
   const Data& d = *data_;
   Canvas c{width, height, width / d.view_w, height / d.view_h, {}, {}};
   c.colour.resize(size_t(width) * height);
   c.alpha.assign(size_t(width) * height, d.keyed ? 0.0 : 1.0);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      c.colour[size_t(y) * width + x] = d.keyed ? d.matte : d.background.At(c.Design(x + 0.5, y + 0.5));
+      c.colour[size_t(y) * width + x] =
+          d.keyed ? d.matte : d.background.At(c.Design(x + 0.5, y + 0.5));
     }
   }
   FT_Library library = nullptr;

@@ -9,7 +9,10 @@ const CArtworkFaces kFaces{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                            "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
 
 TEST(Artwork, FaultsNameTheFileAndLine) {
-  struct Case { const char* text; const char* why; } cases[] = {
+  struct Case {
+    const char* text;
+    const char* why;
+  } cases[] = {
       {"view 10 10\n", "a.art:1: the first command must be image"},
       {"image 1\nview 0 10\n", "a.art:2: empty view"},
       {"image 1\nkey #000000\ncircle 1 2 fill #ffffff\n", "a.art:3: not a number: fill"},
@@ -18,7 +21,8 @@ TEST(Artwork, FaultsNameTheFileAndLine) {
       {"image 1\nkey #000000\nrect 1 1 5 5 fill #fff\n", "a.art:3: not a colour #rrggbb: #fff"},
       {"image 1\nkey #000000\n\n# a comment\nblob 1\n", "a.art:5: unknown command: blob"},
       {"image 1\nkey #000000\ntext 1 1 5 \"open fill #ffffff\n", "a.art:3: unterminated text"},
-      {"image 1\nkey #000000\narc 5 5 3 90 10 width 1 fill #ffffff\n", "a.art:3: an arc ends before it starts"},
+      {"image 1\nkey #000000\narc 5 5 3 90 10 width 1 fill #ffffff\n",
+       "a.art:3: an arc ends before it starts"},
       {"image 1\nrect 0 0 5 5 fill #ffffff\n", "a.art: needs a background or a key"},
       {"image\n", "a.art:1: no image number"},
   };
@@ -42,10 +46,10 @@ TEST(Artwork, KeyedShapesLeaveTheTransparentColourAroundThem) {
   EXPECT_EQ(art->Numbers(), (std::vector<int>{3, 4}));
   std::vector<uint16_t> pixels;
   ASSERT_TRUE(art->Draw(20, 20, kFaces, &pixels, &why)) << why;
-  EXPECT_EQ(pixels[0], 0xF800);                   // red
+  EXPECT_EQ(pixels[0], 0xF800);  // red
   EXPECT_EQ(pixels[9], 0xF800);
-  EXPECT_EQ(pixels[15], 0xBDD7);                  // half white over grey: 191 is level 23 of 31 each
-  EXPECT_EQ(pixels[19 * 20 + 15], 0x0410);        // nothing drawn: transparent
+  EXPECT_EQ(pixels[15], 0xBDD7);            // half white over grey: 191 is level 23 of 31 each
+  EXPECT_EQ(pixels[19 * 20 + 15], 0x0410);  // nothing drawn: transparent
   for (uint16_t p : pixels) EXPECT_EQ(p & 0x20, 0);
 }
 

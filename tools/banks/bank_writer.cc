@@ -71,8 +71,8 @@ void CBankWriter::AddRunLengthImage(int width, int height, const std::vector<uin
 void CBankWriter::AddFont(int cell_width, int height, const std::vector<CGlyph>& glyphs) {
   assert(glyphs.size() == 256 && "a font has a glyph for every byte");
   const int words = FontWordsPerRow(cell_width);
-  std::vector<uint8_t> item =
-      Header(kBitmapFont, FontItemBytes(cell_width, height) - kBankItemHeaderBytes, cell_width, height);
+  std::vector<uint8_t> item = Header(
+      kBitmapFont, FontItemBytes(cell_width, height) - kBankItemHeaderBytes, cell_width, height);
   for (const CGlyph& glyph : glyphs) {
     assert(glyph.advance >= 0 && glyph.advance <= cell_width && "advance within the cell");
     assert(glyph.pixels.size() == size_t(cell_width) * height && "one pixel per cell");

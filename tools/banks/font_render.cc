@@ -24,8 +24,8 @@ struct LibraryDeleter {
 // A glyph as FreeType renders it: ink rows relative to the baseline.
 struct Raster {
   int advance = 0;
-  int left = 0;    // first ink column from the pen
-  int top = 0;     // rows of ink above the baseline
+  int left = 0;  // first ink column from the pen
+  int top = 0;   // rows of ink above the baseline
   int width = 0;
   int rows = 0;
   std::vector<bool> ink;  // rows x width
@@ -38,10 +38,21 @@ char16_t LetterOf(int code) {
 }
 
 // Accent patterns for the small fonts, two rows at most ('#' is ink).
-enum Mark { kGrave, kAcute, kCircumflex, kTilde, kDiaeresis, kRing, kCaron, kBreve, kDoubleAcute, kDotAbove };
+enum Mark {
+  kGrave,
+  kAcute,
+  kCircumflex,
+  kTilde,
+  kDiaeresis,
+  kRing,
+  kCaron,
+  kBreve,
+  kDoubleAcute,
+  kDotAbove
+};
 const char* const kMarkRows[][2] = {
-    {"#.", ".#"},     {".#", "#."},     {".#.", "#.#"}, {".#.#", "#.#."}, {"#.#", nullptr},
-    {"##", "##"},     {"#.#", ".#."},   {"#..#", ".##."}, {"#.#", "#.#"}, {"#", nullptr},
+    {"#.", ".#"}, {".#", "#."},   {".#.", "#.#"},   {".#.#", "#.#."}, {"#.#", nullptr},
+    {"##", "##"}, {"#.#", ".#."}, {"#..#", ".##."}, {"#.#", "#.#"},   {"#", nullptr},
 };
 
 struct Composed {
@@ -54,35 +65,35 @@ struct Composed {
 // (dotless i under the accents of i). Letters whose caron is an apostrophe
 // beside the letter (ď, ľ, Ľ, ť) keep the face's own drawing.
 constexpr Composed kComposed[] = {
-    {u'À', u'A', kGrave},      {u'Á', u'A', kAcute},       {u'Â', u'A', kCircumflex},
-    {u'Ã', u'A', kTilde},      {u'Ä', u'A', kDiaeresis},   {u'Å', u'A', kRing},
-    {u'È', u'E', kGrave},      {u'É', u'E', kAcute},       {u'Ê', u'E', kCircumflex},
-    {u'Ë', u'E', kDiaeresis},  {u'Ì', u'I', kGrave},       {u'Í', u'I', kAcute},
-    {u'Î', u'I', kCircumflex}, {u'Ï', u'I', kDiaeresis},   {u'Ñ', u'N', kTilde},
-    {u'Ò', u'O', kGrave},      {u'Ó', u'O', kAcute},       {u'Ô', u'O', kCircumflex},
-    {u'Õ', u'O', kTilde},      {u'Ö', u'O', kDiaeresis},   {u'Ù', u'U', kGrave},
-    {u'Ú', u'U', kAcute},      {u'Û', u'U', kCircumflex},  {u'Ü', u'U', kDiaeresis},
-    {u'Ý', u'Y', kAcute},      {u'à', u'a', kGrave},       {u'á', u'a', kAcute},
-    {u'â', u'a', kCircumflex}, {u'ã', u'a', kTilde},       {u'ä', u'a', kDiaeresis},
-    {u'å', u'a', kRing},       {u'è', u'e', kGrave},       {u'é', u'e', kAcute},
-    {u'ê', u'e', kCircumflex}, {u'ë', u'e', kDiaeresis},   {u'ì', u'ı', kGrave},
-    {u'í', u'ı', kAcute},      {u'î', u'ı', kCircumflex},  {u'ï', u'ı', kDiaeresis},
-    {u'ñ', u'n', kTilde},      {u'ò', u'o', kGrave},       {u'ó', u'o', kAcute},
-    {u'ô', u'o', kCircumflex}, {u'õ', u'o', kTilde},       {u'ö', u'o', kDiaeresis},
-    {u'ù', u'u', kGrave},      {u'ú', u'u', kAcute},       {u'û', u'u', kCircumflex},
-    {u'ü', u'u', kDiaeresis},  {u'ý', u'y', kAcute},       {u'ÿ', u'y', kDiaeresis},
-    {u'Ÿ', u'Y', kDiaeresis},  {u'Ă', u'A', kBreve},       {u'ă', u'a', kBreve},
-    {u'Ć', u'C', kAcute},      {u'ć', u'c', kAcute},       {u'Č', u'C', kCaron},
-    {u'č', u'c', kCaron},      {u'Ď', u'D', kCaron},       {u'Ě', u'E', kCaron},
-    {u'ě', u'e', kCaron},      {u'Ĺ', u'L', kAcute},       {u'ĺ', u'l', kAcute},
-    {u'Ń', u'N', kAcute},      {u'ń', u'n', kAcute},       {u'Ň', u'N', kCaron},
-    {u'ň', u'n', kCaron},      {u'Ő', u'O', kDoubleAcute}, {u'ő', u'o', kDoubleAcute},
-    {u'Ŕ', u'R', kAcute},      {u'ŕ', u'r', kAcute},       {u'Ř', u'R', kCaron},
-    {u'ř', u'r', kCaron},      {u'Ś', u'S', kAcute},       {u'ś', u's', kAcute},
-    {u'Š', u'S', kCaron},      {u'š', u's', kCaron},       {u'Ť', u'T', kCaron},
-    {u'Ů', u'U', kRing},       {u'ů', u'u', kRing},        {u'Ű', u'U', kDoubleAcute},
-    {u'ű', u'u', kDoubleAcute}, {u'Ź', u'Z', kAcute},      {u'ź', u'z', kAcute},
-    {u'Ż', u'Z', kDotAbove},   {u'ż', u'z', kDotAbove},    {u'Ž', u'Z', kCaron},
+    {u'À', u'A', kGrave},       {u'Á', u'A', kAcute},       {u'Â', u'A', kCircumflex},
+    {u'Ã', u'A', kTilde},       {u'Ä', u'A', kDiaeresis},   {u'Å', u'A', kRing},
+    {u'È', u'E', kGrave},       {u'É', u'E', kAcute},       {u'Ê', u'E', kCircumflex},
+    {u'Ë', u'E', kDiaeresis},   {u'Ì', u'I', kGrave},       {u'Í', u'I', kAcute},
+    {u'Î', u'I', kCircumflex},  {u'Ï', u'I', kDiaeresis},   {u'Ñ', u'N', kTilde},
+    {u'Ò', u'O', kGrave},       {u'Ó', u'O', kAcute},       {u'Ô', u'O', kCircumflex},
+    {u'Õ', u'O', kTilde},       {u'Ö', u'O', kDiaeresis},   {u'Ù', u'U', kGrave},
+    {u'Ú', u'U', kAcute},       {u'Û', u'U', kCircumflex},  {u'Ü', u'U', kDiaeresis},
+    {u'Ý', u'Y', kAcute},       {u'à', u'a', kGrave},       {u'á', u'a', kAcute},
+    {u'â', u'a', kCircumflex},  {u'ã', u'a', kTilde},       {u'ä', u'a', kDiaeresis},
+    {u'å', u'a', kRing},        {u'è', u'e', kGrave},       {u'é', u'e', kAcute},
+    {u'ê', u'e', kCircumflex},  {u'ë', u'e', kDiaeresis},   {u'ì', u'ı', kGrave},
+    {u'í', u'ı', kAcute},       {u'î', u'ı', kCircumflex},  {u'ï', u'ı', kDiaeresis},
+    {u'ñ', u'n', kTilde},       {u'ò', u'o', kGrave},       {u'ó', u'o', kAcute},
+    {u'ô', u'o', kCircumflex},  {u'õ', u'o', kTilde},       {u'ö', u'o', kDiaeresis},
+    {u'ù', u'u', kGrave},       {u'ú', u'u', kAcute},       {u'û', u'u', kCircumflex},
+    {u'ü', u'u', kDiaeresis},   {u'ý', u'y', kAcute},       {u'ÿ', u'y', kDiaeresis},
+    {u'Ÿ', u'Y', kDiaeresis},   {u'Ă', u'A', kBreve},       {u'ă', u'a', kBreve},
+    {u'Ć', u'C', kAcute},       {u'ć', u'c', kAcute},       {u'Č', u'C', kCaron},
+    {u'č', u'c', kCaron},       {u'Ď', u'D', kCaron},       {u'Ě', u'E', kCaron},
+    {u'ě', u'e', kCaron},       {u'Ĺ', u'L', kAcute},       {u'ĺ', u'l', kAcute},
+    {u'Ń', u'N', kAcute},       {u'ń', u'n', kAcute},       {u'Ň', u'N', kCaron},
+    {u'ň', u'n', kCaron},       {u'Ő', u'O', kDoubleAcute}, {u'ő', u'o', kDoubleAcute},
+    {u'Ŕ', u'R', kAcute},       {u'ŕ', u'r', kAcute},       {u'Ř', u'R', kCaron},
+    {u'ř', u'r', kCaron},       {u'Ś', u'S', kAcute},       {u'ś', u's', kAcute},
+    {u'Š', u'S', kCaron},       {u'š', u's', kCaron},       {u'Ť', u'T', kCaron},
+    {u'Ů', u'U', kRing},        {u'ů', u'u', kRing},        {u'Ű', u'U', kDoubleAcute},
+    {u'ű', u'u', kDoubleAcute}, {u'Ź', u'Z', kAcute},       {u'ź', u'z', kAcute},
+    {u'Ż', u'Z', kDotAbove},    {u'ż', u'z', kDotAbove},    {u'Ž', u'Z', kCaron},
     {u'ž', u'z', kCaron},
 };
 
@@ -114,7 +125,8 @@ bool Load(FT_Face face, char16_t letter, int x_ppem, int y_ppem, Raster* out, st
   out->ink.assign(size_t(out->width) * out->rows, false);
   for (int y = 0; y < out->rows; ++y) {
     const unsigned char* row = bitmap.buffer + y * bitmap.pitch;
-    for (int x = 0; x < out->width; ++x) out->ink[size_t(y) * out->width + x] = row[x >> 3] & (0x80 >> (x & 7));
+    for (int x = 0; x < out->width; ++x)
+      out->ink[size_t(y) * out->width + x] = row[x >> 3] & (0x80 >> (x & 7));
   }
   return true;
 }
@@ -122,7 +134,8 @@ bool Load(FT_Face face, char16_t letter, int x_ppem, int y_ppem, Raster* out, st
 bool Printable(int code) { return !IsInstallerControlChar(static_cast<uint8_t>(code)); }
 
 // Rows of ink above and below the baseline over `codes`.
-bool Extent(FT_Face face, int size, int first, int last, int* ascent, int* descent, std::string* why) {
+bool Extent(FT_Face face, int size, int first, int last, int* ascent, int* descent,
+            std::string* why) {
   *ascent = *descent = 0;
   for (int code = first; code <= last; ++code) {
     if (!Printable(code)) continue;
@@ -295,7 +308,8 @@ bool RenderFont(const std::string& face_path, const CFontSpec& spec, std::vector
       const CGlyph& a = (*glyphs)[code];
       const CGlyph& b = (*glyphs)[other];
       if (a.advance == b.advance && a.pixels == b.pixels) {
-        if (!Compose(raw_face, *composed, spec, ppem, baseline, &(*glyphs)[code], why)) return false;
+        if (!Compose(raw_face, *composed, spec, ppem, baseline, &(*glyphs)[code], why))
+          return false;
         break;
       }
     }

@@ -29,7 +29,8 @@ bool Finish(const CBankWriter& writer, const std::string& out, std::string* why)
   const std::vector<uint8_t> bytes = writer.Finish();
   std::vector<uint32_t> aligned((bytes.size() + 3) / 4);
   std::memcpy(aligned.data(), bytes.data(), bytes.size());
-  if (!CBank::Check(reinterpret_cast<const uint8_t*>(aligned.data()), bytes.size(), why)) return false;
+  if (!CBank::Check(reinterpret_cast<const uint8_t*>(aligned.data()), bytes.size(), why))
+    return false;
   return WriteFile(out, bytes, why);
 }
 
@@ -76,7 +77,8 @@ bool MakeImages(const std::string& out, const std::string& folder, const CArtwor
                (number >= kImageCount ? " is not in the bank" : " is drawn twice");
         return false;
       }
-      if (!art->Draw(kImageSizes[number].width, kImageSizes[number].height, faces, &drawn[number], why)) {
+      if (!art->Draw(kImageSizes[number].width, kImageSizes[number].height, faces, &drawn[number],
+                     why)) {
         return false;
       }
     }

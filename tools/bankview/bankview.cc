@@ -16,7 +16,8 @@ using cli::Context;
 using cli::Fail;
 
 // A bank file read into aligned memory and checked; false after a message.
-bool LoadBank(const std::string& path, Context& context, std::vector<uint32_t>* words, fw::CBank* bank) {
+bool LoadBank(const std::string& path, Context& context, std::vector<uint32_t>* words,
+              fw::CBank* bank) {
   auto input = cli::InputFile::Open(path, context);
   if (!input.ok()) {
     Fail(context, input.status());
@@ -64,7 +65,8 @@ bool WriteSheet(const fw::CCanvas& canvas, const std::string& path, bool force, 
 
 int Run(const cli::Arguments& args, Context& context) {
   const std::string folder = args.positional[0];
-  if (folder == "-") return cli::UsageError(context, "bankview writes two files into a folder; - is not one");
+  if (folder == "-")
+    return cli::UsageError(context, "bankview writes two files into a folder; - is not one");
   const int scale = static_cast<int>(args.Number("--scale", 2));
   fw::CBank fonts = fw::FontBank(), images = fw::ImageBank();
   std::vector<uint32_t> font_words, image_words;
@@ -88,17 +90,22 @@ int Run(const cli::Arguments& args, Context& context) {
   }
   const fw::CBitmapFont label(fonts.Item(0));
   const bool force = args.Has("--force");
-  const fw::CRef<fw::CCanvas> font_sheet = fw::bankview::Enlarge(*fw::bankview::FontSheet(fonts, label), scale);
+  const fw::CRef<fw::CCanvas> font_sheet =
+      fw::bankview::Enlarge(*fw::bankview::FontSheet(fonts, label), scale);
   if (!WriteSheet(*font_sheet, folder + "/fonts.png", force, context, inputs)) return cli::kFailed;
-  const fw::CRef<fw::CCanvas> image_sheet = fw::bankview::Enlarge(*fw::bankview::ImageSheet(images, label), scale);
-  if (!WriteSheet(*image_sheet, folder + "/images.png", force, context, inputs)) return cli::kFailed;
+  const fw::CRef<fw::CCanvas> image_sheet =
+      fw::bankview::Enlarge(*fw::bankview::ImageSheet(images, label), scale);
+  if (!WriteSheet(*image_sheet, folder + "/images.png", force, context, inputs))
+    return cli::kFailed;
   return cli::kDone;
 }
 
 const cli::Program kBankview = {
     "bankview",
     "sheets of the bitmap fonts and the images, as PNG",
-    {{nullptr, "", "OUT_DIR [--scale N] [--fonts FILE] [--images FILE] [--force]",
+    {{nullptr,
+      "",
+      "OUT_DIR [--scale N] [--fonts FILE] [--images FILE] [--force]",
       "Writes OUT_DIR/fonts.png (every glyph of every font) and OUT_DIR/images.png\n"
       "(every image), enlarged N times (1 to 8, default 2), making OUT_DIR when\n"
       "it is missing. Without --fonts or --images the program's built-in banks are\n"

@@ -42,16 +42,18 @@ struct Block {
 
 int BlockWidth(const CBitmapFont& f) {
   int width = 16 * (f.CellWidth() + kGap);
-  for (const char16_t* sample : kSamples) width = std::max(width, MeasureText(f, Narrow(sample)).width);
+  for (const char16_t* sample : kSamples)
+    width = std::max(width, MeasureText(f, Narrow(sample)).width);
   return width + 24;
 }
 int BlockHeight(const CBitmapFont& f, const CBitmapFont& label) {
   return label.Height() + 4 + 16 * (f.Height() + kGap) + 4 + 3 * (f.Height() + 2) + 12;
 }
 
-void DrawFontBlock(CCanvas& c, const CBitmapFont& f, int number, const CBitmapFont& label, int x, int y) {
-  const std::string title = "Font " + std::to_string(number) + ": cell " + std::to_string(f.CellWidth()) +
-                            " x " + std::to_string(f.Height());
+void DrawFontBlock(CCanvas& c, const CBitmapFont& f, int number, const CBitmapFont& label, int x,
+                   int y) {
+  const std::string title = "Font " + std::to_string(number) + ": cell " +
+                            std::to_string(f.CellWidth()) + " x " + std::to_string(f.Height());
   DrawText(c, label, title, x, y, kLabel);
   const int top = y + label.Height() + 4;
   const int left = x + 24;
@@ -64,7 +66,8 @@ void DrawFontBlock(CCanvas& c, const CBitmapFont& f, int number, const CBitmapFo
     const int cy = top + (code / 16) * (f.Height() + kGap);
     c.FillRect(cx, cy, cx + f.CellWidth() - 1, cy + f.Height() - 1, kCell);
     if (f.Advance(static_cast<uint8_t>(code)) > 0) {
-      c.FillRect(cx, cy, cx + f.Advance(static_cast<uint8_t>(code)) - 1, cy + f.Height() - 1, kAdvance);
+      c.FillRect(cx, cy, cx + f.Advance(static_cast<uint8_t>(code)) - 1, cy + f.Height() - 1,
+                 kAdvance);
     }
     const char one = static_cast<char>(code);
     if (code != 9) DrawText(c, f, std::string_view(&one, 1), cx, cy, kInk);
@@ -124,8 +127,8 @@ CRef<CCanvas> ImageSheet(const CBank& images, const CBitmapFont& label) {
   for (int i = 0; i < images.Count(); ++i) {
     const CBankItem* item = images.Item(i);
     const Block& p = places[i];
-    const std::string title = std::to_string(i) + ": " + std::to_string(item->width) + "x" +
-                              std::to_string(item->height);
+    const std::string title =
+        std::to_string(i) + ": " + std::to_string(item->width) + "x" + std::to_string(item->height);
     DrawText(*c, label, title, p.x, p.y, kLabel);
     const int iy = p.y + label.Height() + 2;
     c->FillRect(p.x, iy, p.x + int(item->width) - 1, iy + int(item->height) - 1, kImagePaper);

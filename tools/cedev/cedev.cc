@@ -43,7 +43,8 @@ int New(const Arguments& args, Context& context) {
   std::string ini;
   ProfileText(profile, &ini);  // the parser let only known names through
   platform::HostEntry facts;
-  if (platform::StatPath(dir, &facts) && !facts.directory) return Fail(context, dir + " is a file, not a folder");
+  if (platform::StatPath(dir, &facts) && !facts.directory)
+    return Fail(context, dir + " is a file, not a folder");
   if (platform::PathExists(dir + "/device.ini")) return Fail(context, dir + " is a device already");
   std::vector<platform::HostEntry> existing;
   if (platform::ListDirectory(dir, &existing) && !existing.empty()) {
@@ -52,8 +53,8 @@ int New(const Arguments& args, Context& context) {
   const bool navigation = profile != "bare";
   std::vector<std::string> folders = {"root/Windows", "run"};
   if (navigation) {
-    for (const char* f : {"root/Program Files", "root/Windows/Start Menu/Programs", "root/DiskOnChip",
-                          "root/Orv Data", "cards/Storage Card"}) {
+    for (const char* f : {"root/Program Files", "root/Windows/Start Menu/Programs",
+                          "root/DiskOnChip", "root/Orv Data", "cards/Storage Card"}) {
       folders.emplace_back(f);
     }
   }
@@ -68,7 +69,8 @@ int New(const Arguments& args, Context& context) {
                                                             {"device.log", ""}};
   if (navigation) {
     files.push_back({"root/Windows/volctl.exe", "volctl: runs as @volctl\n"});
-    files.push_back({"root/Windows/wceload.exe", "the cab installer: ends at once on this device\n"});
+    files.push_back(
+        {"root/Windows/wceload.exe", "the cab installer: ends at once on this device\n"});
   }
   files.push_back({"device.ini", ini});  // last: a folder is a device only when complete
   for (const auto& [name, text] : files) {
@@ -101,8 +103,9 @@ int Run(const Arguments& args, Context& context) {
   }
   std::unique_ptr<platform::DeviceProcess> process;
   std::string why;
-  const platform::FsStatus status = platform::StartDeviceProgram(
-      *device, platform::Utf8ToUtf16(args.positional[1]), platform::Utf8ToUtf16(line), &process, &why);
+  const platform::FsStatus status =
+      platform::StartDeviceProgram(*device, platform::Utf8ToUtf16(args.positional[1]),
+                                   platform::Utf8ToUtf16(line), &process, &why);
   if (status != platform::FsStatus::kOk) {
     Fail(context, why);
     return status == platform::FsStatus::kFileNotFound ? kNoSuchProgram : kCannotStart;
@@ -115,8 +118,10 @@ int Log(const Arguments& args, Context& context) {
   if (!device) return cli::kFailed;
   std::string text;
   int error = 0;
-  if (!platform::ReadWholeFile(device->folder() + "/device.log", &text, &error) && error != ENOENT) {
-    return Fail(context, "cannot read " + device->folder() + "/device.log: " + platform::ErrorText(error));
+  if (!platform::ReadWholeFile(device->folder() + "/device.log", &text, &error) &&
+      error != ENOENT) {
+    return Fail(context,
+                "cannot read " + device->folder() + "/device.log: " + platform::ErrorText(error));
   }
   context.out << text;
   return cli::kDone;
@@ -134,12 +139,15 @@ int Reg(const Arguments& args, Context& context) {
 int Card(const Arguments& args, Context& context) {
   const std::string& action = args.positional[1];
   const bool insert = action == "insert";
-  if (!insert && action != "eject") return cli::UsageError(context, "a card is inserted or ejected, not \"" + action + "\"");
-  if (!insert && args.positional.size() == 4) return cli::UsageError(context, "eject takes the card's name only");
+  if (!insert && action != "eject")
+    return cli::UsageError(context, "a card is inserted or ejected, not \"" + action + "\"");
+  if (!insert && args.positional.size() == 4)
+    return cli::UsageError(context, "eject takes the card's name only");
   auto device = OpenDevice(args.positional[0], context);
   if (!device) return cli::kFailed;
   const std::string& name = args.positional[2];
-  if (name.empty() || name.find_first_of("\\/:*?\"<>|") != std::string::npos || name == "." || name == "..") {
+  if (name.empty() || name.find_first_of("\\/:*?\"<>|") != std::string::npos || name == "." ||
+      name == "..") {
     return Fail(context, "\"" + name + "\" cannot name a card");
   }
   const std::string ini_path = device->folder() + "/device.ini";
@@ -154,14 +162,17 @@ int Card(const Arguments& args, Context& context) {
     if (!ini.Remove("cards", name)) return Fail(context, "the device has no card named " + name);
   } else {
     if (const std::string* folder = ini.Get("cards", name)) {
-      return Fail(context, "the card " + name + " is in the device already (in " + *folder + "); eject it first");
+      return Fail(context, "the card " + name + " is in the device already (in " + *folder +
+                               "); eject it first");
     }
     std::string folder = "cards/" + name;
     if (args.positional.size() == 4) {
       folder = Absolute(args.positional[3]);
-      if (folder.empty() || !platform::IsDirectory(folder)) return Fail(context, args.positional[3] + " is not a folder");
+      if (folder.empty() || !platform::IsDirectory(folder))
+        return Fail(context, args.positional[3] + " is not a folder");
     } else if (!platform::MakeDirectories(device->folder() + "/" + folder, &error)) {
-      return Fail(context, "cannot create " + device->folder() + "/" + folder + ": " + platform::ErrorText(error));
+      return Fail(context, "cannot create " + device->folder() + "/" + folder + ": " +
+                               platform::ErrorText(error));
     }
     ini.Set("cards", name, folder);
   }
@@ -169,7 +180,8 @@ int Card(const Arguments& args, Context& context) {
     return Fail(context, "cannot write " + ini_path + ": " + platform::ErrorText(error));
   }
   device->Log({"card", name, insert ? "inserted" : "ejected"});
-  if (!context.quiet) context.out << "cedev: card " << name << (insert ? " inserted" : " ejected") << "\n";
+  if (!context.quiet)
+    context.out << "cedev: card " << name << (insert ? " inserted" : " ejected") << "\n";
   return cli::kDone;
 }
 
@@ -180,21 +192,39 @@ const cli::Program& Program() {
       "cedev",
       "the emulator of the navigation devices: a device is a folder on the host",
       {
-          {"new", "makes a device in a new or empty folder", "DIR [--profile unit-k3|km42|bare]",
+          {"new",
+           "makes a device in a new or empty folder",
+           "DIR [--profile unit-k3|km42|bare]",
            "Profiles: unit-k3 (480x272, the default), km42 (320x240), bare (no card,\n"
            "no programs).\n",
-           {{.name = "--profile", .values = 1, .choices = "unit-k3|km42|bare"}}, 1, 1, 0, New},
-          {"run", "starts a device program, waits, and exits with its status", "DIR PROGRAM [ARGS...]",
+           {{.name = "--profile", .values = 1, .choices = "unit-k3|km42|bare"}},
+           1,
+           1,
+           0,
+           New},
+          {"run",
+           "starts a device program, waits, and exits with its status",
+           "DIR PROGRAM [ARGS...]",
            "PROGRAM is a device path such as '\\Windows\\volctl.exe'; the words after it\n"
            "are its command line, passed on as they are. Exit status: the program's\n"
            "(its low 8 bits), 127 when it is not there, 125 when it cannot start.\n",
-           {}, 2, cli::kAnyNumber, 2, Run},
+           {},
+           2,
+           cli::kAnyNumber,
+           2,
+           Run},
           {"log", "prints what happened on the device (device.log)", "DIR", "", {}, 1, 1, 0, Log},
           {"reg", "prints the device's registry (REGEDIT4)", "DIR", "", {}, 1, 1, 0, Reg},
-          {"card", "inserts or ejects a storage card", "DIR insert|eject NAME [HOSTDIR]",
+          {"card",
+           "inserts or ejects a storage card",
+           "DIR insert|eject NAME [HOSTDIR]",
            "A card inserted without HOSTDIR is the folder DIR/cards/NAME; an ejected\n"
            "card's folder stays.\n",
-           {}, 3, 4, 0, Card},
+           {},
+           3,
+           4,
+           0,
+           Card},
       },
       "Programs find their device through CEDEV_DEVICE; \"@name\" in a device's program\n"
       "table is the project's binary of that name in CEDEV_BIN, else beside cedev.\n",

@@ -1,8 +1,7 @@
 #include "cedev.h"
 
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <sstream>
 
@@ -93,7 +92,9 @@ TEST_F(CedevTest, MistakesGetAPlainMessage) {
   ASSERT_EQ(Cedev({"card", dev, "eject", "Storage Card"}), 0);
   ASSERT_EQ(Cedev({"card", dev, "insert", "Storage Card"}), 0);
   EXPECT_EQ(Cedev({"card", dev, "insert", "Storage Card"}), 1);
-  EXPECT_EQ(err_.str(), "cedev: the card Storage Card is in the device already (in cards/Storage Card); eject it first\n");
+  EXPECT_EQ(err_.str(),
+            "cedev: the card Storage Card is in the device already (in cards/Storage Card); eject "
+            "it first\n");
   EXPECT_EQ(Cedev({"card", dev, "push", "Storage Card"}), 2);
   EXPECT_EQ(Cedev({"card", dev, "eject", "Storage Card", dir_}), 2);
 
@@ -113,9 +114,11 @@ TEST_F(CedevTest, TheWordsAfterTheProgramArePassedOnAsTheyAre) {
   ASSERT_EQ(Cedev({"new", "-q", dev, "--profile=bare"}), 0) << err_.str();
   EXPECT_EQ(out_.str(), "");
   ASSERT_TRUE(platform::WriteFileAtomically(dev + "/root/Windows/x.exe", "not a host program"));
-  ASSERT_EQ(Cedev({"run", dev, "\\Windows\\x.exe", "--help", "/PATCH", "two words"}), 0) << err_.str();
+  ASSERT_EQ(Cedev({"run", dev, "\\Windows\\x.exe", "--help", "/PATCH", "two words"}), 0)
+      << err_.str();
   ASSERT_EQ(Cedev({"log", dev}), 0);
-  EXPECT_EQ(out_.str().substr(0, out_.str().find('\n')), "start\t\\Windows\\x.exe\t--help /PATCH \"two words\"");
+  EXPECT_EQ(out_.str().substr(0, out_.str().find('\n')),
+            "start\t\\Windows\\x.exe\t--help /PATCH \"two words\"");
 }
 
 TEST_F(CedevTest, CardsComeAndGoAndRegistryPrints) {

@@ -27,32 +27,35 @@ constexpr const char* kNavigationTail =
 
 bool ProfileText(const std::string& name, std::string* text) {
   if (name == "unit-k3") {
-    *text = std::string("; A 480x272 navigation device.\n"
-                        "[system]\n"
-                        "oem = Orvanta Unit K3\n"
-                        "platform = WinCE\n"
-                        "version = 5.0\n"
-                        "lcid = 0x0409\n"
-                        "memory = 64M\n") +
+    *text = std::string(
+                "; A 480x272 navigation device.\n"
+                "[system]\n"
+                "oem = Orvanta Unit K3\n"
+                "platform = WinCE\n"
+                "version = 5.0\n"
+                "lcid = 0x0409\n"
+                "memory = 64M\n") +
             kNavigationTail + "\n[display]\nwidth = 480\nheight = 272\n";
     return true;
   }
   if (name == "km42") {
-    *text = std::string("; A 320x240 navigation device.\n"
-                        "[system]\n"
-                        "oem = KM42\n"
-                        "platform = WinCE\n"
-                        "version = 4.2\n"
-                        "lcid = 0x0409\n"
-                        "memory = 32M\n") +
+    *text = std::string(
+                "; A 320x240 navigation device.\n"
+                "[system]\n"
+                "oem = KM42\n"
+                "platform = WinCE\n"
+                "version = 4.2\n"
+                "lcid = 0x0409\n"
+                "memory = 32M\n") +
             kNavigationTail + "\n[display]\nwidth = 320\nheight = 240\n";
     return true;
   }
   if (name == "bare") {
-    *text = "; A bare device: no cards, no device library, no programs.\n"
-            "[system]\n"
-            "oem =\n"
-            "memory = 64M\n";
+    *text =
+        "; A bare device: no cards, no device library, no programs.\n"
+        "[system]\n"
+        "oem =\n"
+        "memory = 64M\n";
     return true;
   }
   return false;

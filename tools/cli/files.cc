@@ -87,13 +87,15 @@ Status CopyToTemporary(const std::function<ssize_t(char*, size_t)>& read, const 
       p += n;
     }
   }
-  if (::close(fd) != 0) return Status::FromErrno(errno, "cannot copy " + source + " to " + TemporaryFolder());
+  if (::close(fd) != 0)
+    return Status::FromErrno(errno, "cannot copy " + source + " to " + TemporaryFolder());
   return Status::Ok();
 }
 
 }  // namespace
 
-platform::Result<std::unique_ptr<InputFile>> InputFile::Open(const std::string& path, Context& context) {
+platform::Result<std::unique_ptr<InputFile>> InputFile::Open(const std::string& path,
+                                                             Context& context) {
   std::string copy;
   if (path == "-") {
     std::istream& in = context.in;
@@ -127,8 +129,8 @@ platform::Result<std::unique_ptr<InputFile>> InputFile::Open(const std::string& 
   // A pipe or a device (such as <(...) in a shell) cannot be read twice or
   // seeked in: it is copied, like the standard input.
   std::unique_ptr<InputFile> input(new InputFile("", path));
-  const Status copied = CopyToTemporary([fd](char* buffer, size_t size) { return ::read(fd, buffer, size); }, path,
-                                        &input->path_);
+  const Status copied = CopyToTemporary(
+      [fd](char* buffer, size_t size) { return ::read(fd, buffer, size); }, path, &input->path_);
   ::close(fd);
   if (!copied.ok()) return copied;
   return input;
@@ -138,9 +140,8 @@ InputFile::~InputFile() {
   if (!label_.empty() && !path_.empty()) ::unlink(path_.c_str());
 }
 
-platform::Result<std::unique_ptr<OutputFile>> OutputFile::Open(const std::string& path, bool force,
-                                                               Context& context,
-                                                               const std::vector<std::string>& inputs) {
+platform::Result<std::unique_ptr<OutputFile>> OutputFile::Open(
+    const std::string& path, bool force, Context& context, const std::vector<std::string>& inputs) {
   std::unique_ptr<OutputFile> output(new OutputFile);
   output->context_ = &context;
   output->path_ = path;
@@ -154,7 +155,8 @@ platform::Result<std::unique_ptr<OutputFile>> OutputFile::Open(const std::string
       if (S_ISDIR(st.st_mode)) return Status(StatusCode::kInvalidArgument, path + " is a folder");
       for (const std::string& input : inputs) {
         if (SameFile(path, input)) {
-          return Status(StatusCode::kInvalidArgument, path + " is an input too; the output must be another file");
+          return Status(StatusCode::kInvalidArgument,
+                        path + " is an input too; the output must be another file");
         }
       }
       if (!force) return Status(StatusCode::kAlreadyExists, path + " exists (--force replaces it)");
@@ -184,7 +186,8 @@ void OutputFile::Discard() {
 }
 
 platform::Status OutputFile::Commit() {
-  if (!file_) return Status(StatusCode::kInternal, "the output " + name() + " was committed already");
+  if (!file_)
+    return Status(StatusCode::kInternal, "the output " + name() + " was committed already");
   const std::string what = "cannot write " + name();
   if (std::fflush(file_) != 0) {
     const int error = errno;

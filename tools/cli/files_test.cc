@@ -19,7 +19,8 @@ class FilesTest : public testing::CommandTest {
   // The names in the folder: an output leaves no temporary file behind.
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -84,7 +85,7 @@ TEST_F(FilesTest, AnOutputIsNeverAnInputOrAFolder) {
     platform::StatusCode code;
   } cases[] = {
       {Path("in.txt"), platform::StatusCode::kInvalidArgument},
-      {Path("alias.txt"), platform::StatusCode::kInvalidArgument},      // another name of it
+      {Path("alias.txt"), platform::StatusCode::kInvalidArgument},  // another name of it
       {dir_ + "/./in.txt", platform::StatusCode::kInvalidArgument},
       {Path("folder"), platform::StatusCode::kInvalidArgument},
       {Path("missing/out.txt"), platform::StatusCode::kNotFound},
@@ -95,8 +96,10 @@ TEST_F(FilesTest, AnOutputIsNeverAnInputOrAFolder) {
     EXPECT_EQ(output.status().code(), c.code) << output.status().ToString();
   }
   EXPECT_EQ(Read("in.txt"), "input");
-  EXPECT_NE(OutputFile::Open(Path("missing/out.txt"), true, context_).status().message().find(
-                "No such file or directory"),
+  EXPECT_NE(OutputFile::Open(Path("missing/out.txt"), true, context_)
+                .status()
+                .message()
+                .find("No such file or directory"),
             std::string::npos);
 }
 

@@ -29,7 +29,8 @@ void PrintUsageLines(const Program& program, const Command* only, std::ostream& 
     return;
   }
   out << "Usage:\n";
-  for (const Command& c : program.commands) out << "  " << Invocation(program, c) << " " << c.usage << "\n";
+  for (const Command& c : program.commands)
+    out << "  " << Invocation(program, c) << " " << c.usage << "\n";
 }
 
 constexpr const char* kCommonOptions =
@@ -48,7 +49,8 @@ void PrintProgramHelp(const Program& program, std::ostream& out) {
     size_t width = 0;
     for (const Command& c : program.commands) width = std::max(width, std::strlen(c.name));
     for (const Command& c : program.commands) {
-      out << "  " << c.name << std::string(width + 2 - std::strlen(c.name), ' ') << c.summary << "\n";
+      out << "  " << c.name << std::string(width + 2 - std::strlen(c.name), ' ') << c.summary
+          << "\n";
     }
     out << "\n" << program.name << " COMMAND --help describes one command.\n";
   }
@@ -92,14 +94,16 @@ std::string CheckValue(const Option& option, const std::string& value) {
       if (all.substr(0, bar) == value) return {};
       all = bar == std::string_view::npos ? std::string_view() : all.substr(bar + 1);
     }
-    return std::string(option.name) + " takes " + Choices(option.choices) + ", not \"" + value + "\"";
+    return std::string(option.name) + " takes " + Choices(option.choices) + ", not \"" + value +
+           "\"";
   }
   if (option.low < option.high) {
     int64_t number = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
-    if (ec != std::errc() || end != value.data() + value.size() || number < option.low || number > option.high) {
-      return std::string(option.name) + " takes a whole number from " + std::to_string(option.low) + " to " +
-             std::to_string(option.high) + ", not \"" + value + "\"";
+    if (ec != std::errc() || end != value.data() + value.size() || number < option.low ||
+        number > option.high) {
+      return std::string(option.name) + " takes a whole number from " + std::to_string(option.low) +
+             " to " + std::to_string(option.high) + ", not \"" + value + "\"";
     }
   }
   return {};
@@ -107,12 +111,13 @@ std::string CheckValue(const Option& option, const std::string& value) {
 
 enum class Parsed { kRun, kHelp, kVersion, kError };
 
-Parsed ParseWords(const Command& command, const std::vector<std::string>& words, size_t first, Context& context,
-                  Arguments* out, std::string* error) {
+Parsed ParseWords(const Command& command, const std::vector<std::string>& words, size_t first,
+                  Context& context, Arguments* out, std::string* error) {
   bool literal = false;
   for (size_t i = first; i < words.size(); ++i) {
     const std::string& word = words[i];
-    if (command.words_then_literal > 0 && out->positional.size() >= command.words_then_literal) literal = true;
+    if (command.words_then_literal > 0 && out->positional.size() >= command.words_then_literal)
+      literal = true;
     if (literal || !LooksLikeOption(word)) {
       out->positional.push_back(word);
       continue;
@@ -154,10 +159,12 @@ Parsed ParseWords(const Command& command, const std::vector<std::string>& words,
     }
     std::vector<std::string> values;
     if (has_inline) values.push_back(inline_value);
-    while (values.size() < static_cast<size_t>(option->values) && i + 1 < words.size()) values.push_back(words[++i]);
+    while (values.size() < static_cast<size_t>(option->values) && i + 1 < words.size())
+      values.push_back(words[++i]);
     if (values.size() < static_cast<size_t>(option->values)) {
       *error = std::string(option->name) + " needs " +
-               (option->values == 1 ? std::string("a value") : std::to_string(option->values) + " values");
+               (option->values == 1 ? std::string("a value")
+                                    : std::to_string(option->values) + " values");
       return Parsed::kError;
     }
     for (const std::string& v : values) {
@@ -200,7 +207,9 @@ int Fail(Context& context, const std::string& message) {
   return kFailed;
 }
 
-int Fail(Context& context, const platform::Status& status) { return Fail(context, status.ToString()); }
+int Fail(Context& context, const platform::Status& status) {
+  return Fail(context, status.ToString());
+}
 
 int UsageError(Context& context, const std::string& message) {
   const Program& program = *context.program;

@@ -19,13 +19,27 @@ const Program kProgram = {
     "toy",
     "does toy things",
     {
-        {"make", "makes a thing", "OUTPUT DIR [--size N] [--codec zlib|raw] [--force]", "Makes it.\n",
+        {"make",
+         "makes a thing",
+         "OUTPUT DIR [--size N] [--codec zlib|raw] [--force]",
+         "Makes it.\n",
          {{.name = "--size", .values = 1, .low = 1, .high = 100},
           {.name = "--codec", .values = 1, .choices = "zlib|raw"},
           {.name = "--force", .short_name = "-f"},
           {.name = "--pair", .values = 2}},
-         2, 2, 0, Record},
-        {"run", "runs a line", "DIR PROGRAM [ARGS...]", "", {{.name = "--wait"}}, 2, kAnyNumber, 2, Record},
+         2,
+         2,
+         0,
+         Record},
+        {"run",
+         "runs a line",
+         "DIR PROGRAM [ARGS...]",
+         "",
+         {{.name = "--wait"}},
+         2,
+         kAnyNumber,
+         2,
+         Record},
     },
 };
 
@@ -44,8 +58,14 @@ Outcome RunToy(const std::vector<std::string>& args) {
 }
 
 TEST(ProgramTest, HelpAndVersionGoToStandardOutputWithStatusZero) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--help"}, {"-h"}, {"help"}, {"make", "--help"}, {"make", "a", "-h"}, {"--version"}, {"make", "--version"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help"},
+                                             {"-h"},
+                                             {"help"},
+                                             {"make", "--help"},
+                                             {"make", "a", "-h"},
+                                             {"--version"},
+                                             {"make", "--version"}}) {
     const Outcome o = RunToy(args);
     EXPECT_EQ(o.status, kDone) << args[0];
     EXPECT_EQ(o.err, "") << args[0];
@@ -71,8 +91,10 @@ TEST(ProgramTest, UsageErrorsNameTheProblemOnStandardErrorWithStatusTwo) {
       {{"make", "a", "b", "c"}, "toy: unexpected argument \"c\""},
       {{"make", "a", "b", "--size"}, "toy: --size needs a value"},
       {{"make", "a", "b", "--pair", "x"}, "toy: --pair needs 2 values"},
-      {{"make", "a", "b", "--size", "0"}, "toy: --size takes a whole number from 1 to 100, not \"0\""},
-      {{"make", "a", "b", "--size=12k"}, "toy: --size takes a whole number from 1 to 100, not \"12k\""},
+      {{"make", "a", "b", "--size", "0"},
+       "toy: --size takes a whole number from 1 to 100, not \"0\""},
+      {{"make", "a", "b", "--size=12k"},
+       "toy: --size takes a whole number from 1 to 100, not \"12k\""},
       {{"make", "a", "b", "--codec", "lz4"}, "toy: --codec takes zlib or raw, not \"lz4\""},
       {{"make", "a", "b", "--force=yes"}, "toy: --force takes no value"},
       {{"make", "a", "b", "-q=1"}, "toy: unknown option -q=1"},
@@ -87,7 +109,8 @@ TEST(ProgramTest, UsageErrorsNameTheProblemOnStandardErrorWithStatusTwo) {
 }
 
 TEST(ProgramTest, OptionsTakeTheirValueEitherWayAndWordsMayLookLikeNumbersOrStandardStreams) {
-  Outcome o = RunToy({"make", "--size=7", "-", "--codec", "raw", "-9.25", "-f", "--pair", "x", "--y"});
+  Outcome o =
+      RunToy({"make", "--size=7", "-", "--codec", "raw", "-9.25", "-f", "--pair", "x", "--y"});
   ASSERT_EQ(o.status, kDone) << o.err;
   EXPECT_EQ(g_seen.positional, (std::vector<std::string>{"-", "-9.25"}));
   EXPECT_EQ(g_seen.Number("--size", 1), 7);

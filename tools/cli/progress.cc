@@ -18,9 +18,12 @@ void Progress::Advance(uint64_t amount) {
   if (!enabled_) return;
   const int percent = static_cast<int>(done_ >= total_ ? 100 : done_ * 100 / total_);
   if (percent == shown_percent_) return;
-  if (shown_percent_ < 0 && std::chrono::steady_clock::now() - start_ < std::chrono::milliseconds(500)) return;
+  if (shown_percent_ < 0 &&
+      std::chrono::steady_clock::now() - start_ < std::chrono::milliseconds(500))
+    return;
   shown_percent_ = percent;
-  context_.err << "\r" << context_.program->name << ": " << verb_ << " " << percent << "%" << std::flush;
+  context_.err << "\r" << context_.program->name << ": " << verb_ << " " << percent << "%"
+               << std::flush;
 }
 
 }  // namespace cli

@@ -13,7 +13,8 @@ std::string Count(uint64_t count, std::string_view noun, std::string_view plural
 
 std::string InTheWay(const std::vector<std::string>& existing, std::string_view noun) {
   if (existing.size() == 1) return Printable(existing[0]) + " exists (--force replaces it)";
-  return Printable(existing[0]) + " and " + Count(existing.size() - 1, std::string("other ").append(noun)) +
+  return Printable(existing[0]) + " and " +
+         Count(existing.size() - 1, std::string("other ").append(noun)) +
          " exist (--force replaces them)";
 }
 
@@ -22,7 +23,8 @@ namespace {
 void Hex(std::string* out, const char* prefix, unsigned value, int digits) {
   static const char kDigits[] = "0123456789abcdef";
   out->append(prefix);
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out->push_back(kDigits[(value >> shift) & 15]);
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+    out->push_back(kDigits[(value >> shift) & 15]);
 }
 
 // The length of the well-formed UTF-8 sequence at the start of `s`, or 0.

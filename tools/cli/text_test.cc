@@ -16,7 +16,8 @@ TEST(TextTest, CountsNameTheNounInItsNumber) {
 TEST(TextTest, OutputsInTheWayAreNamedWithHowToReplaceThem) {
   EXPECT_EQ(InTheWay({"a.txt"}), "a.txt exists (--force replaces it)");
   EXPECT_EQ(InTheWay({"a.txt", "b"}), "a.txt and 1 other file exist (--force replaces them)");
-  EXPECT_EQ(InTheWay({"s/a.png", "b", "c"}, "shot"), "s/a.png and 2 other shots exist (--force replaces them)");
+  EXPECT_EQ(InTheWay({"s/a.png", "b", "c"}, "shot"),
+            "s/a.png and 2 other shots exist (--force replaces them)");
 }
 
 TEST(TextTest, ControlCharactersAndBrokenBytesArePrintedEscaped) {
@@ -30,9 +31,11 @@ TEST(TextTest, ControlCharactersAndBrokenBytesArePrintedEscaped) {
       {"bell\x07", "bell\\x07"},
       {std::string("nul\0x", 5), "nul\\x00x"},
       {"del\x7F", "del\\x7f"},
-      {"csi\xC2\x9B" "2J", "csi\\u009b2J"},                 // a C1 control as UTF-8
-      {"latin1 \xE9t\xE9", "latin1 \\xe9t\\xe9"},             // not UTF-8
-      {"cut \xE2\x82", "cut \\xe2\\x82"},                     // a sequence cut short
+      {"csi\xC2\x9B"
+       "2J",
+       "csi\\u009b2J"},                            // a C1 control as UTF-8
+      {"latin1 \xE9t\xE9", "latin1 \\xe9t\\xe9"},  // not UTF-8
+      {"cut \xE2\x82", "cut \\xe2\\x82"},          // a sequence cut short
       {"surrogate \xED\xA0\x80", "surrogate \\xed\\xa0\\x80"},
       {"overlong \xC0\xAF", "overlong \\xc0\\xaf"},
   };

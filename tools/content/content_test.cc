@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "graphics/builtin_banks.h"
-#include "skin/element_style.h"
 #include "localisation/installer_charset.h"
 #include "localisation/language_ids.h"
+#include "localisation/text_conversion.h"
+#include "localisation/xml_language.h"
+#include "pages/wizard_pages.h"
+#include "platform/file_system.h"
+#include "skin/element_style.h"
 #include "skin/resource_loader.h"
 #include "skin/skin.h"
-#include "localisation/text_conversion.h"
-#include "pages/wizard_pages.h"
-#include "localisation/xml_language.h"
-#include "platform/file_system.h"
 #include "storage/byte_source.h"
 
 namespace fw {

@@ -194,7 +194,8 @@ std::vector<uint8_t> BitLzEncode(const uint8_t* data, size_t size, BitLzStats* s
       int32_t cand = head[Hash3(data + pos)];
       for (int depth = 0; cand >= 0 && depth < kMaxChain; ++depth, cand = chain[cand]) {
         size_t n = MatchLength(data + pos, data + cand, limit);
-        if (n >= 2) Consider(best, static_cast<uint32_t>(pos - cand), static_cast<uint32_t>(n), last_offset);
+        if (n >= 2)
+          Consider(best, static_cast<uint32_t>(pos - cand), static_cast<uint32_t>(n), last_offset);
         if (n == limit) break;
       }
     }

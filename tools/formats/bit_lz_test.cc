@@ -1,3 +1,5 @@
+#include "storage/bit_lz.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "formats/bit_lz_encoder.h"
-#include "storage/bit_lz.h"
 
 namespace {
 
@@ -28,11 +29,16 @@ std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
 std::vector<uint8_t> Sample(size_t size, uint32_t seed) {
   std::mt19937 rng(seed);
   std::vector<uint8_t> data;
-  const char* words[] = {"KLB_TEXT_", "button", "Storage Card", "(255,128,0)", "\xc3\xa9t\xc3\xa9", "\n"};
+  const char* words[] = {"KLB_TEXT_",         "button", "Storage Card", "(255,128,0)",
+                         "\xc3\xa9t\xc3\xa9", "\n"};
   while (data.size() < size) {
     switch (rng() % 5) {
-      case 0: data.push_back(static_cast<uint8_t>(rng())); break;
-      case 1: data.insert(data.end(), 1 + rng() % 40, 'x'); break;
+      case 0:
+        data.push_back(static_cast<uint8_t>(rng()));
+        break;
+      case 1:
+        data.insert(data.end(), 1 + rng() % 40, 'x');
+        break;
       case 2:
         if (data.size() > 3000) {
           size_t from = data.size() - 1500 - rng() % 1500;
@@ -148,7 +154,8 @@ TEST(BitLz, RejectsDamagedStreams) {
   BitLzWriter at_start;
   at_start.Literal('q');
   at_start.Copy(1, 2);
-  EXPECT_TRUE(Decodes(at_start.Finish(), 3)) << "an offset equal to the bytes written reaches the first byte";
+  EXPECT_TRUE(Decodes(at_start.Finish(), 3))
+      << "an offset equal to the bytes written reaches the first byte";
 }
 
 TEST(BitLz, RejectsEndlessCodesWithoutReadingPastTheInput) {

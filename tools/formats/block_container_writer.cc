@@ -39,10 +39,12 @@ bool ParseBlockCodec(const char* text, BlockCodec* codec) {
   return true;
 }
 
-std::vector<uint8_t> WriteBlockContainer(const uint8_t* content, size_t size, const BlockContainerOptions& options,
+std::vector<uint8_t> WriteBlockContainer(const uint8_t* content, size_t size,
+                                         const BlockContainerOptions& options,
                                          BlockContainerStats* stats) {
   const uint32_t b = options.block_size;
-  assert(b >= kMinBlockSize && b <= kMaxStoredLength && (b & (b - 1)) == 0 && "block size out of range");
+  assert(b >= kMinBlockSize && b <= kMaxStoredLength && (b & (b - 1)) == 0 &&
+         "block size out of range");
   assert(options.extra_header <= kMaxExtraLength && "extra header too long");
   const uint64_t n = BlockCount(size, b);
 

@@ -29,7 +29,8 @@ struct BlockContainerStats {
 };
 
 // The whole container for `content`. Asserts on options out of range.
-std::vector<uint8_t> WriteBlockContainer(const uint8_t* content, size_t size, const BlockContainerOptions& options,
+std::vector<uint8_t> WriteBlockContainer(const uint8_t* content, size_t size,
+                                         const BlockContainerOptions& options,
                                          BlockContainerStats* stats = nullptr);
 
 // "zlib", "bitlz" or "mixed" -> codec; false for anything else.

@@ -22,7 +22,8 @@ void Le(uint8_t* p, uint64_t v, int bytes) {
 
 PackageArchiveWriter::PackageArchiveWriter(std::FILE* out, const PackageArchiveOptions& options)
     : out_(out), options_(options) {
-  assert(options.chunk_size >= 1 && options.chunk_size <= kMaxChunkSize && "chunk size out of range");
+  assert(options.chunk_size >= 1 && options.chunk_size <= kMaxChunkSize &&
+         "chunk size out of range");
 }
 
 bool PackageArchiveWriter::Put(const void* data, size_t size) {
@@ -30,7 +31,8 @@ bool PackageArchiveWriter::Put(const void* data, size_t size) {
 }
 
 template <typename Source>
-bool PackageArchiveWriter::Add(const std::string& name, uint64_t size, Source&& next_chunk, std::string* why) {
+bool PackageArchiveWriter::Add(const std::string& name, uint64_t size, Source&& next_chunk,
+                               std::string* why) {
   auto fail = [why](const char* text) {
     if (why) *why = text;
     return false;
@@ -52,13 +54,15 @@ bool PackageArchiveWriter::Add(const std::string& name, uint64_t size, Source&& 
   std::vector<uint8_t> packed(bound);
   uint64_t length = header.size();
   for (uint64_t done = 0; done < size;) {
-    uint32_t n = static_cast<uint32_t>(size - done < options_.chunk_size ? size - done : options_.chunk_size);
+    uint32_t n = static_cast<uint32_t>(size - done < options_.chunk_size ? size - done
+                                                                         : options_.chunk_size);
     if (!next_chunk(chunk, n)) return fail("cannot read the entry's data");
     const uint8_t* stored = chunk;
     uint32_t stored_length = n;
     if (!options_.store) {
       uLongf packed_length = bound;
-      if (compress2(packed.data(), &packed_length, chunk, n, options_.level) == Z_OK && packed_length < n) {
+      if (compress2(packed.data(), &packed_length, chunk, n, options_.level) == Z_OK &&
+          packed_length < n) {
         stored = packed.data();
         stored_length = static_cast<uint32_t>(packed_length);
       }
@@ -83,17 +87,24 @@ bool PackageArchiveWriter::Add(const std::string& name, uint64_t size, Source&& 
   return true;
 }
 
-bool PackageArchiveWriter::AddEntry(const std::string& name, std::FILE* in, uint64_t size, std::string* why) {
-  return Add(name, size, [in](uint8_t* buffer, uint32_t n) { return std::fread(buffer, 1, n, in) == n; }, why);
+bool PackageArchiveWriter::AddEntry(const std::string& name, std::FILE* in, uint64_t size,
+                                    std::string* why) {
+  return Add(
+      name, size, [in](uint8_t* buffer, uint32_t n) { return std::fread(buffer, 1, n, in) == n; },
+      why);
 }
 
-bool PackageArchiveWriter::AddEntry(const std::string& name, const void* data, size_t size, std::string* why) {
+bool PackageArchiveWriter::AddEntry(const std::string& name, const void* data, size_t size,
+                                    std::string* why) {
   const uint8_t* p = static_cast<const uint8_t*>(data);
-  return Add(name, size, [&p](uint8_t* buffer, uint32_t n) {
-    std::memcpy(buffer, p, n);
-    p += n;
-    return true;
-  }, why);
+  return Add(
+      name, size,
+      [&p](uint8_t* buffer, uint32_t n) {
+        std::memcpy(buffer, p, n);
+        p += n;
+        return true;
+      },
+      why);
 }
 
 bool WritePackageFile(const std::string& host_path, const std::vector<NamedData>& entries,

@@ -24,7 +24,8 @@ std::vector<uint8_t> WritePackedPoiFile(const std::vector<std::vector<uint8_t>>&
   file.U32(0);  // writer flag 0 and three unused bytes
   file.U32(3 ^ 0x8A3440D9u);
   file.U32(3 ^ 0xC5D103D6u);
-  const std::vector<uint8_t> container = WriteBlockContainer(image.Buffer().data(), image.Size(), options);
+  const std::vector<uint8_t> container =
+      WriteBlockContainer(image.Buffer().data(), image.Size(), options);
   file.Bytes(container.data(), container.size());
   return file.Take();
 }

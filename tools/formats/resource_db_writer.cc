@@ -94,7 +94,8 @@ class ContentBuilder {
     for (size_t r = 0; r < rows.size(); ++r) {
       for (size_t c = 0; c < types.size(); ++c) {
         uint8_t* p = data.data() + r * record_size + offsets[c];
-        for (uint32_t i = 0; i < ColumnWidth(types[c]); ++i) p[i] = static_cast<uint8_t>(rows[r][c] >> (8 * i));
+        for (uint32_t i = 0; i < ColumnWidth(types[c]); ++i)
+          p[i] = static_cast<uint8_t>(rows[r][c] >> (8 * i));
       }
     }
     Loc array_at = Array(std::move(data), record_size);
@@ -183,7 +184,8 @@ class ContentBuilder {
 
 }  // namespace
 
-bool ResourceDbWriter::AddStringTable(const std::string& name, const KeyValues& pairs, std::string* why) {
+bool ResourceDbWriter::AddStringTable(const std::string& name, const KeyValues& pairs,
+                                      std::string* why) {
   auto fail = [why](std::string text) {
     if (why) *why = std::move(text);
     return false;
@@ -231,7 +233,8 @@ std::vector<uint8_t> ResourceDbWriter::Content() const {
   return b.Finish(catalog);
 }
 
-std::vector<uint8_t> ResourceDbWriter::Write(const BlockContainerOptions& options, BlockContainerStats* stats) const {
+std::vector<uint8_t> ResourceDbWriter::Write(const BlockContainerOptions& options,
+                                             BlockContainerStats* stats) const {
   std::vector<uint8_t> content = Content();
   return WriteBlockContainer(content.data(), content.size(), options, stats);
 }

@@ -26,7 +26,8 @@ class ResourceDbWriter {
   // The decompressed content: descriptors, arrays, segment table.
   std::vector<uint8_t> Content() const;
   // The whole file.
-  std::vector<uint8_t> Write(const BlockContainerOptions& options, BlockContainerStats* stats = nullptr) const;
+  std::vector<uint8_t> Write(const BlockContainerOptions& options,
+                             BlockContainerStats* stats = nullptr) const;
 
  private:
   struct Table {

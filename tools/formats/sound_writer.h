@@ -24,8 +24,7 @@ class WavBuilder {
   WavBuilder();
   // A chunk with `tag` and `data`, padded to an even length; the length
   // field says `length` when given, else the data's size.
-  WavBuilder& Chunk(const std::string& tag, const std::vector<uint8_t>& data,
-                    int64_t length = -1);
+  WavBuilder& Chunk(const std::string& tag, const std::vector<uint8_t>& data, int64_t length = -1);
   // A 16-byte PCM "fmt " chunk.
   WavBuilder& Format(int channels, int rate, int bits);
   WavBuilder& Data(const std::vector<uint8_t>& samples, int64_t length = -1);
@@ -40,7 +39,6 @@ class WavBuilder {
 std::vector<uint8_t> WavFile(const std::vector<int16_t>& samples, int rate = 16000,
                              int channels = 1);
 
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes,
-                    std::string* why);
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* why);
 
 }  // namespace formats

@@ -40,7 +40,8 @@ bool HostToNarrow(const std::string& utf8, fw::CNarrowString* out) {
   return fw::NarrowToWide(*out) == wide;
 }
 
-platform::Result<fw::CNarrowString> FrameworkPath(const std::string& path, const std::string& label) {
+platform::Result<fw::CNarrowString> FrameworkPath(const std::string& path,
+                                                  const std::string& label) {
   fw::CNarrowString narrow;
   if (!HostToNarrow(path, &narrow)) {
     return platform::Status(platform::StatusCode::kUnsupported,
@@ -49,6 +50,8 @@ platform::Result<fw::CNarrowString> FrameworkPath(const std::string& path, const
   return narrow;
 }
 
-std::string NarrowToHost(const fw::CNarrowString& narrow) { return fw::WideToUtf8(fw::NarrowToWide(narrow)); }
+std::string NarrowToHost(const fw::CNarrowString& narrow) {
+  return fw::WideToUtf8(fw::NarrowToWide(narrow));
+}
 
 }  // namespace formats

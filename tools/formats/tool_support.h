@@ -19,6 +19,7 @@ bool HostToNarrow(const std::string& utf8, fw::CNarrowString* out);
 std::string NarrowToHost(const fw::CNarrowString& narrow);
 // A host path as a framework path; fails, naming it as `label`, when code
 // page 1252 cannot hold it.
-platform::Result<fw::CNarrowString> FrameworkPath(const std::string& path, const std::string& label);
+platform::Result<fw::CNarrowString> FrameworkPath(const std::string& path,
+                                                  const std::string& label);
 
 }  // namespace formats

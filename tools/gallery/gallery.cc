@@ -38,7 +38,8 @@ std::vector<std::string> ShotsInTheWay() {
   if (!ParseInputScript(text.str(), &script, &error)) return existing;
   for (const platform::ScriptCommand& command : script) {
     const std::string shot = folder + "/" + command.name + ".png";
-    if (command.kind == platform::ScriptCommand::kShot && platform::PathExists(shot)) existing.push_back(shot);
+    if (command.kind == platform::ScriptCommand::kShot && platform::PathExists(shot))
+      existing.push_back(shot);
   }
   return existing;
 }
@@ -52,7 +53,8 @@ int RunGallery(const cli::Arguments& args, Context& context) {
   if (!in_the_way.empty() && !args.Has("--force")) {
     return Fail(context, cli::InTheWay(in_the_way, "shot"));
   }
-  auto display = platform::OpenDisplayFromEnvironment(platform::ScreenWidth(), platform::ScreenHeight());
+  auto display =
+      platform::OpenDisplayFromEnvironment(platform::ScreenWidth(), platform::ScreenHeight());
   if (!display.ok()) return Fail(context, "cannot show the gallery: " + display.status().message());
   platform::InstallDisplay(std::move(*display));
 
@@ -69,7 +71,9 @@ int RunGallery(const cli::Arguments& args, Context& context) {
 const cli::Program kGallery = {
     "gallery",
     "one screen of every widget kind, styled by a skin",
-    {{nullptr, "", "[SKIN] [--force]",
+    {{nullptr,
+      "",
+      "[SKIN] [--force]",
       "SKIN is a loose skin file (default: the sample skin for 480x272, the size\n"
       "the gallery is laid out for). The screen shows in an SDL window when there\n"
       "is a screen, or headless, driven by an input script; the system close (or\n"

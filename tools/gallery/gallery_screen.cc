@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "installer/main_window.h"
+#include "localisation/text_conversion.h"
 #include "skin/element_style.h"
 #include "skin/skin_file.h"
-#include "localisation/text_conversion.h"
 #include "storage/byte_source.h"
 #include "ui/skin_access.h"
 #include "ui/skin_widgets.h"

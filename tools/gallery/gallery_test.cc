@@ -50,7 +50,8 @@ TEST(Gallery, EveryWidgetDrawsAsItsReferenceInEachState) {
   EXPECT_TRUE(headless->problems().empty()) << headless->problems().front();
   EXPECT_EQ(headless->shots(), static_cast<int32_t>(names.size()));
   for (const std::string& name : names) {
-    EXPECT_EQ(CompareWithReference((shots / (name + ".png")).string(), kReferences.string(), name), "");
+    EXPECT_EQ(CompareWithReference((shots / (name + ".png")).string(), kReferences.string(), name),
+              "");
   }
   fs::remove_all(shots);
 }

@@ -80,12 +80,14 @@ int Build(const Arguments& args, Context& context) {
   formats::BlockContainerOptions options;
   const int64_t block_size = args.Number("--block-size", options.block_size);
   if (block_size & (block_size - 1)) {
-    return cli::UsageError(context, "--block-size takes a power of two, not " + std::to_string(block_size));
+    return cli::UsageError(context,
+                           "--block-size takes a power of two, not " + std::to_string(block_size));
   }
   options.block_size = static_cast<uint32_t>(block_size);
   if (args.Has("--codec")) formats::ParseBlockCodec(args.Value("--codec").c_str(), &options.codec);
   for (const std::string& input : inputs) {
-    if (input == "-") return cli::UsageError(context, "a table is named after its file, so - cannot be an input");
+    if (input == "-")
+      return cli::UsageError(context, "a table is named after its file, so - cannot be an input");
   }
 
   auto output = cli::OutputFile::Open(output_path, args.Has("--force"), context, inputs);
@@ -95,7 +97,8 @@ int Build(const Arguments& args, Context& context) {
     formats::KeyValues pairs;
     if (!ReadSource(input, context, &pairs)) return cli::kFailed;
     std::string why;
-    if (!writer.AddStringTable(BaseName(input), pairs, &why)) return Fail(context, input + ": " + why);
+    if (!writer.AddStringTable(BaseName(input), pairs, &why))
+      return Fail(context, input + ": " + why);
   }
   formats::BlockContainerStats stats;
   const std::vector<uint8_t> bytes = writer.Write(options, &stats);
@@ -106,8 +109,9 @@ int Build(const Arguments& args, Context& context) {
   if (!committed.ok()) return Fail(context, committed);
   if (!context.quiet) {
     context.summary() << (*output)->name() << ": " << cli::Count(inputs.size(), "table") << ", "
-                      << cli::Count(bytes.size(), "byte") << "; blocks: " << stats.zlib_blocks << " zlib, "
-                      << stats.bit_lz_blocks << " bit LZ, " << stats.raw_blocks << " raw\n";
+                      << cli::Count(bytes.size(), "byte") << "; blocks: " << stats.zlib_blocks
+                      << " zlib, " << stats.bit_lz_blocks << " bit LZ, " << stats.raw_blocks
+                      << " raw\n";
   }
   return cli::kDone;
 }
@@ -120,7 +124,8 @@ fw::CRef<fw::CResourceDatabase> OpenDatabase(const cli::InputFile& input, Contex
     return nullptr;
   }
   fw::CRef<fw::CResourceDatabase> db(new fw::CResourceDatabase);
-  if (const platform::Status opened = db->Open(fw::NarrowToWide(*narrow), fw::CResourceDatabase::kDefaultCacheBudget);
+  if (const platform::Status opened =
+          db->Open(fw::NarrowToWide(*narrow), fw::CResourceDatabase::kDefaultCacheBudget);
       !opened.ok()) {
     Fail(context, input.name() + ": not a resource database: " + opened.message());
     return nullptr;
@@ -141,11 +146,15 @@ int Read(const Arguments& args, Context& context, const std::string& command) {
     const fw::CNarrowString entry(args.positional[1].c_str());
     std::string why;
     fw::CRef<fw::CStringTable> table = db->OpenStringTable(entry, &why);
-    if (!table && db->ContainsEntry(entry)) return Fail(context, file + ": " + args.positional[1] + ": " + why);
+    if (!table && db->ContainsEntry(entry))
+      return Fail(context, file + ": " + args.positional[1] + ": " + why);
     if (!table) return Fail(context, file + " has no entry " + args.positional[1]);
     bool found = false;
-    const fw::CNarrowString text = table->Lookup(fw::CNarrowString(args.positional[2].c_str()), &found);
-    if (!found) return Fail(context, args.positional[1] + " in " + file + " has no key " + args.positional[2]);
+    const fw::CNarrowString text =
+        table->Lookup(fw::CNarrowString(args.positional[2].c_str()), &found);
+    if (!found)
+      return Fail(context,
+                  args.positional[1] + " in " + file + " has no key " + args.positional[2]);
     // The text itself, as stored: what a script asked for.
     context.out.write(text.Text(), text.Length());
     context.out << "\n";
@@ -167,14 +176,17 @@ int Read(const Arguments& args, Context& context, const std::string& command) {
         ++(blocks->UsesBitLz(i) ? bit_lz : zlib);
       }
     }
-    context.out << "version " << static_cast<unsigned>(blocks->Version()) << ", block size " << blocks->BlockSize() << ", content "
+    context.out << "version " << static_cast<unsigned>(blocks->Version()) << ", block size "
+                << blocks->BlockSize() << ", content "
                 << cli::Count(static_cast<uint64_t>(blocks->Size()), "byte") << ", "
-                << cli::Count(blocks->BlockCount(), "block") << ": " << zlib << " zlib, " << bit_lz << " bit LZ, "
-                << raw << " raw\n";
+                << cli::Count(blocks->BlockCount(), "block") << ": " << zlib << " zlib, " << bit_lz
+                << " bit LZ, " << raw << " raw\n";
   }
   for (uint64_t e = 0; e < db->EntryCount(); ++e) {
     const fw::CNarrowString name = db->EntryName(e);
-    if (one && fw::CNarrowString::Compare(name, fw::CNarrowString(args.positional[1].c_str()), false) != 0) continue;
+    if (one &&
+        fw::CNarrowString::Compare(name, fw::CNarrowString(args.positional[1].c_str()), false) != 0)
+      continue;
     // Tables are checked when opened: a damaged one ends the listing.
     std::string why;
     fw::CRef<fw::CStringTable> table = db->OpenStringTable(name, &why);
@@ -202,7 +214,8 @@ const cli::Program& Program() {
       "rdb",
       "builds, lists and reads packed resource databases (.rdb)",
       {
-          {"build", "packs language files and skins into a database",
+          {"build",
+           "packs language files and skins into a database",
            "OUTPUT FILE... [--block-size N] [--codec zlib|bitlz|mixed] [--force]",
            "Each FILE, a language file (.xml) or a skin (.skn), becomes a string\n"
            "table named by its file name, holding what the installer reads from the\n"
@@ -213,12 +226,29 @@ const cli::Program& Program() {
            {{.name = "--block-size", .values = 1, .low = 512, .high = 65536},
             {.name = "--codec", .values = 1, .choices = "zlib|bitlz|mixed"},
             {.name = "--force", .short_name = "-f"}},
-           2, cli::kAnyNumber, 0, Build},
+           2,
+           cli::kAnyNumber,
+           0,
+           Build},
           {"list", "prints every entry and its number of keys", "DATABASE", "", {}, 1, 1, 0, List},
-          {"get", "prints the text stored under a key of an entry", "DATABASE ENTRY KEY",
-           "The entry is found without regard to case; the key must match exactly.\n", {}, 3, 3, 0, Get},
-          {"dump", "prints the container layout and every key=text of every entry (or of one)",
-           "DATABASE [ENTRY]", "", {}, 1, 2, 0, Dump},
+          {"get",
+           "prints the text stored under a key of an entry",
+           "DATABASE ENTRY KEY",
+           "The entry is found without regard to case; the key must match exactly.\n",
+           {},
+           3,
+           3,
+           0,
+           Get},
+          {"dump",
+           "prints the container layout and every key=text of every entry (or of one)",
+           "DATABASE [ENTRY]",
+           "",
+           {},
+           1,
+           2,
+           0,
+           Dump},
       },
       "Names and texts are printed with control characters escaped (\\n, \\x1b),\n"
       "except by get, which prints the text as stored.\n",

@@ -10,13 +10,15 @@ namespace rdb {
 namespace {
 
 // A table's keys are unique; a lookup of a repeated key finds its first pair.
-void AddFirst(std::string key, std::string value, std::set<std::string>* seen, formats::KeyValues* pairs) {
+void AddFirst(std::string key, std::string value, std::set<std::string>* seen,
+              formats::KeyValues* pairs) {
   if (seen->insert(key).second) pairs->emplace_back(std::move(key), std::move(value));
 }
 
 }  // namespace
 
-platform::Status LanguageTable(std::string_view bytes, formats::KeyValues* pairs, std::vector<int>* skipped_lines) {
+platform::Status LanguageTable(std::string_view bytes, formats::KeyValues* pairs,
+                               std::vector<int>* skipped_lines) {
   fw::LanguageDocument document;
   platform::Status status = fw::ReadLanguageDocument(bytes, &document);
   if (!status.ok()) return status;
@@ -31,8 +33,8 @@ platform::Status LanguageTable(std::string_view bytes, formats::KeyValues* pairs
 formats::KeyValues SkinTable(std::string_view bytes) {
   formats::KeyValues pairs;
   std::set<std::string> seen;
-  for (const fw::CSkinEntry& entry :
-       fw::ParseSkinFile(fw::MakeRef<fw::CMemorySource>(bytes.data(), static_cast<int32_t>(bytes.size())))) {
+  for (const fw::CSkinEntry& entry : fw::ParseSkinFile(
+           fw::MakeRef<fw::CMemorySource>(bytes.data(), static_cast<int32_t>(bytes.size())))) {
     AddFirst(std::string(entry.key.View()), std::string(entry.value.View()), &seen, &pairs);
   }
   return pairs;

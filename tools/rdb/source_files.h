@@ -16,7 +16,8 @@ namespace rdb {
 // encoding, then every text (the first of repeated keys, as a lookup finds
 // it). Fails with the reason when the installer would refuse the file;
 // `skipped_lines` gets the lines of the texts it would pass over.
-platform::Status LanguageTable(std::string_view bytes, formats::KeyValues* pairs, std::vector<int>* skipped_lines);
+platform::Status LanguageTable(std::string_view bytes, formats::KeyValues* pairs,
+                               std::vector<int>* skipped_lines);
 
 // A skin file's table: every pair, the first of repeated keys.
 formats::KeyValues SkinTable(std::string_view bytes);

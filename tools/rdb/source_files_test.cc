@@ -34,12 +34,15 @@ TEST(SkinTable, SplitsLinesKeysAndValuesAsTheInstallerDoes) {
 // The table rdb packs must serve exactly what the loader of loose files
 // serves: the same keys, the same texts, the same refusals.
 TEST(LanguageTable, HoldsWhatTheLanguageLoaderServes) {
-  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><header/><language name=\"english\">";
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><header/><language name=\"english\">";
   struct Case {
     const char* body;
     size_t skipped;
   } cases[] = {
-      {"<t k=\"KLB_TEXT_2\">Next &amp; more</t><t k=\"KLB_TEXT_1\">\xc3\xa9t\xc3\xa9</t><t k=\"KLB_TEXT_2\">repeat</t>", 0},
+      {"<t k=\"KLB_TEXT_2\">Next &amp; more</t><t k=\"KLB_TEXT_1\">\xc3\xa9t\xc3\xa9</t><t "
+       "k=\"KLB_TEXT_2\">repeat</t>",
+       0},
       {"<t>no key</t><t k=\"K\"/><t k=\"L\">kept</t>", 2},  // passed over, not refused
       {"<t k=\"encoding\">not the declaration's</t>", 0},
       {"<t k=\"A\">caf\xC3</t><t k=\"B\">\xED\xA0\x80!</t>", 0},  // ill-formed UTF-8
@@ -57,11 +60,13 @@ TEST(LanguageTable, HoldsWhatTheLanguageLoaderServes) {
     EXPECT_EQ(skipped.size(), c.skipped) << c.body;
 
     std::set<std::string> loader_keys, table_keys;
-    for (size_t i = 0; i < loader->TextCount(); ++i) loader_keys.insert(std::string(loader->KeyAt(i).View()));
+    for (size_t i = 0; i < loader->TextCount(); ++i)
+      loader_keys.insert(std::string(loader->KeyAt(i).View()));
     for (const auto& [key, text] : pairs) {
       EXPECT_TRUE(table_keys.insert(key).second) << "repeated key " << key;
       bool missing = true;
-      EXPECT_EQ(loader->RawLookup(fw::CNarrowString(key.c_str()), &missing), fw::Utf8ToInstallerText(text))
+      EXPECT_EQ(loader->RawLookup(fw::CNarrowString(key.c_str()), &missing),
+                fw::Utf8ToInstallerText(text))
           << c.body << ": " << key;
     }
     EXPECT_EQ(table_keys, loader_keys) << c.body;
@@ -71,13 +76,15 @@ TEST(LanguageTable, HoldsWhatTheLanguageLoaderServes) {
 
 TEST(LanguageTable, RefusesWhatTheLanguageLoaderRefusesWithTheReason) {
   const char* cases[] = {
-      "<root><h/><language name=\"en\"/></root>",                                        // no declaration
-      "<?xml version=\"1.0\"?><root><h/><language name=\"en\"/></root>",                 // no encoding
+      "<root><h/><language name=\"en\"/></root>",                         // no declaration
+      "<?xml version=\"1.0\"?><root><h/><language name=\"en\"/></root>",  // no encoding
       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><root><h/><language name=\"en\"/></root>",
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><language name=\"en\"/></root>",  // language first
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><language name=\"en\"/></root>",  // language
+                                                                                         // first
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><h/><lang name=\"en\"/></root>",
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><h/><language name=\"\"/></root>",
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><h/><language name=\"en\"><t k=\"K\">x</language>",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><h/><language name=\"en\"><t "
+      "k=\"K\">x</language>",
       "",
   };
   for (const char* text : cases) {

@@ -26,7 +26,8 @@ bool Number(const std::string& text, int64_t* value) {
 bool ModelsAndVersion(const std::string& text, std::string* models, int64_t* version) {
   const size_t colon = text.find(':');
   *models = text.substr(0, colon);
-  return !models->empty() && (colon == std::string::npos || Number(text.substr(colon + 1), version));
+  return !models->empty() &&
+         (colon == std::string::npos || Number(text.substr(colon + 1), version));
 }
 
 std::vector<std::string> SplitCommas(const std::string& text) {
@@ -48,24 +49,30 @@ int Run(const cli::Arguments& args, Context& context) {
   o.rdb = args.Value("--rdb");
   if (args.Has("--voices")) o.voices = SplitCommas(args.Value("--voices"));
   o.rondel = args.Has("--rondel");
-  if (args.Has("--update") && !ModelsAndVersion(args.Value("--update"), &o.update_models, &o.update_version)) {
-    return cli::UsageError(context, "--update takes MODELS[:VERSION], not \"" + args.Value("--update") + "\"");
+  if (args.Has("--update") &&
+      !ModelsAndVersion(args.Value("--update"), &o.update_models, &o.update_version)) {
+    return cli::UsageError(
+        context, "--update takes MODELS[:VERSION], not \"" + args.Value("--update") + "\"");
   }
-  if (args.Has("--demo") && !ModelsAndVersion(args.Value("--demo"), &o.demo_models, &o.demo_version)) {
-    return cli::UsageError(context, "--demo takes MODELS[:VERSION], not \"" + args.Value("--demo") + "\"");
+  if (args.Has("--demo") &&
+      !ModelsAndVersion(args.Value("--demo"), &o.demo_models, &o.demo_version)) {
+    return cli::UsageError(context,
+                           "--demo takes MODELS[:VERSION], not \"" + args.Value("--demo") + "\"");
   }
   if (args.Has("--defaults")) {
     const std::vector<std::string> parts = SplitCommas(args.Value("--defaults"));
     int64_t language = 0, keyboard = 0;
     if (parts.empty() || parts.size() > 2 || !Number(parts[0], &language) || language < 1 ||
         (parts.size() == 2 && !Number(parts[1], &keyboard))) {
-      return cli::UsageError(context, "--defaults takes LANG[,KB], not \"" + args.Value("--defaults") + "\"");
+      return cli::UsageError(
+          context, "--defaults takes LANG[,KB], not \"" + args.Value("--defaults") + "\"");
     }
     o.default_language = static_cast<int32_t>(language);
     o.default_keyboard = static_cast<int32_t>(keyboard);
   }
   o.size_mib = static_cast<uint64_t>(args.Number("--size", 0));
-  if (platform::PathExists(o.out) && !platform::IsDirectory(o.out)) return cli::Fail(context, o.out + " is not a folder");
+  if (platform::PathExists(o.out) && !platform::IsDirectory(o.out))
+    return cli::Fail(context, o.out + " is not a folder");
   const std::string installer = o.out + "/Kelbrin/Kelbrin.exe";
   if (platform::PathExists(installer) && !args.Has("--force")) {
     return cli::Fail(context, o.out + " holds a product card already (" + installer +
@@ -87,7 +94,9 @@ int Run(const cli::Arguments& args, Context& context) {
 const cli::Program kSamplecard = {
     "samplecard",
     "writes a product card for the installer from our own content",
-    {{nullptr, "", "OUT [options] [--force]",
+    {{nullptr,
+      "",
+      "OUT [options] [--force]",
       "Writes a product card into the folder OUT (a card's host folder, such as\n"
       "DEVICE/cards/Storage Card): Kelbrin\\Kelbrin.exe and Kelbrin.rdb, the boot\n"
       "splash pictures, Nuvexa\\ with Common.zdb, Pocket.zdb, the copy items and\n"

@@ -20,8 +20,8 @@ constexpr uint64_t kPieceBytes = 16 * kMiB;
 
 // The voices that also come with a speech-synthesis sample.
 bool HasSpeechVoice(const std::string& name) {
-  return name == "EN" || name == "EN_US" || name == "NE" || name == "FR" || name == "GE" || name == "IT" ||
-         name == "SP";
+  return name == "EN" || name == "EN_US" || name == "NE" || name == "FR" || name == "GE" ||
+         name == "IT" || name == "SP";
 }
 
 // Bytes that look like map data: runs of small steps between coordinates,
@@ -42,7 +42,9 @@ std::string MapData(uint64_t size, uint32_t seed) {
   return out;
 }
 
-std::string Text(const std::string& what) { return what + ": sample content of the navigation product\r\n"; }
+std::string Text(const std::string& what) {
+  return what + ": sample content of the navigation product\r\n";
+}
 
 bool WriteFile(const std::string& path, const std::string& data, std::string* why) {
   int error = 0;
@@ -71,7 +73,8 @@ bool WriteArchive(const std::string& path, const std::vector<NamedData>& entries
   }
   int piece = 0;
   for (uint64_t done = 0; ok && done < total; done += kPieceBytes, ++piece) {
-    const std::string data = MapData(std::min(kPieceBytes, total - done), seed + static_cast<uint32_t>(piece));
+    const std::string data =
+        MapData(std::min(kPieceBytes, total - done), seed + static_cast<uint32_t>(piece));
     if (!writer.AddEntry(name_of(piece), data.data(), data.size(), why)) ok = false;
   }
   if (std::fclose(out) != 0 && ok) {
@@ -83,12 +86,14 @@ bool WriteArchive(const std::string& path, const std::vector<NamedData>& entries
 }
 
 // Writes a plain file of `head` followed by `total` bytes of map data.
-bool WriteBlob(const std::string& path, const std::string& head, uint64_t total, uint32_t seed, std::string* why) {
+bool WriteBlob(const std::string& path, const std::string& head, uint64_t total, uint32_t seed,
+               std::string* why) {
   std::FILE* out = std::fopen(path.c_str(), "wb");
   bool ok = out && std::fwrite(head.data(), 1, head.size(), out) == head.size();
   int piece = 0;
   for (uint64_t done = 0; ok && done < total; done += kPieceBytes, ++piece) {
-    const std::string data = MapData(std::min(kPieceBytes, total - done), seed + static_cast<uint32_t>(piece));
+    const std::string data =
+        MapData(std::min(kPieceBytes, total - done), seed + static_cast<uint32_t>(piece));
     ok = std::fwrite(data.data(), 1, data.size(), out) == data.size();
   }
   if (out && std::fclose(out) != 0) ok = false;
@@ -104,7 +109,7 @@ std::string DefaultRdb(const std::string& screen) {
 }  // namespace
 
 const std::vector<std::string>& VoiceNames() {
-  static const std::vector<std::string> kNames = {"FR", "EN", "GE", "SP", "IT", "NE", "PO", "FL",
+  static const std::vector<std::string> kNames = {"FR", "EN", "GE", "SP", "IT", "NE", "PO",   "FL",
                                                   "NO", "SW", "DA", "FI", "PL", "CZ", "EN_US"};
   return kNames;
 }
@@ -134,7 +139,8 @@ bool MakeSampleCard(const Options& o, std::string* why) {
     return false;
   }
   if (!WriteFile(kelbrin + "/Kelbrin.rdb", rdb, why) ||
-      !WriteFile(kelbrin + "/Kelbrin.exe", "Kelbrin: the installer, run as @kelbrin on the device\r\n", why) ||
+      !WriteFile(kelbrin + "/Kelbrin.exe",
+                 "Kelbrin: the installer, run as @kelbrin on the device\r\n", why) ||
       !WriteFile(kelbrin + "/PNDUserSplashScreen.bmp", SplashPicture(320, 240), why) ||
       !WriteFile(kelbrin + "/UnitK3_UserSplashScreen.bmp", SplashPicture(480, 272), why)) {
     return false;
@@ -160,27 +166,30 @@ bool MakeSampleCard(const Options& o, std::string* why) {
     return std::string(name);
   };
   if (!WriteArchive(nuvexa + "/Common.zdb", common, maps, map_name, 100, why)) return false;
-  if (!formats::WritePackageFile(nuvexa + "/Pocket.zdb",
-                                 {{"Pocket.dll", Text("Pocket.dll")}, {"skins\\pocket.skn", Text("pocket skin")}},
-                                 why)) {
+  if (!formats::WritePackageFile(
+          nuvexa + "/Pocket.zdb",
+          {{"Pocket.dll", Text("Pocket.dll")}, {"skins\\pocket.skn", Text("pocket skin")}}, why)) {
     return false;
   }
-  if (o.rondel && !formats::WritePackageFile(nuvexa + "/RondelPocket.zdb",
-                                             {{"Satquill.exe", Text("Satquill.exe, the GPS set-up utility")},
-                                              {"rondel\\receivers.dat", MapData(4000, 3)}},
-                                             why)) {
+  if (o.rondel &&
+      !formats::WritePackageFile(nuvexa + "/RondelPocket.zdb",
+                                 {{"Satquill.exe", Text("Satquill.exe, the GPS set-up utility")},
+                                  {"rondel\\receivers.dat", MapData(4000, 3)}},
+                                 why)) {
     return false;
   }
 
   // The copy items; the large content's rest goes into four of them.
-  const char* const kCopyItems[] = {"Resources.rdb", "GUI3.rdb",     "GUI3Common.rdb", "Sound.zdb",
-                                    "CBCommon.zdb",  "CBNav.zdb",    "CBWeather.zdb",  "CBMyOrv.zdb",
-                                    "CBTrafic.zdb",  "CBSize1.zdb",  "CBSize2.zdb",    "CBSize4.zdb"};
+  const char* const kCopyItems[] = {"Resources.rdb", "GUI3.rdb",     "GUI3Common.rdb",
+                                    "Sound.zdb",     "CBCommon.zdb", "CBNav.zdb",
+                                    "CBWeather.zdb", "CBMyOrv.zdb",  "CBTrafic.zdb",
+                                    "CBSize1.zdb",   "CBSize2.zdb",  "CBSize4.zdb"};
   const uint64_t copied = (extra - maps) / 4;
   uint32_t seed = 200;
   for (const char* item : kCopyItems) {
     const std::string name = item;
-    const bool large = name == "Resources.rdb" || name == "Sound.zdb" || name == "CBNav.zdb" || name == "CBSize1.zdb";
+    const bool large = name == "Resources.rdb" || name == "Sound.zdb" || name == "CBNav.zdb" ||
+                       name == "CBSize1.zdb";
     if (!WriteBlob(nuvexa + "/" + name, Text(name), large ? copied : 0, seed++, why)) return false;
   }
 
@@ -207,9 +216,9 @@ bool MakeSampleCard(const Options& o, std::string* why) {
     }
   }
   if (!o.demo_models.empty() &&
-      !formats::WriteDemoPackage(kelbrin + "/demo_flash.zdb", formats::VersionFileText(o.demo_models, o.demo_version),
-                                 {{"routes\\demo.route", MapData(8000, 4)}, {"demo.txt", Text("demonstration")}},
-                                 why)) {
+      !formats::WriteDemoPackage(
+          kelbrin + "/demo_flash.zdb", formats::VersionFileText(o.demo_models, o.demo_version),
+          {{"routes\\demo.route", MapData(8000, 4)}, {"demo.txt", Text("demonstration")}}, why)) {
     return false;
   }
   return true;

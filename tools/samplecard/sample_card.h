@@ -22,17 +22,17 @@
 namespace samplecard {
 
 struct Options {
-  std::string out;                      // the card's host folder
-  std::string screen = "480x272";       // which Kelbrin.rdb (content/<screen>/)
-  std::string rdb;                      // Kelbrin.rdb to use; empty: the build's for `screen`
+  std::string out;                           // the card's host folder
+  std::string screen = "480x272";            // which Kelbrin.rdb (content/<screen>/)
+  std::string rdb;                           // Kelbrin.rdb to use; empty: the build's for `screen`
   std::vector<std::string> voices = {"EN"};  // package names: EN, FR, GE, ..., EN_US
-  bool rondel = false;                  // RondelPocket.zdb
-  std::string update_models;            // models of the update's component; empty: no update
+  bool rondel = false;                       // RondelPocket.zdb
+  std::string update_models;                 // models of the update's component; empty: no update
   int64_t update_version = 1;
-  std::string demo_models;              // models of the demonstration data; empty: none
+  std::string demo_models;  // models of the demonstration data; empty: none
   int64_t demo_version = 1;
-  uint64_t size_mib = 0;                // content added to the maps and the copy items
-  int32_t default_language = 0;         // a DEFAULT.BIN in Common.zdb; 0: none
+  uint64_t size_mib = 0;         // content added to the maps and the copy items
+  int32_t default_language = 0;  // a DEFAULT.BIN in Common.zdb; 0: none
   int32_t default_keyboard = 0;
 };
 

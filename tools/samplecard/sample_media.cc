@@ -17,7 +17,8 @@ std::string SampleSound(bool speech) {
   for (int i = 0; i < count; ++i) {
     // A tone that fades in and out over its 0.3 s.
     const double envelope = std::sin(M_PI * i / count);
-    samples[static_cast<size_t>(i)] = static_cast<int16_t>(12000.0 * envelope * std::sin(2 * M_PI * pitch * i / kRate));
+    samples[static_cast<size_t>(i)] =
+        static_cast<int16_t>(12000.0 * envelope * std::sin(2 * M_PI * pitch * i / kRate));
   }
   const std::vector<uint8_t> file = formats::VoiceSampleFile(0, samples, kRate);
   return std::string(file.begin(), file.end());

@@ -9,11 +9,11 @@
 #include "cli/text.h"
 #include "commands.h"
 #include "interrupt.h"
-#include "poi/types/internal_name.h"
 #include "platform/host_file.h"
 #include "png_icon.h"
-#include "poi_list.h"
+#include "poi/types/internal_name.h"
 #include "poi/types/type_store.h"
+#include "poi_list.h"
 
 namespace tarsel_tool {
 namespace {
@@ -21,7 +21,8 @@ namespace {
 // The type named by `text` in `file`, or false after telling why.
 bool FindType(poi::CPOIFile& file, const std::string& text, Context& context, uint32_t* type) {
   std::string error;
-  const platform::Status read = file.Read([&](poi::CPoiDatabase& db) { ResolveType(db, text, type, &error); });
+  const platform::Status read =
+      file.Read([&](poi::CPoiDatabase& db) { ResolveType(db, text, type, &error); });
   if (!read.ok()) error = read.ToString();
   if (error.empty()) return true;
   cli::Fail(context, error);
@@ -30,7 +31,8 @@ bool FindType(poi::CPOIFile& file, const std::string& text, Context& context, ui
 
 // Why a change did not happen: the file's failure, else `otherwise` (the
 // change found nothing to do).
-int ChangeFailed(Context& context, const platform::Result<bool>& changed, const std::string& otherwise) {
+int ChangeFailed(Context& context, const platform::Result<bool>& changed,
+                 const std::string& otherwise) {
   return changed.ok() ? cli::Fail(context, otherwise) : cli::Fail(context, changed.status());
 }
 
@@ -41,7 +43,8 @@ class PlacedNames {
   PlacedNames(poi::CPoiDatabase& db, uint32_t type) {
     db.EnumeratePois(type, poi::kWorldBox, {poi::kPoiValueNames[0]}, [&](const poi::PoiVisit& v) {
       const fw::CRef<poi::CPoiValue>& name = v.values[0];
-      names_[Key(v.x, v.y)] = name && name->IsText() ? fw::WideToUtf8(name->AsWide()) : std::string();
+      names_[Key(v.x, v.y)] =
+          name && name->IsText() ? fw::WideToUtf8(name->AsWide()) : std::string();
       return true;
     });
   }
@@ -128,19 +131,22 @@ int RunCreate(const Arguments& args, Context& context) {
 int RunAdd(const Arguments& args, Context& context) {
   int32_t x, y;
   if (!ParseDegrees(args.positional[3], 90, &y) || !ParseDegrees(args.positional[4], 180, &x)) {
-    return cli::Fail(context, "latitude and longitude must be numbers of degrees (-90..90, -180..180)");
+    return cli::Fail(context,
+                     "latitude and longitude must be numbers of degrees (-90..90, -180..180)");
   }
   fw::CRef<poi::CPOIFile> file = OpenFile(args.positional[0], context);
   uint32_t type;
   if (!file || !FindType(*file, args.positional[1], context, &type)) return kFailed;
-  const poi::PoiTexts texts{fw::Utf8ToWide(args.positional[2]), fw::Utf8ToWide(args.Value("--comment")),
-                            fw::Utf8ToWide(args.Value("--street")), fw::Utf8ToWide(args.Value("--city")),
-                            fw::Utf8ToWide(args.Value("--date"))};
-  const platform::Result<bool> added =
-      file->Change([&](poi::CPoiDatabase& db) { return db.AddPoi(type, x, y, poi::PoiValuesOf(texts)); });
+  const poi::PoiTexts texts{
+      fw::Utf8ToWide(args.positional[2]), fw::Utf8ToWide(args.Value("--comment")),
+      fw::Utf8ToWide(args.Value("--street")), fw::Utf8ToWide(args.Value("--city")),
+      fw::Utf8ToWide(args.Value("--date"))};
+  const platform::Result<bool> added = file->Change(
+      [&](poi::CPoiDatabase& db) { return db.AddPoi(type, x, y, poi::PoiValuesOf(texts)); });
   if (!added.ok() || !*added) {
-    return ChangeFailed(context, added,
-                        "the type cannot take the POI (coordinates outside the world, or a type without a layer)");
+    return ChangeFailed(
+        context, added,
+        "the type cannot take the POI (coordinates outside the world, or a type without a layer)");
   }
   return kDone;
 }
@@ -160,7 +166,8 @@ int RunRemove(const Arguments& args, Context& context) {
 
 int RunCreateType(const Arguments& args, Context& context) {
   if (!args.Has("--name")) return cli::UsageError(context, "--name PART1 PART2 is required");
-  if (args.Has("--save") && args.Has("--user")) return cli::UsageError(context, "--save or --user, not both");
+  if (args.Has("--save") && args.Has("--user"))
+    return cli::UsageError(context, "--save or --user, not both");
   const std::vector<std::string>& name = args.options.at("--name");
   poi::TypeSpec spec;
   if (args.Has("--save")) {
@@ -195,15 +202,18 @@ int RunImport(const Arguments& args, Context& context) {
   const std::string& input = args.positional[2];
   const std::string format = FormatOf(args, input, input == "-" ? "csv" : "");
   if (format != "csv" && format != "gpx") {
-    if (args.Has("--format")) return cli::UsageError(context, "--format takes csv or gpx, not \"" + format + "\"");
-    return cli::Fail(context, "cannot tell the format of " + input + "; give --format csv or --format gpx");
+    if (args.Has("--format"))
+      return cli::UsageError(context, "--format takes csv or gpx, not \"" + format + "\"");
+    return cli::Fail(context,
+                     "cannot tell the format of " + input + "; give --format csv or --format gpx");
   }
   const std::string input_name = input == "-" ? "standard input" : input;
   // A CSV file is read twice, a piece at a time: once to check it all before
   // the POI file changes, once to add its POIs, so that a long list is never
   // held whole. A GPX document, and what comes through a pipe, is read whole.
   std::error_code ignored;
-  const bool streamed = format == "csv" && input != "-" && std::filesystem::is_regular_file(input, ignored);
+  const bool streamed =
+      format == "csv" && input != "-" && std::filesystem::is_regular_file(input, ignored);
   std::vector<ListedPoi> pois;
   std::string error;
   if (!streamed) {
@@ -255,8 +265,9 @@ int RunImport(const Arguments& args, Context& context) {
           if (there && there->Has(p.name, p.longitude, p.latitude)) {
             ++skipped;
           } else {
-            const poi::PoiTexts texts{fw::Utf8ToWide(p.name), fw::Utf8ToWide(p.comment), fw::Utf8ToWide(p.street),
-                                      fw::Utf8ToWide(p.city), fw::Utf8ToWide(p.date)};
+            const poi::PoiTexts texts{fw::Utf8ToWide(p.name), fw::Utf8ToWide(p.comment),
+                                      fw::Utf8ToWide(p.street), fw::Utf8ToWide(p.city),
+                                      fw::Utf8ToWide(p.date)};
             if (!db.AddPoi(type, p.longitude, p.latitude, poi::PoiValuesOf(texts))) {
               refused = true;
               refused_name = p.name;
@@ -275,24 +286,30 @@ int RunImport(const Arguments& args, Context& context) {
     return true;
   });
   if (!written.ok()) {
-    return cli::Fail(context, written.status().ToString() + "; nothing was imported, the file is as it was");
+    return cli::Fail(context,
+                     written.status().ToString() + "; nothing was imported, the file is as it was");
   }
-  const std::string skipped_note = skipped == 0 ? "" : ", " + cli::Count(skipped, "POI") + " already there skipped";
+  const std::string skipped_note =
+      skipped == 0 ? "" : ", " + cli::Count(skipped, "POI") + " already there skipped";
   if (stopped) {
-    context.err << "tarsel: import interrupted after " << handled << " of " << cli::Count(total, "POI") << ": "
-                << added << " added" << skipped_note << "; the file is whole\n";
+    context.err << "tarsel: import interrupted after " << handled << " of "
+                << cli::Count(total, "POI") << ": " << added << " added" << skipped_note
+                << "; the file is whole\n";
     return kInterrupted;
   }
   if (refused) {
-    return cli::Fail(context, "POI " + std::to_string(handled + 1) + " (\"" + cli::Printable(refused_name) +
-                                  "\") was refused: its place lies outside the world or the type has no layer; " +
-                                  cli::Count(added, "POI") + " before it added" + skipped_note);
+    return cli::Fail(
+        context,
+        "POI " + std::to_string(handled + 1) + " (\"" + cli::Printable(refused_name) +
+            "\") was refused: its place lies outside the world or the type has no layer; " +
+            cli::Count(added, "POI") + " before it added" + skipped_note);
   }
   if (changed) {
-    return cli::Fail(context, input_name + " changed while it was imported; " + cli::Count(added, "POI") +
-                                  " added" + skipped_note);
+    return cli::Fail(context, input_name + " changed while it was imported; " +
+                                  cli::Count(added, "POI") + " added" + skipped_note);
   }
-  if (!context.quiet) context.summary() << "imported " << cli::Count(added, "POI") << skipped_note << "\n";
+  if (!context.quiet)
+    context.summary() << "imported " << cli::Count(added, "POI") << skipped_note << "\n";
   return kDone;
 }
 

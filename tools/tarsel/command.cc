@@ -15,11 +15,36 @@ const cli::Program kTarsel = {
     "tarsel",
     "work on POI files",
     {
-        {"info", "country, date, vintage, copyright and the types of a file", "FILE", "", {}, 1, 1, 0, RunInfo},
-        {"types", "the types of a file: kind, names, label, icons, POI count", "FILE", "", {}, 1, 1, 0, RunTypes},
-        {"list", "the POIs of a type: latitude, longitude, name, comment", "FILE TYPE",
-         "Coordinates are degrees with the seven decimals the file keeps.\n", {}, 2, 2, 0, RunList},
-        {"create", "a new empty POI file", "FILE [--force]",
+        {"info",
+         "country, date, vintage, copyright and the types of a file",
+         "FILE",
+         "",
+         {},
+         1,
+         1,
+         0,
+         RunInfo},
+        {"types",
+         "the types of a file: kind, names, label, icons, POI count",
+         "FILE",
+         "",
+         {},
+         1,
+         1,
+         0,
+         RunTypes},
+        {"list",
+         "the POIs of a type: latitude, longitude, name, comment",
+         "FILE TYPE",
+         "Coordinates are degrees with the seven decimals the file keeps.\n",
+         {},
+         2,
+         2,
+         0,
+         RunList},
+        {"create",
+         "a new empty POI file",
+         "FILE [--force]",
          "An existing file is replaced only when it is a POI file without types; --force\n"
          "replaces any file that no one holds open.\n",
          {{.name = "--force", .short_name = "-f"}},
@@ -27,8 +52,10 @@ const cli::Program kTarsel = {
          1,
          0,
          RunCreate},
-        {"add", "add one POI to a type",
-         "FILE TYPE NAME LATITUDE LONGITUDE [--comment TEXT] [--street TEXT] [--city TEXT] [--date TEXT]",
+        {"add",
+         "add one POI to a type",
+         "FILE TYPE NAME LATITUDE LONGITUDE [--comment TEXT] [--street TEXT] [--city TEXT] [--date "
+         "TEXT]",
          "A POI at the coordinates of another moves east by 1e-7 degree until its place is free.\n",
          {{.name = "--comment", .values = 1},
           {.name = "--street", .values = 1},
@@ -38,9 +65,17 @@ const cli::Program kTarsel = {
          5,
          0,
          RunAdd},
-        {"remove", "remove the first POI of a type with that exact name", "FILE TYPE NAME", "", {}, 3, 3, 0,
+        {"remove",
+         "remove the first POI of a type with that exact name",
+         "FILE TYPE NAME",
+         "",
+         {},
+         3,
+         3,
+         0,
          RunRemove},
-        {"create-type", "a new save or user type with icons from PNG files",
+        {"create-type",
+         "a new save or user type with icons from PNG files",
          "FILE --name PART1 PART2 [--label TEXT] [--save | --user] [--icon PNG] [--large-icon PNG] "
          "[--folder-icon PNG]",
          "The label defaults to PART2; the 23x23 icon and the folder icon default to the\n"
@@ -57,7 +92,8 @@ const cli::Program kTarsel = {
          1,
          0,
          RunCreateType},
-        {"import", "add the POIs of a CSV or GPX file to a type",
+        {"import",
+         "add the POIs of a CSV or GPX file to a type",
          "FILE TYPE INPUT|- [--format csv|gpx] [--skip-existing]",
          "CSV: a POI per line. A header line names the columns, in any order and case:\n"
          "name, lat or latitude, lon, lng or longitude (degrees), comment or desc, street,\n"
@@ -75,7 +111,8 @@ const cli::Program kTarsel = {
          3,
          0,
          RunImport},
-        {"export", "write the POIs of a type as CSV, GPX or GeoJSON",
+        {"export",
+         "write the POIs of a type as CSV, GPX or GeoJSON",
          "FILE TYPE OUTPUT|- [--format csv|gpx|geojson] [--force]",
          "OUTPUT - writes to the standard output. The format follows the extension unless\n"
          "given (CSV for -). An existing OUTPUT is replaced only with --force, and never\n"
@@ -85,7 +122,8 @@ const cli::Program kTarsel = {
          3,
          0,
          RunExport},
-        {"pack", "write a POI file in the packed, read-only layout",
+        {"pack",
+         "write a POI file in the packed, read-only layout",
          "SOURCE DEST [--block-size N] [--codec zlib|bitlz|mixed] [--force]",
          "The packed file holds the same streams, compressed in blocks of N bytes (a power of\n"
          "two, 16 to 65536; 4096 by default). DEST must have the same kind of name as SOURCE\n"
@@ -112,11 +150,15 @@ std::string LowerCase(std::string text) {
 
 const cli::Program& Program() { return kTarsel; }
 
-int RunTarsel(const std::vector<std::string>& args, Context& context) { return cli::Run(kTarsel, args, context); }
+int RunTarsel(const std::vector<std::string>& args, Context& context) {
+  return cli::Run(kTarsel, args, context);
+}
 
 bool NamedPoiFile(const std::string& path, Context& context) {
   if (path != "-") return true;
-  cli::Fail(context, "a POI file is named (its journal lies beside it); - stands only for CSV, GPX and GeoJSON lists");
+  cli::Fail(context,
+            "a POI file is named (its journal lies beside it); - stands only for CSV, GPX and "
+            "GeoJSON lists");
   return false;
 }
 
@@ -135,11 +177,14 @@ fw::CRef<poi::CPOIFile> OpenFile(const std::string& path, Context& context) {
   return *file;
 }
 
-bool ResolveType(const poi::CPoiDatabase& db, const std::string& text, uint32_t* type, std::string* error) {
+bool ResolveType(const poi::CPoiDatabase& db, const std::string& text, uint32_t* type,
+                 std::string* error) {
   const uint32_t count = db.TypeCount();
   if (count == 0) {
-    *error = "the file has no type yet, and every POI belongs to one; make one with tarsel create-type FILE "
-             "--name PART1 PART2";
+    *error =
+        "the file has no type yet, and every POI belongs to one; make one with tarsel create-type "
+        "FILE "
+        "--name PART1 PART2";
     return false;
   }
   if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos) {
@@ -148,14 +193,16 @@ bool ResolveType(const poi::CPoiDatabase& db, const std::string& text, uint32_t*
       *type = static_cast<uint32_t>(number);
       return true;
     }
-    *error = "no type " + text + " (the file has " + cli::Count(count, "type") + ", numbered from 0; see tarsel types)";
+    *error = "no type " + text + " (the file has " + cli::Count(count, "type") +
+             ", numbered from 0; see tarsel types)";
     return false;
   }
   std::vector<uint32_t> matches;
   for (uint32_t t = 0; t < count; ++t) {
     fw::CWideString part1, part2;
     const bool split = poi::SplitInternalName(db.TypeInternalName(t), &part1, &part2);
-    if (fw::WideToUtf8(poi::StoredLabel(db, t, "INT")) == text || (split && fw::WideToUtf8(part2) == text)) {
+    if (fw::WideToUtf8(poi::StoredLabel(db, t, "INT")) == text ||
+        (split && fw::WideToUtf8(part2) == text)) {
       matches.push_back(t);
     }
   }
@@ -163,8 +210,9 @@ bool ResolveType(const poi::CPoiDatabase& db, const std::string& text, uint32_t*
     *type = matches[0];
     return true;
   }
-  *error = matches.empty() ? "no type named \"" + text + "\" (see tarsel types)"
-                           : "\"" + text + "\" names several types; give the number (see tarsel types)";
+  *error = matches.empty()
+               ? "no type named \"" + text + "\" (see tarsel types)"
+               : "\"" + text + "\" names several types; give the number (see tarsel types)";
   return false;
 }
 

@@ -31,7 +31,8 @@ fw::CRef<poi::CPOIFile> OpenFile(const std::string& path, Context& context);
 // A type by number, by INT label or by second name part; false with *error
 // when none or several match (or the file has no type at all, with how to
 // make one).
-bool ResolveType(const poi::CPoiDatabase& db, const std::string& text, uint32_t* type, std::string* error);
+bool ResolveType(const poi::CPoiDatabase& db, const std::string& text, uint32_t* type,
+                 std::string* error);
 // True when `path` holds a POI file of any version or layout, even one that
 // cannot be opened now.
 bool IsPoiFile(const std::string& path);

@@ -7,8 +7,8 @@
 #include "commands.h"
 #include "formats/packed_poi_writer.h"
 #include "poi/container/container_file.h"
-#include "poi/database/poi_file.h"
 #include "poi/container/storage_error.h"
+#include "poi/database/poi_file.h"
 
 namespace tarsel_tool {
 namespace {
@@ -31,12 +31,14 @@ int RunPack(const Arguments& args, Context& context) {
   if (args.Has("--codec")) formats::ParseBlockCodec(args.Value("--codec").c_str(), &options.codec);
   if (args.Has("--block-size")) {
     const int64_t size = args.Number("--block-size", 0);
-    if ((size & (size - 1)) != 0) return cli::UsageError(context, "--block-size takes a power of two");
+    if ((size & (size - 1)) != 0)
+      return cli::UsageError(context, "--block-size takes a power of two");
     options.block_size = static_cast<uint32_t>(size);
   }
   if (NamedPpi(source) != NamedPpi(dest)) {
-    return cli::UsageError(context,
-                           "SOURCE and DEST must both end in .ppi or both not (it decides how they are read)");
+    return cli::UsageError(
+        context,
+        "SOURCE and DEST must both end in .ppi or both not (it decides how they are read)");
   }
   poi::ContainerHeader header;
   if (poi::CheckContainer(source, &header) == poi::ContainerCheck::kOk && header.layout != 0) {
@@ -54,7 +56,8 @@ int RunPack(const Arguments& args, Context& context) {
       std::vector<uint8_t> bytes;
       if (streams->StreamExists(stream)) {
         bytes.resize(streams->StreamLength(stream));
-        if (!bytes.empty()) streams->Read(stream, 0, static_cast<uint32_t>(bytes.size()), bytes.data());
+        if (!bytes.empty())
+          streams->Read(stream, 0, static_cast<uint32_t>(bytes.size()), bytes.data());
       }
       contents.push_back(std::move(bytes));
     }
@@ -67,10 +70,11 @@ int RunPack(const Arguments& args, Context& context) {
   if (std::fwrite(packed.data(), 1, packed.size(), (*out)->file()) != packed.size()) {
     return cli::Fail(context, "cannot write " + (*out)->name() + ": " + cli::SystemError(errno));
   }
-  if (const platform::Status committed = (*out)->Commit(); !committed.ok()) return cli::Fail(context, committed);
+  if (const platform::Status committed = (*out)->Commit(); !committed.ok())
+    return cli::Fail(context, committed);
   if (!context.quiet) {
-    context.summary() << "packed " << cli::Count(contents.size(), "stream") << " into " << (*out)->name() << " ("
-                      << cli::Count(packed.size(), "byte") << ")\n";
+    context.summary() << "packed " << cli::Count(contents.size(), "stream") << " into "
+                      << (*out)->name() << " (" << cli::Count(packed.size(), "byte") << ")\n";
   }
   return kDone;
 }

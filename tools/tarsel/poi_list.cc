@@ -38,9 +38,9 @@ constexpr struct {
   const char* name;
   Column column;
 } kColumnNames[] = {
-    {"name", kName},         {"lat", kLatitude},    {"latitude", kLatitude}, {"lon", kLongitude},
-    {"lng", kLongitude},     {"longitude", kLongitude}, {"comment", kComment}, {"desc", kComment},
-    {"street", kStreet},     {"city", kCity},       {"date", kDate},
+    {"name", kName},     {"lat", kLatitude},        {"latitude", kLatitude}, {"lon", kLongitude},
+    {"lng", kLongitude}, {"longitude", kLongitude}, {"comment", kComment},   {"desc", kComment},
+    {"street", kStreet}, {"city", kCity},           {"date", kDate},
 };
 
 const char* const kRequiredNames[] = {"name", "lat or latitude", "lon, lng or longitude"};
@@ -59,7 +59,8 @@ using Places = std::array<int, kColumnCount>;
 // The places a header row names. False, with *error, when it names a column
 // twice or misses one that every POI needs; *named is false when it names
 // none at all (the columns then keep their order).
-bool PlacesOfHeader(const std::vector<std::string>& row, Places* places, bool* named, std::string* error) {
+bool PlacesOfHeader(const std::vector<std::string>& row, Places* places, bool* named,
+                    std::string* error) {
   Places found;
   found.fill(-1);
   *named = false;
@@ -117,9 +118,11 @@ bool CsvRows(std::string_view text, size_t* line_count, std::vector<std::vector<
         }
         // Anything between the closing quote and the separator belongs to
         // the field as written.
-        while (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r') field += text[i++];
+        while (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r')
+          field += text[i++];
       } else {
-        while (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r') field += text[i++];
+        while (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r')
+          field += text[i++];
       }
       row.push_back(std::move(field));
       if (i < text.size() && text[i] == ',') {
@@ -184,7 +187,6 @@ void AppendCsvField(std::string* out, const std::string& field) {
   *out += '"';
 }
 
-
 // Malformed UTF-8 becomes U+FFFD, so that readers find where texts end.
 std::string ValidUtf8(const std::string& text) { return fw::WideToUtf8(fw::Utf8ToWide(text)); }
 
@@ -193,10 +195,18 @@ std::string XmlText(const std::string& text) {
   std::string out;
   for (unsigned char c : ValidUtf8(text)) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
       default:
         if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') out += static_cast<char>(c);
     }
@@ -240,20 +250,24 @@ bool ParseNumber(std::string_view text, double* value) {
 
 namespace {
 
-bool AllDigits(std::string_view d) { return d.find_first_not_of("0123456789") == std::string_view::npos; }
+bool AllDigits(std::string_view d) {
+  return d.find_first_not_of("0123456789") == std::string_view::npos;
+}
 
 // Unsigned plain decimal degrees ("48.8809", "90.", ".5") in units of 1e-7
 // degree, exactly, whatever a double would make of them.
 bool PlainDegrees(std::string_view t, int32_t limit, int64_t* value) {
   const size_t dot = t.find('.');
   const std::string_view whole = t.substr(0, dot);
-  const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : t.substr(dot + 1);
+  const std::string_view fraction =
+      dot == std::string_view::npos ? std::string_view() : t.substr(dot + 1);
   if (t.empty() || t == "." || !AllDigits(whole) || !AllDigits(fraction)) return false;
   const size_t lead = std::min(whole.find_first_not_of('0'), whole.size());
   if (whole.size() - lead > 4) return false;
   *value = 0;
   for (char c : whole.substr(lead)) *value = *value * 10 + (c - '0');
-  for (size_t i = 0; i < 7; ++i) *value = *value * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+  for (size_t i = 0; i < 7; ++i)
+    *value = *value * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
   return *value <= int64_t{limit} * 10000000;
 }
 
@@ -269,9 +283,10 @@ std::string WithoutExponent(std::string_view t) {
   if (!exponent.empty() && (exponent[0] == '-' || exponent[0] == '+')) exponent.remove_prefix(1);
   const size_t dot = mantissa.find('.');
   const std::string_view whole = mantissa.substr(0, dot);
-  const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : mantissa.substr(dot + 1);
-  if (exponent.empty() || exponent.size() > 4 || !AllDigits(exponent) || mantissa.empty() || mantissa == "." ||
-      !AllDigits(whole) || !AllDigits(fraction)) {
+  const std::string_view fraction =
+      dot == std::string_view::npos ? std::string_view() : mantissa.substr(dot + 1);
+  if (exponent.empty() || exponent.size() > 4 || !AllDigits(exponent) || mantissa.empty() ||
+      mantissa == "." || !AllDigits(whole) || !AllDigits(fraction)) {
     return {};
   }
   const int64_t shift = std::stoi(std::string(exponent)) * (down ? -1 : 1);
@@ -281,7 +296,8 @@ std::string WithoutExponent(std::string_view t) {
   if (point >= static_cast<int64_t>(digits.size())) {
     return digits + std::string(static_cast<size_t>(point) - digits.size(), '0');
   }
-  return digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
+  return digits.substr(0, static_cast<size_t>(point)) + "." +
+         digits.substr(static_cast<size_t>(point));
 }
 
 }  // namespace
@@ -310,7 +326,8 @@ std::string FormatDegrees(int32_t units) {
   const int64_t v = units;
   const int64_t magnitude = v < 0 ? -v : v;
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%s%lld.%07lld", v < 0 ? "-" : "", static_cast<long long>(magnitude / 10000000),
+  std::snprintf(buffer, sizeof buffer, "%s%lld.%07lld", v < 0 ? "-" : "",
+                static_cast<long long>(magnitude / 10000000),
                 static_cast<long long>(magnitude % 10000000));
   return buffer;
 }
@@ -378,7 +395,8 @@ bool CsvPoiStream::Rows(std::string_view text, std::string* error) {
     }
     ListedPoi poi;
     double latitude, longitude;
-    if (!ParseNumber(row[places[kLatitude]], &latitude) || !ParseNumber(row[places[kLongitude]], &longitude)) {
+    if (!ParseNumber(row[places[kLatitude]], &latitude) ||
+        !ParseNumber(row[places[kLongitude]], &longitude)) {
       *error = where + "latitude and longitude must be numbers";
       return false;
     }
@@ -388,7 +406,8 @@ bool CsvPoiStream::Rows(std::string_view text, std::string* error) {
       return false;
     }
     auto field = [&](Column c) {
-      return places[c] >= 0 && static_cast<size_t>(places[c]) < row.size() ? row[places[c]] : std::string();
+      return places[c] >= 0 && static_cast<size_t>(places[c]) < row.size() ? row[places[c]]
+                                                                           : std::string();
     };
     poi.name = field(kName);
     poi.comment = field(kComment);
@@ -426,7 +445,8 @@ bool ReadCsvFile(const std::string& path, const TakePoi& take, std::string* erro
       return false;
     }
     if (n == 0) break;
-    if (!stream.Add(std::string_view(chunk.data(), static_cast<size_t>(n)), error)) return stream.stopped();
+    if (!stream.Add(std::string_view(chunk.data(), static_cast<size_t>(n)), error))
+      return stream.stopped();
   }
   return stream.Finish(error) || stream.stopped();
 }
@@ -450,7 +470,8 @@ bool ParseGpx(std::string_view text, std::vector<ListedPoi>* pois, std::string* 
     return false;
   }
   size_t number = 0;
-  for (const TiXmlElement* w = root->FirstChildElement("wpt"); w; w = w->NextSiblingElement("wpt")) {
+  for (const TiXmlElement* w = root->FirstChildElement("wpt"); w;
+       w = w->NextSiblingElement("wpt")) {
     ++number;
     ListedPoi poi;
     const char* lat = w->Attribute("lat");
@@ -465,10 +486,15 @@ bool ParseGpx(std::string_view text, std::vector<ListedPoi>* pois, std::string* 
     const std::string desc = ChildText(w, "desc"), cmt = ChildText(w, "cmt");
     poi.comment = desc.empty() ? cmt : cmt.empty() || cmt == desc ? desc : desc + "\n" + cmt;
     if (const TiXmlElement* extensions = w->FirstChildElement("extensions")) {
-      for (const TiXmlElement* e = extensions->FirstChildElement(); e; e = e->NextSiblingElement()) {
+      for (const TiXmlElement* e = extensions->FirstChildElement(); e;
+           e = e->NextSiblingElement()) {
         const std::string tag = e->Value();
-        const std::string local = tag.substr(tag.find(':') == std::string::npos ? 0 : tag.find(':') + 1);
-        std::string* into = local == "street" ? &poi.street : local == "city" ? &poi.city : local == "date" ? &poi.date : nullptr;
+        const std::string local =
+            tag.substr(tag.find(':') == std::string::npos ? 0 : tag.find(':') + 1);
+        std::string* into = local == "street" ? &poi.street
+                            : local == "city" ? &poi.city
+                            : local == "date" ? &poi.date
+                                              : nullptr;
         if (into && e->GetText()) *into = e->GetText();
       }
     }
@@ -504,15 +530,18 @@ void AppendListPoi(ListFormat format, const ListedPoi& p, size_t index, std::str
       *out += '\n';
       return;
     case ListFormat::kGpx:
-      *out += "  <wpt lat=\"" + FormatDegrees(p.latitude) + "\" lon=\"" + FormatDegrees(p.longitude) + "\">\n";
+      *out += "  <wpt lat=\"" + FormatDegrees(p.latitude) + "\" lon=\"" +
+              FormatDegrees(p.longitude) + "\">\n";
       *out += "    <name>" + XmlText(p.name) + "</name>\n";
       if (!p.comment.empty()) *out += "    <desc>" + XmlText(p.comment) + "</desc>\n";
       // GPX has no place for these; its extensions keep them for the way back.
       if (!p.street.empty() || !p.city.empty() || !p.date.empty()) {
         *out += "    <extensions>";
-        const std::pair<const char*, const std::string*> fields[] = {{"street", &p.street}, {"city", &p.city}, {"date", &p.date}};
+        const std::pair<const char*, const std::string*> fields[] = {
+            {"street", &p.street}, {"city", &p.city}, {"date", &p.date}};
         for (const auto& [tag, value] : fields) {
-          if (!value->empty()) *out += std::string("<tarsel:") + tag + ">" + XmlText(*value) + "</tarsel:" + tag + ">";
+          if (!value->empty())
+            *out += std::string("<tarsel:") + tag + ">" + XmlText(*value) + "</tarsel:" + tag + ">";
         }
         *out += "</extensions>\n";
       }
@@ -521,8 +550,9 @@ void AppendListPoi(ListFormat format, const ListedPoi& p, size_t index, std::str
     case ListFormat::kGeoJson:
       *out += index ? ",\n" : "\n";
       *out += "  {\"type\": \"Feature\", \"geometry\": {\"type\": \"Point\", \"coordinates\": [" +
-              FormatDegrees(p.longitude) + ", " + FormatDegrees(p.latitude) + "]}, \"properties\": {\"name\": " +
-              JsonText(p.name) + ", \"comment\": " + JsonText(p.comment) + ", \"street\": " + JsonText(p.street) +
+              FormatDegrees(p.longitude) + ", " + FormatDegrees(p.latitude) +
+              "]}, \"properties\": {\"name\": " + JsonText(p.name) +
+              ", \"comment\": " + JsonText(p.comment) + ", \"street\": " + JsonText(p.street) +
               ", \"city\": " + JsonText(p.city) + ", \"date\": " + JsonText(p.date) + "}}";
       return;
   }

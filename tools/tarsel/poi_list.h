@@ -55,10 +55,10 @@ class CsvPoiStream {
   bool Rows(std::string_view text, std::string* error);
 
   TakePoi take_;
-  std::string pending_;      // the start of a row not yet whole
-  size_t line_ = 1;          // line of the first row in pending_
-  bool at_start_ = true;     // nothing parsed yet: a byte-order mark may lead
-  bool started_ = false;     // past the byte-order mark and the header
+  std::string pending_;   // the start of a row not yet whole
+  size_t line_ = 1;       // line of the first row in pending_
+  bool at_start_ = true;  // nothing parsed yet: a byte-order mark may lead
+  bool started_ = false;  // past the byte-order mark and the header
   bool stopped_ = false;
   std::array<int, 7> places_{};
 };
@@ -77,9 +77,15 @@ void AppendListPoi(ListFormat format, const ListedPoi& poi, size_t index, std::s
 std::string ListTail(ListFormat format);
 
 std::string WriteList(ListFormat format, const std::vector<ListedPoi>& pois);
-inline std::string WriteCsv(const std::vector<ListedPoi>& pois) { return WriteList(ListFormat::kCsv, pois); }
-inline std::string WriteGpx(const std::vector<ListedPoi>& pois) { return WriteList(ListFormat::kGpx, pois); }
-inline std::string WriteGeoJson(const std::vector<ListedPoi>& pois) { return WriteList(ListFormat::kGeoJson, pois); }
+inline std::string WriteCsv(const std::vector<ListedPoi>& pois) {
+  return WriteList(ListFormat::kCsv, pois);
+}
+inline std::string WriteGpx(const std::vector<ListedPoi>& pois) {
+  return WriteList(ListFormat::kGpx, pois);
+}
+inline std::string WriteGeoJson(const std::vector<ListedPoi>& pois) {
+  return WriteList(ListFormat::kGeoJson, pois);
+}
 
 // A decimal number in full (C locale), else false.
 bool ParseNumber(std::string_view text, double* value);

@@ -37,14 +37,16 @@ TEST(PoiListCsv, AHeaderNamesTheColumnsInAnyOrderAndCase) {
     const char* text;
     const char* expected;  // name|latitude|longitude|comment|street|city|date
   } cases[] = {
-      {"name,latitude,longitude,comment,street,city,date\nN,1.5,2.5,c,s,t,d\n", "N|15000000|25000000|c|s|t|d"},
+      {"name,latitude,longitude,comment,street,city,date\nN,1.5,2.5,c,s,t,d\n",
+       "N|15000000|25000000|c|s|t|d"},
       {"DATE,City,Lng,street,Lat,Desc,NAME\nd,t,2.5,s,1.5,c,N\n", "N|15000000|25000000|c|s|t|d"},
       {" lon , lat ,name, extra\n2.5,1.5,N,x\n", "N|15000000|25000000||||"},
       {"title,y,x,notes\nN,1.5,2.5,c\n", "N|15000000|25000000|c|||"},
       {"N,1.5,2.5,c,s,t,d,more\n", "N|15000000|25000000|c|s|t|d"},
       {"latitude,longitude,name\n1.5,2.5\n", "error: line 2: expected name, latitude, longitude"},
       {"name,lat,latitude\nN,1,2\n", "error: line 1: two columns are named latitude (or alike)"},
-      {"name,lat,comment\nN,1,2\n", "error: line 1: the header names no lon, lng or longitude column"},
+      {"name,lat,comment\nN,1,2\n",
+       "error: line 1: the header names no lon, lng or longitude column"},
   };
   for (const auto& c : cases) {
     std::vector<ListedPoi> pois;
@@ -53,8 +55,8 @@ TEST(PoiListCsv, AHeaderNamesTheColumnsInAnyOrderAndCase) {
       got = "error: " + error;
     } else if (pois.size() == 1) {
       const ListedPoi& p = pois[0];
-      got = p.name + "|" + std::to_string(p.latitude) + "|" + std::to_string(p.longitude) + "|" + p.comment + "|" +
-            p.street + "|" + p.city + "|" + p.date;
+      got = p.name + "|" + std::to_string(p.latitude) + "|" + std::to_string(p.longitude) + "|" +
+            p.comment + "|" + p.street + "|" + p.city + "|" + p.date;
     }
     EXPECT_EQ(got, c.expected) << c.text;
   }
@@ -70,15 +72,28 @@ TEST(PoiListCoordinates, DecimalsConvertExactly) {
     bool ok;
     int32_t units;
   } cases[] = {
-      {"48.8566", 90, true, 488566000},     {"2.3522", 180, true, 23522000},   {"-0.00000015", 90, true, -1},
-      {"-12.34567891", 90, true, -123456789}, {"+180", 180, true, 1800000000}, {"180.0000001", 180, false, 0},
-      {" 90.", 90, true, 900000000},       {".5", 90, true, 5000000},         {"0090.00", 90, true, 900000000},
-      {"1e1", 90, true, 100000000},        {"-", 90, false, 0},               {"1.2.3", 90, false, 0},
-      {"nan", 90, false, 0},               {"", 90, false, 0},
+      {"48.8566", 90, true, 488566000},
+      {"2.3522", 180, true, 23522000},
+      {"-0.00000015", 90, true, -1},
+      {"-12.34567891", 90, true, -123456789},
+      {"+180", 180, true, 1800000000},
+      {"180.0000001", 180, false, 0},
+      {" 90.", 90, true, 900000000},
+      {".5", 90, true, 5000000},
+      {"0090.00", 90, true, 900000000},
+      {"1e1", 90, true, 100000000},
+      {"-", 90, false, 0},
+      {"1.2.3", 90, false, 0},
+      {"nan", 90, false, 0},
+      {"", 90, false, 0},
       // An exponent moves the point in the text, so these are exact too.
-      {"4.88809e1", 90, true, 488809000},  {"0.000488809E+5", 90, true, 488809000},
-      {"-1.5e-7", 90, true, -1},           {"12e-1", 90, true, 12000000},     {"1e3", 90, false, 0},
-      {"1e-9999", 90, true, 0},            {"1.e", 90, false, 0},
+      {"4.88809e1", 90, true, 488809000},
+      {"0.000488809E+5", 90, true, 488809000},
+      {"-1.5e-7", 90, true, -1},
+      {"12e-1", 90, true, 12000000},
+      {"1e3", 90, false, 0},
+      {"1e-9999", 90, true, 0},
+      {"1.e", 90, false, 0},
   };
   for (const auto& c : cases) {
     int32_t units = 0;
@@ -117,7 +132,8 @@ TEST(PoiListCsv, ErrorsNameTheLine) {
 // gives, errors included.
 TEST(PoiListCsv, ChunksOfAnySizeReadAsTheWholeText) {
   const char* texts[] = {
-      "\xEF\xBB\xBFname,lat,lon,comment\r\nPlain,48.85,2.35,c\r\n\r\n\"Comma, \"\"q\"\"\nbreak\",-12.5,+130\r\nLast,0,0",
+      "\xEF\xBB\xBFname,lat,lon,comment\r\nPlain,48.85,2.35,c\r\n\r\n\"Comma, "
+      "\"\"q\"\"\nbreak\",-12.5,+130\r\nLast,0,0",
       "\"a\"x,1,2\rb,3,4\n",
       "a,1,2\nb,x,2\n",
       "a,1,2\n\"b,1,2\nc,1,2\n",
@@ -135,7 +151,8 @@ TEST(PoiListCsv, ChunksOfAnySizeReadAsTheWholeText) {
         return true;
       });
       bool ok = true;
-      for (size_t at = 0; ok && at < view.size(); at += chunk) ok = stream.Add(view.substr(at, chunk), &error);
+      for (size_t at = 0; ok && at < view.size(); at += chunk)
+        ok = stream.Add(view.substr(at, chunk), &error);
       ok = ok && stream.Finish(&error);
       EXPECT_EQ(ok, whole_ok) << text << " in chunks of " << chunk;
       EXPECT_EQ(error, whole_error) << text << " in chunks of " << chunk;
@@ -155,7 +172,8 @@ TEST(PoiListCsv, ChunksOfAnySizeReadAsTheWholeText) {
 TEST(PoiListGpx, ReadsWaypointsAndRefusesWhatIsNotGpx) {
   const std::string gpx =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\">\n"
-      "<wpt lat=\"45.5\" lon=\"-73.6\"><name>Montr\xC3\xA9" "al</name><desc>a &amp; b</desc></wpt>\n"
+      "<wpt lat=\"45.5\" lon=\"-73.6\"><name>Montr\xC3\xA9"
+      "al</name><desc>a &amp; b</desc></wpt>\n"
       "<trk><trkseg><trkpt lat=\"1\" lon=\"1\"/></trkseg></trk>\n"
       "<wpt lat=\"0\" lon=\"0\"/>\n</gpx>\n";
   std::vector<ListedPoi> pois;
@@ -180,9 +198,11 @@ TEST(PoiListGpx, ReadsWaypointsAndRefusesWhatIsNotGpx) {
 TEST(PoiListGpx, KeepsEveryFieldAWaypointHolds) {
   const std::string gpx =
       "<gpx xmlns:t=\"urn:x-tarsel:poi:1\">"
-      "<wpt lat=\"1\" lon=\"2\"><name>a</name><cmt>only cmt</cmt><time>2024-05-01T10:00:00Z</time></wpt>"
+      "<wpt lat=\"1\" lon=\"2\"><name>a</name><cmt>only "
+      "cmt</cmt><time>2024-05-01T10:00:00Z</time></wpt>"
       "<wpt lat=\"1\" lon=\"2\"><name>b</name><desc>d</desc><cmt>c</cmt>"
-      "<extensions><t:street>Rue 1</t:street><t:city>Lyon</t:city><t:date>20240501</t:date></extensions></wpt>"
+      "<extensions><t:street>Rue "
+      "1</t:street><t:city>Lyon</t:city><t:date>20240501</t:date></extensions></wpt>"
       "<wpt lat=\"1\" lon=\"2\"><name>c</name><desc>same</desc><cmt>same</cmt></wpt></gpx>";
   std::vector<ListedPoi> pois;
   std::string error;
@@ -213,14 +233,16 @@ TEST(PoiListWriters, CsvAndGpxReadBackWhatTheyWrite) {
       const ListedPoi& back = (*list)[i];
       EXPECT_EQ(back.latitude, pois[i].latitude);
       EXPECT_EQ(back.longitude, pois[i].longitude);
-      EXPECT_EQ(back.street + "|" + back.city + "|" + back.date, pois[i].street + "|" + pois[i].city + "|" + pois[i].date);
+      EXPECT_EQ(back.street + "|" + back.city + "|" + back.date,
+                pois[i].street + "|" + pois[i].city + "|" + pois[i].date);
     }
     EXPECT_EQ(csv[i].comment, pois[i].comment);
     // XML readers fold the line break of a name into a space.
     EXPECT_EQ(gpx[i].name, i == 1 ? "A \"quoted\", odd name" : pois[i].name);
   }
   EXPECT_EQ(gpx[2].comment, "xy");  // XML cannot hold the control character
-  EXPECT_NE(WriteGeoJson(pois).find("\"name\": \"A \\\"quoted\\\", odd\\u000aname\""), std::string::npos);
+  EXPECT_NE(WriteGeoJson(pois).find("\"name\": \"A \\\"quoted\\\", odd\\u000aname\""),
+            std::string::npos);
   EXPECT_NE(WriteGeoJson(pois).find("[-179.9999999, -0.0000001]"), std::string::npos);
 }
 

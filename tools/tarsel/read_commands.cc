@@ -9,8 +9,8 @@
 #include "commands.h"
 #include "poi/container/container_file.h"
 #include "poi/types/internal_name.h"
-#include "poi_list.h"
 #include "poi/types/type_store.h"
+#include "poi_list.h"
 
 namespace tarsel_tool {
 namespace {
@@ -43,17 +43,19 @@ std::string Text(const fw::CRef<poi::CPoiValue>& value) {
 // one at a time, in walk order, keeping none of them: a list of any length
 // costs the memory of one POI. False from `visit` stops the walk. False, after
 // telling why, when the file or the type cannot be read.
-bool WalkPois(const Arguments& args, Context& context, const std::function<bool(const ListedPoi&)>& visit) {
+bool WalkPois(const Arguments& args, Context& context,
+              const std::function<bool(const ListedPoi&)>& visit) {
   fw::CRef<poi::CPOIFile> file = OpenFile(args.positional[0], context);
   if (!file) return false;
   std::string error;
-  const std::vector<std::string> names(std::begin(poi::kPoiValueNames), std::end(poi::kPoiValueNames));
+  const std::vector<std::string> names(std::begin(poi::kPoiValueNames),
+                                       std::end(poi::kPoiValueNames));
   const platform::Status read = file->Read([&](poi::CPoiDatabase& db) {
     uint32_t t;
     if (!ResolveType(db, args.positional[1], &t, &error)) return;
     db.EnumeratePois(t, poi::kWorldBox, names, [&](const poi::PoiVisit& v) {
-      return visit({Text(v.values[0]), v.y, v.x, Text(v.values[1]), Text(v.values[2]), Text(v.values[3]),
-                    Text(v.values[4])});
+      return visit({Text(v.values[0]), v.y, v.x, Text(v.values[1]), Text(v.values[2]),
+                    Text(v.values[3]), Text(v.values[4])});
     });
   });
   if (!read.ok()) error = read.ToString();
@@ -71,24 +73,30 @@ int RunInfo(const Arguments& args, Context& context) {
   if (!file) return kFailed;
   const platform::Status read = file->Read([&](poi::CPoiDatabase& db) {
     context.out << "file       " << path << "\n";
-    context.out << "layout     " << (header.layout == 0 ? "block (editable)" : "packed (read-only)") << "\n";
+    context.out << "layout     " << (header.layout == 0 ? "block (editable)" : "packed (read-only)")
+                << "\n";
     std::optional<uint32_t> layer;
     if (db.TypeCount() > 0 && !db.TypeLayers(0).empty()) layer = db.TypeLayers(0)[0];
     if (layer) {
       const poi::LayerInfo info = db.Layer(*layer);
       char date[40];
-      std::snprintf(date, sizeof date, "%04d-%02d-%02d", info.year & 0xFFFF, info.month & 0xFFFF, info.day & 0xFFFF);
+      std::snprintf(date, sizeof date, "%04d-%02d-%02d", info.year & 0xFFFF, info.month & 0xFFFF,
+                    info.day & 0xFFFF);
       context.out << "country    " << cli::Printable(info.name) << "\n";
       context.out << "date       " << date << "\n";
-      context.out << "vintage    " << (db.HasTextStore() ? cli::Printable(db.LayerText(*layer, false)) : "(none)") << "\n";
-      context.out << "copyright  " << (db.HasTextStore() ? cli::Printable(db.LayerText(*layer, true)) : "(none)") << "\n";
+      context.out << "vintage    "
+                  << (db.HasTextStore() ? cli::Printable(db.LayerText(*layer, false)) : "(none)")
+                  << "\n";
+      context.out << "copyright  "
+                  << (db.HasTextStore() ? cli::Printable(db.LayerText(*layer, true)) : "(none)")
+                  << "\n";
     } else {
       context.out << "country    (none: type 0 has no layer)\n";
     }
     context.out << "types      " << db.TypeCount() << "\n";
     for (uint32_t t = 0; t < db.TypeCount(); ++t) {
-      context.out << "  " << t << "  " << KindName(db.TypeKind(t)) << "  " << TypeName(db, t) << "  \"" << Label(db, t)
-                  << "\"  ";
+      context.out << "  " << t << "  " << KindName(db.TypeKind(t)) << "  " << TypeName(db, t)
+                  << "  \"" << Label(db, t) << "\"  ";
       context.out << cli::Count(db.CountPois(t, poi::kWorldBox), "POI") << "\n";
     }
   });
@@ -106,9 +114,10 @@ int RunTypes(const Arguments& args, Context& context) {
       if (poi::TypeIcon(db, t, 1)) icons += "23x23 ";
       if (poi::FolderIcon(db, t)) icons += "folder ";
       icons = icons.empty() ? "-" : icons.substr(0, icons.size() - 1);
-      context.out << t << "\t" << KindName(db.TypeKind(t)) << "\t" << cli::Printable(db.TypeEntityName(t))
-                  << "\t" << TypeName(db, t) << "\t" << Label(db, t) << "\t" << icons
-                  << "\t" << db.CountPois(t, poi::kWorldBox) << "\n";
+      context.out << t << "\t" << KindName(db.TypeKind(t)) << "\t"
+                  << cli::Printable(db.TypeEntityName(t)) << "\t" << TypeName(db, t) << "\t"
+                  << Label(db, t) << "\t" << icons << "\t" << db.CountPois(t, poi::kWorldBox)
+                  << "\n";
     }
   });
   return read.ok() ? kDone : cli::Fail(context, read);
@@ -116,8 +125,8 @@ int RunTypes(const Arguments& args, Context& context) {
 
 int RunList(const Arguments& args, Context& context) {
   const bool walked = WalkPois(args, context, [&](const ListedPoi& p) {
-    context.out << FormatDegrees(p.latitude) << "\t" << FormatDegrees(p.longitude) << "\t" << cli::Printable(p.name)
-                << "\t" << cli::Printable(p.comment) << "\n";
+    context.out << FormatDegrees(p.latitude) << "\t" << FormatDegrees(p.longitude) << "\t"
+                << cli::Printable(p.name) << "\t" << cli::Printable(p.comment) << "\n";
     return true;
   });
   return walked ? kDone : kFailed;
@@ -132,14 +141,17 @@ int RunExport(const Arguments& args, Context& context) {
   }
   auto out = cli::OutputFile::Open(output, args.Has("--force"), context, {args.positional[0]});
   if (!out.ok()) return cli::Fail(context, out.status());
-  const ListFormat list = format == "csv" ? ListFormat::kCsv : format == "gpx" ? ListFormat::kGpx : ListFormat::kGeoJson;
+  const ListFormat list = format == "csv"   ? ListFormat::kCsv
+                          : format == "gpx" ? ListFormat::kGpx
+                                            : ListFormat::kGeoJson;
   // Written as the walk goes, a piece at a time; the output takes the
   // place of an old file only at the commit, when it is whole.
   constexpr size_t kPiece = 1 << 16;
   std::string piece = ListHead(list);
   bool write_failed = false;
   auto flush = [&] {
-    write_failed = write_failed || std::fwrite(piece.data(), 1, piece.size(), (*out)->file()) != piece.size();
+    write_failed =
+        write_failed || std::fwrite(piece.data(), 1, piece.size(), (*out)->file()) != piece.size();
     piece.clear();
   };
   size_t count = 0;
@@ -152,9 +164,13 @@ int RunExport(const Arguments& args, Context& context) {
   }
   piece += ListTail(list);
   flush();
-  if (write_failed) return cli::Fail(context, "cannot write " + (*out)->name() + ": " + cli::SystemError(errno));
-  if (const platform::Status committed = (*out)->Commit(); !committed.ok()) return cli::Fail(context, committed);
-  if (!context.quiet) context.summary() << "exported " << cli::Count(count, "POI") << " to " << (*out)->name() << "\n";
+  if (write_failed)
+    return cli::Fail(context, "cannot write " + (*out)->name() + ": " + cli::SystemError(errno));
+  if (const platform::Status committed = (*out)->Commit(); !committed.ok())
+    return cli::Fail(context, committed);
+  if (!context.quiet)
+    context.summary() << "exported " << cli::Count(count, "POI") << " to " << (*out)->name()
+                      << "\n";
   return kDone;
 }
 

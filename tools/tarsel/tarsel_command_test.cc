@@ -11,10 +11,10 @@
 
 #include "commands.h"
 #include "poi/container/container_file.h"
-#include "poi/handle/describe_file.h"
 #include "poi/container/raised_errors.h"
 #include "poi/container/rollback_journal.h"
 #include "poi/container/test_support.h"
+#include "poi/handle/describe_file.h"
 
 namespace tarsel_tool {
 namespace {
@@ -76,7 +76,8 @@ class TarselCommandTest : public poi::testing::TempFolderTest {
     if (meanwhile) meanwhile(child);
     Ended ended;
     char buffer[4096];
-    for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) ended.err.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+      ended.err.append(buffer, static_cast<size_t>(n));
     close(pipe_ends[0]);
     waitpid(child, &ended.status, 0);
     return ended;
@@ -86,7 +87,8 @@ class TarselCommandTest : public poi::testing::TempFolderTest {
     ASSERT_EQ(Run({"create", "{DIR}/" + name}), kDone) << Err();
     ASSERT_EQ(Run({"create-type", "{DIR}/" + name, "--name", "a", "first"}), kDone) << Err();
     std::string csv;
-    for (int i = 0; i < count; ++i) csv += "p" + std::to_string(i) + "," + std::to_string(i % 170 - 85) + ".25,1.5\n";
+    for (int i = 0; i < count; ++i)
+      csv += "p" + std::to_string(i) + "," + std::to_string(i % 170 - 85) + ".25,1.5\n";
     Put(Path("seed.csv"), csv);
     if (count > 0) {
       ASSERT_EQ(Run({"import", "{DIR}/" + name, "0", "{DIR}/seed.csv"}), kDone) << Err();
@@ -96,8 +98,8 @@ class TarselCommandTest : public poi::testing::TempFolderTest {
 };
 
 TEST_F(TarselCommandTest, EverySubcommandHasHelpAndRefusesWrongArguments) {
-  for (const char* command : {"info", "types", "list", "create", "add", "remove", "create-type", "import", "export",
-                              "pack"}) {
+  for (const char* command : {"info", "types", "list", "create", "add", "remove", "create-type",
+                              "import", "export", "pack"}) {
     EXPECT_EQ(Run({command, "--help"}), kDone) << command;
     EXPECT_EQ(Out().rfind(std::string("tarsel ") + command + ": ", 0), 0u) << Out();
     EXPECT_NE(Out().find("Usage: tarsel " + std::string(command)), std::string::npos) << Out();
@@ -109,8 +111,10 @@ TEST_F(TarselCommandTest, EverySubcommandHasHelpAndRefusesWrongArguments) {
   EXPECT_NE(Out().find("create-type"), std::string::npos);
   EXPECT_EQ(Run({"frobnicate"}), kUsage);
   EXPECT_EQ(Run({"add", "f", "0", "n", "1", "2", "--colour", "red"}), kUsage);
-  EXPECT_EQ(Err(), "tarsel: unknown option --colour\nUsage: tarsel add FILE TYPE NAME LATITUDE LONGITUDE "
-                   "[--comment TEXT] [--street TEXT] [--city TEXT] [--date TEXT]\n(tarsel add --help tells more)\n");
+  EXPECT_EQ(Err(),
+            "tarsel: unknown option --colour\nUsage: tarsel add FILE TYPE NAME LATITUDE LONGITUDE "
+            "[--comment TEXT] [--street TEXT] [--city TEXT] [--date TEXT]\n(tarsel add --help "
+            "tells more)\n");
   EXPECT_EQ(Run({"create-type", "f", "--name", "only-one"}), kUsage);
   EXPECT_EQ(Run({"create-type", "f", "--save", "--user", "--name", "a", "b"}), kUsage);
   EXPECT_EQ(Run({"export", "f", "0", "-", "--format=kml"}), kUsage);
@@ -118,8 +122,8 @@ TEST_F(TarselCommandTest, EverySubcommandHasHelpAndRefusesWrongArguments) {
   EXPECT_EQ(Run({"info", "{DIR}/missing.ppi"}), kFailed);
   EXPECT_EQ(Err(), "tarsel: cannot open " + Path("missing.ppi") + ": No such file or directory\n");
   // A POI file is named: "-" makes no file called "-" and reads no stream.
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"create", "-"}, {"info", "-"},
-                                               {"pack", "-", "{DIR}/p"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"create", "-"}, {"info", "-"}, {"pack", "-", "{DIR}/p"}}) {
     EXPECT_EQ(Run(args), kFailed) << args[0];
     EXPECT_EQ(Err().rfind("tarsel: a POI file is named", 0), 0u) << Err();
   }
@@ -130,18 +134,21 @@ TEST_F(TarselCommandTest, TypesAndPoisFromTheShell) {
   WritePng("icon.png", 32, 32, 0xFF0000);
   WritePng("clear.png", 16, 16, 0x000000, 0);  // transparent: white
   ASSERT_EQ(Run({"create", "{DIR}/f.ppi"}), kDone) << Err();
-  ASSERT_EQ(Run({"create-type", "{DIR}/f.ppi", "--name", "Home", "Paris", "--label", "Maison", "--icon",
-                 "{DIR}/icon.png", "--folder-icon", "{DIR}/clear.png"}),
+  ASSERT_EQ(Run({"create-type", "{DIR}/f.ppi", "--name", "Home", "Paris", "--label", "Maison",
+                 "--icon", "{DIR}/icon.png", "--folder-icon", "{DIR}/clear.png"}),
             kDone)
       << Err();
   EXPECT_EQ(Out(), "type 0\n");
-  ASSERT_EQ(Run({"create-type", "{DIR}/f.ppi", "--save", "--name", "Saved", "Places"}), kDone) << Err();
+  ASSERT_EQ(Run({"create-type", "{DIR}/f.ppi", "--save", "--name", "Saved", "Places"}), kDone)
+      << Err();
   ASSERT_EQ(Run({"types", "{DIR}/f.ppi"}), kDone);
   EXPECT_EQ(Out(),
             "#\tkind\tentity\tname\tlabel\ticons\tPOIs\n"
             "0\tuser\tUSER\tHome / Paris\tMaison\t16x16 23x23 folder\t0\n"
             "1\tsave\tAPPLICATION_PRESETS\tSaved / Places\tPlaces\t-\t0\n");
-  ASSERT_EQ(Run({"add", "{DIR}/f.ppi", "Maison", "Tour Eiffel", "48.8584", "2.2945", "--comment", "iron"}), kDone)
+  ASSERT_EQ(Run({"add", "{DIR}/f.ppi", "Maison", "Tour Eiffel", "48.8584", "2.2945", "--comment",
+                 "iron"}),
+            kDone)
       << Err();
   ASSERT_EQ(Run({"add", "{DIR}/f.ppi", "Paris", "Louvre", "48.8606", "2.3376"}), kDone);
   EXPECT_EQ(Run({"add", "{DIR}/f.ppi", "0", "Nowhere", "north", "2"}), kFailed);
@@ -193,7 +200,8 @@ TEST_F(TarselCommandTest, ImportAndExportRoundTrip) {
   EXPECT_EQ(Run({"import", "{DIR}/f.ppi", "1", "{DIR}/in.txt"}), kFailed);
   Put(Path("bad.csv"), "a,1,2\nb,1,x\n");
   EXPECT_EQ(Run({"import", "{DIR}/f.ppi", "1", "{DIR}/bad.csv"}), kFailed);
-  EXPECT_EQ(Err(), "tarsel: cannot import " + Path("bad.csv") + ": line 2: latitude and longitude must be numbers\n");
+  EXPECT_EQ(Err(), "tarsel: cannot import " + Path("bad.csv") +
+                       ": line 2: latitude and longitude must be numbers\n");
 }
 
 // Nothing the command does by mistake destroys a file: export writes over
@@ -203,8 +211,10 @@ TEST_F(TarselCommandTest, ExportAndCreateRefuseToDestroyPoiFiles) {
   MakeFile("f.ppi", 3);
   MakeFile("other.ppi", 1);
   const std::string before = Bytes(Path("f.ppi"));
-  EXPECT_EQ(Run({"export", "{DIR}/f.ppi", "0", "{DIR}/f.ppi", "--format", "csv", "--force"}), kFailed);
-  EXPECT_EQ(Err(), "tarsel: " + Path("f.ppi") + " is an input too; the output must be another file\n");
+  EXPECT_EQ(Run({"export", "{DIR}/f.ppi", "0", "{DIR}/f.ppi", "--format", "csv", "--force"}),
+            kFailed);
+  EXPECT_EQ(Err(),
+            "tarsel: " + Path("f.ppi") + " is an input too; the output must be another file\n");
   EXPECT_EQ(Run({"export", "{DIR}/f.ppi", "0", "{DIR}/other.ppi", "--format=csv"}), kFailed);
   EXPECT_EQ(Err(), "tarsel: " + Path("other.ppi") + " exists (--force replaces it)\n");
   Put(Path("out.csv"), "keep me");
@@ -222,7 +232,9 @@ TEST_F(TarselCommandTest, ExportAndCreateRefuseToDestroyPoiFiles) {
   // What may go: an empty POI file, and anything given --force.
   ASSERT_EQ(Run({"create", "{DIR}/empty.ppi"}), kDone);
   EXPECT_EQ(Run({"create", "{DIR}/empty.ppi"}), kDone) << Err();
-  EXPECT_EQ(Run({"export", "{DIR}/f.ppi", "0", "{DIR}/other.ppi", "--format", "csv", "--force"}), kDone) << Err();
+  EXPECT_EQ(Run({"export", "{DIR}/f.ppi", "0", "{DIR}/other.ppi", "--format", "csv", "--force"}),
+            kDone)
+      << Err();
   EXPECT_EQ(Bytes(Path("other.ppi")).rfind("name,latitude,longitude", 0), 0u);
   EXPECT_EQ(Run({"create", "{DIR}/f.ppi", "--force"}), kDone) << Err();
   ASSERT_EQ(Run({"types", "{DIR}/f.ppi"}), kDone);
@@ -256,7 +268,8 @@ TEST_F(TarselCommandTest, ImportKeepsEveryFieldAndExportsImportBackTheSame) {
     ASSERT_EQ(Run({"export", "{DIR}/f.ppi", std::string("again_") + format, "-"}), kDone);
     // GPX folds a line break in a text into a space; all else comes back.
     std::string expected = exported;
-    if (std::string(format) == "gpx") expected.replace(expected.find("\"two\nlines\""), 11, "two lines");
+    if (std::string(format) == "gpx")
+      expected.replace(expected.find("\"two\nlines\""), 11, "two lines");
     EXPECT_EQ(Out(), expected) << format;
   }
 }
@@ -269,8 +282,9 @@ TEST_F(TarselCommandTest, ImportsFromStandardInputSkippingWhatIsThere) {
   ASSERT_EQ(Run({"create", "{DIR}/f.ppi"}), kDone);
   const std::string csv = "A,48.8809,2.35\nB,48.8809,2.35\nC,-10,20\n";
   EXPECT_EQ(Run({"import", "{DIR}/f.ppi", "0", "-"}, csv), kFailed);
-  EXPECT_EQ(Err(), "tarsel: the file has no type yet, and every POI belongs to one; make one with tarsel "
-                   "create-type FILE --name PART1 PART2\n");
+  EXPECT_EQ(Err(),
+            "tarsel: the file has no type yet, and every POI belongs to one; make one with tarsel "
+            "create-type FILE --name PART1 PART2\n");
   ASSERT_EQ(Run({"create-type", "{DIR}/f.ppi", "--name", "a", "first"}), kDone);
   EXPECT_EQ(Run({"import", "{DIR}/f.ppi", "1", "-"}, csv), kFailed);
   EXPECT_EQ(Err(), "tarsel: no type 1 (the file has 1 type, numbered from 0; see tarsel types)\n");
@@ -279,21 +293,28 @@ TEST_F(TarselCommandTest, ImportsFromStandardInputSkippingWhatIsThere) {
   EXPECT_EQ(Out(), "imported 3 POIs\n");
   // A listing escapes what would break its lines or the terminal; an export keeps it.
   ASSERT_EQ(Run({"create-type", "{DIR}/f.ppi", "--name", "b", "tab\there"}), kDone);
-  ASSERT_EQ(Run({"add", "{DIR}/f.ppi", "1", "two\nlines\x1b[2J", "1", "2", "--comment", "a\tb"}), kDone);
+  ASSERT_EQ(Run({"add", "{DIR}/f.ppi", "1", "two\nlines\x1b[2J", "1", "2", "--comment", "a\tb"}),
+            kDone);
   ASSERT_EQ(Run({"list", "{DIR}/f.ppi", "1"}), kDone);
   EXPECT_EQ(Out(), "1.0000000\t2.0000000\ttwo\\nlines\\x1b[2J\ta\\tb\n");
   ASSERT_EQ(Run({"types", "{DIR}/f.ppi"}), kDone);
   EXPECT_NE(Out().find("\tb / tab\\there\ttab\\there\t"), std::string::npos) << Out();
   ASSERT_EQ(Run({"export", "{DIR}/f.ppi", "1", "-"}), kDone);
-  EXPECT_NE(Out().find("\"two\nlines\x1b[2J\",1.0000000,2.0000000,a\tb"), std::string::npos) << Out();
-  ASSERT_EQ(Run({"import", "{DIR}/f.ppi", "first", "-", "--skip-existing"}, csv + "D,-10,20\nC,-10,20.5\n"), kDone);
+  EXPECT_NE(Out().find("\"two\nlines\x1b[2J\",1.0000000,2.0000000,a\tb"), std::string::npos)
+      << Out();
+  ASSERT_EQ(Run({"import", "{DIR}/f.ppi", "first", "-", "--skip-existing"},
+                csv + "D,-10,20\nC,-10,20.5\n"),
+            kDone);
   EXPECT_EQ(Out(), "imported 2 POIs, 3 POIs already there skipped\n");
-  ASSERT_EQ(Run({"-q", "import", "{DIR}/f.ppi", "first", "-", "--skip-existing"}, csv + "D,-10,20\n"), kDone);
+  ASSERT_EQ(
+      Run({"-q", "import", "{DIR}/f.ppi", "first", "-", "--skip-existing"}, csv + "D,-10,20\n"),
+      kDone);
   EXPECT_EQ(Out(), "");
   ASSERT_EQ(Run({"list", "{DIR}/f.ppi", "0"}), kDone);
-  EXPECT_EQ(Out(),
-            "-10.0000000\t20.0000000\tC\t\n-10.0000000\t20.0000001\tD\t\n-10.0000000\t20.5000000\tC\t\n"
-            "48.8809000\t2.3500000\tA\t\n48.8809000\t2.3500001\tB\t\n");
+  EXPECT_EQ(
+      Out(),
+      "-10.0000000\t20.0000000\tC\t\n-10.0000000\t20.0000001\tD\t\n-10.0000000\t20.5000000\tC\t\n"
+      "48.8809000\t2.3500000\tA\t\n48.8809000\t2.3500001\tB\t\n");
 }
 
 // A full disk (here: a file-size limit) during an import ends it with the
@@ -303,7 +324,8 @@ TEST_F(TarselCommandTest, AFullDiskDuringImportSaysWhyAndLeavesTheFileAsItWas) {
   ASSERT_EQ(Run({"list", "{DIR}/f.ppi", "0"}), kDone);
   const std::string before = Out();
   std::string csv;
-  for (int i = 0; i < 20000; ++i) csv += "more " + std::to_string(i) + "," + std::to_string(i % 89) + ".5,2\n";
+  for (int i = 0; i < 20000; ++i)
+    csv += "more " + std::to_string(i) + "," + std::to_string(i % 89) + ".5,2\n";
   Put(Path("big.csv"), csv);
   const off_t limit = static_cast<off_t>(Bytes(Path("f.ppi")).size()) + 64 * 1024;
   const Ended ended = RunInChild({"import", "{DIR}/f.ppi", "0", "{DIR}/big.csv"}, [&] {
@@ -327,13 +349,15 @@ TEST_F(TarselCommandTest, AFullDiskDuringImportSaysWhyAndLeavesTheFileAsItWas) {
 TEST_F(TarselCommandTest, CtrlCDuringImportEndsTheSessionCleanly) {
   MakeFile("f.ppi", 0);
   std::string csv;
-  for (int i = 0; i < 400000; ++i) csv += "n" + std::to_string(i) + "," + std::to_string(i % 179 - 89) + ".125,3\n";
+  for (int i = 0; i < 400000; ++i)
+    csv += "n" + std::to_string(i) + "," + std::to_string(i % 179 - 89) + ".125,3\n";
   Put(Path("big.csv"), csv);
   const Ended ended = RunInChild(
       {"import", "{DIR}/f.ppi", "0", "{DIR}/big.csv"}, [] {},
       [&](pid_t child) {
         // Once the writing session has begun, as a user pressing Ctrl-C.
-        for (int i = 0; i < 20000 && !platform::PathExists(poi::JournalPath(Path("f.ppi"))); ++i) usleep(1000);
+        for (int i = 0; i < 20000 && !platform::PathExists(poi::JournalPath(Path("f.ppi"))); ++i)
+          usleep(1000);
         usleep(20000);
         kill(child, SIGINT);
       });
@@ -347,28 +371,34 @@ TEST_F(TarselCommandTest, CtrlCDuringImportEndsTheSessionCleanly) {
   EXPECT_EQ(poi::CheckContainer(Path("f.ppi"), nullptr), poi::ContainerCheck::kOk);
   ASSERT_EQ(Run({"list", "{DIR}/f.ppi", "0"}), kDone) << Err();
   const std::string listed = Out();
-  EXPECT_EQ(static_cast<size_t>(std::count(listed.begin(), listed.end(), '\n')), added) << ended.err;
+  EXPECT_EQ(static_cast<size_t>(std::count(listed.begin(), listed.end(), '\n')), added)
+      << ended.err;
 }
 
 TEST_F(TarselCommandTest, APackedFileReadsLikeItsSource) {
   WritePng("a.png", 16, 16, 0x3366CC);
   WritePng("b.png", 23, 23, 0x808080);
   ASSERT_EQ(Run({"create", "{DIR}/src.ppi"}), kDone);
-  ASSERT_EQ(Run({"create-type", "{DIR}/src.ppi", "--name", "Home", "Zürich", "--icon", "{DIR}/a.png",
-                 "--large-icon", "{DIR}/b.png"}),
+  ASSERT_EQ(Run({"create-type", "{DIR}/src.ppi", "--name", "Home", "Zürich", "--icon",
+                 "{DIR}/a.png", "--large-icon", "{DIR}/b.png"}),
             kDone);
-  ASSERT_EQ(Run({"create-type", "{DIR}/src.ppi", "--save", "--name", "S", "T", "--icon", "{DIR}/b.png"}), kDone);
+  ASSERT_EQ(
+      Run({"create-type", "{DIR}/src.ppi", "--save", "--name", "S", "T", "--icon", "{DIR}/b.png"}),
+      kDone);
   std::string csv;
-  for (int i = 0; i < 3000; ++i) csv += "n" + std::to_string(i) + "," + std::to_string(i % 180 - 89.5) + "," +
-                                        std::to_string(i * 0.1 - 150) + "\n";
+  for (int i = 0; i < 3000; ++i)
+    csv += "n" + std::to_string(i) + "," + std::to_string(i % 180 - 89.5) + "," +
+           std::to_string(i * 0.1 - 150) + "\n";
   Put(Path("in.csv"), csv);
   ASSERT_EQ(Run({"import", "{DIR}/src.ppi", "0", "{DIR}/in.csv"}), kDone);
   ASSERT_EQ(Run({"add", "{DIR}/src.ppi", "1", "only", "1", "1", "--date", "2024"}), kDone);
   fw::CRef<poi::CPOIFile> source = poi::testing::ValueOf(poi::CPOIFile::Open(Path("src.ppi")));
   const std::string expected = poi::testing::DescribeFile(*source);
   EXPECT_TRUE(poi::testing::Ok(source->Close()));
-  const std::vector<std::vector<std::string>> variants = {{}, {"--codec", "zlib", "--block-size", "512"},
-                                                          {"--codec", "bitlz", "--block-size", "65536"}};
+  const std::vector<std::vector<std::string>> variants = {
+      {},
+      {"--codec", "zlib", "--block-size", "512"},
+      {"--codec", "bitlz", "--block-size", "65536"}};
   for (const auto& options : variants) {
     std::vector<std::string> args = {"pack", "{DIR}/src.ppi", "{DIR}/packed.ppi", "--force"};
     args.insert(args.end(), options.begin(), options.end());
@@ -395,7 +425,9 @@ TEST_F(TarselCommandTest, APackedFileReadsLikeItsSource) {
   EXPECT_EQ(Run({"pack", "{DIR}/src.ppi", "{DIR}/src.ppi", "--force"}), kFailed);
   EXPECT_EQ(Run({"pack", "{DIR}/src.ppi", "{DIR}/packed.dat"}), kUsage);
   EXPECT_EQ(Run({"pack", "{DIR}/src.ppi", "{DIR}/p2.ppi", "--block-size", "1000"}), kUsage);
-  EXPECT_EQ(poi::testing::DescribeFile(*poi::testing::ValueOf(poi::CPOIFile::Open(Path("src.ppi")))), expected);
+  EXPECT_EQ(
+      poi::testing::DescribeFile(*poi::testing::ValueOf(poi::CPOIFile::Open(Path("src.ppi")))),
+      expected);
 }
 
 }  // namespace

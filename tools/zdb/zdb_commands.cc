@@ -38,7 +38,9 @@ bool CollectFiles(const fs::path& root, const std::vector<std::string>& skip, Co
   for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
     if (it->is_directory(ec)) continue;
     const fs::path& path = it->path();
-    if (std::any_of(skip.begin(), skip.end(), [&](const std::string& s) { return cli::SameFile(path, s); })) continue;
+    if (std::any_of(skip.begin(), skip.end(),
+                    [&](const std::string& s) { return cli::SameFile(path, s); }))
+      continue;
     auto refuse = [&](const char* why) {
       Fail(context, path.string() + ": " + why);
       return false;
@@ -50,7 +52,8 @@ bool CollectFiles(const fs::path& root, const std::vector<std::string>& skip, Co
     }
     std::replace(name.begin(), name.end(), '/', fw::package_archive::kFolderSeparator);
     fw::CNarrowString narrow;
-    if (!formats::HostToNarrow(name, &narrow)) return refuse("the name has characters outside code page 1252");
+    if (!formats::HostToNarrow(name, &narrow))
+      return refuse("the name has characters outside code page 1252");
     const uint64_t size = it->file_size(ec);
     if (ec) break;
     files->push_back({path, std::string(narrow.View()), size});
@@ -59,7 +62,8 @@ bool CollectFiles(const fs::path& root, const std::vector<std::string>& skip, Co
     Fail(context, "cannot read " + root.string() + ": " + ec.message());
     return false;
   }
-  std::sort(files->begin(), files->end(), [](const SourceFile& a, const SourceFile& b) { return a.name < b.name; });
+  std::sort(files->begin(), files->end(),
+            [](const SourceFile& a, const SourceFile& b) { return a.name < b.name; });
   return true;
 }
 
@@ -67,7 +71,8 @@ int Create(const Arguments& args, Context& context) {
   const std::string& output_path = args.positional[0];
   const std::string& folder = args.positional[1];
   formats::PackageArchiveOptions options;
-  options.chunk_size = static_cast<uint32_t>(args.Number("--chunk", fw::package_archive::kMaxChunkSize));
+  options.chunk_size =
+      static_cast<uint32_t>(args.Number("--chunk", fw::package_archive::kMaxChunkSize));
   options.store = args.Has("--store");
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
@@ -76,8 +81,10 @@ int Create(const Arguments& args, Context& context) {
   auto output = cli::OutputFile::Open(output_path, args.Has("--force"), context);
   if (!output.ok()) return Fail(context, output.status());
   std::vector<SourceFile> files;
-  if (!CollectFiles(folder, {output_path, (*output)->temporary_path()}, context, &files)) return cli::kFailed;
-  if (files.empty()) return Fail(context, folder + " has no files to pack (an archive holds at least one)");
+  if (!CollectFiles(folder, {output_path, (*output)->temporary_path()}, context, &files))
+    return cli::kFailed;
+  if (files.empty())
+    return Fail(context, folder + " has no files to pack (an archive holds at least one)");
 
   uint64_t total = 0;
   for (const SourceFile& f : files) total += f.size;
@@ -85,7 +92,8 @@ int Create(const Arguments& args, Context& context) {
   cli::Progress progress(context, "packing", total);
   for (const SourceFile& f : files) {
     std::FILE* in = std::fopen(f.path.c_str(), "rb");
-    if (!in) return Fail(context, "cannot read " + f.path.string() + ": " + cli::SystemError(errno));
+    if (!in)
+      return Fail(context, "cannot read " + f.path.string() + ": " + cli::SystemError(errno));
     std::string why;
     errno = 0;
     const bool ok = writer.AddEntry(f.name, in, f.size, &why);
@@ -97,7 +105,8 @@ int Create(const Arguments& args, Context& context) {
     }
     if (!ok && read_failed) {
       return Fail(context, "cannot read " + f.path.string() + ": " +
-                               (reason ? cli::SystemError(reason) : "it became shorter while it was packed"));
+                               (reason ? cli::SystemError(reason)
+                                       : "it became shorter while it was packed"));
     }
     if (!ok) return Fail(context, f.path.string() + ": " + why);
     progress.Advance(f.size);
@@ -105,8 +114,8 @@ int Create(const Arguments& args, Context& context) {
   const platform::Status committed = (*output)->Commit();
   if (!committed.ok()) return Fail(context, committed);
   if (!context.quiet) {
-    context.summary() << "packed " << cli::Count(files.size(), "file") << " (" << cli::Count(total, "byte")
-                      << ") into " << (*output)->name() << "\n";
+    context.summary() << "packed " << cli::Count(files.size(), "file") << " ("
+                      << cli::Count(total, "byte") << ") into " << (*output)->name() << "\n";
   }
   return cli::kDone;
 }
@@ -120,7 +129,8 @@ fw::CRef<fw::CPackageArchive> OpenArchive(const cli::InputFile& input, Context& 
   }
   fw::CRef<fw::CPackageArchive> archive(new fw::CPackageArchive);
   if (const platform::Status opened = archive->Open(*narrow); !opened.ok()) {
-    const std::string where = opened.offset() >= 0 ? " (offset " + std::to_string(opened.offset()) + ")" : "";
+    const std::string where =
+        opened.offset() >= 0 ? " (offset " + std::to_string(opened.offset()) + ")" : "";
     Fail(context, opened.code() == platform::StatusCode::kCorrupt
                       ? input.name() + ": not a package archive: " + opened.message() + where
                       : opened.ToString());
@@ -143,7 +153,8 @@ int List(const Arguments& args, Context& context) {
     const fw::CArchiveEntry* e = archive->Entry(i);
     std::string size = std::to_string(e->data_size), chunk = std::to_string(e->chunk_size);
     context.out << std::string(size.size() < 12 ? 12 - size.size() : 0, ' ') << size << " "
-                << std::string(chunk.size() < 6 ? 6 - chunk.size() : 0, ' ') << chunk << " " << Shown(e->name) << "\n";
+                << std::string(chunk.size() < 6 ? 6 - chunk.size() : 0, ' ') << chunk << " "
+                << Shown(e->name) << "\n";
   }
   return cli::kDone;
 }
@@ -167,10 +178,12 @@ int Extract(const Arguments& args, Context& context) {
     std::string wanted = args.positional[n];
     std::replace(wanted.begin(), wanted.end(), '/', fw::package_archive::kFolderSeparator);
     fw::CNarrowString name;
-    const fw::CArchiveEntry* entry = formats::HostToNarrow(wanted, &name) ? archive->FindEntry(name) : nullptr;
+    const fw::CArchiveEntry* entry =
+        formats::HostToNarrow(wanted, &name) ? archive->FindEntry(name) : nullptr;
     if (!entry) return Fail(context, (*input)->name() + " has no entry " + args.positional[n]);
     for (int i = 0; i < archive->EntryCount(); ++i) {
-      if (archive->Entry(i) == entry && std::find(chosen.begin(), chosen.end(), i) == chosen.end()) {
+      if (archive->Entry(i) == entry &&
+          std::find(chosen.begin(), chosen.end(), i) == chosen.end()) {
         chosen.push_back(i);
       }
     }
@@ -182,7 +195,8 @@ int Extract(const Arguments& args, Context& context) {
   for (int i : chosen) {
     const fw::CNarrowString& name = archive->EntryName(i);
     if (!fw::CPackageArchive::IsSafeEntryName(name)) {
-      return Fail(context, "refused entry \"" + Shown(name) + "\": its name leaves the destination folder");
+      return Fail(context,
+                  "refused entry \"" + Shown(name) + "\": its name leaves the destination folder");
     }
     const std::string target = folder + "/" + cli::HostSeparators(formats::NarrowToHost(name));
     if (platform::PathExists(target)) existing.push_back(target);
@@ -191,7 +205,8 @@ int Extract(const Arguments& args, Context& context) {
   if (!existing.empty() && !args.Has("--force")) {
     return Fail(context, cli::InTheWay(existing));
   }
-  if (fs::exists(folder) && !fs::is_directory(folder)) return Fail(context, folder + " is not a folder");
+  if (fs::exists(folder) && !fs::is_directory(folder))
+    return Fail(context, folder + " is not a folder");
   int error = 0;
   if (!platform::MakeDirectories(folder, &error)) {
     return Fail(context, "cannot create " + folder + ": " + cli::SystemError(error));
@@ -204,8 +219,8 @@ int Extract(const Arguments& args, Context& context) {
     progress.Advance(archive->Entry(i)->data_size);
   }
   if (!context.quiet) {
-    context.summary() << "extracted " << cli::Count(chosen.size(), "file") << " (" << cli::Count(total, "byte")
-                      << ") into " << folder << "\n";
+    context.summary() << "extracted " << cli::Count(chosen.size(), "file") << " ("
+                      << cli::Count(total, "byte") << ") into " << folder << "\n";
   }
   return cli::kDone;
 }
@@ -217,7 +232,8 @@ const cli::Program& Program() {
       "zdb",
       "creates, lists and extracts package archives (.zdb)",
       {
-          {"create", "packs every file below a folder into an archive",
+          {"create",
+           "packs every file below a folder into an archive",
            "OUTPUT DIR [--chunk K] [--store] [--force]",
            "Subfolders become backslash-separated entry names; empty folders are not\n"
            "kept, and the output itself is left out when it lies inside DIR. Chunks\n"
@@ -227,17 +243,31 @@ const cli::Program& Program() {
            {{.name = "--chunk", .values = 1, .low = 1, .high = fw::package_archive::kMaxChunkSize},
             {.name = "--store"},
             {.name = "--force", .short_name = "-f"}},
-           2, 2, 0, Create},
-          {"list", "prints each entry: data size, chunk size and name", "ARCHIVE", "ARCHIVE - reads the standard input.\n",
-           {}, 1, 1, 0, List},
-          {"extract", "unpacks every entry, or the entries named, into a folder",
+           2,
+           2,
+           0,
+           Create},
+          {"list",
+           "prints each entry: data size, chunk size and name",
+           "ARCHIVE",
+           "ARCHIVE - reads the standard input.\n",
+           {},
+           1,
+           1,
+           0,
+           List},
+          {"extract",
+           "unpacks every entry, or the entries named, into a folder",
            "ARCHIVE DIR [NAME...] [--force]",
            "Creates DIR and the subfolders the names hold. A NAME matches an entry\n"
            "without regard to case, with / or \\ between folders. Names that would\n"
            "leave DIR are refused. Files already in DIR under the names to unpack\n"
            "are replaced only with --force; nothing is written otherwise.\n",
            {{.name = "--force", .short_name = "-f"}},
-           2, cli::kAnyNumber, 0, Extract},
+           2,
+           cli::kAnyNumber,
+           0,
+           Extract},
       },
   };
   return program;

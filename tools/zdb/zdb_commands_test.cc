@@ -44,10 +44,13 @@ TEST_F(ZdbTest, CreateListAndExtractGiveBackTheTree) {
 
 TEST_F(ZdbTest, ExtractFindsANameWithoutRegardToCaseWithEitherSeparator) {
   ASSERT_EQ(Run({"create", "{DIR}/a.zdb", "{DIR}/src"}), 0) << Err();
-  for (const char* name : {"maps/europe/index.txt", "MAPS\\EUROPE\\INDEX.TXT", "Maps/Europe\\Index.TXT"}) {
+  for (const char* name :
+       {"maps/europe/index.txt", "MAPS\\EUROPE\\INDEX.TXT", "Maps/Europe\\Index.TXT"}) {
     fs::remove_all(Path("one"));
     ASSERT_EQ(Run({"extract", "{DIR}/a.zdb", "{DIR}/one", name}), 0) << name << ": " << Err();
-    EXPECT_EQ(Tree("one"), (std::map<std::string, std::string>{{"maps/europe/index.txt", "index of the maps\n"}}))
+    EXPECT_EQ(
+        Tree("one"),
+        (std::map<std::string, std::string>{{"maps/europe/index.txt", "index of the maps\n"}}))
         << name;
   }
   EXPECT_EQ(Run({"extract", "{DIR}/a.zdb", "{DIR}/one", "maps/index.txt"}), 1);
@@ -65,7 +68,8 @@ TEST_F(ZdbTest, ExistingOutputsAreReplacedOnlyWithForce) {
   ASSERT_EQ(Run({"extract", "{DIR}/a.zdb", "{DIR}/out"}), 0) << Err();
   Write("out/maps/europe/index.txt", "edited");
   EXPECT_EQ(Run({"extract", "{DIR}/a.zdb", "{DIR}/out"}), 1);
-  EXPECT_EQ(Err(), "zdb: " + Path("out/Readme.txt") + " and 2 other files exist (--force replaces them)\n");
+  EXPECT_EQ(Err(), "zdb: " + Path("out/Readme.txt") +
+                       " and 2 other files exist (--force replaces them)\n");
   EXPECT_EQ(Read("out/maps/europe/index.txt"), "edited");
   ASSERT_EQ(Run({"extract", "{DIR}/a.zdb", "{DIR}/out", "--force"}), 0) << Err();
   EXPECT_EQ(Read("out/maps/europe/index.txt"), "index of the maps\n");
@@ -106,11 +110,14 @@ TEST_F(ZdbTest, FailuresSayWhatFailedAndWhy) {
   } cases[] = {
       {{"list", "{DIR}/missing.zdb"}, "cannot open {DIR}/missing.zdb: No such file or directory"},
       {{"list", "{DIR}/src"}, "{DIR}/src is a folder"},
-      {{"list", "{DIR}/empty.zdb"}, "{DIR}/empty.zdb: not a package archive: empty archive (offset 0)"},
+      {{"list", "{DIR}/empty.zdb"},
+       "{DIR}/empty.zdb: not a package archive: empty archive (offset 0)"},
       {{"create", "{DIR}/a.zdb", "{DIR}/absent"}, "{DIR}/absent: no such folder"},
       {{"create", "{DIR}/a.zdb", "{DIR}/plain"}, "{DIR}/plain: not a folder"},
-      {{"create", "{DIR}/a.zdb", "{DIR}/nothing"}, "{DIR}/nothing has no files to pack (an archive holds at least one)"},
-      {{"create", "{DIR}/absent/a.zdb", "{DIR}/src"}, "cannot create {DIR}/absent/a.zdb: No such file or directory"},
+      {{"create", "{DIR}/a.zdb", "{DIR}/nothing"},
+       "{DIR}/nothing has no files to pack (an archive holds at least one)"},
+      {{"create", "{DIR}/absent/a.zdb", "{DIR}/src"},
+       "cannot create {DIR}/absent/a.zdb: No such file or directory"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Run(c.args), 1) << c.message;
@@ -132,7 +139,8 @@ TEST_F(ZdbTest, EntryNamesArePrintedWithControlCharactersEscaped) {
             "           1  32768 clear\\x1b[2J/bell\\x07.txt\n"
             "           1  32768 ../up\\x1b.txt\n");
   EXPECT_EQ(Run({"extract", "{DIR}/odd.zdb", "{DIR}/out"}), 1);
-  EXPECT_EQ(Err(), "zdb: refused entry \"../up\\x1b.txt\": its name leaves the destination folder\n");
+  EXPECT_EQ(Err(),
+            "zdb: refused entry \"../up\\x1b.txt\": its name leaves the destination folder\n");
   EXPECT_FALSE(fs::exists(Path("out")));
 }
 

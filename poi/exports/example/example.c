@@ -33,13 +33,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   type = CPOIFile_CreateUserType(file, u"Places", u"Mine", u"My places", NULL, NULL, NULL);
-  if (type < 0 || !CPOIFile_AddPOI(file, type, u"Harbour", 43.2965, 5.3698, u"boats", NULL, NULL, NULL)) {
+  if (type < 0 ||
+      !CPOIFile_AddPOI(file, type, u"Harbour", 43.2965, 5.3698, u"boats", NULL, NULL, NULL)) {
     fprintf(stderr, "cannot add: %s\n", TarselLastError());
     CPOIFile_Close(file);
     return 1;
   }
   printf("%d type(s), %d POI(s)\n", CPOIFile_GetTypeCount(file), CPOIFile_CountPOIs(file, type));
-  if (!CPOIFile_RemovePOI(file, type, u"Lighthouse")) printf("as expected: %s\n", TarselLastError());
+  if (!CPOIFile_RemovePOI(file, type, u"Lighthouse"))
+    printf("as expected: %s\n", TarselLastError());
   CPOIFile_Close(file);
   return 0;
 }

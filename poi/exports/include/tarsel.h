@@ -177,7 +177,8 @@ TARSEL_EXPORT BSTR CPOIFile_GetFilePath(CPOIFile* file);
 TARSEL_EXPORT BSTR CPOIFile_GetCountry(CPOIFile* file);
 /* 1 and the layer's date, or 0 (nothing written) when there is no such
    layer. */
-TARSEL_EXPORT int CPOIFile_GetTimeStamp(CPOIFile* file, uint16_t* year, uint16_t* month, uint16_t* day);
+TARSEL_EXPORT int CPOIFile_GetTimeStamp(CPOIFile* file, uint16_t* year, uint16_t* month,
+                                        uint16_t* day);
 /* The vintage and copyright texts; empty when the file keeps no layer texts
    (".ppi" files), null when there is no such layer. */
 TARSEL_EXPORT BSTR CPOIFile_GetVintage(CPOIFile* file);
@@ -202,18 +203,18 @@ TARSEL_EXPORT HBITMAP CPOIFile_GetFolderIcon(CPOIFile* file, int type);
    entity USER) named part1 !"%& part2 with the label and the 16x16, 23x23
    and 16x16 folder icons (other sizes are resampled; a null bitmap stores
    no icon). Returns the new type's number, or -1. */
-TARSEL_EXPORT int CPOIFile_CreateSaveType(CPOIFile* file, const char16_t* part1, const char16_t* part2,
-                                          const char16_t* label, HBITMAP icon16, HBITMAP icon23,
-                                          HBITMAP folder_icon16);
-TARSEL_EXPORT int CPOIFile_CreateUserType(CPOIFile* file, const char16_t* part1, const char16_t* part2,
-                                          const char16_t* label, HBITMAP icon16, HBITMAP icon23,
-                                          HBITMAP folder_icon16);
+TARSEL_EXPORT int CPOIFile_CreateSaveType(CPOIFile* file, const char16_t* part1,
+                                          const char16_t* part2, const char16_t* label,
+                                          HBITMAP icon16, HBITMAP icon23, HBITMAP folder_icon16);
+TARSEL_EXPORT int CPOIFile_CreateUserType(CPOIFile* file, const char16_t* part1,
+                                          const char16_t* part2, const char16_t* label,
+                                          HBITMAP icon16, HBITMAP icon23, HBITMAP folder_icon16);
 /* Rebuilds the file with the type changed; a null text or bitmap keeps the
    current one. 1, or 0 with the file unchanged (also when another type's
    internal name has no separator, or anyone else holds the file). */
-TARSEL_EXPORT int CPOIFile_ModifyType(CPOIFile* file, int type, const char16_t* part1, const char16_t* part2,
-                                      const char16_t* label, HBITMAP icon16, HBITMAP icon23,
-                                      HBITMAP folder_icon16);
+TARSEL_EXPORT int CPOIFile_ModifyType(CPOIFile* file, int type, const char16_t* part1,
+                                      const char16_t* part2, const char16_t* label, HBITMAP icon16,
+                                      HBITMAP icon23, HBITMAP folder_icon16);
 /* 1 and the two parts (new BSTRs) of an internal name as
    CPOIFile_GetTypeInternalName gives it; 0 (nothing written) when it holds
    no separator. */
@@ -228,12 +229,14 @@ TARSEL_EXPORT int CPOIFile_CountPOIs(CPOIFile* file, int type);
    n entries in walk order (empty texts where a POI has no such value),
    task memory like each text in it. 0 for none or a failure, *names then
    untouched. */
-TARSEL_EXPORT int CPOIFile_GetPOINamesAndComments(CPOIFile* file, int type, TarselNameAndComment** names);
+TARSEL_EXPORT int CPOIFile_GetPOINamesAndComments(CPOIFile* file, int type,
+                                                  TarselNameAndComment** names);
 /* The first POI of the type named exactly `name`: 1, its coordinates and
    four texts (new BSTRs); 0, coordinates 0 and four empty texts (new BSTRs
    too) when there is none. */
-TARSEL_EXPORT int CPOIFile_GetPOIData(CPOIFile* file, int type, const char16_t* name, double* latitude,
-                                      double* longitude, BSTR* comment, BSTR* street, BSTR* city, BSTR* date);
+TARSEL_EXPORT int CPOIFile_GetPOIData(CPOIFile* file, int type, const char16_t* name,
+                                      double* latitude, double* longitude, BSTR* comment,
+                                      BSTR* street, BSTR* city, BSTR* date);
 /* 1, or 0 when the type cannot take the POI or the file cannot be written
    (nothing is added then). A POI at the coordinates of another is moved
    east by 1e-7 degree until its place is free. */
@@ -248,9 +251,9 @@ TARSEL_EXPORT int CPOIFile_RemovePOI(CPOIFile* file, int type, const char16_t* n
    added (count 0 adds nothing and succeeds), 0 when one was refused or
    `progress` (may be null) cancelled: the POIs added before stay. When the
    file cannot be written, none is added. */
-TARSEL_EXPORT int CPOIFile_AddPOIsFromASC(CPOIFile* file, int type, int count, const char16_t* const* names,
-                                          const double* latitudes, const double* longitudes,
-                                          TarselImportProgress progress);
+TARSEL_EXPORT int CPOIFile_AddPOIsFromASC(CPOIFile* file, int type, int count,
+                                          const char16_t* const* names, const double* latitudes,
+                                          const double* longitudes, TarselImportProgress progress);
 
 /* ---- Guided tours, downloads and conversions ---- */
 
@@ -258,8 +261,9 @@ TARSEL_EXPORT int CPOIFile_AddPOIsFromASC(CPOIFile* file, int type, int count, c
    BSTRs); 0 when the archive or its description cannot be read. *name is
    written once the name field is found, even when the call then fails for
    the country. */
-TARSEL_EXPORT int GetGuidedTourTranslatedNameAndCountry(const char16_t* tour_path, const char16_t* language,
-                                                        BSTR* name, BSTR* country);
+TARSEL_EXPORT int GetGuidedTourTranslatedNameAndCountry(const char16_t* tour_path,
+                                                        const char16_t* language, BSTR* name,
+                                                        BSTR* country);
 /* Unpacks folder + file_name into folder + *output_name; an empty (or null)
    *output_name is taken from the gzip header, reduced to a plain file name.
    *output_name is freed and replaced by the name used. Returns 1 when every
@@ -269,7 +273,8 @@ TARSEL_EXPORT int GetGuidedTourTranslatedNameAndCountry(const char16_t* tour_pat
    output cannot be opened, another negative zlib code otherwise. Every
    result but 1 sets TarselLastError(). After damage the output keeps every
    byte unpacked before it. */
-TARSEL_EXPORT int UnCompressFileWithCRCControl(const char16_t* folder, const char16_t* file_name, BSTR* output_name);
+TARSEL_EXPORT int UnCompressFileWithCRCControl(const char16_t* folder, const char16_t* file_name,
+                                               BSTR* output_name);
 /* Adds every POI of `source` to type 0 of `destination`, then deletes
    `source`; 1, or 0 with the source kept. */
 TARSEL_EXPORT int ConvertSaves(const char16_t* source, const char16_t* destination);
@@ -279,7 +284,8 @@ TARSEL_EXPORT int ConvertSaves(const char16_t* source, const char16_t* destinati
    `source` is deleted. The new file's path (a new BSTR), or null when it
    exists already, the source is not such a file, or the rebuild fails
    (nothing changes). */
-TARSEL_EXPORT BSTR ConvertUserPOIs(const char16_t* source, const char16_t* folder, HBITMAP folder_icon16);
+TARSEL_EXPORT BSTR ConvertUserPOIs(const char16_t* source, const char16_t* folder,
+                                   HBITMAP folder_icon16);
 
 #ifdef __cplusplus
 }

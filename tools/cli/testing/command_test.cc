@@ -17,7 +17,8 @@ void CommandTest::SetUp() {
 
 void CommandTest::TearDown() { fs::remove_all(dir_); }
 
-int CommandTest::Run(const Program& program, std::vector<std::string> args, const std::string& input) {
+int CommandTest::Run(const Program& program, std::vector<std::string> args,
+                     const std::string& input) {
   for (std::string& a : args) a = Expand(a);
   std::istringstream in(input);
   out_.str("");
@@ -46,7 +47,8 @@ std::string CommandTest::Read(const std::string& name) const {
 std::map<std::string, std::string> CommandTest::Tree(const std::string& folder) const {
   std::map<std::string, std::string> tree;
   for (const auto& e : fs::recursive_directory_iterator(Path(folder))) {
-    if (e.is_regular_file()) tree[fs::relative(e.path(), Path(folder)).string()] = Read(fs::relative(e.path(), dir_));
+    if (e.is_regular_file())
+      tree[fs::relative(e.path(), Path(folder)).string()] = Read(fs::relative(e.path(), dir_));
   }
   return tree;
 }

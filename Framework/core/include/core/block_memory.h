@@ -39,11 +39,11 @@
 // never returns null. Work on the bitmaps takes the manager's lock.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <sys/single_threaded.h>
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -199,8 +199,8 @@ class CBlockMemoryManager {
   uint32_t level2_[kLevel2Words] = {};
   int highest_class_ = -1;
   int spare_arenas_ = 0;
-  std::vector<Pos> heads_;          // one per size class
-  std::vector<char*> arenas_;       // by arena number; null for a number not in use
+  std::vector<Pos> heads_;     // one per size class
+  std::vector<char*> arenas_;  // by arena number; null for a number not in use
   std::vector<uint32_t> free_numbers_;
   size_t arena_count_ = 0;
 };

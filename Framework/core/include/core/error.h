@@ -28,8 +28,8 @@ ErrorHandler CurrentErrorHandler();
 void InstallThreadErrorHandler(ErrorHandler handler);
 ErrorHandler CurrentThreadErrorHandler();
 
-// Hands `code` to the thread's handler, then to the current handler and ends the process with exit code 1
-// should the handler return (or when there is none).
+// Hands `code` to the thread's handler, then to the current handler and ends the process with exit
+// code 1 should the handler return (or when there is none).
 [[noreturn]] void RaiseError(uint32_t code);
 
 // Makes a failing C++ allocation (operator new finding no memory, or the

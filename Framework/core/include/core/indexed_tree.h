@@ -11,8 +11,8 @@ struct CTreeNode {
   CTreeNode* parent = nullptr;
   CTreeNode* left = nullptr;
   CTreeNode* right = nullptr;
-  int32_t size = 1;     // nodes in this subtree, this one included
-  int8_t balance = 0;   // height of the right subtree minus that of the left
+  int32_t size = 1;    // nodes in this subtree, this one included
+  int8_t balance = 0;  // height of the right subtree minus that of the left
 };
 
 class CIndexedTree {

@@ -32,7 +32,7 @@ class CNodePool {
   char* slabs_[kMaxSlabs] = {};
   int slab_count_ = 0;
   int slab_capacity_ = kFirstSlabNodes / 2;  // doubled before each slab is made
-  int slab_used_ = 0;                       // nodes handed out of the current slab
+  int slab_used_ = 0;                        // nodes handed out of the current slab
   void** free_ = nullptr;
   int free_count_ = 0;
   int free_capacity_ = 0;

@@ -10,6 +10,7 @@ namespace fw {
 // following one another count as one. The piece after the last separator is
 // always added, even when empty; a leading separator gives an empty first
 // piece either way.
-CRef<CArray<CWideString>> SplitWideString(const CWideString& text, char16_t separator, bool skip_repeats);
+CRef<CArray<CWideString>> SplitWideString(const CWideString& text, char16_t separator,
+                                          bool skip_repeats);
 
 }  // namespace fw

@@ -10,7 +10,7 @@
 namespace fw {
 
 // Shell folder numbers.
-inline constexpr int kShellFolderPrograms = 2;       // the start menu's programs
+inline constexpr int kShellFolderPrograms = 2;  // the start menu's programs
 inline constexpr int kShellFolderProgramFiles = 38;
 
 // The device path of a shell folder; false when the device does not know it.

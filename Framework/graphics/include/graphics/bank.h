@@ -84,9 +84,7 @@ class CBank {
   const uint8_t* Bytes() const { return bytes_; }
 
  private:
-  uint32_t Word(size_t offset) const {
-    return *reinterpret_cast<const uint32_t*>(bytes_ + offset);
-  }
+  uint32_t Word(size_t offset) const { return *reinterpret_cast<const uint32_t*>(bytes_ + offset); }
 
   const uint8_t* bytes_ = nullptr;
 };

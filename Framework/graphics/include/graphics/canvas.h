@@ -56,7 +56,9 @@ class CCanvas : public CRefObject {
   // Fills from corner (x0, y0) to corner (x1, y1), both included, in either
   // order. Rows over 12 pixels go out as 32-bit words.
   void FillRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Colour colour);
-  void FillRect(const CRect& r, Colour colour) { FillRect(r.left, r.top, r.right, r.bottom, colour); }
+  void FillRect(const CRect& r, Colour colour) {
+    FillRect(r.left, r.top, r.right, r.bottom, colour);
+  }
   // Top row, left column, right column, bottom row, each a fill.
   void Outline(const CRect& r, Colour colour);
 

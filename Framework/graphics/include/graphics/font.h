@@ -44,7 +44,9 @@ class CBitmapFont {
   int32_t WordsPerRow() const { return words_per_row_; }
   int32_t Advance(uint8_t code) const { return *Glyph(code); }
   // Row `row` (0 <= row < Height()) of the glyph of `code`: WordsPerRow() words.
-  const uint16_t* Row(uint8_t code, int32_t row) const { return Glyph(code) + 1 + row * words_per_row_; }
+  const uint16_t* Row(uint8_t code, int32_t row) const {
+    return Glyph(code) + 1 + row * words_per_row_;
+  }
 
  private:
   const uint16_t* Glyph(uint8_t code) const { return glyphs_ + code * glyph_words_; }
@@ -70,7 +72,7 @@ CTextSize MeasureText(const CBitmapFont& font, std::string_view text);
 
 // Draws `text` with its top-left corner at canvas (x, y) in `colour`, pixel by
 // pixel with the set-pixel rule (origin and clip respected).
-void DrawText(CCanvas& canvas, const CBitmapFont& font, std::string_view text, int32_t x,
-              int32_t y, Colour colour);
+void DrawText(CCanvas& canvas, const CBitmapFont& font, std::string_view text, int32_t x, int32_t y,
+              Colour colour);
 
 }  // namespace fw

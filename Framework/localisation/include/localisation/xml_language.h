@@ -33,7 +33,7 @@ std::string NormalisedXmlDocument(std::string_view bytes);
 
 // A language file as the loader reads it.
 struct LanguageDocument {
-  std::string encoding;        // the declaration's encoding name
+  std::string encoding;            // the declaration's encoding name
   bool encoding_accepted = false;  // the file parsed and names "UTF-8"
   // Every text in file order, repeated keys included (a lookup takes the
   // first); texts as stored, UTF-8.

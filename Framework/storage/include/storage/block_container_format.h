@@ -9,7 +9,8 @@ namespace fw::block_container {
 
 inline constexpr uint32_t kHeaderSize = 32;
 // Header fields (byte offsets).
-inline constexpr uint32_t kVersionAndExtraOffset = 0;  // low byte version, upper 24 bits extra length
+inline constexpr uint32_t kVersionAndExtraOffset =
+    0;  // low byte version, upper 24 bits extra length
 inline constexpr uint32_t kBlockSizeOffset = 4;
 inline constexpr uint32_t kContentSizeOffset = 16;
 inline constexpr uint32_t kMaxExtraLength = 0xFFFFFF;

@@ -24,8 +24,7 @@ class CMemorySource : public CByteSource {
  public:
   // Shares `bytes` (a string holds any bytes, NULs included).
   explicit CMemorySource(const CNarrowString& bytes) : bytes_(bytes) {}
-  CMemorySource(const void* data, int32_t size)
-      : bytes_(static_cast<const char*>(data), size) {}
+  CMemorySource(const void* data, int32_t size) : bytes_(static_cast<const char*>(data), size) {}
 
   int32_t Read(void* buffer, int32_t count) override;
   bool AtEnd() override { return index_ == bytes_.Length(); }

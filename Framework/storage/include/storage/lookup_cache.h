@@ -44,7 +44,7 @@ class CLookupCache {
   };
   static uint32_t SetOf(std::string_view key);
 
-  Set* sets_ = nullptr;            // kSets sets of raw memory, taken on first Store
+  Set* sets_ = nullptr;             // kSets sets of raw memory, taken on first Store
   uint64_t made_[kSets / 64] = {};  // sets whose entries exist
   uint64_t hits_ = 0;
 };

@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "core/ref_object.h"
-#include "platform/status.h"
 #include "core/string.h"
+#include "platform/status.h"
 #include "storage/replacement_file.h"
 #include "storage/stream.h"
 
@@ -111,7 +111,8 @@ class CPackageArchive final : public CRefObject {
   platform::Status Damaged(int64_t offset, const std::string& what) const;
   platform::Status UnsafeName(const CArchiveEntry* entry) const;
   // Write failures name `label`.
-  platform::Status ExtractInto(CArchiveEntry* entry, CStream* destination, const CNarrowString& label);
+  platform::Status ExtractInto(CArchiveEntry* entry, CStream* destination,
+                               const CNarrowString& label);
   platform::Status ExtractChecked(CArchiveEntry* entry, const CNarrowString& folder);
 
   CRef<CStream> file_;

@@ -41,7 +41,8 @@ class CPageCache final : public CRefObject {
     const uint64_t page = static_cast<uint64_t>(position) >> page_shift_;
     const uint32_t offset = static_cast<uint32_t>(position) & (page_size_ - 1);
     const Memo& memo = memo_[page % kMemoSlots];
-    if (memo.generation == generation_ && memo.page == page && memo.owner == stream && offset + length <= memo.valid)
+    if (memo.generation == generation_ && memo.page == page && memo.owner == stream &&
+        offset + length <= memo.valid)
       return memo.bytes + offset;
     return SpanSlow(stream, position, length);
   }

@@ -20,7 +20,8 @@ class CRecordTable final : public CRefObject {
   // than 32 columns, a column type above 5, a column of type 0 before other
   // columns, columns that do not fit the record size, or parts that cannot
   // be read. `store` must outlive the table.
-  static CRef<CRecordTable> Load(CSegmentStore* store, const CLocation& at, std::string* why = nullptr);
+  static CRef<CRecordTable> Load(CSegmentStore* store, const CLocation& at,
+                                 std::string* why = nullptr);
 
   uint64_t RecordCount() const { return records_.count; }
   int ColumnCount() const { return columns_; }

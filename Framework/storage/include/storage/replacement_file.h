@@ -42,7 +42,9 @@ void RemoveStaleTemporaryFiles(const CNarrowString& folder);
 class CFolderSweep {
  public:
   // True the first time `folder` is passed.
-  bool FirstVisit(const CNarrowString& folder) { return folders_.insert(std::string(folder.View())).second; }
+  bool FirstVisit(const CNarrowString& folder) {
+    return folders_.insert(std::string(folder.View())).second;
+  }
   void Clear() { folders_.clear(); }
 
  private:

@@ -9,15 +9,16 @@ namespace fw::resource_db {
 // Every descriptor starts with its own location and size (not checked).
 inline constexpr uint32_t kCommonSize = 12;
 
-inline constexpr uint32_t kDatabaseHeaderSize = 20;   // 12: catalog table
-inline constexpr uint32_t kUnusedBlockOffset = 20;    // 16 bytes in segment 0, loaded, not used
+inline constexpr uint32_t kDatabaseHeaderSize = 20;  // 12: catalog table
+inline constexpr uint32_t kUnusedBlockOffset = 20;   // 16 bytes in segment 0, loaded, not used
 inline constexpr uint32_t kUnusedBlockSize = 16;
-inline constexpr uint32_t kEntryHeaderSize = 20;      // 12: entry's table
-inline constexpr uint32_t kTableSize = 28;            // 12: record table, 20: index record table
+inline constexpr uint32_t kEntryHeaderSize = 20;  // 12: entry's table
+inline constexpr uint32_t kTableSize = 28;        // 12: record table, 20: index record table
 inline constexpr uint32_t kRecordTableSize = 48;
-inline constexpr uint32_t kArraySize = 20;            // 12: data segment, 16: element size
-inline constexpr uint32_t kPoolHeaderSize = 32;       // 12: tree flag, 16: tree, 24: pool
-inline constexpr uint32_t kPoolSize = 32;             // 12: offsets array, 20: characters array, 28: width flag
+inline constexpr uint32_t kArraySize = 20;       // 12: data segment, 16: element size
+inline constexpr uint32_t kPoolHeaderSize = 32;  // 12: tree flag, 16: tree, 24: pool
+inline constexpr uint32_t kPoolSize =
+    32;  // 12: offsets array, 20: characters array, 28: width flag
 
 // Record table descriptor fields.
 inline constexpr uint32_t kRecordArrayAt = 12;
@@ -48,7 +49,9 @@ inline constexpr uint32_t ColumnWidth(uint8_t type) {
   constexpr uint8_t kWidths[] = {0, 1, 2, 4, 2, 4};
   return type <= kMaxColumnType ? kWidths[type] : 0;
 }
-inline constexpr bool IsStringColumn(uint8_t type) { return type == kString16 || type == kString32; }
+inline constexpr bool IsStringColumn(uint8_t type) {
+  return type == kString16 || type == kString32;
+}
 inline constexpr bool IsIntegerColumn(uint8_t type) { return type >= kU8 && type <= kI32; }
 
 // The catalog's data record: column 0 segment, column 1 offset of an entry header.

@@ -26,7 +26,8 @@ class CSegmentStore final : public CRefObject {
   // Reads the table position. Null, with the reason in `why`, when the
   // content is too short or the table lies outside it. The store owns
   // `content` (closing it on Close) and shares `cache`.
-  static CRef<CSegmentStore> Open(CRef<CStream> content, CRef<CPageCache> cache, std::string* why = nullptr);
+  static CRef<CSegmentStore> Open(CRef<CStream> content, CRef<CPageCache> cache,
+                                  std::string* why = nullptr);
 
   bool Valid(uint32_t segment) const { return int64_t{segment} <= highest_; }
   int64_t HighestSegment() const { return highest_; }
@@ -35,7 +36,9 @@ class CSegmentStore final : public CRefObject {
   bool Segment(uint32_t segment, int64_t* start, uint32_t* length);
   // `length` bytes at `offset` of `segment`; false when the range leaves it.
   bool Read(uint32_t segment, uint32_t offset, uint32_t length, void* buffer);
-  bool Read(const CLocation& at, uint32_t length, void* buffer) { return Read(at.segment, at.offset, length, buffer); }
+  bool Read(const CLocation& at, uint32_t length, void* buffer) {
+    return Read(at.segment, at.offset, length, buffer);
+  }
   // Bytes at a content position a caller has already checked.
   void ReadAt(int64_t position, uint32_t length, void* buffer) {
     cache_->Read(content_.get(), position, length, buffer);

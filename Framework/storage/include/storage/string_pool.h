@@ -28,7 +28,8 @@ class CStringPool final : public CRefObject {
   // Loads the pool whose header is at `header`. Null, with the reason in
   // `why`, for a pool that names a search tree, an offset width that does
   // not match its array, or arrays that cannot be read.
-  static CRef<CStringPool> Load(CSegmentStore* store, const CLocation& header, std::string* why = nullptr);
+  static CRef<CStringPool> Load(CSegmentStore* store, const CLocation& header,
+                                std::string* why = nullptr);
 
   // Entries of the offsets array: one more than the strings.
   uint64_t OffsetCount() const { return offsets_.count; }

@@ -7,8 +7,8 @@
 
 #include "core/ref_object.h"
 #include "core/string.h"
-#include "storage/record_table.h"
 #include "storage/lookup_cache.h"
+#include "storage/record_table.h"
 #include "storage/resource_db_format.h"
 #include "storage/table_index.h"
 
@@ -19,7 +19,8 @@ class CStringTable final : public CRefObject {
   // Loads the table descriptor at `at`. Null, with the reason in `why`, when
   // its data table has no text column or either part cannot be loaded.
   // `store` must outlive the table (the database keeps both).
-  static CRef<CStringTable> Load(CSegmentStore* store, const CLocation& at, std::string* why = nullptr);
+  static CRef<CStringTable> Load(CSegmentStore* store, const CLocation& at,
+                                 std::string* why = nullptr);
 
   // The text stored under `key` (case-sensitive); empty with *found false
   // when the key is absent. Results, found or not, are kept in a lookup
@@ -35,7 +36,9 @@ class CStringTable final : public CRefObject {
   // Keys in index order, for listings.
   uint64_t KeyCount() const { return index_->KeyCount(); }
   CNarrowString Key(uint64_t k) { return index_->Key(k); }
-  CNarrowString TextOfKey(uint64_t k) { return data_->String(index_->Record(k), resource_db::kTextColumn); }
+  CNarrowString TextOfKey(uint64_t k) {
+    return data_->String(index_->Record(k), resource_db::kTextColumn);
+  }
   CTableIndex* Index() const { return index_.get(); }
 
  private:

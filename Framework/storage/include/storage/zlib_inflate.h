@@ -22,6 +22,7 @@ enum class InflateResult {
 // Inflates `in` into `out` (room for `capacity` bytes); `*produced` is the
 // length of the output on success. Thread-safe: each thread uses a
 // decompressor of its own, made on first use.
-InflateResult InflateZlib(const uint8_t* in, size_t in_size, uint8_t* out, size_t capacity, size_t* produced);
+InflateResult InflateZlib(const uint8_t* in, size_t in_size, uint8_t* out, size_t capacity,
+                          size_t* produced);
 
 }  // namespace fw

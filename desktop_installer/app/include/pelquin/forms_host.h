@@ -12,9 +12,11 @@ namespace pelquin {
 
 class FormsHost {
  public:
-  explicit FormsHost(platform::FormsEnvironment environment) : environment_(std::move(environment)) {}
+  explicit FormsHost(platform::FormsEnvironment environment)
+      : environment_(std::move(environment)) {}
   // A host over `backend` (tests).
-  explicit FormsHost(std::unique_ptr<platform::FormsBackend> backend) : backend_(std::move(backend)), tried_(true) {}
+  explicit FormsHost(std::unique_ptr<platform::FormsBackend> backend)
+      : backend_(std::move(backend)), tried_(true) {}
 
   // The backend, or null when none can be opened (Problem says why).
   platform::FormsBackend* Get();

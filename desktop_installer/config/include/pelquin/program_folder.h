@@ -18,6 +18,7 @@ platform::Result<fw::CNarrowString> ProgramFolder();
 // The same from a program file's host path (UTF-8) and the PELQUIN_HOME value
 // (null when unset). Fails when the path has letters that narrow paths
 // (code page 1252) cannot hold, or names no folder.
-platform::Result<fw::CNarrowString> ProgramFolderOf(std::string_view program_path, const char* home);
+platform::Result<fw::CNarrowString> ProgramFolderOf(std::string_view program_path,
+                                                    const char* home);
 
 }  // namespace pelquin

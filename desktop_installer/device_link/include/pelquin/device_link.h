@@ -30,7 +30,7 @@ enum class ConnectResult { kConnected = 0, kNoLibrary = 1, kNoDevice = 2 };
 
 // CopyFileToDevice's answers.
 inline constexpr int kCopyDone = 0;
-inline constexpr int kCopyCancelled = -1;    // the progress' cancel request
+inline constexpr int kCopyCancelled = -1;     // the progress' cancel request
 inline constexpr int kCopyDeviceFailed = -2;  // the device or the link failed
 inline constexpr int kCopyLocalFailed = -3;   // the local file could not be read
 

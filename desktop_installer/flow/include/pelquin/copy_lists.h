@@ -42,8 +42,10 @@ CCopyList PocketPcCopyList(const TaskSettings& settings, const fw::CNarrowString
 // The navigation-device list: the card's content from the data path's
 // RESTORE\SD-CARD folder, points of interest from the staging folder, and
 // the maps of the coverage `coverage` (the name iscom.dtp gives).
-CCopyList NavigationDeviceCopyList(const TaskSettings& settings, const fw::CNarrowString& program_folder,
-                                   const fw::CNarrowString& card, const fw::CNarrowString& coverage);
+CCopyList NavigationDeviceCopyList(const TaskSettings& settings,
+                                   const fw::CNarrowString& program_folder,
+                                   const fw::CNarrowString& card,
+                                   const fw::CNarrowString& coverage);
 
 // Copies local file `from` over local file `to` through a part file that
 // replaces `to` only once whole: a copy that fails leaves `to` as it was.

@@ -19,7 +19,8 @@ class CLinkedTask : public CInstallTask {
 
  protected:
   // `link` is the device link the task uses (borrowed; process-wide).
-  CLinkedTask(const TaskSettings& settings, TaskContext& context, int32_t initial_result, CDeviceLink& link);
+  CLinkedTask(const TaskSettings& settings, TaskContext& context, int32_t initial_result,
+              CDeviceLink& link);
   ~CLinkedTask() override = default;
 
   CDeviceLink& Link() { return link_; }

@@ -67,15 +67,17 @@ struct MessageSpec {
 };
 
 inline constexpr MessageSpec kNoSynchronizationToolMessage = {
-    "Pelquin_Err_NoSynchronizationTool", "Pelquin_Err_NoSynchronizationTool_Title", platform::MessageIcon::kStop,
-    platform::MessageButtons::kOk};
-inline constexpr MessageSpec kNoDeviceFoundMessage = {"Pelquin_Err_NoPDAFound", "Pelquin_Err_NoPDAFound_Title",
-                                                      platform::MessageIcon::kStop,
-                                                      platform::MessageButtons::kRetryCancel};
+    "Pelquin_Err_NoSynchronizationTool", "Pelquin_Err_NoSynchronizationTool_Title",
+    platform::MessageIcon::kStop, platform::MessageButtons::kOk};
+inline constexpr MessageSpec kNoDeviceFoundMessage = {
+    "Pelquin_Err_NoPDAFound", "Pelquin_Err_NoPDAFound_Title", platform::MessageIcon::kStop,
+    platform::MessageButtons::kRetryCancel};
 inline constexpr MessageSpec kNoCardMessage = {"Pelquin_Err_NoCard", "Pelquin_Err_NoCard_Title",
-                                               platform::MessageIcon::kStop, platform::MessageButtons::kOk};
-inline constexpr MessageSpec kUnknownErrorMessage = {"Pelquin_Err_Unknown", "Pelquin_Err_Unknown_Title",
-                                                     platform::MessageIcon::kStop, platform::MessageButtons::kOk};
+                                               platform::MessageIcon::kStop,
+                                               platform::MessageButtons::kOk};
+inline constexpr MessageSpec kUnknownErrorMessage = {
+    "Pelquin_Err_Unknown", "Pelquin_Err_Unknown_Title", platform::MessageIcon::kStop,
+    platform::MessageButtons::kOk};
 // Its text is followed by a space and the path of the file.
 inline constexpr MessageSpec kUnableToCopyFileMessage = {"askUnableToCopyFile", "titleApplication",
                                                          platform::MessageIcon::kNone,

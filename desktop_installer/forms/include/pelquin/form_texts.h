@@ -27,11 +27,12 @@ void SetButtonCaptions(platform::MessageBoxDescription& message, int32_t languag
 
 // The message box of `spec`; a non-empty `detail` (UTF-8) follows its text
 // after a space.
-platform::MessageAnswer ShowMessage(platform::FormsBackend& backend, fw::CLanguageManager& languages,
-                                    const MessageSpec& spec, std::string_view detail = {});
+platform::MessageAnswer ShowMessage(platform::FormsBackend& backend,
+                                    fw::CLanguageManager& languages, const MessageSpec& spec,
+                                    std::string_view detail = {});
 // A message box of texts already fetched (installer charset).
-platform::MessageAnswer ShowMessage(platform::FormsBackend& backend, fw::CLanguageManager& languages,
-                                    const fw::CNarrowString& text,
+platform::MessageAnswer ShowMessage(platform::FormsBackend& backend,
+                                    fw::CLanguageManager& languages, const fw::CNarrowString& text,
                                     const fw::CNarrowString& title, platform::MessageIcon icon,
                                     platform::MessageButtons buttons);
 

@@ -16,7 +16,8 @@ class CModalForm : protected platform::FormEvents {
   static constexpr int kCancelResult = 1;
 
  protected:
-  CModalForm(fw::CLanguageManager& languages, const FormSpec& spec) : languages_(languages), spec_(spec) {}
+  CModalForm(fw::CLanguageManager& languages, const FormSpec& spec)
+      : languages_(languages), spec_(spec) {}
   ~CModalForm() = default;
 
   // Shows the form and handles the user's actions until it is closed: Next

@@ -27,8 +27,8 @@ class CRAPIProgressForm final : private platform::FormEvents, private CProgressR
   static uint64_t SteadyMilliseconds();
 
   // Observes `range` and clears its cancel flag.
-  CRAPIProgressForm(fw::CLanguageManager& languages, platform::FormsBackend& backend, fw::CRef<CProgressRange> range,
-                    Clock clock = &SteadyMilliseconds);
+  CRAPIProgressForm(fw::CLanguageManager& languages, platform::FormsBackend& backend,
+                    fw::CRef<CProgressRange> range, Clock clock = &SteadyMilliseconds);
   ~CRAPIProgressForm();
   CRAPIProgressForm(const CRAPIProgressForm&) = delete;
   CRAPIProgressForm& operator=(const CRAPIProgressForm&) = delete;

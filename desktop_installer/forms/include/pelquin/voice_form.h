@@ -21,7 +21,9 @@ class CVocalLanguageForm final : private CModalForm {
 
   // Shows the form modally. Closing it other than by Next counts as Cancel;
   // Next can only be pressed while a voice is chosen.
-  Result Run(platform::FormsBackend& backend) { return static_cast<Result>(RunForm(backend, kCancel)); }
+  Result Run(platform::FormsBackend& backend) {
+    return static_cast<Result>(RunForm(backend, kCancel));
+  }
 
  private:
   void Opened() override;

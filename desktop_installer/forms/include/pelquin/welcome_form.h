@@ -16,7 +16,9 @@ class CPPCInstallForm final : private CModalForm {
 
   // Shows the form modally. kClosed when it was closed other than by its
   // buttons (the close box); the caller shows it again then.
-  Result Run(platform::FormsBackend& backend) { return static_cast<Result>(RunForm(backend, kClosed)); }
+  Result Run(platform::FormsBackend& backend) {
+    return static_cast<Result>(RunForm(backend, kClosed));
+  }
 };
 
 }  // namespace pelquin

@@ -21,7 +21,8 @@ std::span<const fw::LanguageFile> PelquinLanguageFiles();
 inline constexpr char kLanguageSwitch[] = "IHMLanguage";
 
 // The fixed message shown when no language can be used, in English.
-inline constexpr char kNoLanguageText[] = "can not find any language file,\n please reinstall application.";
+inline constexpr char kNoLanguageText[] =
+    "can not find any language file,\n please reinstall application.";
 inline constexpr char kNoLanguageTitle[] = "No Language Files";
 
 // Creates the language manager over program_folder + "resources", adds every

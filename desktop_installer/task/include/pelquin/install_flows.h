@@ -22,9 +22,11 @@ class InstallFlows {
   virtual bool LinkLibraryPresent() = 0;
   // The Pocket PC task: starts with result 4. In uninstall mode it ends at
   // once without contacting the device.
-  virtual fw::CRef<CInstallTask> CreatePocketPcTask(const TaskSettings& settings, TaskContext& context) = 0;
+  virtual fw::CRef<CInstallTask> CreatePocketPcTask(const TaskSettings& settings,
+                                                    TaskContext& context) = 0;
   // The navigation-device task: starts with result 8.
-  virtual fw::CRef<CInstallTask> CreateNavigationDeviceTask(const TaskSettings& settings, TaskContext& context) = 0;
+  virtual fw::CRef<CInstallTask> CreateNavigationDeviceTask(const TaskSettings& settings,
+                                                            TaskContext& context) = 0;
 };
 
 // The flows built into this program, or null. The caller ends them before

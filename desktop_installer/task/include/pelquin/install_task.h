@@ -37,9 +37,9 @@ inline constexpr int32_t kExitNavigationDeviceDone = 8;
 // What the installer hands to the task it creates.
 struct TaskSettings {
   Mode mode = Mode::kInstall;
-  bool patch_program = false;  // PATCHBIN: the program, voices and device resources
-  bool patch_pois = false;     // PATCHPOI: points of interest from the staging folder
-  bool patch_maps = false;     // PATCHMAP: map files
+  bool patch_program = false;   // PATCHBIN: the program, voices and device resources
+  bool patch_pois = false;      // PATCHPOI: points of interest from the staging folder
+  bool patch_maps = false;      // PATCHMAP: map files
   fw::CNarrowString data_path;  // DYNAMICPATH, used as a prefix as it is
 };
 

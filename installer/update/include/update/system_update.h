@@ -58,7 +58,9 @@ class CSystemUpdate {
   // readable version, or holds a smaller one and the model is listed; or the
   // key is missing and the model is listed.
   bool NeedsUpdate(const CUpdateEntry& entry) const;
-  bool ModelIsListed(const CUpdateEntry& entry) const { return ModelListed(entry.model_list, model_); }
+  bool ModelIsListed(const CUpdateEntry& entry) const {
+    return ModelListed(entry.model_list, model_);
+  }
 
   bool Prepared() const { return prepared_; }
   int32_t TotalSteps() const { return total_steps_; }

@@ -57,7 +57,8 @@ class CScreen : public CLayoutView {
   virtual bool OtherEvent(int32_t code, intptr_t parameter);
 
   // Adds a drawable that the screen finds again by `name`.
-  void AddNamedElement(const CNarrowString& name, CDrawable* drawable, const CElementLayout& layout);
+  void AddNamedElement(const CNarrowString& name, CDrawable* drawable,
+                       const CElementLayout& layout);
 
   void OnWidgetNotify(const CNarrowString& name, int32_t code, intptr_t parameter) final;
   void OnClientEvent(int32_t code, intptr_t parameter) override;

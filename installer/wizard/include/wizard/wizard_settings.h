@@ -13,13 +13,13 @@ namespace fw {
 
 // The keys and what they hold.
 enum WizardKey : int32_t {
-  kKeyResult = 1,          // result of the last screen (WizardResult)
-  kKeyLanguage = 2,        // interface language identifier
-  kKeyVoiceLanguage = 3,   // voice language identifier, kSpeechBit for text-to-speech
-  kKeyVoiceGuidance = 4,   // 0 first radio button, 1 second
-  kKeyVolume = 5,          // device volume units 0-65535
-  kKeyDistanceUnit = 6,    // 0 first radio button, 1 second
-  kKeyMode = 7,            // 0 first radio button, 1 second
+  kKeyResult = 1,         // result of the last screen (WizardResult)
+  kKeyLanguage = 2,       // interface language identifier
+  kKeyVoiceLanguage = 3,  // voice language identifier, kSpeechBit for text-to-speech
+  kKeyVoiceGuidance = 4,  // 0 first radio button, 1 second
+  kKeyVolume = 5,         // device volume units 0-65535
+  kKeyDistanceUnit = 6,   // 0 first radio button, 1 second
+  kKeyMode = 7,           // 0 first radio button, 1 second
   kKeyUnused8 = 8,
   kKeyFirstVoicePackage = 9,  // 9-23: voice package present on the card
   kKeyLastVoicePackage = 23,
@@ -28,7 +28,7 @@ enum WizardKey : int32_t {
   kKeyFirstSpeechVoice = 26,  // 26-31: text-to-speech voices available
   kKeyLastSpeechVoice = 31,
   kKeyKeyboard = 32,
-  kKeyTimeFormat = 33,     // 0 24-hour, 1 12-hour
+  kKeyTimeFormat = 33,  // 0 24-hour, 1 12-hour
   kKeyUnused34 = 34,
 };
 

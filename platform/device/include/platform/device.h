@@ -41,12 +41,12 @@ namespace platform {
 struct ResolvedPath {
   enum Kind { kRoot, kCardRoot, kEntry, kVolume };
   Kind kind = kEntry;
-  std::string host;            // host path; for kVolume the card's folder
-  std::u16string card;         // the card's name when on a card
-  bool exists = false;         // the host path exists
-  bool directory = false;      // ... and is a folder
+  std::string host;        // host path; for kVolume the card's folder
+  std::u16string card;     // the card's name when on a card
+  bool exists = false;     // the host path exists
+  bool directory = false;  // ... and is a folder
   bool trailing_separator = false;
-  uint64_t host_device = 0;    // the existing entry's file system and inode
+  uint64_t host_device = 0;  // the existing entry's file system and inode
   uint64_t inode = 0;
 };
 
@@ -91,7 +91,10 @@ class VolumeDevice {
 class DeviceEvent {
  public:
   DeviceEvent(Device* device, std::u16string name, bool manual_reset, bool signalled)
-      : device_(device), name_(std::move(name)), manual_reset_(manual_reset), signalled_(signalled) {}
+      : device_(device),
+        name_(std::move(name)),
+        manual_reset_(manual_reset),
+        signalled_(signalled) {}
   void Set();
   void Reset();
   // Waits up to `timeout_ms` (negative: for ever); true iff signalled. An
@@ -119,7 +122,9 @@ class Device final : public FileSystem {
 
   // Absolute host folder of the device.
   const std::string& folder() const { return folder_; }
-  std::string HostPath(std::string_view relative) const { return folder_ + "/" + std::string(relative); }
+  std::string HostPath(std::string_view relative) const {
+    return folder_ + "/" + std::string(relative);
+  }
   // The current configuration; device.ini is read again when it changed
   // (a card inserted or ejected by another process). A device.ini that no
   // longer reads leaves the last good configuration in force.
@@ -140,8 +145,7 @@ class Device final : public FileSystem {
   FsStatus RemoveDirectory(std::u16string_view path) override;
   FsStatus MoveFile(std::u16string_view from, std::u16string_view to) override;
   FsStatus ReplaceFile(std::u16string_view from, std::u16string_view to) override;
-  FsStatus CopyFile(std::u16string_view from, std::u16string_view to,
-                    bool fail_if_exists) override;
+  FsStatus CopyFile(std::u16string_view from, std::u16string_view to, bool fail_if_exists) override;
   // The device path of the running program (SetProgramPath), or empty.
   std::u16string ProgramPath() override;
   void SetProgramPath(std::u16string path);
@@ -198,12 +202,13 @@ class Device final : public FileSystem {
   FsStatus CheckNotLocked(const ResolvedPath& path);
   // Runs `rename` (which moves the entry at `a` to `b`) keeping what the
   // folders are known to hold up to date.
-  FsStatus RenameTracked(const ResolvedPath& a, const ResolvedPath& b, const std::function<FsStatus()>& rename);
+  FsStatus RenameTracked(const ResolvedPath& a, const ResolvedPath& b,
+                         const std::function<FsStatus()>& rename);
   std::string LockPathOf(uint64_t host_device, uint64_t inode) const;
   static bool IsLockHeld(const std::string& lock);
   FsStatus MoveHostEntry(const ResolvedPath& from, const ResolvedPath& to);
-  bool ResolveExact(const std::string& dir, const std::vector<std::u16string_view>& parts, size_t first,
-                    ResolvedPath* out);
+  bool ResolveExact(const std::string& dir, const std::vector<std::u16string_view>& parts,
+                    size_t first, ResolvedPath* out);
 
   const std::string folder_;
   std::mutex lock_;

@@ -41,7 +41,8 @@ class DeviceFaults final : public FileSystem {
   int64_t writes() const { return writes_; }
   bool CardsPulled() const { return pull_at_ > 0 && operations_ >= pull_at_; }
 
-  std::unique_ptr<File> Open(std::u16string_view path, const OpenOptions& options, FsStatus* status) override;
+  std::unique_ptr<File> Open(std::u16string_view path, const OpenOptions& options,
+                             FsStatus* status) override;
   FsStatus GetAttributes(std::u16string_view path, uint32_t* attributes) override;
   FsStatus Find(std::u16string_view pattern, std::vector<FindEntry>* entries) override;
   FsStatus DeleteFile(std::u16string_view path) override;

@@ -49,7 +49,8 @@ class DeviceProcess {
  private:
   friend FsStatus StartDeviceProgram(Device&, std::u16string_view, std::u16string_view,
                                      std::unique_ptr<DeviceProcess>*, std::string*);
-  DeviceProcess(Device& device, std::u16string program) : device_(device), program_(std::move(program)) {}
+  DeviceProcess(Device& device, std::u16string program)
+      : device_(device), program_(std::move(program)) {}
   void Reap(int status);
 
   Device& device_;
@@ -73,8 +74,7 @@ FsStatus StartDeviceProgram(Device& device, std::u16string_view program,
 // are /dev/null, not the starter's. *pid is its host process id, 0 for a
 // program that ended at once. The file lock holds while it runs.
 FsStatus StartDetachedDeviceProgram(Device& device, std::u16string_view program,
-                                    std::u16string_view command_line, int* pid,
-                                    std::string* why);
+                                    std::u16string_view command_line, int* pid, std::string* why);
 
 // Cuts a command line into words: blanks and tabs separate, double quotes
 // group (a quote is written as \"; backslashes before a quote pair up).

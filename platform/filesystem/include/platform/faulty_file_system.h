@@ -46,8 +46,7 @@ class FaultyFileSystem final : public FileSystem {
   FsStatus RemoveDirectory(std::u16string_view path) override;
   FsStatus MoveFile(std::u16string_view from, std::u16string_view to) override;
   FsStatus ReplaceFile(std::u16string_view from, std::u16string_view to) override;
-  FsStatus CopyFile(std::u16string_view from, std::u16string_view to,
-                    bool fail_if_exists) override;
+  FsStatus CopyFile(std::u16string_view from, std::u16string_view to, bool fail_if_exists) override;
   std::u16string ProgramPath() override { return base_.ProgramPath(); }
   FsStatus SyncFolder(std::u16string_view path) override;
 

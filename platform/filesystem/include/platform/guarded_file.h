@@ -17,7 +17,8 @@ using FileGuard = std::function<FsStatus(bool write, size_t write_bytes)>;
 
 class GuardedFile final : public File {
  public:
-  GuardedFile(FileGuard guard, std::unique_ptr<File> base) : guard_(std::move(guard)), base_(std::move(base)) {}
+  GuardedFile(FileGuard guard, std::unique_ptr<File> base)
+      : guard_(std::move(guard)), base_(std::move(base)) {}
 
   int64_t ReadAt(void* buffer, size_t count, int64_t offset) override {
     if (!Admit(false, 0)) return -1;

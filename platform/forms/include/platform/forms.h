@@ -102,7 +102,7 @@ class FormView {
 enum class MessageIcon { kNone, kStop };
 enum class MessageButtons { kOk, kRetryCancel };
 enum class MessageAnswer { kOk, kRetry, kCancel };
-const char* MessageIconName(MessageIcon icon);        // "none", "stop"
+const char* MessageIconName(MessageIcon icon);           // "none", "stop"
 const char* MessageButtonsName(MessageButtons buttons);  // "ok", "retry-cancel"
 const char* MessageAnswerName(MessageAnswer answer);     // "ok", "retry", "cancel"
 

@@ -33,7 +33,8 @@ Result<std::unique_ptr<FormsBackend>> OpenFormsBackend(const FormsEnvironment& e
 
 // Real windows on the display; `script` (possibly empty) drives them and
 // `screenshots` (possibly empty) is where each form's picture goes.
-Result<std::unique_ptr<FormsBackend>> FltkBackend(const std::string& display, UiScript script, bool scripted,
+Result<std::unique_ptr<FormsBackend>> FltkBackend(const std::string& display, UiScript script,
+                                                  bool scripted,
                                                   std::shared_ptr<Transcript> transcript,
                                                   const std::string& screenshots);
 

@@ -14,6 +14,7 @@
 
 namespace platform {
 
-std::unique_ptr<FormsBackend> ScriptBackend(UiScript script, std::shared_ptr<Transcript> transcript);
+std::unique_ptr<FormsBackend> ScriptBackend(UiScript script,
+                                            std::shared_ptr<Transcript> transcript);
 
 }  // namespace platform

@@ -70,7 +70,8 @@ inline constexpr int32_t kCeInvalidArgument = static_cast<int32_t>(0x80070057u);
 inline constexpr int32_t kCeNotReady = static_cast<int32_t>(0x80070015u);
 // Transport errors: a reset connection, a connection that went away.
 inline constexpr uint32_t kCeErrorConnectionReset = 10054;
-inline constexpr int32_t kCeConnectionReset = static_cast<int32_t>(0x80070000u | kCeErrorConnectionReset);
+inline constexpr int32_t kCeConnectionReset =
+    static_cast<int32_t>(0x80070000u | kCeErrorConnectionReset);
 inline constexpr int32_t kCeConnectionLost = static_cast<int32_t>(0x80070000u | 10060u);
 inline constexpr int32_t kCeNotConnected = static_cast<int32_t>(0x80070000u | 2250u);
 
@@ -116,8 +117,8 @@ using CeGetFileAttributesFunction = uint32_t (*)(const char16_t* path);
 // Files. `share`, `security` and `template_file` are accepted and ignored: a
 // file has one writer at a time, and a running program's file has none.
 using CeCreateFileFunction = CeHandle (*)(const char16_t* path, uint32_t access, uint32_t share,
-                                         void* security, uint32_t disposition,
-                                         uint32_t attributes, CeHandle template_file);
+                                          void* security, uint32_t disposition, uint32_t attributes,
+                                          CeHandle template_file);
 using CeWriteFileFunction = int32_t (*)(CeHandle file, const void* buffer, uint32_t count,
                                         uint32_t* written, void* overlapped);
 // Moves the file position; returns its low 32 bits (the high ones in

@@ -25,17 +25,17 @@ namespace platform {
 
 enum class StatusCode : uint8_t {
   kOk = 0,
-  kNotFound,          // a file, folder, key or entry is missing
-  kAlreadyExists,     // something is in the way and may not be replaced
-  kAccessDenied,      // read-only, no permission
-  kBusy,              // in use elsewhere: a sharing violation, a locked or running program
-  kNoSpace,           // the disk or card is full
-  kIoError,           // the medium failed or went away (a card pulled)
-  kCorrupt,           // damaged data; file and offset say where
-  kInvalidArgument,   // the caller's input is unusable
+  kNotFound,         // a file, folder, key or entry is missing
+  kAlreadyExists,    // something is in the way and may not be replaced
+  kAccessDenied,     // read-only, no permission
+  kBusy,             // in use elsewhere: a sharing violation, a locked or running program
+  kNoSpace,          // the disk or card is full
+  kIoError,          // the medium failed or went away (a card pulled)
+  kCorrupt,          // damaged data; file and offset say where
+  kInvalidArgument,  // the caller's input is unusable
   kOutOfMemory,
-  kUnavailable,       // a device, library or connection is not there
-  kCancelled,         // the user or the caller stopped it
+  kUnavailable,  // a device, library or connection is not there
+  kCancelled,    // the user or the caller stopped it
   kUnsupported,
   kInternal,
 };
@@ -93,7 +93,7 @@ StatusCode StatusCodeFromErrno(int error);
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit on purpose
+  Result(T value) : value_(std::move(value)) {}          // NOLINT: implicit on purpose
   Result(Status status) : status_(std::move(status)) {}  // NOLINT
   bool ok() const { return value_.has_value(); }
   const Status& status() const { return status_; }

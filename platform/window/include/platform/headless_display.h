@@ -25,7 +25,9 @@ class HeadlessDisplay final : public Display {
   int32_t PumpInput(InputSink& sink, bool idle) override;
   const char* name() const override { return "headless"; }
 
-  void SetResolver(NamedPointResolver resolver) override { player_.SetResolver(std::move(resolver)); }
+  void SetResolver(NamedPointResolver resolver) override {
+    player_.SetResolver(std::move(resolver));
+  }
   // How long "press" waits for its widget.
   void SetPressTimeout(std::chrono::milliseconds timeout) { player_.SetPressTimeout(timeout); }
 

@@ -28,7 +28,8 @@ class InputFile {
  public:
   // Fails with the system's reason when `path` cannot be opened for
   // reading, and for a folder.
-  static platform::Result<std::unique_ptr<InputFile>> Open(const std::string& path, Context& context);
+  static platform::Result<std::unique_ptr<InputFile>> Open(const std::string& path,
+                                                           Context& context);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
@@ -40,7 +41,8 @@ class InputFile {
 
  private:
   // `label` is set for a copy, which `path` then names.
-  InputFile(std::string path, std::string label) : path_(std::move(path)), label_(std::move(label)) {}
+  InputFile(std::string path, std::string label)
+      : path_(std::move(path)), label_(std::move(label)) {}
   std::string path_;
   std::string label_;
 };
@@ -51,8 +53,9 @@ class OutputFile {
   // folder, and a file that is one of `inputs`. For "-" the command's output
   // goes to the standard output when committed (and summaries to the
   // standard error, see Context::summary).
-  static platform::Result<std::unique_ptr<OutputFile>> Open(const std::string& path, bool force, Context& context,
-                                                            const std::vector<std::string>& inputs = {});
+  static platform::Result<std::unique_ptr<OutputFile>> Open(
+      const std::string& path, bool force, Context& context,
+      const std::vector<std::string>& inputs = {});
   // Removes the temporary file unless committed.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;

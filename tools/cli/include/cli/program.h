@@ -57,11 +57,11 @@ struct Context {
 // An option of a command. Values are checked while parsing, so a bad value
 // is a usage error that names the option.
 struct Option {
-  const char* name;                   // "--chunk"
-  int values = 0;                     // how many words follow it (0: a flag)
-  const char* choices = nullptr;      // "zlib|bitlz|mixed": one of these words
-  int64_t low = 0, high = 0;          // low < high: a whole number in low..high
-  const char* short_name = nullptr;   // "-f"
+  const char* name;                  // "--chunk"
+  int values = 0;                    // how many words follow it (0: a flag)
+  const char* choices = nullptr;     // "zlib|bitlz|mixed": one of these words
+  int64_t low = 0, high = 0;         // low < high: a whole number in low..high
+  const char* short_name = nullptr;  // "-f"
 };
 
 // A command's words and options after parsing.

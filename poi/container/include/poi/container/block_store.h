@@ -28,12 +28,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/status.h"
 #include "poi/container/container_file.h"
 #include "poi/container/lazy_block_map.h"
 #include "poi/container/rollback_journal.h"
 #include "poi/container/store_cache.h"
 #include "poi/container/stream_store.h"
-#include "platform/status.h"
 
 namespace poi {
 
@@ -126,7 +126,7 @@ class CBlockStore final : public CStreamStore {
   uint32_t block_count_ = 0;
   std::vector<uint32_t> lengths_;
   std::vector<std::vector<uint32_t>> blocks_;  // writing sessions
-  std::unique_ptr<CLazyBlockMap> lazy_;         // read-only opens
+  std::unique_ptr<CLazyBlockMap> lazy_;        // read-only opens
   std::vector<uint32_t> free_blocks_;
   std::vector<uint32_t> free_slots_;
   uint32_t opened_blocks_ = 0;

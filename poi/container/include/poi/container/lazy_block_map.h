@@ -58,8 +58,8 @@ class CLazyBlockMap {
   // a free slot; `block_count` the number of owner entries. Reads the first
   // entries.
   // Tests make the cursor's chunk small, so that searches run on small maps.
-  CLazyBlockMap(uint32_t block_count, std::vector<uint32_t> stream_blocks, ReadEntries read, Damaged damaged,
-                uint32_t chunk_entries = kChunkEntries);
+  CLazyBlockMap(uint32_t block_count, std::vector<uint32_t> stream_blocks, ReadEntries read,
+                Damaged damaged, uint32_t chunk_entries = kChunkEntries);
   ~CLazyBlockMap();
   CLazyBlockMap(const CLazyBlockMap&) = delete;
   CLazyBlockMap& operator=(const CLazyBlockMap&) = delete;

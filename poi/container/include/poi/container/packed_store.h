@@ -10,11 +10,11 @@
 
 #include <string>
 
+#include "platform/status.h"
 #include "poi/container/container_file.h"
+#include "poi/container/stream_store.h"
 #include "storage/page_cache.h"
 #include "storage/segment_store.h"
-#include "poi/container/stream_store.h"
-#include "platform/status.h"
 
 namespace poi {
 

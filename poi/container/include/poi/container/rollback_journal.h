@@ -61,7 +61,8 @@ class CRollbackJournal {
   // Starts the journal of a session on the file at `path` (replacing a stale
   // one): writes its header and makes it, and its name, reach the disk.
   // Raises a storage error on failure.
-  void Begin(const std::string& path, const uint8_t file_header[16], uint64_t data_length, uint32_t block_size);
+  void Begin(const std::string& path, const uint8_t file_header[16], uint64_t data_length,
+             uint32_t block_size);
   // Keeps `count` bytes at data position `position` as they are now. They
   // reach the disk at the next MakeDurable at the latest.
   void Save(uint64_t position, const uint8_t* bytes, uint32_t count);
@@ -81,8 +82,8 @@ class CRollbackJournal {
   std::string path_;
   std::unique_ptr<platform::File> file_;
   uint32_t salt_ = 0;
-  uint64_t end_ = 0;               // bytes the journal file holds
-  std::vector<uint8_t> buffer_;    // records not yet written to it
+  uint64_t end_ = 0;             // bytes the journal file holds
+  std::vector<uint8_t> buffer_;  // records not yet written to it
   bool durable_ = true;
 };
 

@@ -53,7 +53,9 @@ class CStoreCache {
     return table_[page][block & (kTablePageSize - 1)];
   }
   void SetEntry(uint32_t block, int32_t entry);
-  uint8_t* Bytes(int32_t entry) const { return &data_[size_t{static_cast<uint32_t>(entry)} * block_size_]; }
+  uint8_t* Bytes(int32_t entry) const {
+    return &data_[size_t{static_cast<uint32_t>(entry)} * block_size_];
+  }
   void WriteBack(uint32_t entry);
 
   CContainerFile* file_;

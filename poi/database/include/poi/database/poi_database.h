@@ -42,10 +42,10 @@
 #include <string>
 #include <vector>
 
-#include "poi/tables/column_table.h"
 #include "core/string.h"
-#include "poi/tables/layer_text_store.h"
 #include "poi/store/object_store.h"
+#include "poi/tables/column_table.h"
+#include "poi/tables/layer_text_store.h"
 #include "poi/tables/poi_table.h"
 #include "poi/tables/poi_value.h"
 #include "poi/tables/walk_batch.h"
@@ -100,8 +100,10 @@ class CPoiDatabase {
   // Every table with empty columns; sets the store's user root. Files whose
   // name does not end in ".ppi" get the layer table with its ninth field
   // (null), so they open the same way.
-  static std::unique_ptr<CPoiDatabase> Create(fw::CRef<CObjectStore> store, const std::string& file_name);
-  static std::unique_ptr<CPoiDatabase> Open(fw::CRef<CObjectStore> store, const std::string& file_name);
+  static std::unique_ptr<CPoiDatabase> Create(fw::CRef<CObjectStore> store,
+                                              const std::string& file_name);
+  static std::unique_ptr<CPoiDatabase> Open(fw::CRef<CObjectStore> store,
+                                            const std::string& file_name);
 
   CObjectStore& store() { return *store_; }
 
@@ -111,8 +113,12 @@ class CPoiDatabase {
   std::string TypeInternalName(uint32_t t) const { return types_.Var(1).ReadText(CheckType(t)); }
   std::string TypeEntityName(uint32_t t) const { return types_.Var(2).ReadText(CheckType(t)); }
   uint32_t TypeFlags(uint32_t t) const { return types_.Fixed(3).GetU32(CheckType(t)); }
-  std::vector<uint32_t> TypePoiAttributes(uint32_t t) const { return types_.GetList(4, CheckType(t)); }
-  std::vector<uint32_t> TypeDescriptiveAttributes(uint32_t t) const { return types_.GetList(5, CheckType(t)); }
+  std::vector<uint32_t> TypePoiAttributes(uint32_t t) const {
+    return types_.GetList(4, CheckType(t));
+  }
+  std::vector<uint32_t> TypeDescriptiveAttributes(uint32_t t) const {
+    return types_.GetList(5, CheckType(t));
+  }
   std::vector<std::string> TypeLanguages(uint32_t t) const;
   std::vector<uint32_t> TypeLayers(uint32_t t) const { return types_.GetList(8, CheckType(t)); }
   uint32_t AddType(uint32_t kind, const std::string& internal_name, const std::string& entity_name,
@@ -210,10 +216,11 @@ class CPoiDatabase {
   bool WalkTables(uint32_t t, const Box& box, const std::vector<uint8_t>* levels,
                   const std::function<bool(uint32_t layer, Address table, bool layer_wide)>& each);
   // Visits the POIs of one table in `box`, a batch at a time.
-  bool VisitTable(CPoiTable& table, const Box& box, const std::vector<WantedValue>& wanted, CWalkBatch& batch,
-                  PoiVisit& current, const Visitor& visit);
+  bool VisitTable(CPoiTable& table, const Box& box, const std::vector<WantedValue>& wanted,
+                  CWalkBatch& batch, PoiVisit& current, const Visitor& visit);
   // Reads one stored value of one POI into *value.
-  void ReadStored(CPoiTable& table, uint32_t poi, uint32_t position, uint32_t type_code, fw::CRef<CPoiValue>* value);
+  void ReadStored(CPoiTable& table, uint32_t poi, uint32_t position, uint32_t type_code,
+                  fw::CRef<CPoiValue>* value);
   void RecountLayer(uint32_t layer);
 
   fw::CRef<CObjectStore> store_;
@@ -223,7 +230,7 @@ class CPoiDatabase {
   std::vector<uint32_t> attribute_map_;
   std::vector<std::optional<InsertPlan>> plans_;
   std::unique_ptr<CPoiTable> table_;  // the one table kept open
-  std::vector<uint8_t> item_;        // scratch for reading values
+  std::vector<uint8_t> item_;         // scratch for reading values
   // Kept between walks so their buffers are reused; a walk started inside a
   // visit makes its own.
   std::unique_ptr<CWalkBatch> spare_batch_;

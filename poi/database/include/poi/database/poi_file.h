@@ -23,6 +23,7 @@ platform::Status CreatePoiFile(const std::string& path);
 
 // Opens the database of the POI file at `path`; a status when the file is
 // refused or its database is damaged.
-platform::Result<std::unique_ptr<CPoiDatabase>> OpenPoiDatabase(const std::string& path, bool read_only);
+platform::Result<std::unique_ptr<CPoiDatabase>> OpenPoiDatabase(const std::string& path,
+                                                                bool read_only);
 
 }  // namespace poi

@@ -20,7 +20,8 @@ using ImportProgress = std::function<bool(size_t index, size_t count)>;
 // call cancels. What was added stays and is written. Ok iff all `count` POIs
 // were added (count 0 adds nothing and is ok); else kCancelled, or
 // kInvalidArgument for a POI the type refused, or the file's failure.
-platform::Status AddPoisFromList(CPOIFile& file, uint32_t type, size_t count, const char16_t* const* names,
-                                 const double* latitudes, const double* longitudes, const ImportProgress& progress);
+platform::Status AddPoisFromList(CPOIFile& file, uint32_t type, size_t count,
+                                 const char16_t* const* names, const double* latitudes,
+                                 const double* longitudes, const ImportProgress& progress);
 
 }  // namespace poi

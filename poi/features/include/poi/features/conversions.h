@@ -23,6 +23,7 @@ platform::Status ConvertSaves(const std::string& source, const std::string& dest
 // exists, the source is not one type of entity USER, or the rebuild fails
 // (the source then stays and no target is left behind).
 platform::Result<std::string> ConvertUserPois(const std::string& source, const std::string& folder,
-                                              const fw::CRef<CPoiBitmap>& folder_icon, const LayerDate& date);
+                                              const fw::CRef<CPoiBitmap>& folder_icon,
+                                              const LayerDate& date);
 
 }  // namespace poi

@@ -52,7 +52,8 @@ bool ParseTourDescription(const char* bytes, size_t size, GuidedTour* tour);
 // The text for a language code from a translated value ("Nom{FRA}|Name{ENG}"):
 // the first part holding the code in braces, cut at its first brace; nothing
 // when no part holds it.
-std::optional<fw::CWideString> TranslatedText(const fw::CWideString& value, const fw::CWideString& code);
+std::optional<fw::CWideString> TranslatedText(const fw::CWideString& value,
+                                              const fw::CWideString& code);
 
 // Reads the translated name and the country of the tour in the archive at
 // `archive_path` (a host path). The description is extracted into a private
@@ -61,7 +62,8 @@ std::optional<fw::CWideString> TranslatedText(const fw::CWideString& value, cons
 // read (kCorrupt for damage) or lacks CIRCUIT_NOM_TRADUIT or CIRCUIT_PAYS
 // (kNotFound). *name_found tells whether *name was set (the name field
 // exists; the country may not).
-platform::Status ReadGuidedTourName(const std::string& archive_path, const fw::CWideString& language,
-                                    fw::CWideString* name, bool* name_found, fw::CWideString* country);
+platform::Status ReadGuidedTourName(const std::string& archive_path,
+                                    const fw::CWideString& language, fw::CWideString* name,
+                                    bool* name_found, fw::CWideString* country);
 
 }  // namespace poi

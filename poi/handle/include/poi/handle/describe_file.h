@@ -16,8 +16,9 @@ inline std::string DescribeFile(CPOIFile& file) {
   std::string out;
   const platform::Status read = file.Read([&](CPoiDatabase& db) {
     for (uint32_t t = 0; t < db.TypeCount(); ++t) {
-      out += "type " + std::to_string(t) + " " + std::to_string(db.TypeKind(t)) + " " + db.TypeEntityName(t) +
-             " " + db.TypeInternalName(t) + " [" + fw::WideToUtf8(TypeLabel(db, t, u"INT")) + "]";
+      out += "type " + std::to_string(t) + " " + std::to_string(db.TypeKind(t)) + " " +
+             db.TypeEntityName(t) + " " + db.TypeInternalName(t) + " [" +
+             fw::WideToUtf8(TypeLabel(db, t, u"INT")) + "]";
       for (int variant = 0; variant < 3; ++variant) {
         fw::CRef<CPoiBitmap> icon = variant < 2 ? TypeIcon(db, t, variant) : FolderIcon(db, t);
         uint32_t sum = 0;

@@ -63,7 +63,7 @@ class CPagedArray {
   uint32_t count_ = 0;
   uint32_t stored_count_ = 0;
   bool whole_when_busy_ = false;
-  size_t demand_ = 0;  // pages read on demand
+  size_t demand_ = 0;            // pages read on demand
   std::vector<uint8_t*> pages_;  // null: not read yet
   std::vector<uint8_t> dirty_;
   std::vector<std::unique_ptr<uint8_t[]>> chunks_;

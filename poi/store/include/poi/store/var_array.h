@@ -52,8 +52,8 @@ class CVarArray {
   // ReadItems in two steps: sizes *bytes and *ends and adds the ranges that
   // fill *bytes to *ranges, for one later read with ranges of other arrays.
   // *bytes must not move until they are read.
-  bool PlanItems(const std::vector<uint32_t>& indexes, std::vector<uint8_t>* bytes, std::vector<uint32_t>* ends,
-                 std::vector<StreamRange>* ranges) const;
+  bool PlanItems(const std::vector<uint32_t>& indexes, std::vector<uint8_t>* bytes,
+                 std::vector<uint32_t>* ends, std::vector<StreamRange>* ranges) const;
   // False, changing nothing, when short offsets cannot take the item.
   bool AppendItem(uint32_t n, const void* data);
   void SetItem(uint32_t index, uint32_t n, const void* data);

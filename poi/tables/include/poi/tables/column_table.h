@@ -21,10 +21,11 @@ class CColumnTable {
  public:
   CColumnTable() = default;
   // New empty columns; `extra` address fields (null) follow them.
-  static CColumnTable Create(CObjectStore* store, std::vector<ColumnSpec> columns, uint32_t extra = 0);
+  static CColumnTable Create(CObjectStore* store, std::vector<ColumnSpec> columns,
+                             uint32_t extra = 0);
   // Raises a data error when a column is missing or has another width.
   static CColumnTable Open(CObjectStore* store, Address address, std::vector<ColumnSpec> columns,
-                          uint32_t extra = 0);
+                           uint32_t extra = 0);
 
   Address address() const { return address_; }
   uint32_t HeaderSize() const;

@@ -26,8 +26,8 @@
 
 #include "poi/store/fixed_array.h"
 #include "poi/store/paged_array.h"
-#include "poi/tables/quadtree.h"
 #include "poi/store/var_array.h"
+#include "poi/tables/quadtree.h"
 
 namespace poi {
 
@@ -53,8 +53,9 @@ class CPoiTable {
   ~CPoiTable();
   // An empty table with one empty root leaf and the given layout; the fixed
   // part has `fixed_width` bytes (none when 0).
-  static std::unique_ptr<CPoiTable> Create(CObjectStore* store, const std::vector<LayoutEntry>& layout,
-                                          uint32_t fixed_width);
+  static std::unique_ptr<CPoiTable> Create(CObjectStore* store,
+                                           const std::vector<LayoutEntry>& layout,
+                                           uint32_t fixed_width);
   // Raises a data error when the structures do not describe a table.
   static std::unique_ptr<CPoiTable> Open(CObjectStore* store, Address address);
 
@@ -104,8 +105,9 @@ class CPoiTable {
   // values of several columns lying near each other in the file share reads.
   // The items of value column `column` for `pois` (in increasing order); see
   // CVarArray::PlanItems.
-  bool PlanValueItems(uint32_t column, const std::vector<uint32_t>& pois, std::vector<uint8_t>* bytes,
-                      std::vector<uint32_t>* ends, std::vector<StreamRange>* ranges) const {
+  bool PlanValueItems(uint32_t column, const std::vector<uint32_t>& pois,
+                      std::vector<uint8_t>* bytes, std::vector<uint32_t>* ends,
+                      std::vector<StreamRange>* ranges) const {
     return columns_[column].PlanItems(pois, bytes, ends, ranges);
   }
   // The fixed parts of `pois` (in increasing order), fixed_width() bytes

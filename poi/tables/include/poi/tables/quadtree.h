@@ -18,7 +18,9 @@ struct Box {
   bool Meets(const Box& o) const {
     return !IsEmpty() && !o.IsEmpty() && x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1;
   }
-  bool ContainsBox(const Box& o) const { return o.x0 >= x0 && o.x1 <= x1 && o.y0 >= y0 && o.y1 <= y1; }
+  bool ContainsBox(const Box& o) const {
+    return o.x0 >= x0 && o.x1 <= x1 && o.y0 >= y0 && o.y1 <= y1;
+  }
   friend bool operator==(const Box&, const Box&) = default;
 };
 
@@ -67,13 +69,19 @@ inline Box QuadrantBox(const Box& box, int q) {
     if (!(q & 1)) b.x1 = b.x0 - 1;
   } else {
     const int32_t m = SplitValue(box.x0, box.x1);
-    if (q & 1) b.x0 = m; else b.x1 = m - 1;
+    if (q & 1)
+      b.x0 = m;
+    else
+      b.x1 = m - 1;
   }
   if (box.y0 == box.y1) {
     if (!(q & 2)) b.y1 = b.y0 - 1;
   } else {
     const int32_t m = SplitValue(box.y0, box.y1);
-    if (q & 2) b.y0 = m; else b.y1 = m - 1;
+    if (q & 2)
+      b.y0 = m;
+    else
+      b.y1 = m - 1;
   }
   return b;
 }

@@ -48,9 +48,9 @@ class CWalkBatch {
   std::vector<uint32_t> rank_;    // hit -> its place in sorted_
   std::vector<uint64_t> keys_;    // scratch for sorting
   std::vector<LayoutEntry> wanted_;
-  std::vector<size_t> source_;    // wanted value -> index into columns_
+  std::vector<size_t> source_;  // wanted value -> index into columns_
   std::vector<Column> columns_;
-  size_t column_count_ = 0;       // columns_ in use (the rest keep their memory)
+  size_t column_count_ = 0;  // columns_ in use (the rest keep their memory)
   std::vector<uint8_t> fixed_;
   std::vector<StreamRange> ranges_;  // the batch's planned reads
   uint32_t fixed_width_ = 0;

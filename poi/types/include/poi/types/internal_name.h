@@ -14,7 +14,8 @@ inline constexpr char kInternalNameSeparator[] = "!\"%&";
 
 std::string ComposeInternalName(const fw::CWideString& part1, const fw::CWideString& part2);
 // Splits at the first separator; false (parts untouched) when there is none.
-bool SplitInternalName(const std::string& internal_name, fw::CWideString* part1, fw::CWideString* part2);
+bool SplitInternalName(const std::string& internal_name, fw::CWideString* part1,
+                       fw::CWideString* part2);
 
 // Bytes <-> UTF-16 units through code page 1252 (every byte round-trips).
 fw::CWideString WidenBytes(const std::string& bytes);

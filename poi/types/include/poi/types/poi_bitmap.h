@@ -45,7 +45,7 @@ bool IsBitmapSize(int width, int height);
 // A bitmap of `width` x `height` from 32-bit pixels, resampled to
 // `want_width` x `want_height` when the sizes differ. Null for a bad size.
 fw::CRef<CPoiBitmap> BitmapFromRgb(int width, int height, const uint32_t* pixels, int want_width,
-                                  int want_height);
+                                   int want_height);
 
 // Catmull-Rom resampling (cubic convolution, a = -0.5) of each 5/6/5 channel
 // over the 4x4 neighbourhood, borders clamped. Destination pixel (i, j)

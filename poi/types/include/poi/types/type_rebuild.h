@@ -47,7 +47,8 @@ bool AddPois(CPoiDatabase& db, uint32_t t, const std::vector<PoiRecord>& pois);
 // each carried over with `change` applied, and closes it. A failure (a type
 // that cannot be carried over, a POI refused, a storage error of either
 // file) removes the new file and says why.
-platform::Status WriteRebuiltFile(CPoiDatabase& source, const std::string& path, const std::string& final_name,
-                                  const TypeOverride* change, const LayerDate& date);
+platform::Status WriteRebuiltFile(CPoiDatabase& source, const std::string& path,
+                                  const std::string& final_name, const TypeOverride* change,
+                                  const LayerDate& date);
 
 }  // namespace poi

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "core/string.h"
-#include "poi/types/poi_bitmap.h"
 #include "poi/database/poi_database.h"
+#include "poi/types/poi_bitmap.h"
 
 namespace poi {
 
@@ -33,8 +33,8 @@ inline constexpr int kIconSide = 16;
 inline constexpr int kLargeIconSide = 23;
 
 // The attributes every POI of a type made here carries, in stored order.
-inline constexpr const char* kPoiValueNames[5] = {"POI_NAME", "POI_COMMENT", "POI_STREET", "POI_CITY",
-                                                  "POI_DATE"};
+inline constexpr const char* kPoiValueNames[5] = {"POI_NAME", "POI_COMMENT", "POI_STREET",
+                                                  "POI_CITY", "POI_DATE"};
 
 struct LayerDate {
   int32_t year = 0, month = 0, day = 0;
@@ -70,7 +70,8 @@ fw::CRef<CPoiBitmap> TypeIcon(const CPoiDatabase& db, uint32_t t, int variant);
 fw::CRef<CPoiBitmap> FolderIcon(const CPoiDatabase& db, uint32_t t);
 
 // The stored image bytes of an icon (for tools and tests); empty when none.
-std::vector<uint8_t> StoredIconBytes(const CPoiDatabase& db, uint32_t t, const char* attribute, int variant);
+std::vector<uint8_t> StoredIconBytes(const CPoiDatabase& db, uint32_t t, const char* attribute,
+                                     int variant);
 
 }  // namespace poi
 
