@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "pelquin/form_specs.h"
+#include "pelquin/form_layouts.h"
 #include "pelquin/form_texts.h"
 #include "pelquin/progress_form.h"
 

@@ -1,7 +1,7 @@
 #include "pelquin/pnd_install_task.h"
 
 #include "pelquin/config_files.h"
-#include "pelquin/form_specs.h"
+#include "pelquin/form_layouts.h"
 
 namespace pelquin {
 

@@ -1,7 +1,7 @@
 #include "pelquin/ppc_install_task.h"
 
 #include "pelquin/config_files.h"
-#include "pelquin/form_specs.h"
+#include "pelquin/form_layouts.h"
 #include "pelquin/voice_form.h"
 #include "pelquin/welcome_form.h"
 #include "storage/file_operations.h"

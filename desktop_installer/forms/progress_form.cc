@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "pelquin/form_specs.h"
+#include "pelquin/form_layouts.h"
 #include "pelquin/form_texts.h"
 
 namespace pelquin {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pelquin/form_specs.h"
+#include "pelquin/form_layouts.h"
 
 namespace pelquin {
 

@@ -1,7 +1,7 @@
 #include "pelquin/voice_form.h"
 
 #include "localisation/language_ids.h"
-#include "pelquin/form_specs.h"
+#include "pelquin/form_layouts.h"
 #include "pelquin/form_texts.h"
 
 namespace pelquin {

@@ -8,7 +8,7 @@
 
 #include "core/string.h"
 #include "localisation/language_manager.h"
-#include "pelquin/form_specs.h"
+#include "pelquin/form_layouts.h"
 #include "platform/forms.h"
 
 namespace pelquin {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "localisation/language_manager.h"
-#include "pelquin/form_specs.h"
+#include "pelquin/form_layouts.h"
 #include "platform/forms.h"
 
 namespace pelquin {

@@ -1,4 +1,4 @@
-#include "pelquin/form_specs.h"
+#include "pelquin/form_layouts.h"
 
 #include <gtest/gtest.h>
 
