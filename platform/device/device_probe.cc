@@ -10,8 +10,7 @@
 
 int main(int argc, char** argv) {
   platform::DeviceProgram program;
-  std::string error;
-  if (!program.Start(argc, argv, &error)) return 255;
+  if (!program.Start(argc, argv).ok()) return 255;
   platform::Device& device = program.device();
   std::string out = "program=" + platform::Utf16ToUtf8(device.ProgramPath()) + "\n";
   out += "line=" + platform::Utf16ToUtf8(program.CommandLine()) + "\n";

@@ -355,7 +355,7 @@ std::vector<std::u16string> RegistryData::ValueNames(std::u16string_view key) co
   return out;
 }
 
-bool RegistryData::Parse(std::string_view text, std::string* error) {
+Status RegistryData::Parse(std::string_view text) {
   top_.subkeys.clear();
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   bool header = false;
@@ -379,9 +379,8 @@ bool RegistryData::Parse(std::string_view text, std::string* error) {
       if (!more || start >= text.size()) break;
     }
     auto fail = [&](const std::string& why) {
-      *error = "line " + std::to_string(first) + ": " + why;
       top_.subkeys.clear();
-      return false;
+      return Status(StatusCode::kCorrupt, "line " + std::to_string(first) + ": " + why);
     };
     if (line.empty() || line[0] == ';') continue;
     if (!header) {
@@ -405,7 +404,7 @@ bool RegistryData::Parse(std::string_view text, std::string* error) {
     if (!ParseValue(line, &name, &value, &why)) return fail(why);
     Put(current, name, std::move(value));
   }
-  return true;
+  return Status();
 }
 
 std::string RegistryData::Text() const {
@@ -469,14 +468,11 @@ bool Registry::LoadLocked() {
   }
   const int64_t mtime = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
   if (loaded_ && mtime == mtime_ns_ && st.st_size == size_ && st.st_ino == inode_) return true;
-  std::string text;
-  int failure = 0;
-  if (!files_->Read(path_, &text, &failure))
-    return error_ = path_ + ": " + ErrorText(failure), false;
-  std::string why;
-  if (!data_.Parse(text, &why)) {
+  const Result<std::string> text = files_->Read(path_);
+  if (!text.ok()) return error_ = text.status().message(), false;
+  if (const Status parsed = data_.Parse(*text); !parsed.ok()) {
     loaded_ = false;
-    error_ = path_ + ": " + why;
+    error_ = path_ + ": " + parsed.message();
     return false;
   }
   loaded_ = true;
@@ -497,9 +493,9 @@ bool Registry::Modify(Change change) {
   }
   bool ok = LoadLocked() && change(data_);
   if (ok) {
-    int failure = 0;
-    ok = files_->Replace(path_, data_.Text(), &failure);
-    if (!ok) error_ = path_ + ": " + ErrorText(failure);
+    const Status replaced = files_->Replace(path_, data_.Text());
+    ok = replaced.ok();
+    if (!ok) error_ = replaced.message();
     loaded_ = false;  // read back what is on disk next time
   }
   ::close(fd);

@@ -151,13 +151,15 @@ int Card(const Arguments& args, Context& context) {
     return Fail(context, "\"" + name + "\" cannot name a card");
   }
   const std::string ini_path = device->folder() + "/device.ini";
-  std::string text, why;
+  std::string text;
   int error = 0;
   platform::IniFile ini;
   if (!platform::ReadWholeFile(ini_path, &text, &error)) {
     return Fail(context, "cannot read " + ini_path + ": " + platform::ErrorText(error));
   }
-  if (!ini.Parse(text, &why)) return Fail(context, ini_path + ": " + why);
+  if (const platform::Status parsed = ini.Parse(text); !parsed.ok()) {
+    return Fail(context, ini_path + ": " + parsed.message());
+  }
   if (!insert) {
     if (!ini.Remove("cards", name)) return Fail(context, "the device has no card named " + name);
   } else {

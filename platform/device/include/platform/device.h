@@ -196,7 +196,7 @@ class Device final : public FileSystem {
 
  private:
   explicit Device(std::string folder);
-  bool ReloadConfig(std::string* error);
+  Status ReloadConfig();
   std::string ReadState(const char* section, const char* key);
   bool WriteState(const char* section, const char* key, const std::string& value);
   FsStatus CheckNotLocked(const ResolvedPath& path);

@@ -62,9 +62,9 @@ struct RegistryValue {
 // The registry's content in memory: parsing, editing, writing the text.
 class RegistryData {
  public:
-  // Returns false with "line N: why" for text that is not REGEDIT4. Never
+  // Fails (kCorrupt, "line N: why") for text that is not REGEDIT4. Never
   // crashes on any input.
-  bool Parse(std::string_view text, std::string* error);
+  Status Parse(std::string_view text);
   std::string Text() const;
 
   // Key paths start with the root's name ("HKEY_LOCAL_MACHINE\Software").
