@@ -23,11 +23,10 @@ int main(int argc, char** argv) {
     out +=
         "file=" + (n >= 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string("?")) + "\n";
   }
-  platform::RegistryValue value;
   std::u16string text;
-  if (device.registry().GetValue(platform::RegistryRoot::kLocalMachine, u"Software\\Probe",
-                                 u"Value", &value) &&
-      value.AsString(&text)) {
+  if (auto value = device.registry().GetValue(platform::RegistryRoot::kLocalMachine,
+                                              u"Software\\Probe", u"Value");
+      value.ok() && value->AsString(&text)) {
     out += "registry=" + platform::Utf16ToUtf8(text) + "\n";
   }
   platform::FsStatus status;

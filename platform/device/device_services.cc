@@ -99,12 +99,13 @@ bool Device::KernelIoControl(uint32_t code) {
   return false;
 }
 
-std::unique_ptr<VolumeDevice> Device::OpenVolume(std::u16string_view path, FsStatus* status) {
+Result<std::unique_ptr<VolumeDevice>> Device::OpenVolume(std::u16string_view path) {
   ResolvedPath r;
-  *status = Resolve(path, &r);
-  if (*status == FsStatus::kOk && r.kind != ResolvedPath::kVolume)
-    *status = FsStatus::kPathNotFound;
-  if (*status != FsStatus::kOk) return nullptr;
+  FsStatus status = Resolve(path, &r);
+  if (status == FsStatus::kOk && r.kind != ResolvedPath::kVolume) status = FsStatus::kPathNotFound;
+  if (status != FsStatus::kOk) {
+    return ToStatus(status, "no card volume " + Utf16ToUtf8(path), Utf16ToUtf8(path));
+  }
   return std::unique_ptr<VolumeDevice>(new VolumeDevice(*this, r.card));
 }
 

@@ -133,33 +133,46 @@ TEST(Registry, ChangesReachTheFileAndOtherInstancesSeeThem) {
   TestDevice td;
   Registry a(td.folder()), b(td.folder());
   EXPECT_FALSE(a.KeyExists(RegistryRoot::kLocalMachine, u"Software\\Orvanta"));
-  ASSERT_TRUE(a.CreateKey(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation"));
+  ASSERT_TRUE(a.CreateKey(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation").ok());
   ASSERT_TRUE(a.SetValue(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation",
-                         u"SDMountingFolder", RegistryValue::String(u"Storage Card")));
+                         u"SDMountingFolder", RegistryValue::String(u"Storage Card"))
+                  .ok());
   EXPECT_NE(td.Read("registry.reg").find("\"SDMountingFolder\"=\"Storage Card\""),
             std::string::npos);
-  RegistryValue value;
-  ASSERT_TRUE(b.GetValue(RegistryRoot::kLocalMachine, u"SOFTWARE\\orvanta\\NAVIGATION",
-                         u"sdmountingfolder", &value));
-  ASSERT_TRUE(b.SetValue(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation", u"N",
-                         RegistryValue::Dword(28)));
   ASSERT_TRUE(
-      a.GetValue(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation", u"N", &value));
+      b.GetValue(RegistryRoot::kLocalMachine, u"SOFTWARE\\orvanta\\NAVIGATION", u"sdmountingfolder")
+          .ok());
+  ASSERT_TRUE(b.SetValue(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation", u"N",
+                         RegistryValue::Dword(28))
+                  .ok());
+  const Result<RegistryValue> value =
+      a.GetValue(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation", u"N");
+  ASSERT_TRUE(value.ok()) << value.status().ToString();
   uint32_t n = 0;
-  EXPECT_TRUE(value.AsDword(&n));
+  EXPECT_TRUE(value->AsDword(&n));
   EXPECT_EQ(n, 28u);
-  EXPECT_TRUE(a.DeleteValue(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation", u"N"));
-  EXPECT_FALSE(
-      b.GetValue(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation", u"N", &value));
+  EXPECT_TRUE(
+      a.DeleteValue(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation", u"N").ok());
+  EXPECT_EQ(b.GetValue(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation", u"N")
+                .status()
+                .code(),
+            StatusCode::kNotFound);
+  EXPECT_EQ(
+      a.SetValue(RegistryRoot::kLocalMachine, u"Software\\None", u"N", RegistryValue::Dword(1))
+          .code(),
+      StatusCode::kNotFound);
 }
 
 TEST(Registry, AFileThatDoesNotReadFailsEveryOperationAndIsKept) {
   TestDevice td;
   td.Write("registry.reg", "REGEDIT4\n[HKEY_USERS\\a]\ngarbage\n");
   Registry r(td.folder());
-  EXPECT_FALSE(r.CreateKey(RegistryRoot::kUsers, u"b"));
-  EXPECT_NE(r.LastError().find("line 3: expected a key or a value"), std::string::npos)
-      << r.LastError();
+  const Status created = r.CreateKey(RegistryRoot::kUsers, u"b");
+  EXPECT_EQ(created.code(), StatusCode::kCorrupt);
+  EXPECT_NE(created.message().find("registry.reg: line 3: expected a key or a value"),
+            std::string::npos)
+      << created.ToString();
+  EXPECT_EQ(r.Snapshot().status().code(), StatusCode::kCorrupt);
   EXPECT_EQ(td.Read("registry.reg"), "REGEDIT4\n[HKEY_USERS\\a]\ngarbage\n");
 }
 

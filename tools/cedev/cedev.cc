@@ -101,16 +101,15 @@ int Run(const Arguments& args, Context& context) {
     if (!line.empty()) line += ' ';
     line += word.find_first_of(" \t") == std::string::npos ? word : "\"" + word + "\"";
   }
-  std::unique_ptr<platform::DeviceProcess> process;
-  std::string why;
-  const platform::FsStatus status =
+  const platform::Result<std::unique_ptr<platform::DeviceProcess>> process =
       platform::StartDeviceProgram(*device, platform::Utf8ToUtf16(args.positional[1]),
-                                   platform::Utf8ToUtf16(line), &process, &why);
-  if (status != platform::FsStatus::kOk) {
-    Fail(context, why);
-    return status == platform::FsStatus::kFileNotFound ? kNoSuchProgram : kCannotStart;
+                                   platform::Utf8ToUtf16(line));
+  if (!process.ok()) {
+    Fail(context, process.status().message());
+    return process.status().code() == platform::StatusCode::kNotFound ? kNoSuchProgram
+                                                                      : kCannotStart;
   }
-  return process->Wait() & 0xFF;
+  return (*process)->Wait() & 0xFF;
 }
 
 int Log(const Arguments& args, Context& context) {
@@ -130,9 +129,9 @@ int Log(const Arguments& args, Context& context) {
 int Reg(const Arguments& args, Context& context) {
   auto device = OpenDevice(args.positional[0], context);
   if (!device) return cli::kFailed;
-  std::string text;
-  if (!device->registry().Snapshot(&text)) return Fail(context, device->registry().LastError());
-  context.out << text;
+  const platform::Result<std::string> text = device->registry().Snapshot();
+  if (!text.ok()) return Fail(context, text.status().message());
+  context.out << *text;
   return cli::kDone;
 }
 
