@@ -59,7 +59,8 @@ bool CSkin::Load(const CNarrowString& file_name, const CNarrowString& folder,
                  CResourceDatabase* database, CNarrowString* error) {
   UseEntries({});
   if (database) {
-    table_ = database->ContainsEntry(file_name) ? database->OpenStringTable(file_name) : nullptr;
+    platform::Result<CRef<CStringTable>> table = database->OpenStringTable(file_name);
+    if (table.ok()) table_ = std::move(*table);
   } else {
     const CNarrowString path = folder + file_name;
     if (IsFile(path)) {

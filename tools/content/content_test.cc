@@ -73,8 +73,9 @@ TEST_F(HostFiles, EveryLetterOfTheLanguageFilesHasItsOwnCode) {
                            "klb_PND.skn", kLanguageEnglish, &error))
       << error.Text();
   for (const LanguageFile& f : ShippedLanguageFiles()) {
-    CRef<CStringTable> table = loader->Database()->OpenStringTable(f.file_name);
-    ASSERT_TRUE(table);
+    platform::Result<CRef<CStringTable>> opened = loader->Database()->OpenStringTable(f.file_name);
+    ASSERT_TRUE(opened.ok()) << opened.status().ToString();
+    CStringTable* table = opened->get();
     for (uint64_t k = 0; k < table->KeyCount(); ++k) {
       const CNarrowString utf8 = table->TextOfKey(k);
       const auto* p = reinterpret_cast<const unsigned char*>(utf8.Text());
@@ -106,14 +107,18 @@ TEST_F(HostFiles, DatabaseAndLooseFilesGiveTheSameTextsAndSkin) {
       ASSERT_NE(loader->Database(), nullptr);
       ASSERT_EQ(loader->Languages()->AvailableIds().size(), ShippedLanguageFiles().size());
       for (const LanguageFile& f : ShippedLanguageFiles()) {
-        CRef<CStringTable> table = loader->Database()->OpenStringTable(f.file_name);
-        ASSERT_TRUE(table);
-        for (uint64_t k = 0; k < table->KeyCount(); ++k) {
-          keys[f.id].emplace_back(table->Key(k).View());
+        platform::Result<CRef<CStringTable>> table =
+            loader->Database()->OpenStringTable(f.file_name);
+        ASSERT_TRUE(table.ok()) << table.status().ToString();
+        for (uint64_t k = 0; k < (*table)->KeyCount(); ++k) {
+          keys[f.id].emplace_back((*table)->Key(k).View());
         }
       }
       packed = AllTexts(*loader->Languages(), keys);
-      CRef<CStringTable> skin = loader->Database()->OpenStringTable("klb_PND.skn");
+      platform::Result<CRef<CStringTable>> opened_skin =
+          loader->Database()->OpenStringTable("klb_PND.skn");
+      ASSERT_TRUE(opened_skin.ok()) << opened_skin.status().ToString();
+      CStringTable* skin = opened_skin->get();
       for (uint64_t k = 0; k < skin->KeyCount(); ++k) {
         packed_skin.emplace_back(skin->Key(k).View(), skin->TextOfKey(k).View());
       }
