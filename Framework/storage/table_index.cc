@@ -87,7 +87,23 @@ platform::Result<CRef<CTableIndex>> CTableIndex::Load(CSegmentStore* store, cons
   return index;
 }
 
-CTableIndex::~CTableIndex() { MemoryRelease(memo_); }
+CTableIndex::~CTableIndex() { MemoryRelease(memo_numbers_); }
+
+void CTableIndex::GrowMemo(uint32_t levels) {
+  const uint32_t slots = MemoSlots(levels);
+  auto* numbers = static_cast<uint64_t*>(MemoryAllocate(slots * (8 + sizeof *memo_words_)));
+  auto* words = reinterpret_cast<uint64_t(*)[kMemoWords]>(numbers + slots);
+  std::fill(numbers, numbers + slots, UINT64_MAX);
+  if (memo_numbers_) {
+    std::copy(memo_numbers_, memo_numbers_ + memo_slots_, numbers);
+    std::memcpy(words, memo_words_, memo_slots_ * sizeof *memo_words_);
+    MemoryRelease(memo_numbers_);
+  }
+  memo_numbers_ = numbers;
+  memo_words_ = words;
+  memo_levels_ = levels;
+  memo_slots_ = slots;
+}
 
 int CTableIndex::Compare(uint64_t k, std::string_view key) {
   ++comparisons_;
@@ -125,16 +141,16 @@ bool CTableIndex::Keep(uint32_t slot, uint64_t k) {
   Words probed;
   ToWords(keys_->View(k, buffer_), &probed);
   if (probed.longer) return false;
-  memo_->number[slot] = k;
-  std::memcpy(memo_->words[slot], probed.w, sizeof probed.w);
+  memo_numbers_[slot] = k;
+  std::memcpy(memo_words_[slot], probed.w, sizeof probed.w);
   return true;
 }
 
 inline int CTableIndex::CompareAt(uint32_t slot, uint64_t k, std::string_view key,
                                   const Words& words) {
-  if (slot >= kMemoSlots || (memo_->number[slot] != k && !Keep(slot, k))) return Compare(k, key);
+  if (slot >= memo_slots_ || (memo_numbers_[slot] != k && !Keep(slot, k))) return Compare(k, key);
   ++comparisons_;
-  const uint64_t* kept = memo_->words[slot];
+  const uint64_t* kept = memo_words_[slot];
   for (uint32_t i = 0; i < kMemoWords; ++i) {
     if (kept[i] != words.w[i]) return kept[i] < words.w[i] ? -1 : 1;
   }
@@ -146,10 +162,8 @@ uint32_t CTableIndex::Record(uint64_t k) { return table_->Integer(k, kIndexRecor
 
 int64_t CTableIndex::Find(const CNarrowString& key) {
   if (!table_->Sorted() || keys_->OffsetCount() < 2) return -1;
-  if (memo_ == nullptr) {
-    memo_ = static_cast<Memo*>(MemoryAllocate(sizeof(Memo)));
-    std::fill(std::begin(memo_->number), std::end(memo_->number), UINT64_MAX);
-  }
+  if (memo_levels_ == 0) GrowMemo(kFirstMemoLevels);
+  if (++searches_ == kDeepMemoAfter) GrowMemo(kMemoLevels);
   CNarrowString upper;
   if (kind_ == IndexKind::kCatalog) {
     upper = key;
@@ -171,7 +185,7 @@ int64_t CTableIndex::Find(const CNarrowString& key) {
         1;  // heap position of the bisection node; past the memo once it grows out of it
     while (h - l > 1) {
       uint64_t m = (h + l) / 2;
-      const uint32_t slot = position < (1u << kMemoLevels) ? 1 + position : kMemoSlots;
+      const uint32_t slot = 1 + position;
       int c = CompareAt(slot, m, q, words);
       if (c == 0) {
         found = static_cast<int64_t>(m);
@@ -180,7 +194,8 @@ int64_t CTableIndex::Find(const CNarrowString& key) {
       // Selects rather than branches: which half follows is a coin toss.
       h = c > 0 ? m : h;
       l = c > 0 ? l : m;
-      position = position < (1u << kMemoLevels) ? 2 * position + (c < 0) : position;
+      // Past the memo the position stays there (no slot beyond it).
+      position = position < (1u << memo_levels_) ? 2 * position + (c < 0) : memo_slots_;
     }
   }
   if (found < 0) return -1;
