@@ -33,15 +33,25 @@ constexpr uint32_t kCodeLimit = 1u << 24;
 }  // namespace
 
 bool BitLzDecode(const uint8_t* input, size_t input_size, uint8_t* output, size_t output_size) {
-  Reader r{input, input_size};
-  size_t out = 0;
-  uint32_t last_offset = 1;
-  while (out < output_size) {
+  BitLzState state;
+  return BitLzDecodeSome(input, input_size, output, output_size, output_size, &state) ==
+         BitLzProgress::kDone;
+}
+
+BitLzProgress BitLzDecodeSome(const uint8_t* input, size_t input_size, uint8_t* output,
+                              size_t output_size, size_t want, BitLzState* state) {
+  constexpr BitLzProgress kFail = BitLzProgress::kFailed;
+  Reader r{input, input_size, state->in, state->bits};
+  size_t out = state->out;
+  uint32_t last_offset = state->last_offset;
+  const size_t stop = want < output_size ? want : output_size;
+  if (r.pos > input_size || out > output_size) return kFail;
+  while (out < stop) {
     int b = r.Bit();
-    if (b < 0) return false;
+    if (b < 0) return kFail;
     if (b == 1) {
       int literal = r.Byte();
-      if (literal < 0) return false;
+      if (literal < 0) return kFail;
       output[out++] = static_cast<uint8_t>(literal);
       continue;
     }
@@ -50,13 +60,13 @@ bool BitLzDecode(const uint8_t* input, size_t input_size, uint8_t* output, size_
     for (;;) {
       int high = r.Bit();
       int stop = r.Bit();
-      if (high < 0 || stop < 0) return false;
+      if (high < 0 || stop < 0) return kFail;
       code = 2 * code + static_cast<uint32_t>(high);
       if (stop) break;
       int low = r.Bit();
-      if (low < 0) return false;
+      if (low < 0) return kFail;
       code = 2 * (code - 1) + static_cast<uint32_t>(low);
-      if (code > kCodeLimit) return false;
+      if (code > kCodeLimit) return kFail;
     }
 
     uint32_t offset;
@@ -66,41 +76,41 @@ bool BitLzDecode(const uint8_t* input, size_t input_size, uint8_t* output, size_
       length_flag = r.Bit();
     } else {
       int x = r.Byte();
-      if (x < 0) return false;
+      if (x < 0) return kFail;
       offset = ((code - 3) << bit_lz::kLowOffsetBits) + (static_cast<uint32_t>(x) >> 1) + 1;
       length_flag = x & 1;
       last_offset = offset;
     }
-    if (length_flag < 0) return false;
+    if (length_flag < 0) return kFail;
 
     uint32_t length;
     if (length_flag == 1) {
       int bit = r.Bit();
-      if (bit < 0) return false;
+      if (bit < 0) return kFail;
       length = 1 + static_cast<uint32_t>(bit);
     } else {
       int form = r.Bit();
       int bit = r.Bit();
-      if (form < 0 || bit < 0) return false;
+      if (form < 0 || bit < 0) return kFail;
       if (form == 1) {
         length = 3 + static_cast<uint32_t>(bit);
       } else {
         length = 2 + static_cast<uint32_t>(bit);
         for (;;) {
           int stop = r.Bit();
-          if (stop < 0) return false;
+          if (stop < 0) return kFail;
           if (stop) break;
           int digit = r.Bit();
-          if (digit < 0) return false;
+          if (digit < 0) return kFail;
           length = 2 * length + static_cast<uint32_t>(digit);
-          if (length > kCodeLimit) return false;
+          if (length > kCodeLimit) return kFail;
         }
         length += 3;
       }
     }
 
     size_t count = size_t{length} + 1 + (offset > bit_lz::kFarOffset ? 1 : 0);
-    if (count < 2 || count > output_size - out || offset > out) return false;
+    if (count < 2 || count > output_size - out || offset > out) return kFail;
     uint8_t* dst = output + out;
     const uint8_t* src = dst - offset;
     if (offset >= count) {
@@ -112,7 +122,11 @@ bool BitLzDecode(const uint8_t* input, size_t input_size, uint8_t* output, size_
     }
     out += count;
   }
-  return r.pos == input_size;
+  if (out < output_size) {
+    *state = {r.pos, out, r.bits, last_offset};
+    return BitLzProgress::kMore;
+  }
+  return r.pos == input_size ? BitLzProgress::kDone : kFail;
 }
 
 }  // namespace fw
