@@ -32,10 +32,11 @@ void BM_StartupToFirstPage(benchmark::State& state) {
         480, 272, std::vector<platform::ScriptCommand>{}, std::string(), false));
     {
       auto loader = fw::MakeRef<fw::CResourceLoader>();
-      fw::CNarrowString error;
-      if (!loader->Load(folder, "Kelbrin.rdb", fw::CResourceDatabase::kDefaultCacheBudget,
-                        fw::ShippedLanguageFiles(), "klb_PND.skn", fw::kLanguageEnglish, &error)) {
-        state.SkipWithError(error.Text());
+      if (const platform::Status loaded =
+              loader->Load(folder, "Kelbrin.rdb", fw::CResourceDatabase::kDefaultCacheBudget,
+                           fw::ShippedLanguageFiles(), "klb_PND.skn", fw::kLanguageEnglish);
+          !loaded.ok()) {
+        state.SkipWithError(loaded.ToString().c_str());
         break;
       }
       if (loader->Database() == nullptr) state.SkipWithError("Kelbrin.rdb did not open");
