@@ -295,32 +295,6 @@ void CBlockStream::DecodeBlock(uint64_t i, const uint8_t* stored, uint32_t store
     RaiseDataError(name_, BlockOffset(i), "zlib block does not decode");
 }
 
-uint32_t CBlockStream::DecodePrefix(uint64_t i, uint8_t* out, uint32_t want, Progress* progress) {
-  if (!file_ || i >= block_count_) return 0;
-  const uint32_t length = DecodedLength(i);
-  if (progress->whole) return length;
-  const int64_t start = BlockOffset(i);
-  const uint32_t stored_length = static_cast<uint32_t>(BlockOffset(i + 1) - start);
-  if (!stored_ && block_size_ > kReadWindow)
-    stored_ = static_cast<uint8_t*>(MemoryAllocate(block_size_));
-  const uint8_t* stored = ReadAt(start, stored_length, "short stored block", stored_);
-  if (stored_length == length || !UsesBitLz(i)) {
-    DecodeBlock(i, stored, stored_length, out);
-    progress->whole = true;
-    return length;
-  }
-  switch (BitLzDecodeSome(stored, stored_length, out, length, want, &progress->bit_lz)) {
-    case BitLzProgress::kDone:
-      progress->whole = true;
-      return length;
-    case BitLzProgress::kMore:
-      return static_cast<uint32_t>(progress->bit_lz.out);
-    case BitLzProgress::kFailed:
-      break;
-  }
-  RaiseDataError(name_, start, "bit LZ block does not decode");
-}
-
 int32_t CBlockStream::Read(void* buffer, int32_t count) {
   if (!file_ || count <= 0 || position_ < 0) return 0;
   uint64_t position = static_cast<uint64_t>(position_);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -243,61 +242,6 @@ TEST(PageCache, KeepsRecentPagesAndLoadsEachOnce) {
   cache->Forget(blocks.get());
   cache->Read(blocks.get(), 256, 4, out);
   EXPECT_EQ(cache->Loads(), 6u);
-}
-
-TEST(PageCache, ReadsInAnyOrderFromBlocksDecodedInPart) {
-  // Bit-LZ pages are decoded only as far as reads reach and further when a
-  // later read needs more: reads of every size, in any order, give the content.
-  for (BlockCodec codec : {BlockCodec::kBitLz, BlockCodec::kMixed, BlockCodec::kZlib}) {
-    std::vector<uint8_t> content = Content(40000, 9);
-    std::vector<uint8_t> file =
-        WriteBlockContainer(content.data(), content.size(), {4096, codec, 0});
-    CRef<CBlockStream> blocks = OpenBytes(file);
-    ASSERT_TRUE(blocks);
-    CRef<CPageCache> cache = CPageCache::Create(4096, 3 * 4096);
-    std::mt19937 rng(static_cast<uint32_t>(codec));
-    for (int i = 0; i < 3000; ++i) {
-      const size_t at = rng() % content.size();
-      const size_t length = std::min<size_t>(1 + rng() % (i % 10 ? 64 : 6000), content.size() - at);
-      std::vector<uint8_t> out(length);
-      if (i % 2) {
-        cache->Read(blocks.get(), static_cast<int64_t>(at), length, out.data());
-      } else if (const uint8_t* span =
-                     cache->Span(blocks.get(), static_cast<int64_t>(at), length)) {
-        out.assign(span, span + length);
-      } else {
-        cache->Read(blocks.get(), static_cast<int64_t>(at), length, out.data());
-      }
-      ASSERT_TRUE(std::equal(out.begin(), out.end(), content.begin() + static_cast<long>(at)))
-          << static_cast<int>(codec) << " " << at << "+" << length;
-    }
-  }
-}
-
-TEST(PageCache, BitLzBlockDamagedAtItsEndServesItsStartAndRaisesForTheRest) {
-  std::vector<uint8_t> content(4096);
-  for (size_t i = 0; i < content.size(); ++i)
-    content[i] = static_cast<uint8_t>("abcabd"[i % 6] + i / 900);
-  std::vector<uint8_t> file =
-      WriteBlockContainer(content.data(), content.size(), {4096, BlockCodec::kBitLz, 0});
-  file[32 + 4] -= 1;  // the block's stored length, one byte short
-  CRef<CBlockStream> blocks = OpenBytes(file);
-  ASSERT_TRUE(blocks);
-  CRef<CPageCache> cache = CPageCache::Create(4096, 4096);
-  uint8_t out[16];
-  CErrorCapture capture;
-  try {
-    cache->Read(blocks.get(), 0, sizeof out, out);
-    EXPECT_EQ(0, std::memcmp(out, content.data(), sizeof out));
-  } catch (const CRaisedError&) {
-    ADD_FAILURE() << "the block's start raised";
-  }
-  try {
-    cache->Read(blocks.get(), 4096 - sizeof out, sizeof out, out);
-    ADD_FAILURE() << "no error raised";
-  } catch (const CRaisedError& e) {
-    EXPECT_EQ(e.code, kErrorData);
-  }
 }
 
 TEST(PageCache, RefusesBudgetsWithoutAPage) {

@@ -17,9 +17,6 @@ struct CPageCache::Page {
   CLruLinks lru;
   uint32_t valid;  // bytes the stream delivered
   uint8_t* bytes;
-  // A block decoded only as far as readers have needed so far, and how far.
-  CBlockStream* partial;
-  CBlockStream::Progress progress;
 };
 
 namespace {
@@ -55,7 +52,7 @@ CRef<CPageCache> CPageCache::Create(uint32_t page_size, uint64_t budget) {
   if (!cache->memory_) return nullptr;
   cache->pages_ = static_cast<Page*>(MemoryAllocate(sizeof(Page) * count));
   for (uint32_t i = 0; i < count; ++i)
-    cache->pages_[i] = {0, nullptr, -1, {}, 0, cache->memory_ + size_t{i} * page_size, nullptr, {}};
+    cache->pages_[i] = {0, nullptr, -1, {}, 0, cache->memory_ + size_t{i} * page_size};
   cache->buckets_ =
       static_cast<int32_t*>(MemoryAllocate(sizeof(int32_t) * (cache->bucket_mask_ + 1)));
   std::fill(cache->buckets_, cache->buckets_ + cache->bucket_mask_ + 1, -1);
@@ -81,19 +78,9 @@ void CPageCache::Unchain(int32_t index) {
   p.owner = nullptr;
 }
 
-namespace {
-
-// How far to decode a block when `need` bytes of it are asked for: a little
-// ahead, since the next reads tend to follow.
-uint32_t DecodeTarget(uint32_t need) { return (need + 1023) & ~1023u; }
-
-}  // namespace
-
-const uint8_t* CPageCache::FindOrLoad(CStream* stream, uint64_t page, uint32_t need,
-                                      uint32_t* valid) {
+const uint8_t* CPageCache::FindOrLoad(CStream* stream, uint64_t page, uint32_t* valid) {
   Memo& memo = memo_[page % kMemoSlots];
-  if (memo.generation == generation_ && memo.page == page && memo.owner == stream &&
-      memo.valid >= need) {
+  if (memo.generation == generation_ && memo.page == page && memo.owner == stream) {
     *valid = memo.valid;
     return memo.bytes;
   }
@@ -102,10 +89,6 @@ const uint8_t* CPageCache::FindOrLoad(CStream* stream, uint64_t page, uint32_t n
     Page& p = pages_[i];
     if (p.number == page && p.owner == stream) {
       lru_.Touch(pages_, i);
-      if (p.partial && p.valid < need) {
-        p.valid = p.partial->DecodePrefix(page, p.bytes, DecodeTarget(need), &p.progress);
-        if (p.progress.whole) p.partial = nullptr;
-      }
       *valid = p.valid;
       memo = {stream, page, generation_, p.bytes, p.valid};
       return p.bytes;
@@ -126,19 +109,10 @@ const uint8_t* CPageCache::FindOrLoad(CStream* stream, uint64_t page, uint32_t n
   // empty page behind, never a lost one.
   lru_.PushNewest(pages_, index);
   Page& p = pages_[index];
-  p.partial = nullptr;
-  auto* blocks = dynamic_cast<CBlockStream*>(stream);
-  if (blocks && blocks->BlockSize() == page_size_) {
-    // One page is one block: decode only as much of it as is needed.
-    p.progress = {};
-    p.valid = blocks->DecodePrefix(page, p.bytes, DecodeTarget(need), &p.progress);
-    if (!p.progress.whole) p.partial = blocks;
-  } else {
-    stream->Seek(static_cast<int64_t>(page << page_shift_));
-    int32_t n = stream->Read(p.bytes, static_cast<int32_t>(page_size_));
-    p.valid = n > 0 ? static_cast<uint32_t>(n) : 0;
-  }
+  stream->Seek(static_cast<int64_t>(page << page_shift_));
+  int32_t n = stream->Read(p.bytes, static_cast<int32_t>(page_size_));
   ++loads_;
+  p.valid = n > 0 ? static_cast<uint32_t>(n) : 0;
   p.number = page;
   p.owner = stream;
   p.next_in_bucket = buckets_[bucket];
@@ -154,8 +128,8 @@ void CPageCache::Read(CStream* stream, int64_t position, size_t length, void* bu
   uint32_t offset = static_cast<uint32_t>(position) & (page_size_ - 1);
   while (length > 0) {
     uint32_t valid = 0;
+    const uint8_t* bytes = FindOrLoad(stream, page, &valid);
     size_t k = std::min<size_t>(length, page_size_ - offset);
-    const uint8_t* bytes = FindOrLoad(stream, page, static_cast<uint32_t>(offset + k), &valid);
     if (offset + k > valid) {
       auto* blocks = dynamic_cast<CBlockStream*>(stream);
       RaiseDataError(blocks ? blocks->Name() : CNarrowString("content"),
@@ -177,8 +151,7 @@ const uint8_t* CPageCache::SpanSlow(CStream* stream, int64_t position, size_t le
   uint32_t offset = static_cast<uint32_t>(position) & (page_size_ - 1);
   if (offset + length > page_size_) return nullptr;
   uint32_t valid = 0;
-  const uint8_t* bytes = FindOrLoad(stream, static_cast<uint64_t>(position) >> page_shift_,
-                                    static_cast<uint32_t>(offset + length), &valid);
+  const uint8_t* bytes = FindOrLoad(stream, static_cast<uint64_t>(position) >> page_shift_, &valid);
   if (offset + length > valid) {
     auto* blocks = dynamic_cast<CBlockStream*>(stream);
     RaiseDataError(blocks ? blocks->Name() : CNarrowString("content"), position,
@@ -191,7 +164,6 @@ void CPageCache::Forget(const CStream* stream) {
   ++generation_;
   for (uint32_t i = 0; i < used_; ++i) {
     if (pages_[i].owner == stream) {
-      pages_[i].partial = nullptr;
       Unchain(static_cast<int32_t>(i));
       // Least recently used: taken again first.
       lru_.Remove(pages_, static_cast<int32_t>(i));

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -64,38 +63,6 @@ TEST(BitLz, RoundTripsMixedDataOfManySizes) {
     ASSERT_TRUE(Decodes(packed, data.size(), &back)) << size;
     EXPECT_EQ(back, data) << size;
   }
-}
-
-TEST(BitLz, DecodesInStepsAsInOneAndFailsWhereTheDamageIs) {
-  std::vector<uint8_t> data = Sample(20000, 11);
-  std::vector<uint8_t> packed = BitLzEncode(data.data(), data.size());
-  std::mt19937 rng(4);
-  for (size_t step : {1u, 7u, 1024u, 5000u, 20000u}) {
-    std::vector<uint8_t> out(data.size());
-    fw::BitLzState state;
-    fw::BitLzProgress progress = fw::BitLzProgress::kMore;
-    size_t want = 0;
-    while (progress == fw::BitLzProgress::kMore) {
-      want += 1 + rng() % step;
-      progress =
-          fw::BitLzDecodeSome(packed.data(), packed.size(), out.data(), out.size(), want, &state);
-      if (progress == fw::BitLzProgress::kMore) {
-        ASSERT_GE(state.out, want) << step;
-      }
-    }
-    EXPECT_EQ(progress, fw::BitLzProgress::kDone) << step;
-    EXPECT_EQ(out, data) << step;
-  }
-  // One byte short: the start decodes, the end fails.
-  std::vector<uint8_t> out(data.size());
-  fw::BitLzState state;
-  EXPECT_EQ(
-      fw::BitLzDecodeSome(packed.data(), packed.size() - 1, out.data(), out.size(), 100, &state),
-      fw::BitLzProgress::kMore);
-  EXPECT_TRUE(std::equal(out.begin(), out.begin() + 100, data.begin()));
-  EXPECT_EQ(fw::BitLzDecodeSome(packed.data(), packed.size() - 1, out.data(), out.size(),
-                                out.size(), &state),
-            fw::BitLzProgress::kFailed);
 }
 
 TEST(BitLz, EncoderUsesEveryCodeOnRealData) {

@@ -18,26 +18,6 @@ namespace fw {
 // reads or writes outside the two buffers, whatever the input holds.
 bool BitLzDecode(const uint8_t* input, size_t input_size, uint8_t* output, size_t output_size);
 
-// Where a decode stopped: enough to go on later over the same input and
-// the same output buffer (which keeps what was written).
-struct BitLzState {
-  size_t in = 0;
-  size_t out = 0;
-  uint32_t bits = 0;
-  uint32_t last_offset = 1;
-};
-
-enum class BitLzProgress { kMore, kDone, kFailed };
-
-// Decodes on from `*state` until at least `want` bytes of the output are
-// written (a copy may write a few more), or all `output_size` of them.
-// kDone when the output is full exactly when the whole input is consumed;
-// kFailed for any damage met so far (the output is then not to be used);
-// kMore when it stopped early, with the state saved. The bytes written are
-// those BitLzDecode writes.
-BitLzProgress BitLzDecodeSome(const uint8_t* input, size_t input_size, uint8_t* output,
-                              size_t output_size, size_t want, BitLzState* state);
-
 namespace bit_lz {
 // A new offset above this takes one byte more in every copy.
 inline constexpr uint32_t kFarOffset = 0x500;

@@ -20,7 +20,6 @@
 #include "core/ref_object.h"
 #include "core/string.h"
 #include "platform/status.h"
-#include "storage/bit_lz.h"
 #include "storage/stream.h"
 
 namespace fw {
@@ -52,21 +51,6 @@ class CBlockStream final : public CStream {
   uint32_t BlockSize() const { return block_size_; }
   uint64_t BlockCount() const { return block_count_; }
   const CNarrowString& Name() const { return name_; }
-
-  // How far a block's decode has come (see DecodePrefix).
-  struct Progress {
-    BitLzState bit_lz;
-    bool whole = false;
-  };
-  // Decodes block `i` into `out` (room for DecodedLength(i) bytes) until at
-  // least `want` bytes are out, going on from `*progress` (value-initialised
-  // for a block not yet begun). Bit-LZ blocks stop there, so a reader that
-  // needs the start of a block does not pay for its end; other blocks are
-  // decoded whole at once, since inflate cannot stop where it likes. Returns
-  // the bytes out so far (0 for a block beyond the content); raises as Read
-  // does when the part decoded so far is damaged. The logical position is
-  // not used.
-  uint32_t DecodePrefix(uint64_t i, uint8_t* out, uint32_t want, Progress* progress);
 
   // File offset of block `i` (0..N; N gives the end of the last block).
   int64_t BlockOffset(uint64_t i);

@@ -6,10 +6,6 @@
 // least recently used first. One cache may serve several streams of the same
 // block size; each page records its owner. Not thread-safe.
 //
-// A page of a block stream whose block size is the page size is decoded
-// only as far as reads have needed (see CBlockStream::DecodePrefix) and
-// decoded further when a read needs more.
-//
 // A small direct-mapped memo of recent (stream, page) hits sits in front of
 // the buckets and is cleared whenever a page is loaded or forgotten. A memo
 // hit does not move its page in the LRU list, so between two loads pages
@@ -67,9 +63,7 @@ class CPageCache final : public CRefObject {
   struct Page;
   CPageCache() = default;
   ~CPageCache() override;
-  // The page's bytes, of which at least the first `need` are loaded unless
-  // the stream ends first; `*valid` is how many are.
-  const uint8_t* FindOrLoad(CStream* stream, uint64_t page, uint32_t need, uint32_t* valid);
+  const uint8_t* FindOrLoad(CStream* stream, uint64_t page, uint32_t* valid);
   const uint8_t* SpanSlow(CStream* stream, int64_t position, size_t length);
   void Unchain(int32_t index);
   uint32_t BucketOf(const CStream* stream, uint64_t page) const;
