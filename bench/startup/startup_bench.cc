@@ -48,9 +48,9 @@ void BM_StartupToFirstPage(benchmark::State& state) {
       page->ShowScreen();
       window->Manager()->Paint();
       if (const char* shot = std::getenv("KLB_STARTUP_SHOT")) {
-        std::string why;
-        if (!fw::WritePng(*window->Manager()->BackBuffer().Surface(), shot, &why))
-          state.SkipWithError(why.c_str());
+        const platform::Status written =
+            fw::WritePng(*window->Manager()->BackBuffer().Surface(), shot);
+        if (!written.ok()) state.SkipWithError(written.ToString().c_str());
       }
       page->CloseScreen();
       page.reset();
