@@ -56,10 +56,10 @@ ContainerCheck CheckContainer(const std::string& path, ContainerHeader* header) 
   if (found != platform::FsStatus::kOk) return ContainerCheck::kUnreadable;
   if (attributes & (platform::kAttributeDirectory | platform::kAttributeVolume))
     return ContainerCheck::kNotAFile;
-  platform::FsStatus status;
-  std::unique_ptr<platform::File> file = fs.Open(name, {}, &status);
+  platform::Result<std::unique_ptr<platform::File>> file = fs.Open(name, {});
   uint8_t bytes[16];
-  if (!file || file->ReadAt(bytes, sizeof bytes, 0) != 16) return ContainerCheck::kUnreadable;
+  if (!file.ok() || (*file)->ReadAt(bytes, sizeof bytes, 0) != 16)
+    return ContainerCheck::kUnreadable;
   const ContainerHeader h = ContainerHeader::Parse(bytes);
   if (header) *header = h;
   if (h.Version() != static_cast<int>(kContainerVersion)) return ContainerCheck::kBadVersion;
@@ -97,9 +97,12 @@ bool CContainerFile::OpenWith(const std::string& path, bool write,
   options.write = write;
   options.disposition = disposition;
   options.keep_writers_out = true;
-  file_ = PoiFileSystem().Open(FileSystemPath(path), options, &open_status_);
-  if (!file_)
+  platform::Result<std::unique_ptr<platform::File>> opened =
+      PoiFileSystem().Open(FileSystemPath(path), options);
+  open_status_ = platform::FsStatusFromCode(opened.status().code());
+  if (!opened.ok())
     return Fail(open_status_ == platform::FsStatus::kSharingViolation ? "lock" : "open", 0);
+  file_ = std::move(*opened);
   read_only_ = !write;
   DropWindowsFrom(0);
   return true;
