@@ -30,7 +30,7 @@ Samples Ramp(int count, int first = 1) {
 class WaveMixTest : public ::testing::Test {
  protected:
   WaveMixTest() {
-    EXPECT_TRUE(platform::MakeDirectories(td_.Host("root/Windows")));
+    EXPECT_TRUE(platform::MakeDirectories(td_.Host("root/Windows")).ok());
     EXPECT_EQ(
         platform::CopyHostFile(KLB_EXTERNAPI_PATH, td_.Host("root/Windows/EXTERNAPI.DLL"), false),
         platform::FsStatus::kOk);

@@ -21,7 +21,7 @@ Detected Detect(const std::string& system, Library library, int receiver) {
       ("[system]\n" + system + "\n[externapi]\nreceiver = " + std::to_string(receiver) + "\n")
           .c_str());
   if (library != kNone) {
-    EXPECT_TRUE(platform::MakeDirectories(td.Host("root/Windows")));
+    EXPECT_TRUE(platform::MakeDirectories(td.Host("root/Windows")).ok());
     EXPECT_EQ(platform::CopyHostFile(
                   library == kFull ? KLB_EXTERNAPI_PATH : KLB_EXTERNAPI_WITHOUT_CLOSE_PATH,
                   td.Host("root/Windows/EXTERNAPI.DLL"), false),
@@ -76,7 +76,7 @@ TEST(DeviceInfo, TheProbeIsClosedOnlyAfterFindingAReceiver) {
 
 TEST(DeviceInfo, DetectionRunsOnceUntilReleased) {
   platform::TestDevice td("[system]\noem = KM42\n[externapi]\nreceiver = 0\n");
-  ASSERT_TRUE(platform::MakeDirectories(td.Host("root/Windows")));
+  ASSERT_TRUE(platform::MakeDirectories(td.Host("root/Windows")).ok());
   ASSERT_EQ(
       platform::CopyHostFile(KLB_EXTERNAPI_PATH, td.Host("root/Windows/EXTERNAPI.DLL"), false),
       platform::FsStatus::kOk);

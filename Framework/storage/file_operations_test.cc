@@ -45,7 +45,7 @@ TEST_F(FileOperationsTest, DeletingATreeStopsAtAReadOnlyFile) {
   td_.Write("root/T/b/inner.txt", "2");
   td_.Write("root/T/c.txt", "3");
   td_.Write("root/T/d.txt", "4");
-  ASSERT_TRUE(platform::SetReadOnly(td_.Host("root/T/c.txt"), true));
+  ASSERT_TRUE(platform::SetReadOnly(td_.Host("root/T/c.txt"), true).ok());
   EXPECT_FALSE(DeleteFolderTree("\\T\\"));
   EXPECT_TRUE(IsFolder("\\T"));
   EXPECT_FALSE(IsFile("\\T\\a.txt"));  // enumerated before the read-only file
@@ -53,7 +53,7 @@ TEST_F(FileOperationsTest, DeletingATreeStopsAtAReadOnlyFile) {
   EXPECT_TRUE(IsFile("\\T\\c.txt"));
   EXPECT_TRUE(IsFile("\\T\\d.txt"));  // never reached
 
-  ASSERT_TRUE(platform::SetReadOnly(td_.Host("root/T/c.txt"), false));
+  ASSERT_TRUE(platform::SetReadOnly(td_.Host("root/T/c.txt"), false).ok());
   EXPECT_TRUE(DeleteFolderTree("\\T\\"));
   EXPECT_FALSE(IsFolder("\\T"));
   EXPECT_FALSE(DeleteFolderTree("\\T\\"));  // a missing folder is no success
@@ -133,8 +133,7 @@ TEST_F(FileOperationsTest, CopiesAndMovesFiles) {
 // part).
 TEST_F(FileOperationsTest, EveryFailingOperationIsReportedAndLeavesFilesWhole) {
   auto content = [&](const char* relative) {
-    std::string data;
-    return platform::ReadWholeFile(td_.Host(relative), &data) ? data : std::string("<missing>");
+    return platform::ReadWholeFile(td_.Host(relative)).value_or("<missing>");
   };
   const struct {
     const char* what;
@@ -169,9 +168,9 @@ TEST_F(FileOperationsTest, EveryFailingOperationIsReportedAndLeavesFilesWhole) {
       total = counting.operations();
     }
     for (int64_t n = 0; n < total; ++n) {
-      platform::RemoveTree(td_.Host("root/T"));
-      platform::RemoveTree(td_.Host("root/c.bin"));
-      platform::RemoveTree(td_.Host("cards/Storage Card/b.bin"));
+      (void)platform::RemoveTree(td_.Host("root/T"));
+      (void)platform::RemoveTree(td_.Host("root/c.bin"));
+      (void)platform::RemoveTree(td_.Host("cards/Storage Card/b.bin"));
       c.prepare();
       bool ok = true;
       {

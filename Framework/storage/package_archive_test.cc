@@ -200,10 +200,11 @@ TEST(PackageArchive, UnsafeNamesAreRecognised) {
 class PackageArchiveFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(platform::MakeUniqueTempDirectory("zdb_test_", &root_));
+    root_ = platform::MakeUniqueTempDirectory("zdb_test_").value_or("");
+    ASSERT_FALSE(root_.empty());
     dir_ = CNarrowString(root_.c_str()) + "\\";
   }
-  void TearDown() override { platform::RemoveTree(root_); }
+  void TearDown() override { (void)platform::RemoveTree(root_); }
 
   CNarrowString WriteArchive(const std::vector<Item>& items) {
     return WriteBytes(Build(items, {kChunk, false, 6}));
@@ -216,18 +217,16 @@ class PackageArchiveFiles : public ::testing::Test {
     return CNarrowString(path.c_str());
   }
   std::string Read(const std::string& relative) {
-    std::string data;
-    if (!platform::ReadWholeFile(root_ + "/" + relative, &data)) return "<missing>";
-    return data;
+    return platform::ReadWholeFile(root_ + "/" + relative).value_or("<missing>");
   }
   void Write(const std::string& relative, const std::string& data) {
-    ASSERT_TRUE(platform::WriteFileAtomically(root_ + "/" + relative, data));
+    ASSERT_TRUE(platform::WriteFileAtomically(root_ + "/" + relative, data).ok());
   }
   // Every name below `relative`, folders with a trailing "/".
   std::vector<std::string> Tree(const std::string& relative) {
     std::vector<std::string> out;
-    std::vector<platform::HostEntry> entries;
-    platform::ListDirectory(root_ + "/" + relative, &entries);
+    const std::vector<platform::HostEntry> entries =
+        platform::ListDirectory(root_ + "/" + relative).value_or({});
     for (const auto& e : entries) {
       out.push_back(e.name + (e.directory ? "/" : ""));
       if (e.directory) {
@@ -291,7 +290,7 @@ TEST_F(PackageArchiveFiles, NamesThatLeaveTheFolderStopExtractionWithDamageRepor
     EXPECT_THAT(Tree(""), ElementsAre("out/", "out/first.txt", "test.zdb")) << name;
     EXPECT_EQ(ExtractOneEntry(archive, dir_ + "out", name).code(), StatusCode::kInvalidArgument)
         << name;
-    platform::RemoveTree(root_ + "/out");
+    (void)platform::RemoveTree(root_ + "/out");
   }
 }
 
@@ -397,7 +396,7 @@ TEST_F(PackageArchiveFiles, EveryFailingOperationIsReportedAndLeavesNoPartialFil
     total = counting.operations();
   }
   for (int64_t n = 0; n < total; ++n) {
-    platform::RemoveTree(root_ + "/out");
+    (void)platform::RemoveTree(root_ + "/out");
     platform::FaultyFileSystem faulty(platform::HostFileSystem());
     platform::ScopedFileSystem use(faulty);
     faulty.FailAfter(n, kinds[n % 3]);

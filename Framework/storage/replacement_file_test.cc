@@ -21,8 +21,8 @@ class ReplacementFileTest : public ::testing::Test {
  protected:
   // The names in a host folder of the device, sorted.
   std::vector<std::string> Names(const std::string& relative) {
-    std::vector<platform::HostEntry> entries;
-    platform::ListDirectory(td_.Host(relative), &entries);
+    const std::vector<platform::HostEntry> entries =
+        platform::ListDirectory(td_.Host(relative)).value_or({});
     std::vector<std::string> names;
     for (const platform::HostEntry& e : entries) names.push_back(e.name);
     std::sort(names.begin(), names.end());
@@ -100,9 +100,9 @@ TEST_F(ReplacementFileTest, LeftoversOfInterruptedWritesGoAndNothingElse) {
                            "a.bin.1234567.klbtmp", "notes.txt", "locked.bin.00000001.klbtmp"}) {
     td_.Write(std::string("root/Data/") + name, "left");
   }
-  ASSERT_TRUE(platform::MakeDirectory(td_.Host("root/Data/dir.00000002.klbtmp")));
+  ASSERT_TRUE(platform::MakeDirectory(td_.Host("root/Data/dir.00000002.klbtmp")).ok());
   td_.Write("root/Data/ro.bin.00000003.klbtmp", "read-only");
-  ASSERT_TRUE(platform::SetReadOnly(td_.Host("root/Data/ro.bin.00000003.klbtmp"), true));
+  ASSERT_TRUE(platform::SetReadOnly(td_.Host("root/Data/ro.bin.00000003.klbtmp"), true).ok());
   td_.Write("root/outside.bin", "must stay");
   ASSERT_EQ(::symlink(td_.Host("root/outside.bin").c_str(),
                       td_.Host("root/Data/link.bin.00000004.klbtmp").c_str()),

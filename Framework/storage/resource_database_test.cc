@@ -415,10 +415,11 @@ TEST(ResourceDatabase, EveryFailingFileOperationIsReported) {
   const std::vector<uint8_t> content = writer.Content();
   const std::vector<uint8_t> file =
       formats::WriteBlockContainer(content.data(), content.size(), {512, BlockCodec::kZlib, 0});
-  std::string root;
-  ASSERT_TRUE(platform::MakeUniqueTempDirectory("rdb_test_", &root));
+  const std::string root = platform::MakeUniqueTempDirectory("rdb_test_").value_or("");
+  ASSERT_FALSE(root.empty());
   ASSERT_TRUE(
-      platform::WriteFileAtomically(root + "/Kelbrin.rdb", std::string(file.begin(), file.end())));
+      platform::WriteFileAtomically(root + "/Kelbrin.rdb", std::string(file.begin(), file.end()))
+          .ok());
   const CWideString path = NarrowToWide(CNarrowString((root + "/Kelbrin.rdb").c_str()));
 
   // True when everything was read, false when a failure was reported.
@@ -465,7 +466,7 @@ TEST(ResourceDatabase, EveryFailingFileOperationIsReported) {
     EXPECT_FALSE(read_all("operation " + std::to_string(n)))
         << "operation " << n << " failed unreported";
   }
-  platform::RemoveTree(root);
+  (void)platform::RemoveTree(root);
 }
 
 }  // namespace

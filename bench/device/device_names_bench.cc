@@ -27,7 +27,7 @@ void BM_CreateFilesInOneFolder(benchmark::State& state) {
     if (folder == 0) {
       td->device().CreateDirectory(u"\\Data");
     } else {
-      platform::MakeDirectory(td->Host("root/Data"));
+      (void)platform::MakeDirectory(td->Host("root/Data"));
       if (folder == 1) usleep(100000);
     }
     state.ResumeTiming();

@@ -60,7 +60,7 @@ std::string SourceName(int i) {
 // The sources of `set` under DIR/src (made when `make`), and the device.
 void Lay(const std::string& dir, Set& set, bool make) {
   const std::string folder = dir + "/src/" + set.name;
-  platform::MakeDirectories(folder);
+  (void)platform::MakeDirectories(folder);
   std::string data(make ? set.size : 0, '\0');
   uint64_t x = 0x9E3779B97F4A7C15ull;
   for (int i = 0; i < set.files; ++i) {
@@ -71,15 +71,15 @@ void Lay(const std::string& dir, Set& set, bool make) {
         for (size_t k = 0; k < 8 && j + k < set.size; ++k)
           data[j + k] = static_cast<char>(x >> (8 * k));
       }
-      if (!platform::WriteFileAtomically(path, data)) Die("cannot write " + path);
+      if (!platform::WriteFileAtomically(path, data).ok()) Die("cannot write " + path);
     }
     set.sources.emplace_back(path.c_str());
     set.bytes += static_cast<int64_t>(set.size);
   }
-  platform::MakeDirectories(dir + "/device/root");
-  platform::MakeDirectories(dir + "/device/cards/Storage Card");
-  platform::WriteFileAtomically(dir + "/device/device.ini",
-                                "[cards]\nStorage Card = cards/Storage Card\n");
+  (void)platform::MakeDirectories(dir + "/device/root");
+  (void)platform::MakeDirectories(dir + "/device/cards/Storage Card");
+  (void)platform::WriteFileAtomically(dir + "/device/device.ini",
+                                      "[cards]\nStorage Card = cards/Storage Card\n");
 }
 
 double CpuSeconds(int who) {
@@ -95,7 +95,7 @@ struct Timing {
 };
 
 Timing LinkRun(pelquin::CDeviceLink& link, const std::string& dir, Set& set) {
-  platform::RemoveTree(dir + "/device/cards/Storage Card/" + set.name);
+  (void)platform::RemoveTree(dir + "/device/cards/Storage Card/" + set.name);
   std::vector<fw::CNarrowString> destinations;
   for (int i = 0; i < set.files; ++i) {
     destinations.emplace_back(
@@ -114,8 +114,8 @@ Timing LinkRun(pelquin::CDeviceLink& link, const std::string& dir, Set& set) {
 
 Timing CpRun(const std::string& dir, const Set& set) {
   const std::string target = dir + "/cp/" + set.name;
-  platform::RemoveTree(target);
-  platform::MakeDirectories(target);
+  (void)platform::RemoveTree(target);
+  (void)platform::MakeDirectories(target);
   const std::string command = "cp '" + dir + "/src/" + set.name + "/'* '" + target + "/'";
   const double cpu = CpuSeconds(RUSAGE_CHILDREN);
   const Clock::time_point start = Clock::now();
@@ -172,8 +172,10 @@ int main(int argc, char** argv) {
     }
   }
   const bool own_dir = dir.empty();
-  if (own_dir && !platform::MakeUniqueTempDirectory("device-link-bench-", &dir))
-    Die("no temporary folder");
+  if (own_dir) {
+    dir = platform::MakeUniqueTempDirectory("device-link-bench-").value_or("");
+    if (dir.empty()) Die("no temporary folder");
+  }
   std::vector<Set> sets = Sets();
   if (!only.empty()) std::erase_if(sets, [&](const Set& s) { return only != s.name; });
   for (Set& set : sets) Lay(dir, set, true);
@@ -196,6 +198,6 @@ int main(int argc, char** argv) {
                 set.files == 4 ? "<= 1.25" : "<= 2");
   }
   link->Disconnect();
-  if (own_dir) platform::RemoveTree(dir);
+  if (own_dir) (void)platform::RemoveTree(dir);
   return 0;
 }

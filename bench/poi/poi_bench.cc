@@ -77,8 +77,8 @@ std::vector<poi::Box> Boxes(double degrees, int count) {
 
 int Prepare(const std::string& dir, size_t count) {
   const std::string ppi = dir + "/pois.ppi", sql = dir + "/pois.sqlite";
-  platform::MakeDirectories(dir);
-  platform::RemoveFile(sql);
+  (void)platform::MakeDirectories(dir);
+  (void)platform::RemoveFile(sql);
   std::mt19937 rng(42);
   std::uniform_int_distribution<int32_t> xs(kWest, kEast), ys(kSouth, kNorth);
   std::vector<Point> points(count);

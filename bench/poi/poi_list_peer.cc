@@ -33,23 +33,23 @@ int MakeCsv(const std::string& path, size_t count) {
   std::uniform_int_distribution<int32_t> lons(-100000000, 300000000), lats(350000000, 600000000);
   platform::AtomicFileWriter out;
   std::string piece = "name,latitude,longitude,comment\n";
-  bool ok = out.Open(path);
+  bool ok = out.Open(path).ok();
   for (size_t i = 0; ok && i < count; ++i) {
     const int32_t latitude = lats(rng), longitude = lons(rng);
     piece += "POI number " + std::to_string(i) + "," + tarsel_tool::FormatDegrees(latitude) + "," +
              tarsel_tool::FormatDegrees(longitude) + ",comment\n";
     if (piece.size() >= (1 << 16)) {
-      ok = out.Write(piece);
+      ok = out.Write(piece).ok();
       piece.clear();
     }
   }
-  if (ok && out.Write(piece) && out.Commit()) return 0;
-  std::fprintf(stderr, "%s: %s\n", path.c_str(), platform::ErrorText(out.error()).c_str());
+  if (ok && out.Write(piece).ok() && out.Commit().ok()) return 0;
+  std::fprintf(stderr, "%s\n", out.status().message().c_str());
   return 1;
 }
 
 int Import(const std::string& db_path, const std::string& csv) {
-  platform::RemoveFile(db_path);
+  (void)platform::RemoveFile(db_path);
   poi_bench::SqlitePeer db(db_path);
   db.Begin();
   int64_t id = 0;
@@ -95,20 +95,20 @@ int List(const std::string& db_path) {
 int Export(const std::string& db_path, const std::string& output) {
   platform::AtomicFileWriter out;
   std::string piece = tarsel_tool::ListHead(ListFormat::kCsv);
-  bool ok = out.Open(output);
+  bool ok = out.Open(output).ok();
   size_t count = 0;
   WalkAll(db_path, [&](const ListedPoi& p) {
     tarsel_tool::AppendListPoi(ListFormat::kCsv, p, count++, &piece);
     if (piece.size() >= (1 << 16)) {
-      ok = ok && out.Write(piece);
+      ok = ok && out.Write(piece).ok();
       piece.clear();
     }
   });
-  if (ok && out.Write(piece) && out.Commit()) {
+  if (ok && out.Write(piece).ok() && out.Commit().ok()) {
     std::printf("exported %zu POIs to %s\n", count, output.c_str());
     return 0;
   }
-  std::fprintf(stderr, "%s: %s\n", output.c_str(), platform::ErrorText(out.error()).c_str());
+  std::fprintf(stderr, "%s\n", out.status().message().c_str());
   return 1;
 }
 

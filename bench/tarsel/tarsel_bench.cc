@@ -95,7 +95,7 @@ bool ImportOurs(const std::string& path, const Input& in, Timing* timing) {
 }
 
 void ImportPeer(const std::string& path, const Input& in, Timing* timing) {
-  platform::RemoveFile(path);
+  (void)platform::RemoveFile(path);
   poi_bench::SqlitePeer lite(path);
   if (timing) *timing = Timing();
   lite.Begin();
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
   if (mode == "prepare" && argc >= 3) {
     const Input in(count(3));
     const std::string dir = argv[2];
-    platform::MakeDirectories(dir);
+    (void)platform::MakeDirectories(dir);
     if (!ImportOurs(dir + "/tarsel.ppi", in, nullptr)) return 1;
     ImportPeer(dir + "/tarsel.sqlite", in, nullptr);
     return 0;

@@ -75,8 +75,8 @@ TEST_F(CopyTest, WholeFilesArriveInBlocksWithTheirProgress) {
   }
   EXPECT_EQ(link.CopyFileToDevice(Local("y", "y"), "\\New\\Deep\\y", nullptr, false), kCopyDone);
   EXPECT_EQ(Device("root/New/Deep/y"), "y");
-  std::vector<platform::HostEntry> entries;
-  platform::ListDirectory(td_.Host("cards/Storage Card/Nuvexa"), &entries);
+  const std::vector<platform::HostEntry> entries =
+      platform::ListDirectory(td_.Host("cards/Storage Card/Nuvexa")).value_or({});
   ASSERT_EQ(entries.size(), 1u) << "no part or replaced file stays behind";
 }
 
@@ -123,7 +123,7 @@ TEST_F(CopyTest, NothingAtThePartNameIsWrittenThrough) {
   const std::string data = Pattern(70000);
   const CNarrowString source = Local("x.zdb", data);
   const std::string outside = local_ + "/outside";
-  ASSERT_TRUE(platform::WriteFileAtomically(outside, "untouched"));
+  ASSERT_TRUE(platform::WriteFileAtomically(outside, "untouched").ok());
   const std::string part = "cards/Storage Card/Nuvexa/x.zdb" + std::string(kPartSuffix);
   struct Case {
     const char* what;
@@ -149,9 +149,7 @@ TEST_F(CopyTest, NothingAtThePartNameIsWrittenThrough) {
     EXPECT_TRUE(Device("cards/Storage Card/Nuvexa/x.zdb") ==
                 (c.result == kCopyDone ? data : "previous"))
         << c.what;
-    std::string kept;
-    EXPECT_TRUE(platform::ReadWholeFile(outside, &kept));
-    EXPECT_EQ(kept, "untouched") << c.what;
+    EXPECT_EQ(platform::ReadWholeFile(outside).value_or("<missing>"), "untouched") << c.what;
     EXPECT_FALSE(platform::PathExists(local_ + "/made")) << c.what;
     unlink(td_.Host(part).c_str());
   }

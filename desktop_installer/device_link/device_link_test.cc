@@ -150,14 +150,14 @@ TEST_F(LinkTest, ListingsLeaveOutFoldersAndNamesTheDeviceCannotPass) {
             (std::vector<std::string>{"\\Old\\a.POI", "\\Old\\b.poi"}));
   EXPECT_TRUE(link.ListFiles("\\None\\*.poi").empty());
 
-  platform::MakeDirectories(td_.Host("cards/SD2"));
-  platform::MakeDirectories(td_.Host("root/Alpha"));
+  (void)platform::MakeDirectories(td_.Host("cards/SD2"));
+  (void)platform::MakeDirectories(td_.Host("root/Alpha"));
   EXPECT_EQ(Texts(link.ListStorageCards()), (std::vector<std::string>{"SD2", "Storage Card"}));
 }
 
 TEST_F(LinkTest, TheProductCardHasNuvexaAndKelbrinRdb) {
   CDeviceLink& link = Connected();
-  platform::MakeDirectories(td_.Host("cards/SD2"));
+  (void)platform::MakeDirectories(td_.Host("cards/SD2"));
   EXPECT_EQ(std::string(link.FindProductCard().Text()), "");
   td_.Write("cards/SD2/Nuvexa/Common.zdb", "");
   EXPECT_EQ(std::string(link.FindProductCard().Text()), "") << "Nuvexa alone does not make it";

@@ -22,12 +22,13 @@ class LinkTest : public ::testing::Test {
     setenv("RAPI_DEVICE", td_.folder().c_str(), 1);
     unsetenv("RAPI_FAULT");
     unsetenv("RAPI_FAULT_STATE");
-    EXPECT_TRUE(platform::MakeUniqueTempDirectory("link-local-", &local_));
+    local_ = platform::MakeUniqueTempDirectory("link-local-").value_or("");
+    EXPECT_FALSE(local_.empty());
   }
   ~LinkTest() override {
     link_.reset();
     unsetenv("RAPI_FAULT");
-    platform::RemoveTree(local_);
+    (void)platform::RemoveTree(local_);
   }
 
   // A link through `library` (the real one unless given), connected.
@@ -38,7 +39,7 @@ class LinkTest : public ::testing::Test {
   }
   // A local file with `data`; its narrow path.
   fw::CNarrowString Local(const std::string& name, const std::string& data) {
-    EXPECT_TRUE(platform::WriteFileAtomically(local_ + "/" + name, data));
+    EXPECT_TRUE(platform::WriteFileAtomically(local_ + "/" + name, data).ok());
     return LocalPath(name);
   }
   fw::CNarrowString LocalPath(const std::string& name) const {

@@ -36,24 +36,25 @@ class CCountingStream final : public fw::CStream {
 // root/dest is where archives go; root/outside must stay empty.
 struct Scratch {
   Scratch() {
-    if (!platform::MakeUniqueTempDirectory("archive-fuzz-", &root)) std::abort();
+    root = platform::MakeUniqueTempDirectory("archive-fuzz-").value_or("");
+    if (root.empty()) std::abort();
     platform::InstallFileSystem(&platform::HostFileSystem());
   }
-  ~Scratch() { platform::RemoveTree(root); }
+  ~Scratch() { (void)platform::RemoveTree(root); }
   void Reset() const {
-    platform::RemoveTree(root + "/dest");
-    platform::RemoveTree(root + "/outside");
-    if (!platform::MakeDirectory(root + "/dest") || !platform::MakeDirectory(root + "/outside") ||
+    (void)platform::RemoveTree(root + "/dest");
+    (void)platform::RemoveTree(root + "/outside");
+    if (!platform::MakeDirectory(root + "/dest").ok() ||
+        !platform::MakeDirectory(root + "/outside").ok() ||
         ::symlink((root + "/outside").c_str(), (root + "/dest/l").c_str()) != 0) {
       std::abort();
     }
   }
   void CheckNothingOutside() const {
-    std::vector<platform::HostEntry> entries;
-    platform::ListDirectory(root, &entries);
+    std::vector<platform::HostEntry> entries = platform::ListDirectory(root).value_or({});
     if (entries.size() != 2 || entries[0].name != "dest" || entries[1].name != "outside")
       __builtin_trap();
-    platform::ListDirectory(root + "/outside", &entries);
+    entries = platform::ListDirectory(root + "/outside").value_or({});
     if (!entries.empty()) __builtin_trap();
   }
   std::string root;

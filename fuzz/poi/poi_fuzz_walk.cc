@@ -21,9 +21,10 @@ const std::string& FuzzFolder() {
         path = shm;
         return;
       }
-      if (!platform::MakeUniqueTempDirectory("poi-fuzz-", &path)) std::abort();
+      path = platform::MakeUniqueTempDirectory("poi-fuzz-").value_or("");
+      if (path.empty()) std::abort();
     }
-    ~Folder() { platform::RemoveTree(path); }
+    ~Folder() { (void)platform::RemoveTree(path); }
     std::string path;
   };
   static const Folder folder;
@@ -33,7 +34,7 @@ const std::string& FuzzFolder() {
 std::string WriteInput(const uint8_t header[16], const uint8_t* data, size_t size) {
   const std::string path = FuzzFolder() + "/input.ppi";
   platform::HostFile file;
-  if (!file.Open(path, platform::Access::kReadWrite, platform::Disposition::kCreateAlways))
+  if (!file.Open(path, platform::Access::kReadWrite, platform::Disposition::kCreateAlways).ok())
     std::abort();
   file.Write(header, 16);
   if (size > 0) file.Write(data, size);

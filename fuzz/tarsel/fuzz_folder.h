@@ -13,9 +13,10 @@ namespace tarsel_fuzz {
 class OwnedFolder {
  public:
   OwnedFolder() {
-    if (!platform::MakeUniqueTempDirectory("tarsel-fuzz-", &path_)) std::abort();
+    path_ = platform::MakeUniqueTempDirectory("tarsel-fuzz-").value_or("");
+    if (path_.empty()) std::abort();
   }
-  ~OwnedFolder() { platform::RemoveTree(path_); }
+  ~OwnedFolder() { (void)platform::RemoveTree(path_); }
   const std::string& path() const { return path_; }
 
  private:
@@ -29,9 +30,8 @@ inline const std::string& FuzzFolder() {
 
 // Removes everything in the folder; returns how many entries there were.
 inline size_t EmptyFolder(const std::string& folder) {
-  std::vector<platform::HostEntry> entries;
-  platform::ListDirectory(folder, &entries);
-  for (const platform::HostEntry& e : entries) platform::RemoveTree(folder + "/" + e.name);
+  const std::vector<platform::HostEntry> entries = platform::ListDirectory(folder).value_or({});
+  for (const platform::HostEntry& e : entries) (void)platform::RemoveTree(folder + "/" + e.name);
   return entries.size();
 }
 

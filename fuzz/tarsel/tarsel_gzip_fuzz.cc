@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& folder = tarsel_fuzz::FuzzFolder();
   const std::string input = folder + "/in/download.gz";
-  platform::MakeDirectory(folder + "/in");
+  (void)platform::MakeDirectory(folder + "/in");
   std::FILE* f = std::fopen(input.c_str(), "wb");
   if (!f) std::abort();
   std::fwrite(data, 1, size, f);

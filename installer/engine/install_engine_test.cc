@@ -85,7 +85,7 @@ class EngineTest : public ::testing::Test {
   explicit EngineTest(const char* ini = kK3) : td_(ini) {
     for (const char* folder : {"root/Windows/Start Menu/Programs", "root/Program Files",
                                "root/DiskOnChip", "root/Orv Data"}) {
-      platform::MakeDirectories(td_.Host(folder));
+      (void)platform::MakeDirectories(td_.Host(folder));
     }
     Card("Kelbrin/Kelbrin.rdb", "resources");
     Card("Kelbrin/Kelbrin.exe", "installer");
@@ -105,7 +105,7 @@ class EngineTest : public ::testing::Test {
     td_.Write("cards/Storage Card/" + relative, data);
   }
   void Package(const std::string& relative, const std::vector<formats::NamedData>& entries) {
-    platform::MakeDirectories(td_.Host("cards/Storage Card/Nuvexa"));
+    (void)platform::MakeDirectories(td_.Host("cards/Storage Card/Nuvexa"));
     std::string why;
     ASSERT_TRUE(
         formats::WritePackageFile(td_.Host("cards/Storage Card/" + relative), entries, &why))
@@ -115,8 +115,8 @@ class EngineTest : public ::testing::Test {
   bool Exists(const std::string& relative) { return platform::PathExists(td_.Host(relative)); }
   // The temporary files of unfinished copies in a host folder of the device.
   std::vector<std::string> Leftovers(const std::string& relative) {
-    std::vector<platform::HostEntry> entries;
-    platform::ListDirectory(td_.Host(relative), &entries);
+    const std::vector<platform::HostEntry> entries =
+        platform::ListDirectory(td_.Host(relative)).value_or({});
     std::vector<std::string> left;
     for (const platform::HostEntry& e : entries) {
       if (IsTemporaryFileName(platform::Utf8ToUtf16(e.name))) left.push_back(e.name);
@@ -263,7 +263,7 @@ TEST_F(EngineTest, UnattendedModesAskNoPageAndOnlyThePatchSkipsThePreferences) {
     bool prefs;
   } cases[] = {{kModeInstall, true, true}, {kModePatch, true, false}, {kModeWizard, false, true}};
   for (const auto& c : cases) {
-    platform::RemoveTree(td_.Host("root/Program Files/Orvanta"));
+    (void)platform::RemoveTree(td_.Host("root/Program Files/Orvanta"));
     ScriptedHost host;
     ::testing::internal::CaptureStderr();
     CInstallEngine engine(c.mode, c.with_host ? &host : nullptr);
@@ -281,7 +281,7 @@ TEST_F(EngineTest, UnattendedModesAskNoPageAndOnlyThePatchSkipsThePreferences) {
 // With speech synthesis on the device, the voice-language page's choice
 // picks the package and the speech sample, which becomes the plain one.
 TEST_F(EngineTest, TheChosenVoiceBringsItsSampleForTheVoicePage) {
-  platform::MakeDirectories(td_.Host("root/Orv Data/TTS"));
+  (void)platform::MakeDirectories(td_.Host("root/Orv Data/TTS"));
   Package("Nuvexa/FR.zdb",
           {{"TURNRIGHTMIDDLE.SND", "plain french"}, {"TURNRIGHTMIDDLE_TTS.SND", "spoken french"}});
   ScriptedHost host;
@@ -312,10 +312,10 @@ TEST_F(EngineTest, TheCardIsTheFirstRootFolderHoldingTheInstallerOutsideTheProgr
     CInstallEngine engine(kModeInstall, nullptr);
     EXPECT_EQ(engine.CardDataFolder(), CNarrowString("\\Storage Card\\Nuvexa\\"));
   }
-  platform::RemoveTree(td_.Host("cards/Storage Card/Kelbrin"));
+  (void)platform::RemoveTree(td_.Host("cards/Storage Card/Kelbrin"));
   CInstallEngine engine(kModeInstall, nullptr);
   EXPECT_EQ(engine.CardDataFolder(), CNarrowString("\\Zeta\\Nuvexa\\"));
-  platform::RemoveTree(td_.Host("root/Zeta"));
+  (void)platform::RemoveTree(td_.Host("root/Zeta"));
   EXPECT_FALSE(engine.CardPresent());
 }
 
@@ -398,7 +398,7 @@ TEST_F(EngineTest, PullingTheCardDuringTheInstallStopsTheItemsButNotTheShortcutA
   Package("Nuvexa/Pocket.zdb", {{"pocket.dat", "pocket"}});
   ScriptedHost host;
   host.on_advance = [&] {
-    if (host.advanced == 2) platform::RemoveTree(td_.Host("cards/Storage Card/Kelbrin"));
+    if (host.advanced == 2) (void)platform::RemoveTree(td_.Host("cards/Storage Card/Kelbrin"));
   };
   EXPECT_TRUE(Run(kModeWizard, &host));
   EXPECT_EQ(Device("Program Files/Orvanta/Navigation/b.dat"), "b")

@@ -41,7 +41,7 @@ class SystemUpdateTest : public ::testing::Test {
   SystemUpdateTest() {
     for (const char* folder :
          {"root/Windows", "root/DiskOnChip", "root/Orv Data", "cards/Storage Card/Kelbrin"}) {
-      platform::MakeDirectories(td_.Host(folder));
+      (void)platform::MakeDirectories(td_.Host(folder));
     }
     td_.Write("root/Windows/wceload.exe", "the cab installer");
     previous_ = platform::InstallDevice(&td_.device());
@@ -164,7 +164,7 @@ TEST_F(SystemUpdateTest, AFailedComponentIsTriedAgainByTheNextRun) {
   WriteUpdate({a, b, c});
   MakeCabInstallerFail(true);
   td_.Write("root/Windows/b.dll", "old b");
-  platform::SetReadOnly(td_.Host("root/Windows/b.dll"), true);
+  (void)platform::SetReadOnly(td_.Host("root/Windows/b.dll"), true);
   {
     CSystemUpdate update;
     RunUpdate(update);
@@ -174,7 +174,7 @@ TEST_F(SystemUpdateTest, AFailedComponentIsTriedAgainByTheNextRun) {
   EXPECT_EQ(Version(u"C"), 2u);
 
   MakeCabInstallerFail(false);
-  platform::SetReadOnly(td_.Host("root/Windows/b.dll"), false);
+  (void)platform::SetReadOnly(td_.Host("root/Windows/b.dll"), false);
   CSystemUpdate again;
   again.Prepare();
   EXPECT_EQ(EntryNames(again), (std::vector<std::u16string>{u"A", u"B"}));
@@ -216,9 +216,10 @@ TEST_F(SystemUpdateTest, NewerDemonstrationDataAloneIsInstalledWithoutTheReplace
   EXPECT_TRUE(update.DemoDataNeeded());
   EXPECT_EQ(update.TotalSteps(), 3);
   EXPECT_EQ(td_.Read("root/DiskOnChip/version.txt"), "");
-  std::vector<platform::HostEntry> left;
-  ASSERT_TRUE(platform::ListDirectory(td_.Host("root/DiskOnChip"), &left));
-  EXPECT_TRUE(left.empty()) << "the version file is read in a scratch folder that goes again";
+  const platform::Result<std::vector<platform::HostEntry>> left =
+      platform::ListDirectory(td_.Host("root/DiskOnChip"));
+  ASSERT_TRUE(left.ok());
+  EXPECT_TRUE(left->empty()) << "the version file is read in a scratch folder that goes again";
   CountingProgress progress;
   update.Apply(&progress);
   EXPECT_EQ(progress.advanced, 3);
@@ -241,9 +242,10 @@ TEST_F(SystemUpdateTest, AnUnreadableDemonstrationVersionLeavesTheDataOutAndNoth
     update.Prepare();
     EXPECT_FALSE(update.DemoDataNeeded()) << text;
     EXPECT_EQ(update.TotalSteps(), 0) << text;
-    std::vector<platform::HostEntry> left;
-    ASSERT_TRUE(platform::ListDirectory(td_.Host("root/DiskOnChip"), &left));
-    EXPECT_TRUE(left.empty()) << text;
+    const platform::Result<std::vector<platform::HostEntry>> left =
+        platform::ListDirectory(td_.Host("root/DiskOnChip"));
+    ASSERT_TRUE(left.ok());
+    EXPECT_TRUE(left->empty()) << text;
   }
 }
 

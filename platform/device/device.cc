@@ -70,8 +70,8 @@ Result<std::unique_ptr<Device>> Device::Open(const std::string& folder) {
   if (real == nullptr) return Status::FromErrno(errno, folder, folder);
   std::string absolute = real;
   free(real);
-  HostEntry entry;
-  if (!StatPath(absolute + "/device.ini", &entry) || entry.directory) {
+  if (const Result<HostEntry> ini = StatPath(absolute + "/device.ini");
+      !ini.ok() || ini->directory) {
     return Status(
         StatusCode::kInvalidArgument,
         folder + " is not a device folder (it has no device.ini; make one with cedev new)", folder);
@@ -82,7 +82,7 @@ Result<std::unique_ptr<Device>> Device::Open(const std::string& folder) {
   }
   std::unique_ptr<Device> device(new Device(absolute));
   if (Status loaded = device->ReloadConfig(); !loaded.ok()) return loaded;
-  MakeDirectory(absolute + "/run");
+  (void)MakeDirectory(absolute + "/run");  // made again by whatever needs it
   return device;
 }
 
@@ -94,10 +94,9 @@ Status Device::ReloadConfig() {
   if (config_ && mtime == ini_mtime_ns_ && st.st_size == ini_size_ && st.st_ino == ini_inode_) {
     return Status();
   }
-  std::string text;
-  int failure = 0;
-  if (!ReadWholeFile(path, &text, &failure)) return Status::FromErrno(failure, path, path);
-  Result<DeviceConfig> parsed = ParseDeviceConfig(text, folder_);
+  const Result<std::string> text = ReadWholeFile(path);
+  if (!text.ok()) return text.status();
+  Result<DeviceConfig> parsed = ParseDeviceConfig(*text, folder_);
   if (!parsed.ok()) {
     return Status(parsed.status().code(), path + ": " + parsed.status().message(), path);
   }
@@ -318,10 +317,9 @@ FsStatus Device::GetAttributes(std::u16string_view path, uint32_t* attributes) {
   }
   if (!r.exists) return FsStatus::kFileNotFound;
   if (r.trailing_separator && !r.directory) return FsStatus::kPathNotFound;
-  HostEntry entry;
-  int error = 0;
-  if (!StatPath(r.host, &entry, &error)) return StatusFromErrno(error);
-  *attributes = EntryAttributes(entry) | (IsSymbolicLink(r.host) ? kAttributeLink : 0);
+  const Result<HostEntry> entry = StatPath(r.host);
+  if (!entry.ok()) return FsStatusOfHost(entry.status());
+  *attributes = EntryAttributes(*entry) | (IsSymbolicLink(r.host) ? kAttributeLink : 0);
   return FsStatus::kOk;
 }
 
@@ -334,11 +332,10 @@ FsStatus Device::Find(std::u16string_view pattern, std::vector<FindEntry>* entri
   ResolvedPath r;
   if (const FsStatus s = Resolve(pattern.substr(0, sep), &r); s != FsStatus::kOk) return s;
   if (!r.exists || !r.directory || r.kind == ResolvedPath::kVolume) return FsStatus::kPathNotFound;
-  std::vector<HostEntry> listing;
-  int error = 0;
-  if (!ListDirectory(r.host, &listing, &error)) return FsStatus::kPathNotFound;
+  const Result<std::vector<HostEntry>> listing = ListDirectory(r.host);
+  if (!listing.ok()) return FsStatus::kPathNotFound;
   const std::shared_ptr<const DeviceConfig> cfg = config();
-  for (const HostEntry& e : listing) {
+  for (const HostEntry& e : *listing) {
     std::u16string name = Utf8ToUtf16(e.name);
     // A card shadows a root folder of the same name.
     if (r.kind == ResolvedPath::kRoot && cfg->FindCard(name) &&
@@ -367,13 +364,13 @@ FsStatus Device::DeleteFile(std::u16string_view path) {
   if (const FsStatus s = Resolve(path, &r); s != FsStatus::kOk) return s;
   if (r.kind != ResolvedPath::kEntry || r.directory) return FsStatus::kAccessDenied;
   if (!r.exists) return FsStatus::kFileNotFound;
-  HostEntry entry;
-  if (StatPath(r.host, &entry) && entry.read_only) return FsStatus::kAccessDenied;
+  if (const Result<HostEntry> entry = StatPath(r.host); entry.ok() && entry->read_only) {
+    return FsStatus::kAccessDenied;
+  }
   if (const FsStatus s = CheckNotLocked(r); s != FsStatus::kOk) return s;
   if (const FsStatus s = CheckNotInUse(r.host); s != FsStatus::kOk) return s;
   const FoldedNames::Before before = folded_->BeforeChange(ParentOf(r.host));
-  int error = 0;
-  if (!RemoveFile(r.host, &error)) return StatusFromErrno(error);
+  if (const Status removed = RemoveFile(r.host); !removed.ok()) return FsStatusOfHost(removed);
   folded_->AfterChange(ParentOf(r.host), before, LeafOf(r.host), {});
   return FsStatus::kOk;
 }
@@ -383,8 +380,7 @@ FsStatus Device::CreateDirectory(std::u16string_view path) {
   if (const FsStatus s = Resolve(path, &r); s != FsStatus::kOk) return s;
   if (r.exists) return FsStatus::kAlreadyExists;
   const FoldedNames::Before before = folded_->BeforeChange(ParentOf(r.host));
-  int error = 0;
-  if (!MakeDirectory(r.host, &error)) return StatusFromErrno(error);
+  if (const Status made = MakeDirectory(r.host); !made.ok()) return FsStatusOfHost(made);
   folded_->AfterChange(ParentOf(r.host), before, {}, LeafOf(r.host));
   folded_->Made(r.host);
   return FsStatus::kOk;
@@ -397,12 +393,14 @@ FsStatus Device::RemoveDirectory(std::u16string_view path) {
   if (!r.exists) return FsStatus::kFileNotFound;
   if (!r.directory) return FsStatus::kPathNotFound;
   const FoldedNames::Before before = folded_->BeforeChange(ParentOf(r.host));
-  int error = 0;
-  if (platform::RemoveDirectory(r.host, &error)) {
+  const Status removed = platform::RemoveDirectory(r.host);
+  if (removed.ok()) {
     folded_->AfterChange(ParentOf(r.host), before, LeafOf(r.host), {});
     return FsStatus::kOk;
   }
-  return error == EEXIST ? FsStatus::kNotEmpty : StatusFromErrno(error);
+  // rmdir may say a folder with entries "exists".
+  return removed.code() == StatusCode::kAlreadyExists ? FsStatus::kNotEmpty
+                                                      : FsStatusOfHost(removed);
 }
 
 FsStatus Device::MoveFile(std::u16string_view from, std::u16string_view to) {
@@ -440,12 +438,14 @@ FsStatus Device::RenameTracked(const ResolvedPath& a, const ResolvedPath& b,
 }
 
 FsStatus Device::MoveHostEntry(const ResolvedPath& a, const ResolvedPath& b) {
-  int error = 0;
-  if (RenamePath(a.host, b.host, &error)) return FsStatus::kOk;
-  if (error != EXDEV || a.directory) return StatusFromErrno(error);
+  const Status renamed = RenamePath(a.host, b.host);
+  if (renamed.ok()) return FsStatus::kOk;
+  // kUnsupported: between file systems.
+  if (renamed.code() != StatusCode::kUnsupported || a.directory) return FsStatusOfHost(renamed);
   // Between a card and the internal store: copy, then delete.
   if (const FsStatus s = CopyHostFile(a.host, b.host, true); s != FsStatus::kOk) return s;
-  return RemoveFile(a.host, &error) ? FsStatus::kOk : StatusFromErrno(error);
+  const Status removed = RemoveFile(a.host);
+  return removed.ok() ? FsStatus::kOk : FsStatusOfHost(removed);
 }
 
 FsStatus Device::ReplaceFile(std::u16string_view from, std::u16string_view to) {

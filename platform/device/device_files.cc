@@ -9,17 +9,10 @@
 
 namespace platform {
 
-Result<std::string> DeviceFiles::Read(const std::string& path) {
-  std::string data;
-  int error = 0;
-  if (!ReadWholeFile(path, &data, &error)) return Status::FromErrno(error, path, path);
-  return data;
-}
+Result<std::string> DeviceFiles::Read(const std::string& path) { return ReadWholeFile(path); }
 
 Status DeviceFiles::Replace(const std::string& path, const std::string& data) {
-  int error = 0;
-  if (!WriteFileAtomically(path, data, &error)) return Status::FromErrno(error, path, path);
-  return Status();
+  return WriteFileAtomically(path, data);
 }
 
 Status DeviceFiles::Append(const std::string& path, std::string_view line) {

@@ -12,7 +12,7 @@ namespace {
 bool IsSharedObject(const std::string& host) {
   HostFile file;
   char magic[4] = {};
-  return file.Open(host, Access::kRead, Disposition::kOpenExisting) &&
+  return file.Open(host, Access::kRead, Disposition::kOpenExisting).ok() &&
          file.ReadAt(magic, sizeof magic, 0) == 4 &&
          std::memcmp(magic,
                      "\x7F"

@@ -159,7 +159,7 @@ Status Prepare(Device& device, std::u16string_view program, std::u16string_view 
     return Status(StatusCode::kIoError, ErrorText(errno));
   }
   const std::string lock_path = device.ProgramLockPath(file.host);
-  MakeDirectories(device.HostPath("run/locks"));
+  (void)MakeDirectories(device.HostPath("run/locks"));  // the open below tells
   start->lock_fd =
       lock_path.empty() ? -1 : ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (start->lock_fd >= 0) {

@@ -39,7 +39,7 @@ std::string Device::ReadState(const char* section, const char* key) {
 
 bool Device::WriteState(const char* section, const char* key, const std::string& value) {
   const std::string lock = folder_ + "/run/state.lock";
-  MakeDirectories(folder_ + "/run");
+  (void)MakeDirectories(folder_ + "/run");  // the open below tells
   const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {

@@ -29,8 +29,8 @@ class DeviceTest : public ::testing::Test {
 };
 
 TEST(DeviceOpen, RefusesAFolderThatIsNotADevice) {
-  std::string dir;
-  ASSERT_TRUE(MakeUniqueTempDirectory("notdev-", &dir));
+  const std::string dir = MakeUniqueTempDirectory("notdev-").value_or("");
+  ASSERT_FALSE(dir.empty());
   auto refused = [&](const std::string& folder, StatusCode code, const std::string& says) {
     const Result<std::unique_ptr<Device>> opened = Device::Open(folder);
     ASSERT_FALSE(opened.ok()) << says;
@@ -39,13 +39,13 @@ TEST(DeviceOpen, RefusesAFolderThatIsNotADevice) {
         << opened.status().ToString();
   };
   refused(dir, StatusCode::kInvalidArgument, "is not a device folder");
-  ASSERT_TRUE(WriteFileAtomically(dir + "/device.ini", "[system]\n"));
+  ASSERT_TRUE(WriteFileAtomically(dir + "/device.ini", "[system]\n").ok());
   refused(dir, StatusCode::kInvalidArgument, "no root folder");
-  ASSERT_TRUE(MakeDirectory(dir + "/root"));
-  ASSERT_TRUE(WriteFileAtomically(dir + "/device.ini", "[display]\nwidth = wide\n"));
+  ASSERT_TRUE(MakeDirectory(dir + "/root").ok());
+  ASSERT_TRUE(WriteFileAtomically(dir + "/device.ini", "[display]\nwidth = wide\n").ok());
   refused(dir, StatusCode::kCorrupt, "device.ini: line 2: bad width");
   refused(dir + "/missing", StatusCode::kNotFound, dir + "/missing");
-  RemoveTree(dir);
+  (void)RemoveTree(dir);
 }
 
 TEST_F(DeviceTest, ResolvesWithoutRegardToCaseAndKeepsTheCaseOfNewNames) {
@@ -83,7 +83,7 @@ TEST_F(DeviceTest, AttributesOfRootCardsFilesAndTrailingBackslashes) {
   Attributes(u"\\Windows\\file.txt\\", FsStatus::kPathNotFound);
   Attributes(u"\\Windows\\none.txt", FsStatus::kFileNotFound);
   Attributes(u"\\Storage Card\\Vol:", FsStatus::kFileNotFound);
-  ASSERT_TRUE(SetReadOnly(td_.Host("root/Windows/file.txt"), true));
+  ASSERT_TRUE(SetReadOnly(td_.Host("root/Windows/file.txt"), true).ok());
   EXPECT_EQ(Attributes(u"\\WINDOWS\\FILE.TXT"), kAttributeReadOnly);
 }
 
@@ -132,7 +132,7 @@ TEST_F(DeviceTest, FileOperationsFollowTheDeviceRules) {
             FsStatus::kAlreadyExists);
   EXPECT_EQ(dev().MoveFile(u"\\Storage Card\\two.bin", u"\\data\\three.bin"), FsStatus::kOk);
   EXPECT_EQ(dev().RemoveDirectory(u"\\data"), FsStatus::kNotEmpty);
-  ASSERT_TRUE(SetReadOnly(td_.Host("root/Data/three.bin"), true));
+  ASSERT_TRUE(SetReadOnly(td_.Host("root/Data/three.bin"), true).ok());
   EXPECT_EQ(dev().DeleteFile(u"\\data\\three.bin"), FsStatus::kAccessDenied);
   // A refusal names the device path, not the host file behind it.
   const Status read_only =
@@ -182,7 +182,7 @@ TEST_F(DeviceTest, AFileOpenForReadingIsNeitherDeletedNorMovedNorCreatedOver) {
 TEST_F(DeviceTest, ARunningProgramsFileCannotBeWrittenDeletedOrMoved) {
   td_.Write("root/Windows/prog.exe", "x");
   const std::string lock = dev().ProgramLockPath(td_.Host("root/Windows/prog.exe"));
-  ASSERT_TRUE(MakeDirectories(td_.Host("run/locks")));
+  ASSERT_TRUE(MakeDirectories(td_.Host("run/locks")).ok());
   const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   ASSERT_GE(fd, 0);
   struct flock hold = {};

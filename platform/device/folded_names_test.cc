@@ -12,9 +12,13 @@ using Lookup = FoldedNames::Lookup;
 
 class FoldedNamesTest : public ::testing::Test {
  protected:
-  FoldedNamesTest() { EXPECT_TRUE(MakeUniqueTempDirectory("folded-", &dir_)); }
-  ~FoldedNamesTest() override { RemoveTree(dir_); }
-  void Touch(const std::string& name) { ASSERT_TRUE(WriteFileAtomically(dir_ + "/" + name, "")); }
+  FoldedNamesTest() : dir_(MakeUniqueTempDirectory("folded-").value_or("")) {
+    EXPECT_FALSE(dir_.empty());
+  }
+  ~FoldedNamesTest() override { (void)RemoveTree(dir_); }
+  void Touch(const std::string& name) {
+    ASSERT_TRUE(WriteFileAtomically(dir_ + "/" + name, "").ok());
+  }
   std::string Found(std::u16string_view wanted) {
     std::string found;
     const Lookup lookup = names_.Find(dir_, wanted, &found);
@@ -52,7 +56,7 @@ TEST_F(FoldedNamesTest, ChangesByOthersShowOnceTheFolderChanged) {
   usleep(10000);                            // a later clock tick
   Touch("b.bin");
   EXPECT_EQ(Found(u"B.BIN"), "b.bin");
-  ASSERT_TRUE(RemoveFile(dir_ + "/b.bin"));
+  ASSERT_TRUE(RemoveFile(dir_ + "/b.bin").ok());
   EXPECT_EQ(Found(u"B.BIN"), "<missing>");
 }
 
@@ -65,12 +69,12 @@ TEST_F(FoldedNamesTest, TheDevicesOwnChangesKeepTheMemoryUpToDate) {
   names_.AfterChange(dir_, before, {}, "X.BIN");
   EXPECT_EQ(Found(u"x.bin"), "X.BIN");
   before = names_.BeforeChange(dir_);
-  ASSERT_TRUE(RenamePath(dir_ + "/X.BIN", dir_ + "/y.bin"));
+  ASSERT_TRUE(RenamePath(dir_ + "/X.BIN", dir_ + "/y.bin").ok());
   names_.AfterChange(dir_, before, "X.BIN", "y.bin");
   EXPECT_EQ(Found(u"x.bin"), "<missing>");
   EXPECT_EQ(Found(u"Y.BIN"), "y.bin");
 
-  ASSERT_TRUE(MakeDirectory(dir_ + "/new"));
+  ASSERT_TRUE(MakeDirectory(dir_ + "/new").ok());
   names_.Made(dir_ + "/new");
   std::string found;
   EXPECT_EQ(names_.Find(dir_ + "/new", u"x", &found), Lookup::kMissing);

@@ -483,7 +483,7 @@ Status Registry::LoadLocked() {
 template <typename Change>
 Status Registry::Modify(Change change) {
   std::lock_guard<std::mutex> hold(mutex_);
-  MakeDirectories(lock_path_.substr(0, lock_path_.find_last_of('/')));
+  (void)MakeDirectories(lock_path_.substr(0, lock_path_.find_last_of('/')));  // the open tells
   const int fd = ::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return Status::FromErrno(errno, lock_path_, lock_path_);
   while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {

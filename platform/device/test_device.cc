@@ -22,9 +22,11 @@ constexpr const char* kDefaultIni =
 }  // namespace
 
 TestDevice::TestDevice(const char* ini) {
-  if (!MakeUniqueTempDirectory("device-", &folder_)) Die("no temporary folder");
-  if (!MakeDirectories(folder_ + "/root") || !MakeDirectories(folder_ + "/cards/Storage Card")) {
-    Die("cannot make folders");
+  Result<std::string> made = MakeUniqueTempDirectory("device-");
+  if (!made.ok()) Die(made.status().message());
+  folder_ = *made;
+  for (const char* folder : {"/root", "/cards/Storage Card"}) {
+    if (Status s = MakeDirectories(folder_ + folder); !s.ok()) Die(s.message());
   }
   Write("device.ini", ini ? ini : kDefaultIni);
   Result<std::unique_ptr<Device>> opened = Device::Open(folder_);
@@ -39,28 +41,27 @@ TestDevice::~TestDevice() {
   while (!stack.empty()) {
     const std::string dir = stack.back();
     stack.pop_back();
-    std::vector<HostEntry> entries;
-    ListDirectory(dir, &entries);
-    for (const HostEntry& e : entries) {
-      SetReadOnly(dir + "/" + e.name, false);
+    const Result<std::vector<HostEntry>> entries = ListDirectory(dir);
+    if (!entries.ok()) continue;
+    for (const HostEntry& e : *entries) {
+      (void)SetReadOnly(dir + "/" + e.name, false);
       if (e.directory) stack.push_back(dir + "/" + e.name);
     }
   }
-  RemoveTree(folder_);
+  (void)RemoveTree(folder_);
 }
 
 void TestDevice::Write(const std::string& relative, const std::string& data) const {
   const std::string path = folder_ + "/" + relative;
   const size_t slash = path.find_last_of('/');
-  if (!MakeDirectories(path.substr(0, slash)) || !WriteFileAtomically(path, data)) {
-    Die("cannot write " + path);
-  }
+  Status s = MakeDirectories(path.substr(0, slash));
+  if (s.ok()) s = WriteFileAtomically(path, data);
+  if (!s.ok()) Die(s.message());
 }
 
 std::string TestDevice::Read(const std::string& relative) const {
-  std::string data;
-  ReadWholeFile(folder_ + "/" + relative, &data);
-  return data;
+  Result<std::string> data = ReadWholeFile(folder_ + "/" + relative);
+  return data.ok() ? std::move(*data) : std::string();
 }
 
 std::string TestDevice::Log() const { return Read("device.log"); }

@@ -53,7 +53,7 @@ std::unique_ptr<WindowRegistration> RegisterTopLevelWindow(Device& device,
                                                            std::u16string_view class_name,
                                                            std::u16string_view title) {
   const std::string folder = WindowFolder(device);
-  if (!MakeDirectories(folder)) return nullptr;
+  if (!MakeDirectories(folder).ok()) return nullptr;
   char name[64];
   std::snprintf(name, sizeof name, "%010d-%06d", static_cast<int>(getpid()), ++g_sequence);
   const std::string path = folder + "/" + name + ".window";
@@ -85,9 +85,9 @@ std::unique_ptr<WindowRegistration> RegisterTopLevelWindow(Device& device,
 
 bool FindTopLevelWindow(Device& device, std::u16string_view class_name, TopLevelWindow* found) {
   const std::string folder = WindowFolder(device);
-  std::vector<HostEntry> entries;
-  if (!ListDirectory(folder, &entries)) return false;
-  for (const HostEntry& e : entries) {
+  const Result<std::vector<HostEntry>> entries = ListDirectory(folder);
+  if (!entries.ok()) return false;
+  for (const HostEntry& e : *entries) {
     if (e.name.size() < 8 || e.name.substr(e.name.size() - 7) != ".window") continue;
     const std::string path = folder + "/" + e.name;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

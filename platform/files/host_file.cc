@@ -17,9 +17,9 @@
 namespace platform {
 namespace {
 
-bool Report(int* error, bool ok) {
-  if (error) *error = ok ? 0 : errno;
-  return ok;
+// The failure errno names, as "cannot VERB PATH: reason".
+Status Failure(const std::string& what, const std::string& path, int error = errno) {
+  return Status::FromErrno(error, what + " " + path, path);
 }
 
 HostEntry EntryFrom(const std::string& name, const struct stat& st) {
@@ -37,13 +37,14 @@ HostEntry EntryFrom(const std::string& name, const struct stat& st) {
 HostFile::~HostFile() { Close(); }
 
 HostFile::HostFile(HostFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), error_(other.error_) {}
+    : fd_(std::exchange(other.fd_, -1)), error_(other.error_), path_(std::move(other.path_)) {}
 
 HostFile& HostFile::operator=(HostFile&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = std::exchange(other.fd_, -1);
     error_ = other.error_;
+    path_ = std::move(other.path_);
   }
   return *this;
 }
@@ -53,8 +54,14 @@ int HostFile::Fail() {
   return -1;
 }
 
-bool HostFile::Open(const std::string& path, Access access, Disposition disposition) {
+Status HostFile::Failed(const char* what) {
+  error_ = errno;
+  return Failure(what, path_, error_);
+}
+
+Status HostFile::Open(const std::string& path, Access access, Disposition disposition) {
   Close();
+  path_ = path;
   int flags = O_CLOEXEC | (access == Access::kRead ? O_RDONLY : O_RDWR);
   switch (disposition) {
     case Disposition::kOpenExisting:
@@ -72,19 +79,16 @@ bool HostFile::Open(const std::string& path, Access access, Disposition disposit
   do {
     fd_ = ::open(path.c_str(), flags, 0666);
   } while (fd_ < 0 && errno == EINTR);
-  if (fd_ < 0) {
-    error_ = errno;
-    return false;
-  }
+  if (fd_ < 0) return Failed("cannot open");
   struct stat st;
   if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd_);
     fd_ = -1;
-    error_ = EISDIR;
-    return false;
+    errno = EISDIR;
+    return Failed("cannot open");
   }
   error_ = 0;
-  return true;
+  return Status();
 }
 
 void HostFile::Close() {
@@ -148,9 +152,9 @@ int64_t HostFile::WriteAt(const void* buffer, size_t count, int64_t offset) {
   return static_cast<int64_t>(done);
 }
 
-bool HostFile::Seek(int64_t position) {
-  if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) return Fail(), false;
-  return true;
+Status HostFile::Seek(int64_t position) {
+  if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) return Failed("cannot seek in");
+  return Status();
 }
 
 int64_t HostFile::Tell() {
@@ -164,50 +168,48 @@ int64_t HostFile::Size() {
   return st.st_size;
 }
 
-bool HostFile::Truncate(int64_t size) {
-  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return Fail(), false;
-  return true;
+Status HostFile::Truncate(int64_t size) {
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return Failed("cannot truncate");
+  return Status();
 }
 
-bool HostFile::TryLock(Lock lock) {
+Status HostFile::TryLock(Lock lock) {
   const int op =
       lock == Lock::kNone ? LOCK_UN : (lock == Lock::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
   int rc;
   do {
     rc = ::flock(fd_, op);
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0) return Fail(), false;
-  return true;
+  if (rc != 0) return Failed("cannot lock");
+  return Status();
 }
 
-bool HostFile::Sync() {
-  if (::fsync(fd_) != 0) return Fail(), false;
-  return true;
+Status HostFile::Sync() {
+  if (::fsync(fd_) != 0) return Failed("cannot sync");
+  return Status();
 }
 
-bool ListDirectory(const std::string& path, std::vector<HostEntry>* entries, int* error) {
-  entries->clear();
+Result<std::vector<HostEntry>> ListDirectory(const std::string& path) {
+  std::vector<HostEntry> entries;
   DIR* dir = opendir(path.c_str());
-  if (dir == nullptr) return Report(error, false);
+  if (dir == nullptr) return Failure("cannot list", path);
   while (dirent* d = readdir(dir)) {
     if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
     struct stat st;
     if (fstatat(dirfd(dir), d->d_name, &st, 0) != 0) continue;  // vanished meanwhile
-    entries->push_back(EntryFrom(d->d_name, st));
+    entries.push_back(EntryFrom(d->d_name, st));
   }
   closedir(dir);
-  std::sort(entries->begin(), entries->end(),
+  std::sort(entries.begin(), entries.end(),
             [](const HostEntry& a, const HostEntry& b) { return a.name < b.name; });
-  if (error) *error = 0;
-  return true;
+  return entries;
 }
 
-bool StatPath(const std::string& path, HostEntry* entry, int* error) {
+Result<HostEntry> StatPath(const std::string& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return Report(error, false);
+  if (::stat(path.c_str(), &st) != 0) return Failure("cannot examine", path);
   const size_t slash = path.find_last_of('/');
-  *entry = EntryFrom(slash == std::string::npos ? path : path.substr(slash + 1), st);
-  return Report(error, true);
+  return EntryFrom(slash == std::string::npos ? path : path.substr(slash + 1), st);
 }
 
 bool PathExists(const std::string& path) {
@@ -225,79 +227,105 @@ bool IsSymbolicLink(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-bool RemoveFile(const std::string& path, int* error) {
-  return Report(error, ::unlink(path.c_str()) == 0);
+Status RemoveFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return Failure("cannot remove", path);
+  return Status();
 }
 
-bool MakeDirectory(const std::string& path, int* error) {
-  return Report(error, ::mkdir(path.c_str(), 0777) == 0);
+Status MakeDirectory(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) != 0) return Failure("cannot create", path);
+  return Status();
 }
 
-bool MakeDirectories(const std::string& path, int* error) {
-  if (path.empty() || IsDirectory(path)) return Report(error, true);
+namespace {
+
+// 0 or the errno that stopped it.
+int MakeDirectoriesErrno(const std::string& path) {
+  if (path.empty() || IsDirectory(path)) return 0;
   const size_t slash = path.find_last_of('/');
-  if (slash != std::string::npos && slash > 0 && !MakeDirectories(path.substr(0, slash), error))
-    return false;
-  if (::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && IsDirectory(path)))
-    return Report(error, true);
-  return Report(error, false);
-}
-
-bool RemoveDirectory(const std::string& path, int* error) {
-  return Report(error, ::rmdir(path.c_str()) == 0);
-}
-
-bool RemoveTree(const std::string& path, int* error) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return Report(error, errno == ENOENT);
-  if (!S_ISDIR(st.st_mode)) return RemoveFile(path, error);
-  std::vector<HostEntry> entries;
-  if (!ListDirectory(path, &entries, error)) return false;
-  for (const HostEntry& e : entries) {
-    if (!RemoveTree(path + "/" + e.name, error)) return false;
+  if (slash != std::string::npos && slash > 0) {
+    if (const int error = MakeDirectoriesErrno(path.substr(0, slash)); error != 0) return error;
   }
-  return RemoveDirectory(path, error);
+  if (::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && IsDirectory(path))) return 0;
+  return errno;
 }
 
-bool RenamePath(const std::string& from, const std::string& to, int* error) {
-  return Report(error, ::rename(from.c_str(), to.c_str()) == 0);
+}  // namespace
+
+Status MakeDirectories(const std::string& path) {
+  if (const int error = MakeDirectoriesErrno(path); error != 0) {
+    return Failure("cannot create", path, error);
+  }
+  return Status();
 }
 
-bool SetReadOnly(const std::string& path, bool read_only, int* error) {
+Status RemoveDirectory(const std::string& path) {
+  if (::rmdir(path.c_str()) != 0) return Failure("cannot remove", path);
+  return Status();
+}
+
+Status RemoveTree(const std::string& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return Report(error, false);
+  if (::lstat(path.c_str(), &st) != 0) {
+    return errno == ENOENT ? Status() : Failure("cannot remove", path);
+  }
+  if (!S_ISDIR(st.st_mode)) return RemoveFile(path);
+  Result<std::vector<HostEntry>> entries = ListDirectory(path);
+  if (!entries.ok()) return entries.status();
+  for (const HostEntry& e : *entries) {
+    if (Status removed = RemoveTree(path + "/" + e.name); !removed.ok()) return removed;
+  }
+  return RemoveDirectory(path);
+}
+
+Status RenamePath(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    return Status::FromErrno(errno, "cannot rename " + from + " to " + to, to);
+  }
+  return Status();
+}
+
+Status SetReadOnly(const std::string& path, bool read_only) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return Failure("cannot change", path);
   mode_t mode = st.st_mode & 07777;
   mode = read_only ? (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
-  return Report(error, ::chmod(path.c_str(), mode) == 0);
+  if (::chmod(path.c_str(), mode) != 0) return Failure("cannot change", path);
+  return Status();
 }
 
-bool SyncFolderOf(const std::string& path, int* error) {
+Status SyncFolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   const std::string folder =
       slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Report(error, false);
-  bool ok = ::fsync(fd) == 0;
+  if (fd < 0) return Failure("cannot sync", folder);
+  const bool ok = ::fsync(fd) == 0;
   const int failure = errno;
   ::close(fd);
-  errno = failure;
-  return Report(error, ok);
+  if (!ok) return Failure("cannot sync", folder, failure);
+  return Status();
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& data, int* error) {
+Status WriteFileAtomically(const std::string& path, const std::string& data) {
   AtomicFileWriter writer;
-  const bool ok = writer.Open(path) && writer.Write(data) && writer.Commit();
-  if (error) *error = writer.error();
-  errno = writer.error();
-  return ok;
+  if (Status s = writer.Open(path); !s.ok()) return s;
+  if (Status s = writer.Write(data); !s.ok()) return s;
+  return writer.Commit();
 }
 
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 
-bool AtomicFileWriter::Fail(int failure) {
-  if (error_ == 0) error_ = failure != 0 ? failure : EIO;
+Status AtomicFileWriter::Fail(int failure, const std::string& what) {
+  if (status_.ok()) status_ = Failure(what, path_, failure != 0 ? failure : EIO);
   Discard();
-  return false;
+  return status_;
+}
+
+// A call after a failure repeats it; one without Open says so.
+Status AtomicFileWriter::Closed() const {
+  if (!status_.ok()) return status_;
+  return Status(StatusCode::kInvalidArgument, "cannot write " + path_ + ": not open", path_);
 }
 
 void AtomicFileWriter::Discard() {
@@ -307,9 +335,9 @@ void AtomicFileWriter::Discard() {
   ::unlink(temp_.c_str());
 }
 
-bool AtomicFileWriter::Open(const std::string& path) {
+Status AtomicFileWriter::Open(const std::string& path) {
   Discard();
-  error_ = 0;
+  status_ = Status();
   path_ = path;
   // A file that is there keeps its permissions; a new one gets what the
   // process's mask leaves of read and write for everyone, as any new file.
@@ -323,66 +351,64 @@ bool AtomicFileWriter::Open(const std::string& path) {
                   counter.fetch_add(1));
     temp_ = path + suffix;
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0 && (errno != EEXIST || attempt == 16)) return Fail(errno);
+    if (fd_ < 0 && (errno != EEXIST || attempt == 16)) return Fail(errno, "cannot write");
   }
-  return true;
+  return Status();
 }
 
-bool AtomicFileWriter::Write(const void* data, size_t count) {
-  if (fd_ < 0) return false;
+Status AtomicFileWriter::Write(const void* data, size_t count) {
+  if (fd_ < 0) return Closed();
   const auto* bytes = static_cast<const char*>(data);
   for (size_t done = 0; done < count;) {
     const ssize_t n = ::write(fd_, bytes + done, count - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Fail(errno);
+    if (n <= 0) return Fail(n < 0 ? errno : ENOSPC, "cannot write");
     done += static_cast<size_t>(n);
   }
-  return true;
+  return Status();
 }
 
-bool AtomicFileWriter::Commit() {
-  if (fd_ < 0) return false;
-  if ((existed_ && ::fchmod(fd_, mode_) != 0) || ::fsync(fd_) != 0) return Fail(errno);
+Status AtomicFileWriter::Commit() {
+  if (fd_ < 0) return Closed();
+  if ((existed_ && ::fchmod(fd_, mode_) != 0) || ::fsync(fd_) != 0) {
+    return Fail(errno, "cannot write");
+  }
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 || ::rename(temp_.c_str(), path_.c_str()) != 0) {
     const int failure = errno;
     ::unlink(temp_.c_str());
-    return Fail(failure);
+    return Fail(failure, "cannot write");
   }
   // The rename lasts only once the folder that holds the name is on disk.
-  int failure = 0;
-  if (!SyncFolderOf(path_, &failure)) return Fail(failure);
-  return true;
+  if (Status synced = SyncFolderOf(path_); !synced.ok()) {
+    if (status_.ok()) status_ = synced;
+    return status_;
+  }
+  return Status();
 }
 
-bool ReadWholeFile(const std::string& path, std::string* data, int* error) {
+Result<std::string> ReadWholeFile(const std::string& path) {
   HostFile file;
-  if (!file.Open(path, Access::kRead, Disposition::kOpenExisting)) {
-    if (error) *error = file.error();
-    return false;
+  if (!file.Open(path, Access::kRead, Disposition::kOpenExisting).ok()) {
+    return Failure("cannot read", path, file.error());
   }
-  data->clear();
+  std::string data;
   char buffer[65536];
   for (;;) {
     const int64_t n = file.Read(buffer, sizeof buffer);
-    if (n < 0) {
-      if (error) *error = file.error();
-      return false;
-    }
+    if (n < 0) return Failure("cannot read", path, file.error());
     if (n == 0) break;
-    data->append(buffer, static_cast<size_t>(n));
+    data.append(buffer, static_cast<size_t>(n));
   }
-  if (error) *error = 0;
-  return true;
+  return data;
 }
 
-bool MakeUniqueTempDirectory(const std::string& prefix, std::string* path, int* error) {
+Result<std::string> MakeUniqueTempDirectory(const std::string& prefix) {
   const char* base = getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return Report(error, false);
-  *path = pattern;
-  return Report(error, true);
+  if (mkdtemp(pattern.data()) == nullptr) return Failure("cannot create", pattern);
+  return pattern;
 }
 
 std::string ProgramPath() {

@@ -41,12 +41,12 @@ class HostOpenedFile final : public File {
     return n;
   }
   bool SetSize(int64_t size) override {
-    if (size >= 0 && file_.Truncate(size)) return true;
+    if (size >= 0 && file_.Truncate(size).ok()) return true;
     Failed(size < 0 ? EINVAL : file_.error());
     return false;
   }
   bool Sync() override {
-    if (file_.Sync()) return true;
+    if (file_.Sync().ok()) return true;
     Failed(file_.error());
     return false;
   }
@@ -124,6 +124,12 @@ FsStatus ErrnoStatus(int error, const std::string& host_path) {
   return error == ENOENT ? MissingStatus(host_path) : StatusFromErrno(error);
 }
 
+// The same for a failed host call.
+FsStatus HostStatus(const Status& failure, const std::string& host_path) {
+  return failure.code() == StatusCode::kNotFound ? MissingStatus(host_path)
+                                                 : FsStatusOfHost(failure);
+}
+
 uint32_t HostAttributes(const HostEntry& entry) {
   if (entry.directory) return kAttributeDirectory | (entry.read_only ? kAttributeReadOnly : 0);
   return entry.read_only ? kAttributeReadOnly : kAttributeNormal;
@@ -144,14 +150,13 @@ class HostFs final : public FileSystem {
     FsStatus status;
     if (!ToHost(path, &host, &status)) return status;
     const bool link = IsSymbolicLink(host);
-    HostEntry entry;
-    int error = 0;
-    if (!StatPath(host, &entry, &error)) {
-      if (!link) return ErrnoStatus(error, host);
+    const Result<HostEntry> entry = StatPath(host);
+    if (!entry.ok()) {
+      if (!link) return HostStatus(entry.status(), host);
       *attributes = kAttributeLink | kAttributeNormal;  // leads nowhere
       return FsStatus::kOk;
     }
-    *attributes = HostAttributes(entry) | (link ? kAttributeLink : 0);
+    *attributes = HostAttributes(*entry) | (link ? kAttributeLink : 0);
     return FsStatus::kOk;
   }
 
@@ -165,9 +170,10 @@ class HostFs final : public FileSystem {
         slash == std::string::npos ? "." : (slash == 0 ? "/" : host.substr(0, slash));
     const std::u16string wanted =
         Utf8ToUtf16(slash == std::string::npos ? host : host.substr(slash + 1));
-    std::vector<HostEntry> listing;
-    if (!IsDirectory(folder) || !ListDirectory(folder, &listing)) return FsStatus::kPathNotFound;
-    for (const HostEntry& e : listing) {
+    if (!IsDirectory(folder)) return FsStatus::kPathNotFound;
+    const Result<std::vector<HostEntry>> listing = ListDirectory(folder);
+    if (!listing.ok()) return FsStatus::kPathNotFound;
+    for (const HostEntry& e : *listing) {
       std::u16string name = Utf8ToUtf16(e.name);
       if (!MatchWildcard(wanted, name)) continue;
       entries->push_back({std::move(name), HostAttributes(e), e.size});
@@ -179,30 +185,29 @@ class HostFs final : public FileSystem {
     std::string host;
     FsStatus status;
     if (!ToHost(path, &host, &status)) return status;
-    HostEntry entry;
-    int error = 0;
-    if (!StatPath(host, &entry, &error)) return ErrnoStatus(error, host);
-    if (entry.directory || entry.read_only) return FsStatus::kAccessDenied;
+    const Result<HostEntry> entry = StatPath(host);
+    if (!entry.ok()) return HostStatus(entry.status(), host);
+    if (entry->directory || entry->read_only) return FsStatus::kAccessDenied;
     if (const FsStatus s = CheckNotInUse(host); s != FsStatus::kOk) return s;
-    return RemoveFile(host, &error) ? FsStatus::kOk : ErrnoStatus(error, host);
+    const Status removed = RemoveFile(host);
+    return removed.ok() ? FsStatus::kOk : HostStatus(removed, host);
   }
 
   FsStatus CreateDirectory(std::u16string_view path) override {
     std::string host;
     FsStatus status;
     if (!ToHost(path, &host, &status)) return status;
-    int error = 0;
-    if (MakeDirectory(host, &error)) return FsStatus::kOk;
-    return error == ENOENT ? FsStatus::kPathNotFound : StatusFromErrno(error);
+    const Status made = MakeDirectory(host);
+    if (made.ok()) return FsStatus::kOk;
+    return made.code() == StatusCode::kNotFound ? FsStatus::kPathNotFound : FsStatusOfHost(made);
   }
 
   FsStatus RemoveDirectory(std::u16string_view path) override {
     std::string host;
     FsStatus status;
     if (!ToHost(path, &host, &status)) return status;
-    int error = 0;
-    if (platform::RemoveDirectory(host, &error)) return FsStatus::kOk;
-    return ErrnoStatus(error, host);
+    const Status removed = platform::RemoveDirectory(host);
+    return removed.ok() ? FsStatus::kOk : HostStatus(removed, host);
   }
 
   FsStatus MoveFile(std::u16string_view from, std::u16string_view to) override {
@@ -213,8 +218,8 @@ class HostFs final : public FileSystem {
     if (::lstat(a.c_str(), &st) != 0) return ErrnoStatus(errno, a);
     if (::lstat(b.c_str(), &st) == 0) return FsStatus::kAlreadyExists;
     if (const FsStatus s = CheckNotInUse(a); s != FsStatus::kOk) return s;
-    int error = 0;
-    return RenamePath(a, b, &error) ? FsStatus::kOk : ErrnoStatus(error, b);
+    const Status renamed = RenamePath(a, b);
+    return renamed.ok() ? FsStatus::kOk : HostStatus(renamed, b);
   }
 
   FsStatus ReplaceFile(std::u16string_view from, std::u16string_view to) override {
@@ -348,21 +353,22 @@ FsStatus ReplaceHostFile(const std::string& from, const std::string& to) {
   // go on with the content they opened (a holder that keeps others out may
   // so replace its own file in one step).
   if (const FsStatus s = CheckNotInUse(from); s != FsStatus::kOk) return s;
-  int error = 0;
-  if (RenamePath(from, to, &error)) return FsStatus::kOk;
-  if (error != EXDEV) return ErrnoStatus(error, to);
+  const Status renamed = RenamePath(from, to);
+  if (renamed.ok()) return FsStatus::kOk;
+  if (renamed.code() != StatusCode::kUnsupported) return HostStatus(renamed, to);
   // Between a card and the internal store no rename reaches: copy beside the
   // target, rename that over it, then delete the source.
   const std::string beside = to + ".move";
   if (const FsStatus s = CopyHostFile(from, beside, false); s != FsStatus::kOk) {
-    RemoveFile(beside);
+    (void)RemoveFile(beside);
     return s;
   }
-  if (!RenamePath(beside, to, &error)) {
-    RemoveFile(beside);
-    return ErrnoStatus(error, to);
+  if (const Status moved = RenamePath(beside, to); !moved.ok()) {
+    (void)RemoveFile(beside);
+    return HostStatus(moved, to);
   }
-  return RemoveFile(from, &error) ? FsStatus::kOk : StatusFromErrno(error);
+  const Status removed = RemoveFile(from);
+  return removed.ok() ? FsStatus::kOk : FsStatusOfHost(removed);
 }
 
 const char* FsStatusText(FsStatus status) {
@@ -387,6 +393,12 @@ const char* FsStatusText(FsStatus status) {
       return "input/output error";
   }
   return "unknown status";
+}
+
+FsStatus FsStatusOfHost(const Status& failure) {
+  // A name the host cannot use (EINVAL) is a path that leads nowhere.
+  if (failure.code() == StatusCode::kInvalidArgument) return FsStatus::kPathNotFound;
+  return FsStatusFromCode(failure.code());
 }
 
 FsStatus StatusFromErrno(int error) {
@@ -448,15 +460,15 @@ FileSystem& HostFileSystem() {
 
 Result<std::unique_ptr<File>> OpenHostFile(const std::string& host_path,
                                            const OpenOptions& options) {
-  HostEntry entry;
-  if (options.write && StatPath(host_path, &entry) && (entry.directory || entry.read_only)) {
+  if (const Result<HostEntry> entry = StatPath(host_path);
+      options.write && entry.ok() && (entry->directory || entry->read_only)) {
     return OpenFailed(FsStatus::kAccessDenied, host_path);
   }
   // Truncation waits for the writer lock, so a refused writer destroys nothing.
   const bool truncate = options.disposition == Disposition::kCreateAlways;
   const Disposition disposition = truncate ? Disposition::kOpenAlways : options.disposition;
   HostFile file;
-  if (!file.Open(host_path, options.write ? Access::kReadWrite : Access::kRead, disposition)) {
+  if (!file.Open(host_path, options.write ? Access::kReadWrite : Access::kRead, disposition).ok()) {
     return OpenFailed(ErrnoStatus(file.error(), host_path), host_path);
   }
   if (!TakeSharingLocks(file.fd(), options.write)) {
@@ -467,15 +479,16 @@ Result<std::unique_ptr<File>> OpenHostFile(const std::string& host_path,
   if (options.keep_writers_out) {
     // Readers hold the file shared. A writer must be its only holder, then
     // holds it shared as well, so readers may come while no writer can.
-    const bool held = options.write ? file.TryLock(HostFile::Lock::kExclusive) &&
-                                          file.TryLock(HostFile::Lock::kShared)
-                                    : file.TryLock(HostFile::Lock::kShared);
+    const bool held = options.write ? file.TryLock(HostFile::Lock::kExclusive).ok() &&
+                                          file.TryLock(HostFile::Lock::kShared).ok()
+                                    : file.TryLock(HostFile::Lock::kShared).ok();
     if (!held) return OpenFailed(StatusFromErrno(file.error()), host_path);
   } else if (options.write && ::flock(file.fd(), LOCK_EX | LOCK_NB) != 0) {
     return OpenFailed(StatusFromErrno(errno), host_path);
   }
   if (options.write) {
-    if (truncate && !file.Truncate(0)) return OpenFailed(StatusFromErrno(file.error()), host_path);
+    if (truncate && !file.Truncate(0).ok())
+      return OpenFailed(StatusFromErrno(file.error()), host_path);
   }
   ::posix_fadvise(file.fd(), 0, 0, options.sequential ? POSIX_FADV_SEQUENTIAL : POSIX_FADV_RANDOM);
   return std::unique_ptr<File>(std::make_unique<HostOpenedFile>(std::move(file)));

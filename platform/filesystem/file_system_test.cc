@@ -16,12 +16,13 @@ namespace {
 class HostFileSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(MakeUniqueTempDirectory("fs-", &dir_));
+    dir_ = MakeUniqueTempDirectory("fs-").value_or("");
+    ASSERT_FALSE(dir_.empty());
     root_ = U16(dir_);
   }
   void TearDown() override {
-    SetReadOnly(dir_ + "/ro.txt", false);
-    RemoveTree(dir_);
+    (void)SetReadOnly(dir_ + "/ro.txt", false);
+    (void)RemoveTree(dir_);
   }
   std::u16string P(const char* tail) { return root_ + U16(tail); }
   // The file made (null on failure, with the reason as a test failure).
@@ -93,7 +94,7 @@ TEST_F(HostFileSystemTest, FindFiltersSortsAndTellsMissingFolders) {
 
 TEST_F(HostFileSystemTest, ReadOnlyFilesRefuseWritingAndDeletion) {
   ASSERT_TRUE(Create("/ro.txt"));
-  ASSERT_TRUE(SetReadOnly(dir_ + "/ro.txt", true));
+  ASSERT_TRUE(SetReadOnly(dir_ + "/ro.txt", true).ok());
   uint32_t attributes = 0;
   EXPECT_EQ(fs_.GetAttributes(P("/ro.txt"), &attributes), FsStatus::kOk);
   EXPECT_EQ(attributes, kAttributeReadOnly);
@@ -169,9 +170,7 @@ TEST_F(HostFileSystemTest, MoveRefusesAnExistingTargetAndCopyHonoursFailIfExists
   EXPECT_EQ(fs_.MoveFile(P("/a"), P("/b")), FsStatus::kAlreadyExists);
   EXPECT_EQ(fs_.CopyFile(P("/a"), P("/b"), true), FsStatus::kAlreadyExists);
   EXPECT_EQ(fs_.CopyFile(P("/a"), P("/b"), false), FsStatus::kOk);
-  std::string copied;
-  ASSERT_TRUE(ReadWholeFile(dir_ + "/b", &copied));
-  EXPECT_EQ(copied, "abc");
+  EXPECT_EQ(ReadWholeFile(dir_ + "/b").value_or("<missing>"), "abc");
   EXPECT_EQ(fs_.MoveFile(P("/a"), P("/c")), FsStatus::kOk);
   EXPECT_FALSE(PathExists(dir_ + "/a"));
 }
@@ -184,9 +183,7 @@ TEST_F(HostFileSystemTest, ReplaceSwapsInTheNewFileAndLeavesWhatALinkLeadsTo) {
   put("/new", "new");
   put("/old", "old");
   EXPECT_EQ(fs_.ReplaceFile(P("/new"), P("/old")), FsStatus::kOk);
-  std::string text;
-  ASSERT_TRUE(ReadWholeFile(dir_ + "/old", &text));
-  EXPECT_EQ(text, "new");
+  EXPECT_EQ(ReadWholeFile(dir_ + "/old").value_or("<missing>"), "new");
   EXPECT_FALSE(PathExists(dir_ + "/new"));
   EXPECT_EQ(fs_.ReplaceFile(P("/none"), P("/old")), FsStatus::kFileNotFound);
 
@@ -194,7 +191,7 @@ TEST_F(HostFileSystemTest, ReplaceSwapsInTheNewFileAndLeavesWhatALinkLeadsTo) {
   ASSERT_EQ(fs_.CreateDirectory(P("/folder")), FsStatus::kOk);
   EXPECT_EQ(fs_.ReplaceFile(P("/new"), P("/folder")), FsStatus::kAccessDenied);
   put("/ro.txt", "ro");
-  ASSERT_TRUE(SetReadOnly(dir_ + "/ro.txt", true));
+  ASSERT_TRUE(SetReadOnly(dir_ + "/ro.txt", true).ok());
   EXPECT_EQ(fs_.ReplaceFile(P("/new"), P("/ro.txt")), FsStatus::kAccessDenied);
 
   put("/target", "target");
@@ -204,8 +201,8 @@ TEST_F(HostFileSystemTest, ReplaceSwapsInTheNewFileAndLeavesWhatALinkLeadsTo) {
   EXPECT_EQ(attributes, kAttributeNormal | kAttributeLink);
   EXPECT_EQ(fs_.ReplaceFile(P("/new"), P("/link")), FsStatus::kOk);
   EXPECT_FALSE(IsSymbolicLink(dir_ + "/link"));
-  ASSERT_TRUE(ReadWholeFile(dir_ + "/target", &text));
-  EXPECT_EQ(text, "target") << "the link's target stays as it was";
+  EXPECT_EQ(ReadWholeFile(dir_ + "/target").value_or("<missing>"), "target")
+      << "the link's target stays as it was";
 }
 
 TEST_F(HostFileSystemTest, FaultyFileSystemFailsAfterACountAndWhenTheDiskFills) {

@@ -44,7 +44,7 @@ class WavFile {
  public:
   Status Create(const std::string& path, const WaveFormat& format) {
     path_ = path;
-    if (!file_.Open(path, Access::kReadWrite, Disposition::kCreateAlways)) {
+    if (!file_.Open(path, Access::kReadWrite, Disposition::kCreateAlways).ok()) {
       return Status(StatusCodeFromErrno(file_.error()),
                     path + ": cannot be created (" + std::strerror(file_.error()) + ")", path);
     }

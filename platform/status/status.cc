@@ -86,14 +86,19 @@ StatusCode StatusCodeFromErrno(int error) {
     case 0:
       return StatusCode::kOk;
     case ENOENT:
-    case ENOTDIR:
       return StatusCode::kNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return StatusCode::kPathNotFound;
     case EEXIST:
-    case ENOTEMPTY:
       return StatusCode::kAlreadyExists;
+    case ENOTEMPTY:
+      return StatusCode::kNotEmpty;
     case EACCES:
     case EPERM:
     case EROFS:
+    case EISDIR:  // a folder where a file is wanted
       return StatusCode::kAccessDenied;
     case EBUSY:
     case ETXTBSY:
@@ -106,14 +111,13 @@ StatusCode StatusCodeFromErrno(int error) {
     case ENOMEM:
       return StatusCode::kOutOfMemory;
     case EINVAL:
-    case ENAMETOOLONG:
-    case EISDIR:
       return StatusCode::kInvalidArgument;
     case ECANCELED:
     case EINTR:
       return StatusCode::kCancelled;
     case ENOSYS:
     case EOPNOTSUPP:
+    case EXDEV:  // a rename between file systems
       return StatusCode::kUnsupported;
     case ENODEV:
     case ENXIO:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -48,8 +49,15 @@ TEST(Status, FromErrnoMapsTheCodeAndKeepsTheSystemText) {
   Status s = Status::FromErrno(ENOSPC, "cannot write out.bin", "out.bin");
   EXPECT_EQ(s.code(), StatusCode::kNoSpace);
   EXPECT_EQ(s.message(), "cannot write out.bin: No space left on device");
-  EXPECT_EQ(StatusCodeFromErrno(ENOENT), StatusCode::kNotFound);
-  EXPECT_EQ(StatusCodeFromErrno(ETXTBSY), StatusCode::kBusy);
+  // Callers that told these errors apart by number still can by code.
+  const std::pair<int, StatusCode> kCases[] = {
+      {ENOENT, StatusCode::kNotFound},      {ENOTDIR, StatusCode::kPathNotFound},
+      {EEXIST, StatusCode::kAlreadyExists}, {ENOTEMPTY, StatusCode::kNotEmpty},
+      {EISDIR, StatusCode::kAccessDenied},  {EACCES, StatusCode::kAccessDenied},
+      {ETXTBSY, StatusCode::kBusy},         {EWOULDBLOCK, StatusCode::kBusy},
+      {EXDEV, StatusCode::kUnsupported},
+  };
+  for (const auto& [error, code] : kCases) EXPECT_EQ(StatusCodeFromErrno(error), code) << error;
 }
 
 TEST(Result, HoldsAValueOrTheReason) {

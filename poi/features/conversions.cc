@@ -42,10 +42,7 @@ platform::Status ConvertSaves(const std::string& source, const std::string& dest
     platform::Status closed = file->Close();
     if (!closed.ok()) return closed;
   }
-  int code = 0;
-  if (!platform::RemoveFile(source, &code))
-    return platform::Status::FromErrno(code, "cannot delete it", source);
-  return platform::Status();
+  return platform::RemoveFile(source);
 }
 
 platform::Result<std::string> ConvertUserPois(const std::string& source, const std::string& folder,
@@ -75,9 +72,7 @@ platform::Result<std::string> ConvertUserPois(const std::string& source, const s
   if (!read.ok()) return read;
   if (!closed.ok()) return closed;
   if (!built.ok()) return built;
-  int code = 0;
-  if (!platform::RemoveFile(source, &code))
-    return platform::Status::FromErrno(code, "cannot delete it", source);
+  if (platform::Status removed = platform::RemoveFile(source); !removed.ok()) return removed;
   return target;
 }
 

@@ -88,7 +88,7 @@ TEST_F(ConversionsTest, ConvertUserPoisRefusesWhatIsNotOneUserType) {
   Make("two.ppi", {1, 1}, {});
   Make("save.ppi", {0}, {});
   Make("user.ppi", {1}, {{{1, 1, "p", ""}}});
-  ASSERT_TRUE(platform::MakeDirectory(Path("Favourites")));
+  ASSERT_TRUE(platform::MakeDirectory(Path("Favourites")).ok());
   Make("Favourites/user.ppi", {1}, {});
   for (const char* name : {"two.ppi", "save.ppi", "user.ppi"}) {
     const std::string before = Bytes(Path(name));
@@ -98,14 +98,12 @@ TEST_F(ConversionsTest, ConvertUserPoisRefusesWhatIsNotOneUserType) {
     EXPECT_FALSE(moved.status().message().empty()) << name;
     EXPECT_EQ(Bytes(Path(name)), before) << name;
   }
-  std::vector<platform::HostEntry> entries;
-  platform::ListDirectory(Path("Favourites"), &entries);
-  EXPECT_EQ(entries.size(), 1u);
+  EXPECT_EQ(platform::ListDirectory(Path("Favourites")).value_or({}).size(), 1u);
 }
 
 TEST_F(ConversionsTest, ConvertUserPoisMovesTheTypeIntoTheFolder) {
   Make("user.ppi", {1}, {{{1, 1, "p", "c"}, {3, 4, "q", ""}}});
-  ASSERT_TRUE(platform::MakeDirectory(Path("Favourites")));
+  ASSERT_TRUE(platform::MakeDirectory(Path("Favourites")).ok());
   const std::string target = testing::ValueOf(
       ConvertUserPois(Path("user.ppi"), Path("Favourites/"), Solid(32, 0xFFFF), {2020, 1, 1}));
   ASSERT_EQ(target, Path("Favourites/user.ppi"));

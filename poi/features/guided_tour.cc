@@ -77,20 +77,27 @@ platform::Status ExtractDescription(const std::string& archive_path, const std::
   platform::Status extracted = archive->ExtractEntryTo(entry, output.get());
   output->Close();
   archive->Close();
-  int code = 0;
-  if (extracted.ok() && !platform::ReadWholeFile(path, xml, &code)) {
-    extracted = platform::Status::FromErrno(code, "cannot read the scratch file", path);
+  if (extracted.ok()) {
+    platform::Result<std::string> read = platform::ReadWholeFile(path);
+    if (read.ok()) {
+      *xml = std::move(*read);
+    } else {
+      extracted = read.status();
+    }
   }
-  platform::RemoveFile(path);
+  (void)platform::RemoveFile(path);
   return extracted;
 }
 
 // Removes the folder with everything in it when the scope ends.
 class ScratchFolder {
  public:
-  ScratchFolder() { made_ = platform::MakeUniqueTempDirectory("tarsel-tour-", &path_); }
+  ScratchFolder() {
+    path_ = platform::MakeUniqueTempDirectory("tarsel-tour-").value_or("");
+    made_ = !path_.empty();
+  }
   ~ScratchFolder() {
-    if (made_) platform::RemoveTree(path_);
+    if (made_) (void)platform::RemoveTree(path_);
   }
   bool made() const { return made_; }
   const std::string& path() const { return path_; }

@@ -37,7 +37,7 @@ class GuidedTourTest : public testing::TempFolderTest {
     saved_tmpdir_ = tmp ? tmp : "";
     had_tmpdir_ = tmp != nullptr;
     // Scratch folders go under a folder the test can watch.
-    ASSERT_TRUE(platform::MakeDirectory(Path("tmp")));
+    ASSERT_TRUE(platform::MakeDirectory(Path("tmp")).ok());
     setenv("TMPDIR", Path("tmp").c_str(), 1);
   }
   void TearDown() override {
@@ -57,11 +57,7 @@ class GuidedTourTest : public testing::TempFolderTest {
     std::fclose(f);
     return Path(name);
   }
-  bool ScratchLeft() const {
-    std::vector<platform::HostEntry> entries;
-    platform::ListDirectory(Path("tmp"), &entries);
-    return !entries.empty();
-  }
+  bool ScratchLeft() const { return !platform::ListDirectory(Path("tmp")).value_or({}).empty(); }
   struct Result {
     bool ok;
     platform::StatusCode code;

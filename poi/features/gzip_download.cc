@@ -29,7 +29,7 @@ class GzipReader {
   }
   // False when the file cannot be opened or zlib cannot start.
   bool Open(const std::string& path) {
-    if (!file_.Open(path, platform::Access::kRead, platform::Disposition::kOpenExisting))
+    if (!file_.Open(path, platform::Access::kRead, platform::Disposition::kOpenExisting).ok())
       return false;
     if (!Fill()) return false;
     direct_ = !StartsMember();
@@ -118,7 +118,8 @@ class GzipReader {
 std::string ReadHeader(const std::string& path) {
   platform::HostFile file;
   std::string bytes;
-  if (!file.Open(path, platform::Access::kRead, platform::Disposition::kOpenExisting)) return bytes;
+  if (!file.Open(path, platform::Access::kRead, platform::Disposition::kOpenExisting).ok())
+    return bytes;
   bytes.resize(12 + 65535 + kLongestHeaderName + 1);
   const int64_t n = file.ReadAt(bytes.data(), bytes.size(), 0);
   bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
@@ -161,8 +162,10 @@ bool DownloadNameFromHeader(const std::string& header, fw::CWideString* name) {
 int UnpackDownload(const fw::CWideString& folder, const fw::CWideString& file_name,
                    fw::CWideString* output_name) {
   const std::string input = HostPath(folder + file_name);
-  platform::HostEntry entry;
-  if (!platform::StatPath(input, &entry) || entry.directory) return kUnpackMissingInput;
+  if (const platform::Result<platform::HostEntry> entry = platform::StatPath(input);
+      !entry.ok() || entry->directory) {
+    return kUnpackMissingInput;
+  }
   if (output_name->IsEmpty() && !DownloadNameFromHeader(ReadHeader(input), output_name)) {
     return kUnpackDataError;
   }
@@ -174,7 +177,7 @@ int UnpackDownload(const fw::CWideString& folder, const fw::CWideString& file_na
   const std::string output_path = HostPath(folder + *output_name);
   if (output_path == input) return kUnpackCannotOpen;
   // A link planted at the output's name is replaced, never written through.
-  if (platform::IsSymbolicLink(output_path) && !platform::RemoveFile(output_path))
+  if (platform::IsSymbolicLink(output_path) && !platform::RemoveFile(output_path).ok())
     return kUnpackCannotOpen;
   fw::CRef<CHostFileStream> output = CHostFileStream::Create(output_path);
   if (!output) return kUnpackCannotOpen;

@@ -75,7 +75,7 @@ TEST_F(GzipDownloadTest, UnpacksUnderTheNameTheHeaderStores) {
     EXPECT_EQ(Unpack("d.gz", &output), 1) << c.what;
     EXPECT_EQ(fw::WideToUtf8(output), c.output) << c.what;
     EXPECT_EQ(Bytes(Path(c.output)), data) << c.what;
-    platform::RemoveFile(Path(c.output));
+    (void)platform::RemoveFile(Path(c.output));
   }
   // With FEXTRA (XLEN 4) the name starts at offset 16.
   EXPECT_EQ(cases[2].gz.substr(16, 9), std::string("data.bin\0", 9));
@@ -100,7 +100,7 @@ TEST_F(GzipDownloadTest, NamesFromTheHeaderStayInsideTheFolder) {
     EXPECT_EQ(Unpack("d.gz", &output), 1) << c.stored;
     EXPECT_EQ(fw::WideToUtf8(output), c.output) << c.stored;
     EXPECT_EQ(Bytes(Path(c.output)), "payload") << c.stored;
-    platform::RemoveFile(Path(c.output));
+    (void)platform::RemoveFile(Path(c.output));
   }
   // A stored name that repeats the input's own would cut it short.
   const std::string self = "d.gz";
@@ -111,7 +111,7 @@ TEST_F(GzipDownloadTest, NamesFromTheHeaderStayInsideTheFolder) {
 }
 
 TEST_F(GzipDownloadTest, ALinkPlantedAtTheOutputNameIsReplacedNotWrittenThrough) {
-  ASSERT_TRUE(platform::MakeDirectory(Path("elsewhere")));
+  ASSERT_TRUE(platform::MakeDirectory(Path("elsewhere")).ok());
   Put(Path("elsewhere/precious.txt"), "precious");
   ASSERT_EQ(::symlink(Path("elsewhere/precious.txt").c_str(), Path("data.bin").c_str()), 0);
   const std::string name = "data.bin";

@@ -4,14 +4,15 @@ namespace poi {
 
 fw::CRef<CHostFileStream> CHostFileStream::OpenForReading(const std::string& path) {
   fw::CRef<CHostFileStream> stream(new CHostFileStream());
-  if (!stream->file_.Open(path, platform::Access::kRead, platform::Disposition::kOpenExisting))
+  if (!stream->file_.Open(path, platform::Access::kRead, platform::Disposition::kOpenExisting).ok())
     return nullptr;
   return stream;
 }
 
 fw::CRef<CHostFileStream> CHostFileStream::Create(const std::string& path) {
   fw::CRef<CHostFileStream> stream(new CHostFileStream());
-  if (!stream->file_.Open(path, platform::Access::kReadWrite, platform::Disposition::kCreateAlways))
+  if (!stream->file_.Open(path, platform::Access::kReadWrite, platform::Disposition::kCreateAlways)
+           .ok())
     return nullptr;
   return stream;
 }

@@ -18,7 +18,7 @@ class CHostFileStream final : public fw::CStream {
   int64_t Position() override { return position_; }
   int64_t Size() override { return file_.Size(); }
   void Seek(int64_t position) override { position_ = position < 0 ? 0 : position; }
-  void SetSize(int64_t size) override { file_.Truncate(size); }
+  void SetSize(int64_t size) override { (void)file_.Truncate(size); }  // the stream has no error
   // -1 on failure.
   int32_t Read(void* buffer, int32_t count) override;
   // The new position; unchanged on failure.

@@ -55,8 +55,7 @@ class PoiHandleTest : public testing::TempFolderTest {
     return file;
   }
   std::vector<std::string> Folder() const {
-    std::vector<platform::HostEntry> entries;
-    platform::ListDirectory(dir_, &entries);
+    const std::vector<platform::HostEntry> entries = platform::ListDirectory(dir_).value_or({});
     std::vector<std::string> names;
     for (const auto& e : entries) names.push_back(e.name);
     return names;

@@ -18,9 +18,9 @@ std::string Quote(const std::string& text) {
 }
 
 std::string TempFolder(const char* prefix) {
-  std::string folder;
-  if (!platform::MakeUniqueTempDirectory(prefix, &folder)) ADD_FAILURE() << "no temporary folder";
-  return folder;
+  platform::Result<std::string> folder = platform::MakeUniqueTempDirectory(prefix);
+  if (!folder.ok()) ADD_FAILURE() << folder.status().ToString();
+  return std::move(folder).value_or("");
 }
 
 int System(const std::string& command) {
@@ -32,8 +32,8 @@ int System(const std::string& command) {
 
 void ListFiles(const std::string& root, const std::string& relative,
                std::vector<std::string>* out) {
-  std::vector<platform::HostEntry> entries;
-  platform::ListDirectory(root + (relative.empty() ? "" : "/" + relative), &entries);
+  const std::vector<platform::HostEntry> entries =
+      platform::ListDirectory(root + (relative.empty() ? "" : "/" + relative)).value_or({});
   for (const platform::HostEntry& e : entries) {
     const std::string path = relative.empty() ? e.name : relative + "/" + e.name;
     if (e.directory) {
@@ -55,7 +55,7 @@ samplecard::Options DefaultCard() {
 KelbrinDevice::KelbrinDevice(const std::string& profile, samplecard::Options card)
     : folder_(TempFolder("kelbrin-")) {
   // cedev new wants an empty or missing folder.
-  platform::RemoveTree(folder_);
+  (void)platform::RemoveTree(folder_);
   if (System(Quote(KLB_BIN_DIR "/cedev") + " new " + Quote(folder_) + " --profile " +
              Quote(profile) + " >/dev/null") != 0) {
     ADD_FAILURE() << "cedev new failed";
@@ -74,7 +74,7 @@ KelbrinDevice::KelbrinDevice(const KelbrinDevice& other) : folder_(TempFolder("k
     ADD_FAILURE() << "cannot copy";
 }
 
-KelbrinDevice::~KelbrinDevice() { platform::RemoveTree(folder_); }
+KelbrinDevice::~KelbrinDevice() { (void)platform::RemoveTree(folder_); }
 
 int KelbrinDevice::Run(const std::string& switches, const std::string& environment,
                        int seconds) const {
@@ -84,9 +84,7 @@ int KelbrinDevice::Run(const std::string& switches, const std::string& environme
 }
 
 std::string KelbrinDevice::Read(const std::string& relative) const {
-  std::string data;
-  platform::ReadWholeFile(Host(relative), &data);
-  return data;
+  return platform::ReadWholeFile(Host(relative)).value_or("");
 }
 
 bool KelbrinDevice::Exists(const std::string& relative) const {
@@ -95,8 +93,8 @@ bool KelbrinDevice::Exists(const std::string& relative) const {
 
 void KelbrinDevice::Write(const std::string& relative, const std::string& data) const {
   const std::string path = Host(relative);
-  platform::MakeDirectories(path.substr(0, path.find_last_of('/')));
-  if (!platform::WriteFileAtomically(path, data)) ADD_FAILURE() << "cannot write " << path;
+  (void)platform::MakeDirectories(path.substr(0, path.find_last_of('/')));
+  if (!platform::WriteFileAtomically(path, data).ok()) ADD_FAILURE() << "cannot write " << path;
 }
 
 std::vector<std::string> KelbrinDevice::Files(const std::string& relative) const {
@@ -130,11 +128,9 @@ std::vector<std::pair<std::string, std::string>> UnpackWithZdb(const KelbrinDevi
   ListFiles(folder, "", &names);
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
-    std::string data;
-    platform::ReadWholeFile(folder + "/" + name, &data);
-    files.emplace_back(name, data);
+    files.emplace_back(name, platform::ReadWholeFile(folder + "/" + name).value_or(""));
   }
-  platform::RemoveTree(folder);
+  (void)platform::RemoveTree(folder);
   return files;
 }
 

@@ -218,7 +218,7 @@ TEST(Kelbrin, TheVersionSwitchEndsAtOnceWithItsCode) {
 TEST(Kelbrin, ResourcesThatDoNotLoadEndTheProgramWithOne) {
   KelbrinDevice device("unit-k3", DefaultCard());
   WritePoiFiles(device);
-  platform::RemoveFile(device.Host(std::string(kCard) + "Kelbrin/Kelbrin.rdb"));
+  (void)platform::RemoveFile(device.Host(std::string(kCard) + "Kelbrin/Kelbrin.rdb"));
   EXPECT_EQ(device.Run("/INSTALL"), 1);
   EXPECT_TRUE(device.Exists("root/DiskOnChip/OrvNav_POIs/PPOIS.PPI"));
   EXPECT_FALSE(device.Exists(std::string(kProgramFolder) + "PREFS.BIN"));

@@ -64,7 +64,7 @@ std::string Quote(const std::string& text) { return "'" + text + "'"; }
 RunResult RunWizard(const KelbrinDevice& device, const Script& script, int seconds = 90) {
   RunResult run;
   run.shots = device.Host("shots");
-  platform::MakeDirectories(run.shots);
+  (void)platform::MakeDirectories(run.shots);
   device.Write("script.txt", script.Text());
   const std::string command =
       "timeout -k 5 " + std::to_string(seconds) +

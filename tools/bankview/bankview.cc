@@ -23,12 +23,12 @@ bool LoadBank(const std::string& path, Context& context, std::vector<uint32_t>* 
     Fail(context, input.status());
     return false;
   }
-  std::string bytes;
-  int error = 0;
-  if (!platform::ReadWholeFile((*input)->path(), &bytes, &error)) {
-    Fail(context, "cannot read " + (*input)->name() + ": " + platform::ErrorText(error));
+  platform::Result<std::string> read = platform::ReadWholeFile((*input)->path());
+  if (!read.ok()) {
+    Fail(context, read.status());
     return false;
   }
+  const std::string& bytes = *read;
   words->assign((bytes.size() + 3) / 4, 0);
   std::memcpy(words->data(), bytes.data(), bytes.size());
   const auto* data = reinterpret_cast<const uint8_t*>(words->data());
@@ -83,9 +83,8 @@ int Run(const cli::Arguments& args, Context& context) {
       return Fail(context, inputs.front() + ": item " + std::to_string(i) + " is not a font");
     }
   }
-  int error = 0;
-  if (!platform::MakeDirectories(folder, &error)) {
-    return Fail(context, "cannot create " + folder + ": " + platform::ErrorText(error));
+  if (const platform::Status made = platform::MakeDirectories(folder); !made.ok()) {
+    return Fail(context, made);
   }
   const fw::CBitmapFont label(fonts.Item(0));
   const bool force = args.Has("--force");

@@ -42,12 +42,11 @@ int New(const Arguments& args, Context& context) {
   const std::string profile = args.Value("--profile", "unit-k3");
   std::string ini;
   ProfileText(profile, &ini);  // the parser let only known names through
-  platform::HostEntry facts;
-  if (platform::StatPath(dir, &facts) && !facts.directory)
+  if (const platform::Result<platform::HostEntry> facts = platform::StatPath(dir);
+      facts.ok() && !facts->directory)
     return Fail(context, dir + " is a file, not a folder");
   if (platform::PathExists(dir + "/device.ini")) return Fail(context, dir + " is a device already");
-  std::vector<platform::HostEntry> existing;
-  if (platform::ListDirectory(dir, &existing) && !existing.empty()) {
+  if (const auto existing = platform::ListDirectory(dir); existing.ok() && !existing->empty()) {
     return Fail(context, dir + " is not empty; a new device needs an empty or new folder");
   }
   const bool navigation = profile != "bare";
@@ -58,10 +57,9 @@ int New(const Arguments& args, Context& context) {
       folders.emplace_back(f);
     }
   }
-  int error = 0;
   for (const std::string& f : folders) {
-    if (!platform::MakeDirectories(dir + "/" + f, &error)) {
-      return Fail(context, "cannot create " + dir + "/" + f + ": " + platform::ErrorText(error));
+    if (const platform::Status made = platform::MakeDirectories(dir + "/" + f); !made.ok()) {
+      return Fail(context, made.message());
     }
   }
   // Program files the table maps must exist on the device to start.
@@ -74,8 +72,9 @@ int New(const Arguments& args, Context& context) {
   }
   files.push_back({"device.ini", ini});  // last: a folder is a device only when complete
   for (const auto& [name, text] : files) {
-    if (!platform::WriteFileAtomically(dir + "/" + name, text, &error)) {
-      return Fail(context, "cannot write " + dir + "/" + name + ": " + platform::ErrorText(error));
+    if (const platform::Status wrote = platform::WriteFileAtomically(dir + "/" + name, text);
+        !wrote.ok()) {
+      return Fail(context, wrote.message());
     }
   }
   if (navigation) {
@@ -115,14 +114,12 @@ int Run(const Arguments& args, Context& context) {
 int Log(const Arguments& args, Context& context) {
   auto device = OpenDevice(args.positional[0], context);
   if (!device) return cli::kFailed;
-  std::string text;
-  int error = 0;
-  if (!platform::ReadWholeFile(device->folder() + "/device.log", &text, &error) &&
-      error != ENOENT) {
-    return Fail(context,
-                "cannot read " + device->folder() + "/device.log: " + platform::ErrorText(error));
+  const platform::Result<std::string> text =
+      platform::ReadWholeFile(device->folder() + "/device.log");
+  if (!text.ok() && text.status().code() != platform::StatusCode::kNotFound) {
+    return Fail(context, text.status().message());
   }
-  context.out << text;
+  if (text.ok()) context.out << *text;
   return cli::kDone;
 }
 
@@ -150,13 +147,10 @@ int Card(const Arguments& args, Context& context) {
     return Fail(context, "\"" + name + "\" cannot name a card");
   }
   const std::string ini_path = device->folder() + "/device.ini";
-  std::string text;
-  int error = 0;
   platform::IniFile ini;
-  if (!platform::ReadWholeFile(ini_path, &text, &error)) {
-    return Fail(context, "cannot read " + ini_path + ": " + platform::ErrorText(error));
-  }
-  if (const platform::Status parsed = ini.Parse(text); !parsed.ok()) {
+  const platform::Result<std::string> text = platform::ReadWholeFile(ini_path);
+  if (!text.ok()) return Fail(context, text.status().message());
+  if (const platform::Status parsed = ini.Parse(*text); !parsed.ok()) {
     return Fail(context, ini_path + ": " + parsed.message());
   }
   if (!insert) {
@@ -171,14 +165,16 @@ int Card(const Arguments& args, Context& context) {
       folder = Absolute(args.positional[3]);
       if (folder.empty() || !platform::IsDirectory(folder))
         return Fail(context, args.positional[3] + " is not a folder");
-    } else if (!platform::MakeDirectories(device->folder() + "/" + folder, &error)) {
-      return Fail(context, "cannot create " + device->folder() + "/" + folder + ": " +
-                               platform::ErrorText(error));
+    } else if (const platform::Status made =
+                   platform::MakeDirectories(device->folder() + "/" + folder);
+               !made.ok()) {
+      return Fail(context, made.message());
     }
     ini.Set("cards", name, folder);
   }
-  if (!platform::WriteFileAtomically(ini_path, ini.Text(), &error)) {
-    return Fail(context, "cannot write " + ini_path + ": " + platform::ErrorText(error));
+  if (const platform::Status wrote = platform::WriteFileAtomically(ini_path, ini.Text());
+      !wrote.ok()) {
+    return Fail(context, wrote.message());
   }
   device->Log({"card", name, insert ? "inserted" : "ejected"});
   if (!context.quiet)

@@ -15,18 +15,17 @@ class CedevTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("CEDEV_BIN", KLB_BIN_DIR, 1);
-    ASSERT_TRUE(platform::MakeUniqueTempDirectory("cedev-", &dir_));
+    dir_ = platform::MakeUniqueTempDirectory("cedev-").value_or("");
+    ASSERT_FALSE(dir_.empty());
   }
-  void TearDown() override { platform::RemoveTree(dir_); }
+  void TearDown() override { (void)platform::RemoveTree(dir_); }
   int Cedev(std::vector<std::string> args) {
     out_.str("");
     err_.str("");
     return Main(args, out_, err_);
   }
   std::string Read(const std::string& relative) {
-    std::string text;
-    platform::ReadWholeFile(dir_ + "/" + relative, &text);
-    return text;
+    return platform::ReadWholeFile(dir_ + "/" + relative).value_or("");
   }
   std::string dir_;
   std::ostringstream out_, err_;
@@ -82,7 +81,7 @@ TEST_F(CedevTest, ReportsAFolderThatIsNotADevice) {
 }
 
 TEST_F(CedevTest, MistakesGetAPlainMessage) {
-  platform::WriteFileAtomically(dir_ + "/plain", "x");
+  (void)platform::WriteFileAtomically(dir_ + "/plain", "x");
   EXPECT_EQ(Cedev({"new", dir_ + "/plain"}), 1);
   EXPECT_EQ(err_.str(), "cedev: " + dir_ + "/plain is a file, not a folder\n");
 
@@ -101,7 +100,7 @@ TEST_F(CedevTest, MistakesGetAPlainMessage) {
   // A program the table maps to a binary that is not built.
   std::string ini = Read("dev/device.ini");
   ini.replace(ini.find("volctl.exe = @volctl"), 20, "volctl.exe = @no-such-binary");
-  ASSERT_TRUE(platform::WriteFileAtomically(dev + "/device.ini", ini));
+  ASSERT_TRUE(platform::WriteFileAtomically(dev + "/device.ini", ini).ok());
   EXPECT_EQ(Cedev({"run", dev, "\\Windows\\volctl.exe"}), 127);
   EXPECT_EQ(err_.str(), std::string("cedev: \\Windows\\volctl.exe runs as ") + KLB_BIN_DIR +
                             "/no-such-binary, which is not there (not built yet?)\n");
@@ -113,7 +112,8 @@ TEST_F(CedevTest, TheWordsAfterTheProgramArePassedOnAsTheyAre) {
   const std::string dev = dir_ + "/dev";
   ASSERT_EQ(Cedev({"new", "-q", dev, "--profile=bare"}), 0) << err_.str();
   EXPECT_EQ(out_.str(), "");
-  ASSERT_TRUE(platform::WriteFileAtomically(dev + "/root/Windows/x.exe", "not a host program"));
+  ASSERT_TRUE(
+      platform::WriteFileAtomically(dev + "/root/Windows/x.exe", "not a host program").ok());
   ASSERT_EQ(Cedev({"run", dev, "\\Windows\\x.exe", "--help", "/PATCH", "two words"}), 0)
       << err_.str();
   ASSERT_EQ(Cedev({"log", dev}), 0);
@@ -124,7 +124,7 @@ TEST_F(CedevTest, TheWordsAfterTheProgramArePassedOnAsTheyAre) {
 TEST_F(CedevTest, CardsComeAndGoAndRegistryPrints) {
   const std::string dev = dir_ + "/dev";
   ASSERT_EQ(Cedev({"new", dev, "--profile", "bare"}), 0);
-  ASSERT_TRUE(platform::MakeDirectory(dir_ + "/sd"));
+  ASSERT_TRUE(platform::MakeDirectory(dir_ + "/sd").ok());
   ASSERT_EQ(Cedev({"card", dev, "insert", "SD Card", dir_ + "/sd"}), 0) << err_.str();
   auto opened = platform::Device::Open(dev);
   ASSERT_TRUE(opened.ok()) << opened.status().ToString();

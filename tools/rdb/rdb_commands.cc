@@ -44,19 +44,18 @@ bool ReadSource(const std::string& path, Context& context, formats::KeyValues* p
     Fail(context, path + ": neither a language file (.xml) nor a skin (.skn)");
     return false;
   }
-  platform::HostEntry facts;
-  int error = 0;
-  if (platform::StatPath(path, &facts, &error) && !facts.directory &&
-      static_cast<uint64_t>(facts.size) > kLargestSource) {
-    Fail(context, path + ": " + cli::Count(static_cast<uint64_t>(facts.size), "byte") +
+  if (const platform::Result<platform::HostEntry> facts = platform::StatPath(path);
+      facts.ok() && !facts->directory && static_cast<uint64_t>(facts->size) > kLargestSource) {
+    Fail(context, path + ": " + cli::Count(static_cast<uint64_t>(facts->size), "byte") +
                       ", too large for a language or skin file");
     return false;
   }
-  std::string bytes;
-  if (!platform::ReadWholeFile(path, &bytes, &error)) {
-    Fail(context, "cannot read " + path + ": " + cli::SystemError(error));
+  const platform::Result<std::string> read = platform::ReadWholeFile(path);
+  if (!read.ok()) {
+    Fail(context, read.status().message());
     return false;
   }
+  const std::string& bytes = *read;
   if (!language) {
     *pairs = SkinTable(bytes);
     return true;

@@ -47,9 +47,9 @@ std::string Text(const std::string& what) {
 }
 
 bool WriteFile(const std::string& path, const std::string& data, std::string* why) {
-  int error = 0;
-  if (platform::WriteFileAtomically(path, data, &error)) return true;
-  *why = "cannot write " + path + ": " + platform::ErrorText(error);
+  const platform::Status wrote = platform::WriteFileAtomically(path, data);
+  if (wrote.ok()) return true;
+  *why = wrote.message();
   return false;
 }
 
@@ -123,21 +123,21 @@ bool MakeSampleCard(const Options& o, std::string* why) {
   }
   const std::string kelbrin = o.out + "/Kelbrin";
   const std::string nuvexa = o.out + "/Nuvexa";
-  int error = 0;
   for (const std::string& folder : {kelbrin, nuvexa}) {
-    if (!platform::MakeDirectories(folder, &error)) {
-      *why = "cannot make " + folder + ": " + platform::ErrorText(error);
+    if (const platform::Status made = platform::MakeDirectories(folder); !made.ok()) {
+      *why = made.message();
       return false;
     }
   }
 
   // The installer.
-  std::string rdb;
   const std::string rdb_path = o.rdb.empty() ? DefaultRdb(o.screen) : o.rdb;
-  if (!platform::ReadWholeFile(rdb_path, &rdb, &error)) {
-    *why = "cannot read " + rdb_path + ": " + platform::ErrorText(error);
+  platform::Result<std::string> read = platform::ReadWholeFile(rdb_path);
+  if (!read.ok()) {
+    *why = read.status().message();
     return false;
   }
+  const std::string& rdb = *read;
   if (!WriteFile(kelbrin + "/Kelbrin.rdb", rdb, why) ||
       !WriteFile(kelbrin + "/Kelbrin.exe",
                  "Kelbrin: the installer, run as @kelbrin on the device\r\n", why) ||

@@ -76,9 +76,12 @@ class PlacedNames {
 // The text of an import's input: a file, or the standard input for "-".
 bool ReadInput(const std::string& input, Context& context, std::string* text) {
   if (input != "-") {
-    int code = 0;
-    if (platform::ReadWholeFile(input, text, &code)) return true;
-    cli::Fail(context, "cannot read " + input + ": " + platform::ErrorText(code));
+    platform::Result<std::string> read = platform::ReadWholeFile(input);
+    if (read.ok()) {
+      *text = std::move(*read);
+      return true;
+    }
+    cli::Fail(context, read.status().message());
     return false;
   }
   text->assign(std::istreambuf_iterator<char>(context.in), std::istreambuf_iterator<char>());

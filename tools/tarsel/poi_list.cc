@@ -432,7 +432,7 @@ bool ParseCsv(std::string_view text, std::vector<ListedPoi>* pois, std::string* 
 
 bool ReadCsvFile(const std::string& path, const TakePoi& take, std::string* error) {
   platform::HostFile file;
-  if (!file.Open(path, platform::Access::kRead, platform::Disposition::kOpenExisting)) {
+  if (!file.Open(path, platform::Access::kRead, platform::Disposition::kOpenExisting).ok()) {
     *error = platform::ErrorText(file.error());
     return false;
   }

@@ -207,9 +207,8 @@ int Extract(const Arguments& args, Context& context) {
   }
   if (fs::exists(folder) && !fs::is_directory(folder))
     return Fail(context, folder + " is not a folder");
-  int error = 0;
-  if (!platform::MakeDirectories(folder, &error)) {
-    return Fail(context, "cannot create " + folder + ": " + cli::SystemError(error));
+  if (const platform::Status made = platform::MakeDirectories(folder); !made.ok()) {
+    return Fail(context, made.message());
   }
 
   cli::Progress progress(context, "extracting", total);

@@ -1,15 +1,19 @@
 // Host files and folders: a thin layer over the operating system.
 //
-// Paths are host paths in UTF-8. Every failure is reported as a result, with
-// the system's error number kept for a message (ErrorText). Nothing here
-// knows about emulated devices: the device layer resolves device paths to
-// host paths and then uses these calls.
+// Paths are host paths in UTF-8. Every failure is a Status whose message
+// says what failed on which path and the system's reason ("cannot read x:
+// No such file or directory"), its code the kind of failure (a missing file,
+// a missing folder on the way, a folder not empty...). Nothing here knows
+// about emulated devices: the device layer resolves device paths to host
+// paths and then uses these calls.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/status.h"
 
 namespace platform {
 
@@ -23,6 +27,9 @@ enum class Disposition {
 };
 
 // An open host file. Movable, closes on destruction. Not thread-safe.
+// Opening, seeking, locking and syncing report a Status; the reads and
+// writes, called in loops, return counts and leave the system's error number
+// in error() so that they never allocate.
 class HostFile {
  public:
   HostFile() = default;
@@ -32,8 +39,8 @@ class HostFile {
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
 
-  // Returns true iff the file is open; otherwise error() says why.
-  bool Open(const std::string& path, Access access, Disposition disposition);
+  // "cannot open PATH: ..." when it fails (error() keeps the number too).
+  Status Open(const std::string& path, Access access, Disposition disposition);
   bool IsOpen() const { return fd_ >= 0; }
   void Close();
 
@@ -43,25 +50,28 @@ class HostFile {
   int64_t ReadAt(void* buffer, size_t count, int64_t offset);
   int64_t WriteAt(const void* buffer, size_t count, int64_t offset);
 
-  bool Seek(int64_t position);
-  int64_t Tell();
-  int64_t Size();
-  bool Truncate(int64_t size);
-  bool Sync();
+  Status Seek(int64_t position);
+  int64_t Tell();  // -1 on failure
+  int64_t Size();  // -1 on failure
+  Status Truncate(int64_t size);
+  Status Sync();
 
   // Advisory whole-file lock held by this open file (not by the process):
-  // many shared holders or one exclusive holder. Never waits; returns false
-  // when another holder is in the way. kNone releases.
+  // many shared holders or one exclusive holder. Never waits; kBusy when
+  // another holder is in the way. kNone releases.
   enum class Lock { kNone, kShared, kExclusive };
-  bool TryLock(Lock lock);
+  Status TryLock(Lock lock);
 
+  // The system error number of the last failure.
   int error() const { return error_; }
   int fd() const { return fd_; }
 
  private:
   int Fail();
+  Status Failed(const char* what);
   int fd_ = -1;
   int error_ = 0;
+  std::string path_;  // for messages
 };
 
 struct HostEntry {
@@ -73,40 +83,42 @@ struct HostEntry {
 };
 
 // The entries of a folder sorted by name, without "." and "..".
-bool ListDirectory(const std::string& path, std::vector<HostEntry>* entries, int* error = nullptr);
-// Facts about one path (its name is the last component). False when missing.
-bool StatPath(const std::string& path, HostEntry* entry, int* error = nullptr);
+Result<std::vector<HostEntry>> ListDirectory(const std::string& path);
+// Facts about one path (its name is the last component); kNotFound when
+// missing, kPathNotFound when a folder on the way is missing or a file.
+Result<HostEntry> StatPath(const std::string& path);
 bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);
 // True iff the last component of `path` is a symbolic link (dangling or not).
 bool IsSymbolicLink(const std::string& path);
 
-bool RemoveFile(const std::string& path, int* error = nullptr);
-bool MakeDirectory(const std::string& path, int* error = nullptr);
-// Creates missing parents too.
-bool MakeDirectories(const std::string& path, int* error = nullptr);
-bool RemoveDirectory(const std::string& path, int* error = nullptr);
+Status RemoveFile(const std::string& path);
+Status MakeDirectory(const std::string& path);
+// Creates missing parents too; a failure names `path`.
+Status MakeDirectories(const std::string& path);
+// kNotEmpty while the folder holds entries.
+Status RemoveDirectory(const std::string& path);
 // Removes a folder and everything below it; a missing path is not an error.
-bool RemoveTree(const std::string& path, int* error = nullptr);
+Status RemoveTree(const std::string& path);
 // Replaces `to` atomically when it exists.
-bool RenamePath(const std::string& from, const std::string& to, int* error = nullptr);
-bool SetReadOnly(const std::string& path, bool read_only, int* error = nullptr);
+Status RenamePath(const std::string& from, const std::string& to);
+Status SetReadOnly(const std::string& path, bool read_only);
 
 // Writes `data` to `path` through a new file beside it, synced and renamed
 // over it, then syncs the folder: readers see the old or the new content,
 // never a part, and the new content survives a power loss once this returns
-// true. An existing file keeps its permissions. False on any failure (the
-// old content stays, unless only the final folder sync failed).
-bool WriteFileAtomically(const std::string& path, const std::string& data, int* error = nullptr);
+// ok. An existing file keeps its permissions. On any failure the old content
+// stays, unless only the final folder sync failed.
+Status WriteFileAtomically(const std::string& path, const std::string& data);
 // Flushes the folder holding `path` (its names) to the disk.
-bool SyncFolderOf(const std::string& path, int* error = nullptr);
+Status SyncFolderOf(const std::string& path);
 
 // WriteFileAtomically a piece at a time, for outputs too large to hold: the
 // pieces go to a new file beside `path`, which takes its place at Commit, as
 // durably and with the permissions WriteFileAtomically gives. Dropped
 // without Commit (or after a failure), the new file is removed and `path`
-// is left as it was. Every call returns false after a failure; error()
-// keeps the first system error number.
+// is left as it was. Every call fails after a failure, with the first one
+// ("cannot write PATH: No space left on device").
 class AtomicFileWriter {
  public:
   AtomicFileWriter() = default;
@@ -114,26 +126,28 @@ class AtomicFileWriter {
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-  bool Open(const std::string& path);
-  bool Write(const void* data, size_t count);
-  bool Write(const std::string& data) { return Write(data.data(), data.size()); }
-  bool Commit();
-  int error() const { return error_; }
+  Status Open(const std::string& path);
+  Status Write(const void* data, size_t count);
+  Status Write(const std::string& data) { return Write(data.data(), data.size()); }
+  Status Commit();
+  // The first failure; ok while there is none.
+  const Status& status() const { return status_; }
 
  private:
-  bool Fail(int failure);
+  Status Fail(int failure, const std::string& what);
+  Status Closed() const;
   void Discard();
   std::string path_, temp_;
   int fd_ = -1;
-  int error_ = 0;
+  Status status_;
   bool existed_ = false;
   unsigned mode_ = 0;
 };
-bool ReadWholeFile(const std::string& path, std::string* data, int* error = nullptr);
+Result<std::string> ReadWholeFile(const std::string& path);
 
 // A new private folder (mode 0700) with a unique name under the system's
-// temporary folder, e.g. /tmp/<prefix>XXXXXX.
-bool MakeUniqueTempDirectory(const std::string& prefix, std::string* path, int* error = nullptr);
+// temporary folder, e.g. /tmp/<prefix>XXXXXX; its path.
+Result<std::string> MakeUniqueTempDirectory(const std::string& prefix);
 
 // The running program's own file.
 std::string ProgramPath();

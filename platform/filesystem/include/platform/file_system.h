@@ -53,6 +53,9 @@ enum class FsStatus {
 const char* FsStatusText(FsStatus status);
 // The status for a system error number (one place converts errno).
 FsStatus StatusFromErrno(int error);
+// The status for a failed host call (platform/host_file.h): the one
+// StatusFromErrno gives for the system error behind it.
+FsStatus FsStatusOfHost(const Status& failure);
 // The same failure as a Status: "WHAT: disk full", with the file it is about.
 Status ToStatus(FsStatus status, const std::string& what, std::string file = {});
 // One code for each status, so that a caller can tell them apart again

@@ -35,16 +35,19 @@ inline ::testing::AssertionResult Ok(const platform::Status& status) {
 
 class TempFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(platform::MakeUniqueTempDirectory("poi-test-", &dir_)); }
-  void TearDown() override { platform::RemoveTree(dir_); }
+  void SetUp() override {
+    dir_ = platform::MakeUniqueTempDirectory("poi-test-").value_or("");
+    ASSERT_FALSE(dir_.empty());
+  }
+  void TearDown() override { (void)platform::RemoveTree(dir_); }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   static std::string Bytes(const std::string& path) {
-    std::string data;
-    EXPECT_TRUE(platform::ReadWholeFile(path, &data));
-    return data;
+    platform::Result<std::string> data = platform::ReadWholeFile(path);
+    EXPECT_TRUE(data.ok()) << data.status().ToString();
+    return std::move(data).value_or("");
   }
   static void Put(const std::string& path, const std::string& data) {
-    ASSERT_TRUE(platform::WriteFileAtomically(path, data));
+    ASSERT_TRUE(platform::WriteFileAtomically(path, data).ok());
   }
   std::string dir_;
 };
