@@ -7,18 +7,15 @@
 
 namespace poi {
 namespace {
-// Small pages: tree walks touch scattered elements, and a page costs its
-// blocks to load.
-constexpr uint32_t kPageBytes = 1024;
 constexpr uint32_t kChunkPages = 64;
 // A pass over the whole array costs about as many file reads as demand reads
 // of 1 / kPassFactor of its pages: it reads hundreds of pages at a time.
 constexpr size_t kPassFactor = 8;
 }  // namespace
 
-CPagedArray::CPagedArray(CFixedArray array, Loading loading)
+CPagedArray::CPagedArray(CFixedArray array, Loading loading, uint32_t page_bytes)
     : array_(std::move(array)), whole_when_busy_(loading == Loading::kOnDemandThenWhole) {
-  per_page_ = std::max<uint32_t>(1, kPageBytes / array_.width());
+  per_page_ = std::max<uint32_t>(1, page_bytes / array_.width());
   count_ = stored_count_ = array_.Count();
   const uint32_t pages = (count_ + per_page_ - 1) / per_page_;
   pages_.assign(pages, nullptr);

@@ -22,7 +22,12 @@ class CPagedArray {
  public:
   CPagedArray() = default;
   enum class Loading { kOnDemand, kOnDemandThenWhole };
-  explicit CPagedArray(CFixedArray array, Loading loading = Loading::kOnDemand);
+  // Pages of `page_bytes` (rounded down to whole elements, at least one).
+  explicit CPagedArray(CFixedArray array, Loading loading = Loading::kOnDemand,
+                       uint32_t page_bytes = kDefaultPageBytes);
+  // Small pages: tree walks touch scattered elements, and a page costs its
+  // blocks to load.
+  static constexpr uint32_t kDefaultPageBytes = 1024;
 
   uint32_t Count() const { return count_; }
   uint32_t width() const { return array_.width(); }
