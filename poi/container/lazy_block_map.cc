@@ -42,13 +42,14 @@ CLazyBlockMap::CLazyBlockMap(uint32_t block_count, std::vector<uint32_t> stream_
       found_(stream_blocks_.size()),
       anchors_(stream_blocks_.size()),
       slopes_(stream_blocks_.size()),
-      loads_((uint64_t{block_count} + kLoadEntries - 1) >> kLoadBits),
       met_by_stream_(stream_blocks_.size()),
       chunk_entries_(std::max<uint32_t>(chunk_entries, 1)) {
   for (size_t s = 0; s < stream_blocks_.size(); ++s) {
     if (stream_blocks_[s] != kNoStream)
-      known_[s].resize((uint64_t{stream_blocks_[s]} + kKnownPage - 1) >> kKnownBits);
+      known_[s].Resize(
+          static_cast<uint32_t>((uint64_t{stream_blocks_[s]} + kKnownPage - 1) >> kKnownBits));
   }
+  loads_.Resize(static_cast<uint32_t>((uint64_t{block_count} + kLoadEntries - 1) >> kLoadBits));
   // Enough for the tables of a file, and the whole map of a small one.
   ReadChunk(std::min(chunk_entries_, kOpenEntries));
 }
@@ -57,7 +58,10 @@ CLazyBlockMap::~CLazyBlockMap() = default;
 
 uint32_t& CLazyBlockMap::KnownSlot(uint32_t stream, uint32_t place) {
   std::unique_ptr<uint32_t[]>& page = known_[stream][place >> kKnownBits];
-  if (!page) page = std::make_unique<uint32_t[]>(kKnownPage);
+  if (!page) {
+    const uint32_t first = place & ~(kKnownPage - 1);
+    page = std::make_unique<uint32_t[]>(std::min(kKnownPage, stream_blocks_[stream] - first));
+  }
   return page[place & (kKnownPage - 1)];
 }
 
@@ -81,14 +85,15 @@ void CLazyBlockMap::Record(uint32_t k, uint32_t stream, uint32_t place) {
 
 const uint8_t* CLazyBlockMap::Entries(uint32_t k) {
   const uint32_t unit = k >> kLoadBits;
-  if (!loads_[unit]) {
+  std::unique_ptr<uint8_t[]>& load = loads_[unit];
+  if (!load) {
     const uint32_t first = unit << kLoadBits;
     const uint32_t n = std::min(kLoadEntries, block_count_ - first);
-    loads_[unit] = std::make_unique<uint8_t[]>(size_t{n} * 8);
-    read_(first, n, loads_[unit].get());
+    load = std::make_unique<uint8_t[]>(size_t{n} * 8);
+    read_(first, n, load.get());
     entries_read_ += n;
   }
-  return &loads_[unit][size_t{k & (kLoadEntries - 1)} * 8];
+  return &load[size_t{k & (kLoadEntries - 1)} * 8];
 }
 
 void CLazyBlockMap::Entry(uint32_t k, uint32_t* stream, uint32_t* place) {
@@ -383,8 +388,9 @@ void CLazyBlockMap::ReadChunk(uint32_t most) {
     }
     cursor_ += n;
     // Searches never look below the cursor again.
-    for (; dropped_loads_ < (cursor_ >> kLoadBits); ++dropped_loads_)
-      loads_[dropped_loads_].reset();
+    for (; dropped_loads_ < (cursor_ >> kLoadBits); ++dropped_loads_) {
+      if (loads_.Find(dropped_loads_)) loads_[dropped_loads_].reset();
+    }
   }
   if (cursor_ < block_count_ || whole_) return;
   // Every entry is read: each stream must have found all its blocks.

@@ -42,6 +42,8 @@
 #include <string>
 #include <vector>
 
+#include "poi/container/sparse_table.h"
+
 namespace poi {
 
 class CLazyBlockMap {
@@ -105,8 +107,8 @@ class CLazyBlockMap {
   void AddAnchor(uint32_t stream, uint32_t place, uint32_t block);
   // Block + 1 at `place` of `stream`, 0 while not known.
   uint32_t Known(uint32_t stream, uint32_t place) const {
-    const uint32_t* page = known_[stream][place >> kKnownBits].get();
-    return page ? page[place & (kKnownPage - 1)] : 0;
+    const std::unique_ptr<uint32_t[]>* page = known_[stream].Find(place >> kKnownBits);
+    return page && *page ? (*page)[place & (kKnownPage - 1)] : 0;
   }
   uint32_t& KnownSlot(uint32_t stream, uint32_t place);
 
@@ -115,7 +117,7 @@ class CLazyBlockMap {
   ReadEntries read_;
   Damaged damaged_;
   // Per stream, by page: block + 1 at each place, 0 where not known yet.
-  std::vector<std::vector<std::unique_ptr<uint32_t[]>>> known_;
+  std::vector<CSparseTable<std::unique_ptr<uint32_t[]>>> known_;
   std::vector<uint32_t> found_;  // per stream: places known
   // Per stream: the places found by searches, the bounds of later ones.
   struct Anchor {
@@ -125,7 +127,7 @@ class CLazyBlockMap {
   // Per stream: blocks per place where a search last met it.
   std::vector<double> slopes_;
   // Entries read so far, in units of kLoadEntries.
-  std::vector<std::unique_ptr<uint8_t[]>> loads_;
+  CSparseTable<std::unique_ptr<uint8_t[]>> loads_;
   // Scratch of a search: the other streams met on a page.
   struct Met {
     uint64_t stamp;
