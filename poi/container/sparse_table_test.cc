@@ -10,8 +10,8 @@ namespace {
 TEST(SparseTable, KeepsEntriesAcrossGrowingAndShrinking) {
   struct Case {
     uint32_t first, then, written;
-  } cases[] = {{3, 4, 2}, {3, 2000, 2}, {600, 601, 599}, {600, 5000, 513}, {1024, 1025, 1023},
-               {700, 100, 50}};
+  } cases[] = {{3, 4, 2},        {3, 2000, 2},       {600, 601, 599},
+               {600, 5000, 513}, {1024, 1025, 1023}, {700, 100, 50}};
   for (const Case& c : cases) {
     CSparseTable<uint32_t> table;
     table.Resize(c.first);
