@@ -18,9 +18,8 @@ uint32_t ReadWord(const uint8_t* p) {
   return v;
 }
 
-bool Fail(std::string* why, size_t offset, const char* what) {
-  if (why) *why = "bank offset " + std::to_string(offset) + ": " + what;
-  return false;
+platform::Status Fail(size_t offset, const char* what) {
+  return platform::Status(platform::StatusCode::kCorrupt, what, {}, static_cast<int64_t>(offset));
 }
 
 // True iff the runs at `content` (`bytes` long) reach `pixels` pixels.
@@ -43,15 +42,15 @@ bool RunsCover(const uint8_t* content, size_t bytes, uint64_t pixels, size_t* fa
   return covered >= pixels;
 }
 
-bool CheckItem(const uint8_t* item, size_t room, size_t offset, std::string* why) {
-  if (room < kBankItemHeaderBytes) return Fail(why, offset, "item header beyond the data area");
+platform::Status CheckItem(const uint8_t* item, size_t room, size_t offset) {
+  if (room < kBankItemHeaderBytes) return Fail(offset, "item header beyond the data area");
   CBankItem header;
   std::memcpy(&header, item, sizeof header);
   if (header.size < kBankItemHeaderBytes || header.size > room) {
-    return Fail(why, offset + 4, "item size outside the data area");
+    return Fail(offset + 4, "item size outside the data area");
   }
   if (header.width > kLargestSide || header.height > kLargestSide) {
-    return Fail(why, offset + 8, "item too large");
+    return Fail(offset + 8, "item too large");
   }
   const uint8_t* content = item + kBankItemHeaderBytes;
   const size_t content_bytes = header.size - kBankItemHeaderBytes;
@@ -59,51 +58,49 @@ bool CheckItem(const uint8_t* item, size_t room, size_t offset, std::string* why
   if (header.kind == kBitmapFont) {
     const auto cell = static_cast<int32_t>(header.width);
     if (FontItemBytes(cell, static_cast<int32_t>(header.height)) > header.size) {
-      return Fail(why, offset + 4, "font shorter than its 256 glyphs");
+      return Fail(offset + 4, "font shorter than its 256 glyphs");
     }
     const size_t glyph_bytes = (size_t{header.height} * FontWordsPerRow(cell) + 1) * 2;
     for (size_t g = 0; g < 256; ++g) {
       uint16_t advance;
       std::memcpy(&advance, content + g * glyph_bytes, 2);
       if (advance > header.width) {
-        return Fail(why, offset + kBankItemHeaderBytes + g * glyph_bytes,
-                    "advance beyond the cell");
+        return Fail(offset + kBankItemHeaderBytes + g * glyph_bytes, "advance beyond the cell");
       }
     }
   } else if (header.kind < 0x100) {
-    if (pixels * 2 > content_bytes)
-      return Fail(why, offset + 4, "raw image shorter than its pixels");
+    if (pixels * 2 > content_bytes) return Fail(offset + 4, "raw image shorter than its pixels");
   } else if (header.kind < 0x200) {
     size_t fault;
     if (!RunsCover(content, content_bytes, pixels, &fault)) {
-      return Fail(why, offset + kBankItemHeaderBytes + fault, "runs end before the last pixel");
+      return Fail(offset + kBankItemHeaderBytes + fault, "runs end before the last pixel");
     }
   }
-  return true;
+  return platform::Status();
 }
 
 }  // namespace
 
-bool CBank::Check(const uint8_t* bytes, size_t size, std::string* why) {
+platform::Status CBank::Check(const uint8_t* bytes, size_t size) {
   assert(reinterpret_cast<uintptr_t>(bytes) % 4 == 0 && "banks are read as aligned words");
-  if (size < kBankHeaderBytes + 4) return Fail(why, 0, "shorter than a bank header");
-  if (ReadWord(bytes) != 0) return Fail(why, 0, "first word not 0");
-  if (ReadWord(bytes + 4) != size) return Fail(why, 4, "bank size differs from the file size");
+  if (size < kBankHeaderBytes + 4) return Fail(0, "shorter than a bank header");
+  if (ReadWord(bytes) != 0) return Fail(0, "first word not 0");
+  if (ReadWord(bytes + 4) != size) return Fail(4, "bank size differs from the file size");
   const uint32_t count = ReadWord(bytes + 8);
-  if (count > (size - kBankHeaderBytes - 4) / 4) return Fail(why, 8, "item count beyond the bank");
+  if (count > (size - kBankHeaderBytes - 4) / 4) return Fail(8, "item count beyond the bank");
   const size_t data_start = kBankHeaderBytes + 4 * (size_t{count} + 1);
   const uint32_t data_size = ReadWord(bytes + data_start - 4);
-  if (data_start + data_size != size) return Fail(why, data_start - 4, "data area size differs");
+  if (data_start + data_size != size) return Fail(data_start - 4, "data area size differs");
   for (uint32_t i = 0; i < count; ++i) {
     const size_t at = kBankHeaderBytes + 4 * size_t{i};
     const uint32_t offset = ReadWord(bytes + at);
-    if (offset % 4 != 0) return Fail(why, at, "item not on a 4-byte boundary");
-    if (offset > data_size) return Fail(why, at, "item beyond the data area");
-    if (!CheckItem(bytes + data_start + offset, data_size - offset, data_start + offset, why)) {
-      return false;
-    }
+    if (offset % 4 != 0) return Fail(at, "item not on a 4-byte boundary");
+    if (offset > data_size) return Fail(at, "item beyond the data area");
+    platform::Status item =
+        CheckItem(bytes + data_start + offset, data_size - offset, data_start + offset);
+    if (!item.ok()) return item;
   }
-  return true;
+  return platform::Status();
 }
 
 const CBankItem* CBank::Item(int32_t index) const {

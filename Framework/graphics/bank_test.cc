@@ -35,7 +35,7 @@ std::vector<uint8_t> SampleBank() {
 
 TEST(Bank, FindsItemsByNumberOnFourByteBoundaries) {
   Bytes bank(SampleBank());
-  ASSERT_TRUE(CBank::Check(bank.data(), bank.size));
+  ASSERT_TRUE(CBank::Check(bank.data(), bank.size).ok());
   CBank view(bank.data());
   EXPECT_EQ(view.Count(), 3);
   EXPECT_EQ(view.Size(), bank.size);
@@ -62,13 +62,12 @@ TEST(Bank, CheckNamesTheFirstFaultAndItsOffset) {
     std::function<void(Bytes&)> spoil;
     const char* why;
   } cases[] = {
-      {"first word", [](Bytes& b) { b.Put(0, 1); }, "bank offset 0: first word not 0"},
-      {"size", [](Bytes& b) { b.Put(4, 12); }, "bank offset 4: bank size differs"},
-      {"count", [](Bytes& b) { b.Put(8, 0x40000000); }, "bank offset 8: item count beyond"},
-      {"data size", [](Bytes& b) { b.Put(24, 4); }, "bank offset 24: data area size differs"},
-      {"alignment", [](Bytes& b) { b.Put(16, 2); }, "bank offset 16: item not on a 4-byte"},
-      {"offset", [](Bytes& b) { b.Put(12, 0x100000); },
-       "bank offset 12: item beyond the data area"},
+      {"first word", [](Bytes& b) { b.Put(0, 1); }, "at offset 0: first word not 0"},
+      {"size", [](Bytes& b) { b.Put(4, 12); }, "at offset 4: bank size differs"},
+      {"count", [](Bytes& b) { b.Put(8, 0x40000000); }, "at offset 8: item count beyond"},
+      {"data size", [](Bytes& b) { b.Put(24, 4); }, "at offset 24: data area size differs"},
+      {"alignment", [](Bytes& b) { b.Put(16, 2); }, "at offset 16: item not on a 4-byte"},
+      {"offset", [](Bytes& b) { b.Put(12, 0x100000); }, "at offset 12: item beyond the data area"},
       {"item size", [data](Bytes& b) { b.Put(data + 4, 0x7FFFFFF0); }, "item size outside"},
       {"tiny item", [data](Bytes& b) { b.Put(data + 4, 4); }, "item size outside"},
       {"raw pixels", [data](Bytes& b) { b.Put(data + 8, 4); }, "raw image shorter"},
@@ -83,14 +82,14 @@ TEST(Bank, CheckNamesTheFirstFaultAndItsOffset) {
   for (const Case& c : cases) {
     Bytes bank(good);
     c.spoil(bank);
-    std::string why;
-    EXPECT_FALSE(CBank::Check(bank.data(), bank.size, &why)) << c.name;
-    EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
+    const platform::Status why = CBank::Check(bank.data(), bank.size);
+    EXPECT_EQ(why.code(), platform::StatusCode::kCorrupt) << c.name;
+    EXPECT_NE(why.ToString().find(c.why), std::string::npos) << c.name << ": " << why.ToString();
   }
   for (size_t cut = 0; cut < good.size(); cut += 5) {
     std::vector<uint8_t> shorter(good.begin(), good.begin() + cut);
     Bytes bank(shorter);
-    EXPECT_FALSE(CBank::Check(bank.data(), cut)) << cut;
+    EXPECT_FALSE(CBank::Check(bank.data(), cut).ok()) << cut;
   }
 }
 

@@ -13,10 +13,12 @@ namespace fw {
 namespace {
 
 TEST(BuiltinBanks, PassTheirOwnCheck) {
-  std::string why;
-  EXPECT_TRUE(CBank::Check(klb_image_bank, size_t(klb_image_bank_end - klb_image_bank), &why))
-      << why;
-  EXPECT_TRUE(CBank::Check(klb_font_bank, size_t(klb_font_bank_end - klb_font_bank), &why)) << why;
+  const platform::Status images =
+      CBank::Check(klb_image_bank, size_t(klb_image_bank_end - klb_image_bank));
+  EXPECT_TRUE(images.ok()) << images.ToString();
+  const platform::Status fonts =
+      CBank::Check(klb_font_bank, size_t(klb_font_bank_end - klb_font_bank));
+  EXPECT_TRUE(fonts.ok()) << fonts.ToString();
 }
 
 TEST(BuiltinBanks, HoldTheFortyEightRunLengthImagesAtTheirSizes) {

@@ -10,6 +10,7 @@
 
 #include "fill_span.h"
 #include "graphics/canvas.h"
+#include "platform/byte_order.h"
 
 namespace fw {
 namespace {
@@ -76,7 +77,7 @@ void DrawRunLength(const CBankItem* image, const Target& t) {
   };
   enter_row();
   for (;;) {
-    const uint16_t word = static_cast<uint16_t>(p[0] | p[1] << 8);
+    const uint16_t word = platform::LoadU16(p);
     int64_t length = 1;
     if (word & 1) {
       length = p[2] + 2;

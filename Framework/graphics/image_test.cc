@@ -22,7 +22,7 @@ struct OneItem {
     std::vector<uint8_t> bytes = writer.Finish();
     words.resize((bytes.size() + 3) / 4);
     std::memcpy(words.data(), bytes.data(), bytes.size());
-    EXPECT_TRUE(CBank::Check(reinterpret_cast<const uint8_t*>(words.data()), bytes.size()));
+    EXPECT_TRUE(CBank::Check(reinterpret_cast<const uint8_t*>(words.data()), bytes.size()).ok());
   }
   const CBankItem* Item() const {
     return CBank(reinterpret_cast<const uint8_t*>(words.data())).Item(0);

@@ -22,51 +22,56 @@ constexpr uint64_t kLargestPicture = uint64_t{1} << 24;
 uint8_t Widen5(uint32_t v) { return static_cast<uint8_t>(v << 3 | v >> 2); }
 uint8_t Widen6(uint32_t v) { return static_cast<uint8_t>(v << 2 | v >> 4); }
 
+platform::Status Undecodable(const char* why) {
+  return platform::Status(platform::StatusCode::kCorrupt, why);
+}
+
 // Finishes a read begun on `image`: checks the size, decodes to RGB, packs.
-bool FinishRead(png_image& image, CPngPicture* picture, std::string* why) {
+platform::Result<CPngPicture> FinishRead(png_image& image) {
   if (image.width > kLargestSide || image.height > kLargestSide ||
       uint64_t{image.width} * image.height > kLargestPicture) {
     png_image_free(&image);
-    *why = "picture too large";
-    return false;
+    return platform::Status(platform::StatusCode::kUnsupported, "picture too large");
   }
   image.format = PNG_FORMAT_RGB;
   std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
   png_color black{0, 0, 0};
   if (!png_image_finish_read(&image, &black, rgb.data(), 0, nullptr)) {
-    *why = image.message;
+    platform::Status failed = Undecodable(image.message);
     png_image_free(&image);
-    return false;
+    return failed;
   }
-  picture->width = static_cast<int32_t>(image.width);
-  picture->height = static_cast<int32_t>(image.height);
-  picture->pixels.resize(size_t(image.width) * image.height);
-  for (size_t i = 0; i < picture->pixels.size(); ++i) {
-    picture->pixels[i] = PackColour(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+  CPngPicture picture;
+  picture.width = static_cast<int32_t>(image.width);
+  picture.height = static_cast<int32_t>(image.height);
+  picture.pixels.resize(size_t(image.width) * image.height);
+  for (size_t i = 0; i < picture.pixels.size(); ++i) {
+    picture.pixels[i] = PackColour(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
   }
-  return true;
+  return picture;
 }
 
 // The library allocates what a chunk's header claims before it reads the
 // chunk: a claim running past the end of the data is refused first.
-bool ChunksFit(const uint8_t* bytes, size_t size, std::string* why) {
+platform::Status ChunksFit(const uint8_t* bytes, size_t size) {
   size_t at = 8;  // past the signature
   while (at < size && size - at >= 8) {
     const uint32_t length = uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 |
                             uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
     if (size - at - 8 < uint64_t{length} + 4) {
-      *why = "a chunk runs past the end of the data (offset " + std::to_string(at) + ")";
-      return false;
+      return platform::Status(platform::StatusCode::kCorrupt,
+                              "a chunk runs past the end of the data", {},
+                              static_cast<int64_t>(at));
     }
     if (std::memcmp(bytes + at + 4, "IEND", 4) == 0) break;
     at += 12 + size_t{length};
   }
-  return true;
+  return platform::Status();
 }
 
 }  // namespace
 
-bool WritePng(const CSurface& surface, const std::string& path, std::string* why) {
+platform::Status WritePng(const CSurface& surface, const std::string& path) {
   std::vector<uint8_t> rgb;
   rgb.reserve(size_t(surface.Width()) * surface.Height() * 3);
   for (int32_t y = 0; y < surface.Height(); ++y) {
@@ -83,38 +88,36 @@ bool WritePng(const CSurface& surface, const std::string& path, std::string* why
   image.width = static_cast<png_uint_32>(surface.Width());
   image.height = static_cast<png_uint_32>(surface.Height());
   image.format = PNG_FORMAT_RGB;
-  if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr)) {
-    *why = path + ": " + image.message;
-    return false;
-  }
-  return true;
+  if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr))
+    return platform::Status(platform::StatusCode::kIoError, image.message, path);
+  return platform::Status();
 }
 
-bool ReadPng(const std::string& path, CPngPicture* picture, std::string* why) {
+platform::Result<CPngPicture> ReadPng(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                              std::istreambuf_iterator<char>());
   if (!in.is_open() || in.bad()) {
-    *why = path + ": " + std::strerror(errno);
-    return false;
+    const int error = errno;
+    return platform::Status(platform::StatusCodeFromErrno(error), std::strerror(error), path);
   }
-  if (!ReadPngBytes(bytes.data(), bytes.size(), picture, why)) {
-    *why = path + ": " + *why;
-    return false;
+  platform::Result<CPngPicture> picture = ReadPngBytes(bytes.data(), bytes.size());
+  if (!picture.ok()) {
+    const platform::Status& s = picture.status();
+    return platform::Status(s.code(), s.message(), path, s.offset());
   }
-  return true;
+  return picture;
 }
 
-bool ReadPngBytes(const uint8_t* bytes, size_t size, CPngPicture* picture, std::string* why) {
-  if (size >= 8 && !ChunksFit(bytes, size, why)) return false;
+platform::Result<CPngPicture> ReadPngBytes(const uint8_t* bytes, size_t size) {
+  if (size >= 8) {
+    if (platform::Status fit = ChunksFit(bytes, size); !fit.ok()) return fit;
+  }
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes, size)) {
-    *why = image.message;
-    return false;
-  }
-  return FinishRead(image, picture, why);
+  if (!png_image_begin_read_from_memory(&image, bytes, size)) return Undecodable(image.message);
+  return FinishRead(image);
 }
 
 }  // namespace fw

@@ -26,36 +26,38 @@ TEST(Png, ASurfaceReadsBackUnchangedWithFullWhite) {
   canvas->FillRect(0, 0, 0, 0, 0xFFFF);
   canvas->FillRect(1, 0, 1, 0, 0x0000);
   const std::string path = TempPath("round_trip.png");
-  std::string why;
-  ASSERT_TRUE(WritePng(*canvas->Surface(), path, &why)) << why;
+  const platform::Status written = WritePng(*canvas->Surface(), path);
+  ASSERT_TRUE(written.ok()) << written.ToString();
 
-  CPngPicture picture;
-  ASSERT_TRUE(ReadPng(path, &picture, &why)) << why;
-  EXPECT_EQ(picture.width, 7);
-  EXPECT_EQ(picture.height, 5);
-  EXPECT_EQ(picture.pixels, test::Pixels(*canvas));
+  platform::Result<CPngPicture> picture = ReadPng(path);
+  ASSERT_TRUE(picture.ok()) << picture.status().ToString();
+  EXPECT_EQ(picture->width, 7);
+  EXPECT_EQ(picture->height, 5);
+  EXPECT_EQ(picture->pixels, test::Pixels(*canvas));
 
   // The first pixel is stored as 255, 255, 255.
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                              std::istreambuf_iterator<char>());
-  ASSERT_TRUE(ReadPngBytes(bytes.data(), bytes.size(), &picture, &why)) << why;
-  EXPECT_EQ(picture.pixels[0], 0xFFFF);
+  picture = ReadPngBytes(bytes.data(), bytes.size());
+  ASSERT_TRUE(picture.ok()) << picture.status().ToString();
+  EXPECT_EQ(picture->pixels[0], 0xFFFF);
   std::remove(path.c_str());
 }
 
 TEST(Png, DamagedOrMissingFilesFailWithAReason) {
-  CPngPicture picture;
-  std::string why;
-  EXPECT_FALSE(ReadPng(TempPath("missing.png"), &picture, &why));
-  EXPECT_NE(why.find("missing.png"), std::string::npos) << why;
+  const platform::Status missing = ReadPng(TempPath("missing.png")).status();
+  EXPECT_EQ(missing.code(), platform::StatusCode::kNotFound);
+  EXPECT_NE(missing.ToString().find("missing.png: "), std::string::npos) << missing.ToString();
   const uint8_t garbage[] = {0x89, 'P', 'N', 'G', 13,  10,  26,  10, 0,
                              0,    0,   13,  'I', 'H', 'D', 'R', 1,  2};
-  why.clear();
-  EXPECT_FALSE(ReadPngBytes(garbage, sizeof garbage, &picture, &why));
-  EXPECT_FALSE(why.empty());
+  const platform::Status damaged = ReadPngBytes(garbage, sizeof garbage).status();
+  EXPECT_EQ(damaged.code(), platform::StatusCode::kCorrupt);
+  EXPECT_FALSE(damaged.message().empty());
   CRef<CCanvas> canvas = CCanvas::Create(2, 2);
-  EXPECT_FALSE(WritePng(*canvas->Surface(), "/nonexistent-folder/x.png", &why));
+  const platform::Status unwritable = WritePng(*canvas->Surface(), "/nonexistent-folder/x.png");
+  EXPECT_EQ(unwritable.code(), platform::StatusCode::kIoError);
+  EXPECT_EQ(unwritable.file(), "/nonexistent-folder/x.png");
 }
 
 std::vector<uint8_t> Chunk(const char* type, const std::vector<uint8_t>& data, uint32_t claimed) {
@@ -84,25 +86,25 @@ TEST(Png, ClaimsPastTheDataAreRefusedBeforeAnythingIsAllocatedForThem) {
     for (const auto& c : chunks) out.insert(out.end(), c.begin(), c.end());
     return out;
   };
-  CPngPicture picture;
-  std::string why;
   std::vector<uint8_t> bytes = file({header(1), Chunk("IDAT", pixels, 12), Chunk("IEND", {}, 0)});
-  ASSERT_TRUE(ReadPngBytes(bytes.data(), bytes.size(), &picture, &why)) << why;
+  const platform::Result<CPngPicture> one = ReadPngBytes(bytes.data(), bytes.size());
+  ASSERT_TRUE(one.ok()) << one.status().ToString();
 
   // A text chunk claiming 2 GB in a file of a few bytes.
   bytes = file({header(1), Chunk("tEXt", {'a', 0, 'b'}, 0x7FFFFFF0), Chunk("IDAT", pixels, 12)});
-  EXPECT_FALSE(ReadPngBytes(bytes.data(), bytes.size(), &picture, &why));
-  EXPECT_EQ(why, "a chunk runs past the end of the data (offset 33)");
+  platform::Status why = ReadPngBytes(bytes.data(), bytes.size()).status();
+  EXPECT_EQ(why.code(), platform::StatusCode::kCorrupt);
+  EXPECT_EQ(why.ToString(), "at offset 33: a chunk runs past the end of the data");
   // 20000 x 20000 pixels from ten bytes of data.
   bytes = file({header(20000), Chunk("IDAT", pixels, 12), Chunk("IEND", {}, 0)});
-  EXPECT_FALSE(ReadPngBytes(bytes.data(), bytes.size(), &picture, &why));
-  EXPECT_EQ(why, "picture too large");
+  why = ReadPngBytes(bytes.data(), bytes.size()).status();
+  EXPECT_EQ(why.code(), platform::StatusCode::kUnsupported);
+  EXPECT_EQ(why.ToString(), "picture too large");
   // The same checks for a file.
   const std::string path = TempPath("claims.png");
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  EXPECT_FALSE(ReadPng(path, &picture, &why));
-  EXPECT_EQ(why, path + ": picture too large");
+  EXPECT_EQ(ReadPng(path).status().ToString(), path + ": picture too large");
   std::remove(path.c_str());
 }
 

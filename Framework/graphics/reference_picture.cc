@@ -22,13 +22,15 @@ std::string CompareWithReference(const std::string& shot, const std::string& ref
     fs::copy_file(shot, reference, fs::copy_options::overwrite_existing, error);
     return error ? reference.string() + ": " + error.message() : "";
   }
-  CPngPicture actual, expected;
-  std::string why;
-  if (!ReadPng(shot, &actual, &why)) return why;
-  if (!ReadPng(reference.string(), &expected, &why)) {
+  const platform::Result<CPngPicture> read_actual = ReadPng(shot);
+  if (!read_actual.ok()) return read_actual.status().ToString();
+  const platform::Result<CPngPicture> read_expected = ReadPng(reference.string());
+  if (!read_expected.ok()) {
     fs::copy_file(shot, actual_path, fs::copy_options::overwrite_existing, error);
-    return why + " (the shot is " + actual_path.string() + ")";
+    return read_expected.status().ToString() + " (the shot is " + actual_path.string() + ")";
   }
+  const CPngPicture& actual = *read_actual;
+  const CPngPicture& expected = *read_expected;
   if (actual.width != expected.width || actual.height != expected.height) {
     fs::copy_file(shot, actual_path, fs::copy_options::overwrite_existing, error);
     return name + ": " + std::to_string(actual.width) + "x" + std::to_string(actual.height) +
@@ -52,7 +54,9 @@ std::string CompareWithReference(const std::string& shot, const std::string& ref
     return "";
   }
   fs::copy_file(shot, actual_path, fs::copy_options::overwrite_existing, error);
-  WritePng(*diff->Surface(), diff_path.string(), &why);
+  // The message says where the difference is; a diff picture that cannot be
+  // written only leaves that file missing.
+  (void)WritePng(*diff->Surface(), diff_path.string());
   return name + ": " + std::to_string(differing) + " pixels differ; see " + diff_path.string();
 }
 

@@ -39,7 +39,7 @@ struct Font {
     words.resize((bytes.size() + 3) / 4);
     std::memcpy(words.data(), bytes.data(), bytes.size());
     const auto* data = reinterpret_cast<const uint8_t*>(words.data());
-    EXPECT_TRUE(CBank::Check(data, bytes.size()));
+    EXPECT_TRUE(CBank::Check(data, bytes.size()).ok());
     font = CBitmapFont(CBank(data).Item(0));
   }
 };

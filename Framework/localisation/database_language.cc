@@ -10,9 +10,9 @@ CDatabaseLanguage::CDatabaseLanguage(CRef<CResourceDatabase> database)
 bool CDatabaseLanguage::Load(const CNarrowString& file_name) {
   // The open table stays until another one opened: a failed load must not
   // leave the current language without its texts.
-  CRef<CStringTable> table = database_->OpenStringTable(file_name);
-  if (!table) return false;
-  table_ = table;
+  platform::Result<CRef<CStringTable>> table = database_->OpenStringTable(file_name);
+  if (!table.ok()) return false;
+  table_ = std::move(*table);
   bool found = false;
   const CNarrowString encoding = table_->Lookup("encoding", &found);
   encoding_ = found ? EncodingCode(encoding.View()) : kEncodingOther;

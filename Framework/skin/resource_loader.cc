@@ -1,5 +1,7 @@
 #include "skin/resource_loader.h"
 
+#include <string>
+
 #include "localisation/database_language.h"
 #include "localisation/xml_language.h"
 #include "storage/file_operations.h"
@@ -22,10 +24,10 @@ CRef<CResourceDatabase> OpenDatabase(const CNarrowString& path, uint64_t cache_b
 
 }  // namespace
 
-bool CResourceLoader::Load(const CNarrowString& folder, const CNarrowString& database_name,
-                           uint64_t cache_budget, std::span<const LanguageFile> files,
-                           const CNarrowString& skin_name, int32_t interface_language,
-                           CNarrowString* error) {
+platform::Status CResourceLoader::Load(const CNarrowString& folder,
+                                       const CNarrowString& database_name, uint64_t cache_budget,
+                                       std::span<const LanguageFile> files,
+                                       const CNarrowString& skin_name, int32_t interface_language) {
   // One manager and one skin at a time: the old ones go first.
   skin_.reset();
   languages_.reset();
@@ -45,13 +47,17 @@ bool CResourceLoader::Load(const CNarrowString& folder, const CNarrowString& dat
     any = true;
   }
   if (!any) {
-    *error = "Can not find any language file. Please reinstall application.";
     languages_.reset();
-    return false;
+    return platform::Status(platform::StatusCode::kNotFound,
+                            "Can not find any language file. Please reinstall application.");
   }
-  if (!languages_->SelectLanguage(interface_language)) return false;
+  if (!languages_->SelectLanguage(interface_language)) {
+    return platform::Status(
+        platform::StatusCode::kNotFound,
+        "no language file of interface language " + std::to_string(interface_language) + " loads");
+  }
   skin_ = MakeRef<CSkin>();
-  return skin_->Load(skin_name, folder, database_.get(), error);
+  return skin_->Load(skin_name, folder, database_.get());
 }
 
 }  // namespace fw

@@ -18,18 +18,20 @@ class ResourceLoaderTest : public testing::DeviceTest {
  protected:
   bool Load(int32_t language = kLanguageEnglish) {
     loader_ = MakeRef<CResourceLoader>();
-    return loader_->Load(kFolder, "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget,
-                         ShippedLanguageFiles(), "klb_PND.skn", language, &error_);
+    status_ = loader_->Load(kFolder, "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget,
+                            ShippedLanguageFiles(), "klb_PND.skn", language);
+    return status_.ok();
   }
   CRef<CResourceLoader> loader_;
-  CNarrowString error_;
+  platform::Status status_;
 };
 
 TEST_F(ResourceLoaderTest, WithoutAnyLanguageFileNothingIsLoaded) {
   WriteFile("klb_PND.skn", "A=1\n");
   WriteFile("klb_klingon.xml", LanguageXml({{"K", "v"}}));
   EXPECT_FALSE(Load());
-  EXPECT_EQ(error_, CNarrowString("Can not find any language file. Please reinstall application."));
+  EXPECT_EQ(status_.code(), platform::StatusCode::kNotFound);
+  EXPECT_EQ(status_.message(), "Can not find any language file. Please reinstall application.");
   EXPECT_EQ(loader_->Languages(), nullptr);
   EXPECT_EQ(CLanguageManager::Current(), nullptr);
   EXPECT_EQ(loader_->Skin(), nullptr);
@@ -40,7 +42,7 @@ TEST_F(ResourceLoaderTest, LooseFilesAreAddedInTableOrderAndTheLanguageSelected)
   WriteFile("klb_polish.xml", LanguageXml({{"K", "Polski"}}, "UTF-8", "polish"));
   WriteFile("klb_english.xml", LanguageXml({{"K", "English"}}));
   WriteFile("klb_PND.skn", "A=1\n");
-  ASSERT_TRUE(Load(kLanguagePolish)) << error_.Text();
+  ASSERT_TRUE(Load(kLanguagePolish)) << status_.ToString();
   EXPECT_EQ(loader_->Database(), nullptr);
   ASSERT_NE(dynamic_cast<CXmlLanguage*>(loader_->Languages()), nullptr);
   EXPECT_EQ(loader_->Languages()->AvailableIds(),
@@ -57,12 +59,16 @@ TEST_F(ResourceLoaderTest, TheDatabaseWinsOverLooseFiles) {
             DatabaseBytes({{"klb_french.xml", {{"encoding", "UTF-8"}, {"K", "packed"}}},
                            {"klb_english.xml", {{"encoding", "UTF-8"}, {"K", "packed"}}},
                            {"klb_PND.skn", {{"A", "2"}}}}));
-  ASSERT_TRUE(Load()) << error_.Text();
-  ASSERT_TRUE(loader_->Load(kFolder, "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget,
-                            ShippedLanguageFiles(), "klb_PND.skn", kLanguageFrench, &error_));
+  ASSERT_TRUE(Load()) << status_.ToString();
+  ASSERT_TRUE(loader_
+                  ->Load(kFolder, "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget,
+                         ShippedLanguageFiles(), "klb_PND.skn", kLanguageFrench)
+                  .ok());
   EXPECT_EQ(loader_->Languages()->CurrentLanguage(), kLanguageFrench);
-  ASSERT_TRUE(loader_->Load(kFolder, "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget,
-                            ShippedLanguageFiles(), "klb_PND.skn", kLanguageEnglish, &error_));
+  ASSERT_TRUE(loader_
+                  ->Load(kFolder, "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget,
+                         ShippedLanguageFiles(), "klb_PND.skn", kLanguageEnglish)
+                  .ok());
   ASSERT_NE(loader_->Database(), nullptr);
   ASSERT_NE(dynamic_cast<CDatabaseLanguage*>(loader_->Languages()), nullptr);
   EXPECT_EQ(loader_->Languages()->AvailableIds(),
@@ -75,11 +81,11 @@ TEST_F(ResourceLoaderTest, FailuresAfterTheLanguageFiles) {
   WriteFile("klb_english.xml", LanguageXml({{"K", "v"}}));
   // The preferred language has no file.
   EXPECT_FALSE(Load(kLanguageCzech));
+  EXPECT_EQ(status_.code(), platform::StatusCode::kNotFound) << status_.ToString();
   loader_.reset();
   // The skin is missing.
   EXPECT_FALSE(Load());
-  EXPECT_EQ(error_,
-            CNarrowString("can not find file : klb_PND.skn; please reinstall application."));
+  EXPECT_EQ(status_.message(), "can not find file : klb_PND.skn; please reinstall application.");
   loader_.reset();
   // A file that is not a database counts as absent.
   WriteFile("Kelbrin.rdb", "not a database");

@@ -55,26 +55,26 @@ CSkin::~CSkin() {
   if (g_current == this) g_current = nullptr;
 }
 
-bool CSkin::Load(const CNarrowString& file_name, const CNarrowString& folder,
-                 CResourceDatabase* database, CNarrowString* error) {
+platform::Status CSkin::Load(const CNarrowString& file_name, const CNarrowString& folder,
+                             CResourceDatabase* database) {
   UseEntries({});
   if (database) {
-    table_ = database->ContainsEntry(file_name) ? database->OpenStringTable(file_name) : nullptr;
+    platform::Result<CRef<CStringTable>> table = database->OpenStringTable(file_name);
+    if (table.ok()) table_ = std::move(*table);
   } else {
     const CNarrowString path = folder + file_name;
     if (IsFile(path)) {
       CRef<CFileSource> source = MakeRef<CFileSource>(path);
       if (source->IsOpen()) {
         UseEntries(ParseSkinFile(source));
-        return true;
+        return platform::Status();
       }
     }
   }
-  if (table_) return true;
-  *error = "can not find file : ";
-  *error += file_name;
-  *error += "; please reinstall application.";
-  return false;
+  if (table_) return platform::Status();
+  const std::string name = WideToUtf8(NarrowToWide(file_name));
+  return platform::Status(platform::StatusCode::kNotFound,
+                          "can not find file : " + name + "; please reinstall application.", name);
 }
 
 void CSkin::UseEntries(std::vector<CSkinEntry> entries) {

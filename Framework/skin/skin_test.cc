@@ -252,15 +252,15 @@ TEST(ElementStyles, EveryKeyOfEveryKindIsRead) {
 class SkinLoadTest : public testing::DeviceTest {};
 
 TEST_F(SkinLoadTest, LooseFileOrDatabaseTable) {
-  CNarrowString error;
   {
     CRef<CSkin> skin = MakeRef<CSkin>();
     EXPECT_EQ(CSkin::Current(), skin.get());
-    EXPECT_FALSE(skin->Load("klb_PND.skn", "\\Kelbrin\\", nullptr, &error));
-    EXPECT_EQ(error,
-              CNarrowString("can not find file : klb_PND.skn; please reinstall application."));
+    const platform::Status missing = skin->Load("klb_PND.skn", "\\Kelbrin\\", nullptr);
+    EXPECT_EQ(missing.code(), platform::StatusCode::kNotFound);
+    EXPECT_EQ(missing.message(), "can not find file : klb_PND.skn; please reinstall application.");
+    EXPECT_EQ(missing.file(), "klb_PND.skn");
     WriteFile("klb_PND.skn", "A=1\nA=2\n");
-    ASSERT_TRUE(skin->Load("klb_PND.skn", "\\Kelbrin\\", nullptr, &error));
+    ASSERT_TRUE(skin->Load("klb_PND.skn", "\\Kelbrin\\", nullptr).ok());
     EXPECT_EQ(skin->Integer("A", 0), 1);
   }
   EXPECT_EQ(CSkin::Current(), nullptr);
@@ -270,13 +270,13 @@ TEST_F(SkinLoadTest, LooseFileOrDatabaseTable) {
   CRef<CStream> stream(new CMemoryStream(bytes.data(), bytes.size()));
   ASSERT_TRUE(db->OpenStream(stream, "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget).ok());
   CRef<CSkin> skin = MakeRef<CSkin>();
-  EXPECT_FALSE(skin->Load("other.skn", "\\Kelbrin\\", db.get(), &error));
-  EXPECT_EQ(error, CNarrowString("can not find file : other.skn; please reinstall application."));
-  ASSERT_TRUE(skin->Load("klb_PND.skn", "\\Kelbrin\\", db.get(), &error));
+  EXPECT_EQ(skin->Load("other.skn", "\\Kelbrin\\", db.get()).message(),
+            "can not find file : other.skn; please reinstall application.");
+  ASSERT_TRUE(skin->Load("klb_PND.skn", "\\Kelbrin\\", db.get()).ok());
   EXPECT_EQ(skin->Integer("A", 0), 3);
   EXPECT_EQ(skin->Integer("a", 0), 4);
   // Loading again starts from an empty table.
-  EXPECT_FALSE(skin->Load("klb_PND.skn", "\\Nowhere\\", nullptr, &error));
+  EXPECT_FALSE(skin->Load("klb_PND.skn", "\\Nowhere\\", nullptr).ok());
   EXPECT_EQ(skin->Integer("A", 0), 0);
 }
 

@@ -32,19 +32,14 @@ T* AllocateArray(uint64_t count) {
   return static_cast<T*>(MemoryAllocate(static_cast<size_t>(count) * sizeof(T)));
 }
 
-bool Fail(std::string* why, const char* text) {
-  if (why) *why = text;
-  return false;
-}
-
 }  // namespace
 
-CRef<CBlockStream> CBlockStream::Open(CRef<CStream> file, const CNarrowString& name, int64_t base,
-                                      std::string* why) {
+platform::Result<CRef<CBlockStream>> CBlockStream::Open(CRef<CStream> file,
+                                                        const CNarrowString& name, int64_t base) {
   CRef<CBlockStream> stream(new CBlockStream);
   stream->file_ = std::move(file);
   stream->name_ = name;
-  if (!stream->ReadHeader(base, why)) return nullptr;
+  if (platform::Status header = stream->ReadHeader(base); !header.ok()) return header;
   return stream;
 }
 
@@ -71,10 +66,11 @@ const uint8_t* CBlockStream::ReadAt(int64_t at, uint32_t count, const char* what
   return window_;
 }
 
-bool CBlockStream::ReadHeader(int64_t base, std::string* why) {
+platform::Status CBlockStream::ReadHeader(int64_t base) {
+  auto fail = [&](int64_t at, const char* what) { return DataErrorStatus(name_, at, what); };
   int64_t file_size = file_->Size();
   if (base < 0 || file_size - base < int64_t{kHeaderSize})
-    return Fail(why, "shorter than the container header");
+    return fail(base < 0 ? -1 : base, "shorter than the container header");
   uint64_t available = static_cast<uint64_t>(file_size - base);
 
   const uint8_t* header = ReadAt(base, kHeaderSize, "short container header", nullptr);
@@ -85,14 +81,16 @@ bool CBlockStream::ReadHeader(int64_t base, std::string* why) {
   content_size_ = platform::LoadU64(header + kContentSizeOffset);
   if (block_size_ < kMinBlockSize || block_size_ > kMaxBlockSize ||
       (block_size_ & (block_size_ - 1)) != 0)
-    return Fail(why, "block size is not a power of two from 16 to 1 MiB");
+    return fail(base + kBlockSizeOffset, "block size is not a power of two from 16 to 1 MiB");
 
   block_count_ = block_container::BlockCount(content_size_, block_size_);
   // Every block costs a length entry and at least one stored byte.
-  if (block_count_ > available) return Fail(why, "more blocks than the file can hold");
+  if (block_count_ > available)
+    return fail(base + kContentSizeOffset, "more blocks than the file can hold");
   uint64_t bitmap_words = BitmapWords(block_count_);
   uint64_t tables_end = kHeaderSize + extra + 4 * bitmap_words + 2 * block_count_;
-  if (tables_end > available) return Fail(why, "block tables run past the end of the file");
+  if (tables_end > available)
+    return fail(base + kHeaderSize, "block tables run past the end of the file");
 
   cache_limit_ = static_cast<uint32_t>(std::min<uint64_t>(kMaxCachedBlocks, block_count_));
   int64_t at = base + static_cast<int64_t>(kHeaderSize + extra);
@@ -123,14 +121,16 @@ bool CBlockStream::ReadHeader(int64_t base, std::string* why) {
       uint64_t i = done + k;
       if (i % kBlocksPerGroup == 0) groups_[i / kBlocksPerGroup].start = running;
       uint32_t stored = (uint32_t{chunk[2 * k]} | uint32_t{chunk[2 * k + 1]} << 8) + 1;
-      if (stored > block_size_) return Fail(why, "a stored block is longer than the block size");
+      if (stored > block_size_)
+        return fail(at - static_cast<int64_t>(2 * (n - k)),
+                    "a stored block is longer than the block size");
       running += stored;
     }
     done += n;
   }
   end_of_blocks_ = running;
   if (static_cast<uint64_t>(end_of_blocks_ - base) > available)
-    return Fail(why, "blocks run past the end of the file");
+    return fail(length_table_, "blocks run past the end of the file");
 
   node_block_ = AllocateArray<int64_t>(cache_limit_ + 1);
   node_prev_ = AllocateArray<int32_t>(cache_limit_ + 1);
@@ -145,7 +145,7 @@ bool CBlockStream::ReadHeader(int64_t base, std::string* why) {
   map_ = AllocateArray<MapPage*>(group_count_);
   std::fill(map_, map_ + group_count_, nullptr);
   position_ = 0;
-  return true;
+  return platform::Status();
 }
 
 void CBlockStream::FreeTables() {

@@ -34,9 +34,11 @@ std::vector<uint8_t> Content(size_t size, uint32_t seed) {
 }
 
 CRef<CBlockStream> OpenBytes(const std::vector<uint8_t>& file, int64_t base = 0,
-                             std::string* why = nullptr) {
+                             platform::Status* why = nullptr) {
   CRef<CStream> stream(new CMemoryStream(file.data(), file.size()));
-  return CBlockStream::Open(stream, "test.rdb", base, why);
+  platform::Result<CRef<CBlockStream>> blocks = CBlockStream::Open(stream, "test.rdb", base);
+  if (why) *why = blocks.status();
+  return blocks.ok() ? *blocks : nullptr;
 }
 
 std::vector<uint8_t> ReadAll(CBlockStream* blocks, CPageCache* cache) {
@@ -154,26 +156,38 @@ TEST(BlockStream, RejectsMalformedContainers) {
     return file;
   };
   const size_t lengths = 32 + 4;
+  // The offset is that of the header field or table at fault.
   struct Case {
     const char* what;
     std::vector<uint8_t> file;
+    int64_t offset;
   } cases[] = {
-      {"empty", {}},
-      {"shorter than the header", std::vector<uint8_t>(good.begin(), good.begin() + 31)},
+      {"empty", {}, 0},
+      {"shorter than the header", std::vector<uint8_t>(good.begin(), good.begin() + 31), 0},
       {"truncated inside the length table",
-       std::vector<uint8_t>(good.begin(), good.begin() + lengths + 3)},
-      {"last block cut short", std::vector<uint8_t>(good.begin(), good.end() - 1)},
-      {"block size not a power of two", patched(4, {0x00, 0x03, 0, 0})},
-      {"block size zero", patched(4, {0, 0, 0, 0})},
-      {"huge content size", patched(16, {0, 0, 0, 0, 0, 0, 0, 0x80})},
-      {"extra header past the end", patched(1, {0xFF, 0xFF, 0x7F})},
-      {"stored length above the block size", patched(lengths, {0x00, 0x02})},  // 513
+       std::vector<uint8_t>(good.begin(), good.begin() + lengths + 3), 32},
+      {"last block cut short", std::vector<uint8_t>(good.begin(), good.end() - 1), lengths},
+      {"block size not a power of two", patched(4, {0x00, 0x03, 0, 0}), 4},
+      {"block size zero", patched(4, {0, 0, 0, 0}), 4},
+      {"huge content size", patched(16, {0, 0, 0, 0, 0, 0, 0, 0x80}), 16},
+      {"extra header past the end", patched(1, {0xFF, 0xFF, 0x7F}), 32},
+      {"stored length above the block size", patched(lengths + 4, {0x00, 0x02}), lengths + 4},
   };
   for (const Case& c : cases) {
-    std::string why;
+    platform::Status why;
     EXPECT_FALSE(OpenBytes(c.file, 0, &why)) << c.what;
-    EXPECT_FALSE(why.empty()) << c.what;
+    EXPECT_EQ(why.code(), platform::StatusCode::kCorrupt) << c.what;
+    EXPECT_EQ(why.file(), "test.rdb") << c.what;
+    EXPECT_EQ(why.offset(), c.offset) << c.what << ": " << why.ToString();
+    EXPECT_FALSE(why.message().empty()) << c.what;
   }
+  // A container inside a larger file: offsets are the file's own.
+  std::vector<uint8_t> inside = good;
+  inside.insert(inside.begin(), 100, 0xAB);
+  inside[100 + 4] = 3;
+  platform::Status why;
+  EXPECT_FALSE(OpenBytes(inside, 100, &why));
+  EXPECT_EQ(why.offset(), 104) << why.ToString();
 }
 
 TEST(BlockStream, UndecodableBlocksRaiseDataError) {

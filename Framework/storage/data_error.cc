@@ -23,6 +23,11 @@ bool OkUnlessDamaged(const platform::Status& status) {
   return status.ok();
 }
 
+platform::Status DataErrorStatus(const CNarrowString& file, int64_t offset, const char* what) {
+  return platform::Status(platform::StatusCode::kCorrupt, what, WideToUtf8(NarrowToWide(file)),
+                          offset);
+}
+
 const char* LastDataError() { return g_last; }
 
 }  // namespace fw

@@ -10,11 +10,8 @@ namespace fw {
 
 using namespace resource_db;
 
-CRef<CRecordTable> CRecordTable::Load(CSegmentStore* store, const CLocation& at, std::string* why) {
-  auto fail = [why](const char* text) {
-    if (why) *why = text;
-    return CRef<CRecordTable>();
-  };
+platform::Result<CRef<CRecordTable>> CRecordTable::Load(CSegmentStore* store, const CLocation& at) {
+  auto fail = [store](const char* text) { return DataErrorStatus(store->Name(), -1, text); };
   uint8_t d[kRecordTableSize];
   if (!store->Read(at, kRecordTableSize, d)) return fail("record table descriptor unreadable");
   CRef<CRecordTable> table(new CRecordTable);
@@ -49,10 +46,10 @@ CRef<CRecordTable> CRecordTable::Load(CSegmentStore* store, const CLocation& at,
   if (table->records_.element_size < table->record_size_)
     return fail("records overlap in their array");
   if (top_bits != 0) {
-    table->pool_ = CStringPool::Load(
-        store, {platform::LoadU32(d + kPoolHeaderAt), platform::LoadU32(d + kPoolHeaderAt + 4)},
-        why);
-    if (!table->pool_) return nullptr;
+    platform::Result<CRef<CStringPool>> pool = CStringPool::Load(
+        store, {platform::LoadU32(d + kPoolHeaderAt), platform::LoadU32(d + kPoolHeaderAt + 4)});
+    if (!pool.ok()) return pool.status();
+    table->pool_ = std::move(*pool);
   }
   return table;
 }

@@ -24,20 +24,22 @@ platform::Status CResourceDatabase::Open(const CWideString& path, uint64_t cache
 platform::Status CResourceDatabase::OpenStream(CRef<CStream> file, const CNarrowString& name,
                                                uint64_t cache_budget) {
   Close();
-  std::string why;
-  auto fail = [&](const char* text, platform::StatusCode code = platform::StatusCode::kCorrupt) {
-    if (text) why = text;
-    if (why.empty()) why = "unsound database";
+  auto refuse = [&](platform::Status status) {
     Close();
-    return platform::Status(code, why, WideToUtf8(NarrowToWide(name)));
+    return status;
   };
-  blocks_ = CBlockStream::Open(std::move(file), name, 0, &why);
-  if (!blocks_) return fail(nullptr);
+  auto fail = [&](const char* text, platform::StatusCode code = platform::StatusCode::kCorrupt) {
+    return refuse(platform::Status(code, text, WideToUtf8(NarrowToWide(name))));
+  };
+  platform::Result<CRef<CBlockStream>> blocks = CBlockStream::Open(std::move(file), name, 0);
+  if (!blocks.ok()) return refuse(blocks.status());
+  blocks_ = std::move(*blocks);
   cache_ = CPageCache::Create(blocks_->BlockSize(), cache_budget);
   if (!cache_)
     return fail("the cache budget holds no block", platform::StatusCode::kInvalidArgument);
-  store_ = CSegmentStore::Open(blocks_, cache_, &why);
-  if (!store_) return fail(nullptr);
+  platform::Result<CRef<CSegmentStore>> store = CSegmentStore::Open(blocks_, cache_);
+  if (!store.ok()) return refuse(store.status());
+  store_ = std::move(*store);
 
   uint8_t unused[kUnusedBlockSize];
   if (!store_->Read(0, 0, kDatabaseHeaderSize, header_) ||
@@ -47,16 +49,18 @@ platform::Status CResourceDatabase::OpenStream(CRef<CStream> file, const CNarrow
   if (!store_->Read({platform::LoadU32(header_ + 12), platform::LoadU32(header_ + 16)}, kTableSize,
                     table))
     return fail("catalog descriptor unreadable");
-  catalog_ = CRecordTable::Load(
-      store_.get(), {platform::LoadU32(table + 12), platform::LoadU32(table + 16)}, &why);
-  if (!catalog_) return fail(nullptr);
+  platform::Result<CRef<CRecordTable>> catalog = CRecordTable::Load(
+      store_.get(), {platform::LoadU32(table + 12), platform::LoadU32(table + 16)});
+  if (!catalog.ok()) return refuse(catalog.status());
+  catalog_ = std::move(*catalog);
   if (catalog_->ColumnCount() < 2 || !IsIntegerColumn(catalog_->ColumnType(0)) ||
       !IsIntegerColumn(catalog_->ColumnType(1)))
     return fail("catalog records are not locations");
-  catalog_index_ = CTableIndex::Load(store_.get(),
-                                     {platform::LoadU32(table + 20), platform::LoadU32(table + 24)},
-                                     IndexKind::kCatalog, &why);
-  if (!catalog_index_) return fail(nullptr);
+  platform::Result<CRef<CTableIndex>> index = CTableIndex::Load(
+      store_.get(), {platform::LoadU32(table + 20), platform::LoadU32(table + 24)},
+      IndexKind::kCatalog);
+  if (!index.ok()) return refuse(index.status());
+  catalog_index_ = std::move(*index);
   read_only_ = true;
   return platform::Status();
 }
@@ -81,24 +85,19 @@ CLocation CResourceDatabase::EntryTableLocation(const CNarrowString& name) {
   return at;
 }
 
-CRef<CStringTable> CResourceDatabase::OpenStringTable(const CNarrowString& name, std::string* why) {
+platform::Result<CRef<CStringTable>> CResourceDatabase::OpenStringTable(const CNarrowString& name) {
   // Each table is checked here, when first asked for, not at open: an
   // unsound entry fails its own open and leaves the other tables usable.
-  auto fail = [why](const char* text) {
-    if (why && text) *why = text;
-    return CRef<CStringTable>();
-  };
-  if (!IsOpen()) return fail("database not open");
+  if (!IsOpen()) return platform::Status(platform::StatusCode::kUnavailable, "database not open");
   const int64_t record = catalog_index_->Find(name);
-  if (record < 0) return fail("no such entry");
+  if (record < 0)
+    return platform::Status(platform::StatusCode::kNotFound, "no such entry",
+                            WideToUtf8(NarrowToWide(store_->Name())));
   if (static_cast<uint64_t>(record) >= catalog_->RecordCount())
-    return fail("catalog index names a missing record");
+    return DataErrorStatus(store_->Name(), -1, "catalog index names a missing record");
   const CLocation at = EntryLocationOfRecord(static_cast<uint32_t>(record));
-  if (at.IsNone()) return fail("catalog entry unreadable");
-  std::string reason;
-  CRef<CStringTable> table = CStringTable::Load(store_.get(), at, &reason);
-  if (!table) return fail(reason.empty() ? "catalog entry unreadable" : reason.c_str());
-  return table;
+  if (at.IsNone()) return DataErrorStatus(store_->Name(), -1, "catalog entry unreadable");
+  return CStringTable::Load(store_.get(), at);
 }
 
 uint64_t CResourceDatabase::EntryCount() const { return IsOpen() ? catalog_index_->KeyCount() : 0; }

@@ -35,20 +35,28 @@ KeyValues LanguagePairs(int count) {
 const KeyValues kSkin = {
     {"BLACK", "(0, 0, 0)"}, {"KLB_NEXT_BUTTON_X", "400"}, {"Black", "lower"}, {"", "empty key"}};
 
-CRef<CResourceDatabase> OpenBytes(const std::vector<uint8_t>& file, std::string* why = nullptr) {
+CRef<CResourceDatabase> OpenBytes(const std::vector<uint8_t>& file,
+                                  platform::Status* why = nullptr) {
   CRef<CResourceDatabase> db(new CResourceDatabase);
   CRef<CStream> stream(new CMemoryStream(file.data(), file.size()));
-  const platform::Status opened =
+  platform::Status opened =
       db->OpenStream(stream, "Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget);
   if (!opened.ok()) {
-    if (why) *why = opened.message();
+    if (why) *why = std::move(opened);
     return nullptr;
   }
   return db;
 }
 
+// The table, or null when it does not open.
+CRef<CStringTable> TableOf(CResourceDatabase* db, const char* name) {
+  platform::Result<CRef<CStringTable>> table = db->OpenStringTable(name);
+  if (!table.ok()) return nullptr;
+  return *table;
+}
+
 void ExpectAllKeys(CResourceDatabase* db, const std::string& name, const KeyValues& pairs) {
-  CRef<CStringTable> table = db->OpenStringTable(CNarrowString(name.c_str()));
+  CRef<CStringTable> table = TableOf(db, name.c_str());
   ASSERT_TRUE(table) << name;
   EXPECT_EQ(table->KeyCount(), pairs.size());
   for (const auto& [key, text] : pairs) {
@@ -66,9 +74,9 @@ TEST(ResourceDatabase, RoundTripsEveryCodecAndBlockSize) {
   ASSERT_TRUE(writer.AddStringTable("empty.xml", {}, nullptr));
   for (BlockCodec codec : {BlockCodec::kZlib, BlockCodec::kBitLz, BlockCodec::kMixed}) {
     for (uint32_t block : {512u, 4096u, 65536u}) {
-      std::string why;
+      platform::Status why;
       CRef<CResourceDatabase> db = OpenBytes(writer.Write({block, codec, 0}), &why);
-      ASSERT_TRUE(db) << why;
+      ASSERT_TRUE(db) << why.ToString();
       EXPECT_TRUE(db->ReadOnly());
       EXPECT_EQ(db->EntryCount(), 3u);
       ExpectAllKeys(db.get(), "klb_english.xml", LanguagePairs(300));
@@ -89,9 +97,11 @@ TEST(ResourceDatabase, CatalogIgnoresCaseButKeysDoNot) {
   EXPECT_FALSE(db->ContainsEntry("klb_french.xml"));
   EXPECT_TRUE(db->EntryTableLocation("klb_german.xml").IsNone());
   EXPECT_FALSE(db->EntryTableLocation("klb_english.xml").IsNone());
-  EXPECT_FALSE(db->OpenStringTable("klb_german.xml"));
+  const platform::Status absent = db->OpenStringTable("klb_german.xml").status();
+  EXPECT_EQ(absent.code(), platform::StatusCode::kNotFound) << absent.ToString();
+  EXPECT_EQ(absent.file(), "Kelbrin.rdb");
 
-  CRef<CStringTable> skin = db->OpenStringTable("KLB_PND.SKN");
+  CRef<CStringTable> skin = TableOf(db.get(), "KLB_PND.SKN");
   ASSERT_TRUE(skin);
   bool found = true;
   EXPECT_TRUE(skin->Lookup("black", &found).IsEmpty());
@@ -117,7 +127,7 @@ TEST(ResourceDatabase, WideOffsetsAndLargeTables) {
     ASSERT_TRUE(db);
     ExpectAllKeys(db.get(), "skin.skn", kSkin);
     if (!force) {
-      CRef<CStringTable> table = db->OpenStringTable("big.xml");
+      CRef<CStringTable> table = TableOf(db.get(), "big.xml");
       ASSERT_TRUE(table);
       for (int i : {0, 1, 9999, 65535, 65536, 69999}) {
         bool found = false;
@@ -147,7 +157,7 @@ TEST(ResourceDatabase, SmallIndexesDecideWithoutBisection) {
       {"two", "a", true, 1}, {"two", "b", true, 2},  {"two", "ab", false, 2},
   };
   for (const Case& c : cases) {
-    CRef<CStringTable> table = db->OpenStringTable(c.table);
+    CRef<CStringTable> table = TableOf(db.get(), c.table);
     ASSERT_TRUE(table);
     bool found = false;
     table->Lookup(c.key, &found);
@@ -168,7 +178,7 @@ TEST(ResourceDatabase, SearchesFromKeptKeysMakeTheSameProbesAndFindTheSame) {
   ASSERT_TRUE(writer.AddStringTable("t", pairs, nullptr));
   CRef<CResourceDatabase> db = OpenBytes(writer.Write({512, BlockCodec::kMixed, 0}));
   ASSERT_TRUE(db);
-  CRef<CStringTable> table = db->OpenStringTable("t");
+  CRef<CStringTable> table = TableOf(db.get(), "t");
   std::vector<std::string> keys;
   for (const auto& [key, text] : pairs) keys.push_back(key);
   keys.insert(keys.end(), {"", "A", "K", "K9999", std::string(46, 'L'), "ZZ"});
@@ -197,7 +207,7 @@ TEST(ResourceDatabase, RepeatedLookupsComeFromTheTableCache) {
   ASSERT_TRUE(writer.AddStringTable("t", LanguagePairs(1500), nullptr));
   CRef<CResourceDatabase> db = OpenBytes(writer.Write({4096, BlockCodec::kMixed, 0}));
   ASSERT_TRUE(db);
-  CRef<CStringTable> table = db->OpenStringTable("t");
+  CRef<CStringTable> table = TableOf(db.get(), "t");
   KeyValues pairs = LanguagePairs(1500);
   // Every key twice (some sets get more keys than their two ways, so a few
   // are evicted), and an absent key, which is cached as absent.
@@ -225,7 +235,7 @@ TEST(ResourceDatabase, LookupsReadOnlyTheBlocksOnTheirPath) {
   ASSERT_TRUE(writer.AddStringTable("klb_english.xml", pairs, nullptr));
   CRef<CResourceDatabase> db = OpenBytes(writer.Write({512, BlockCodec::kMixed, 0}));
   ASSERT_TRUE(db);
-  CRef<CStringTable> table = db->OpenStringTable("klb_english.xml");
+  CRef<CStringTable> table = TableOf(db.get(), "klb_english.xml");
   uint64_t before = db->Cache()->Loads();
   bool found = false;
   table->Lookup("KLB_TEXT_1234", &found);
@@ -325,17 +335,21 @@ TEST(ResourceDatabase, RejectsMalformedFilesAtOpenAndMalformedTablesWhenAskedFor
     m.apply(content);
     std::vector<uint8_t> file =
         formats::WriteBlockContainer(content.data(), content.size(), {512, BlockCodec::kZlib, 0});
-    std::string why;
+    platform::Status why;
     CRef<CResourceDatabase> db = OpenBytes(file, &why);
     if (m.stage == kOpen) {
       EXPECT_FALSE(db) << m.what;
-      EXPECT_FALSE(why.empty()) << m.what;
+      EXPECT_EQ(why.code(), platform::StatusCode::kCorrupt) << m.what;
+      EXPECT_EQ(why.file(), "Kelbrin.rdb") << m.what;
+      EXPECT_FALSE(why.message().empty()) << m.what;
       continue;
     }
-    ASSERT_TRUE(db) << m.what << ": " << why;
+    ASSERT_TRUE(db) << m.what << ": " << why.ToString();
     EXPECT_TRUE(db->ContainsEntry("klb_english.xml")) << m.what;
-    EXPECT_FALSE(db->OpenStringTable("klb_english.xml", &why)) << m.what;
-    EXPECT_EQ(why, m.reason) << m.what;
+    why = db->OpenStringTable("klb_english.xml").status();
+    EXPECT_EQ(why.code(), platform::StatusCode::kCorrupt) << m.what;
+    EXPECT_EQ(why.file(), "Kelbrin.rdb") << m.what;
+    EXPECT_EQ(why.message(), m.reason) << m.what;
     ExpectAllKeys(db.get(), "klb_PND.skn", kSkin);  // the other table is untouched
   }
 }
@@ -379,7 +393,7 @@ TEST(ResourceDatabase, DamagedStringOffsetsRaiseDataError) {
   db = OpenBytes(
       formats::WriteBlockContainer(content.data(), content.size(), {512, BlockCodec::kZlib, 0}));
   ASSERT_TRUE(db) << "string offsets are checked when used, not at open";
-  CRef<CStringTable> t = db->OpenStringTable("t");
+  CRef<CStringTable> t = TableOf(db.get(), "t");
   ASSERT_TRUE(t);
   CErrorCapture capture;
   bool found = false;
@@ -412,9 +426,10 @@ TEST(ResourceDatabase, EveryFailingFileOperationIsReported) {
       if (const platform::Status opened = db->Open(path, 2048); !opened.ok()) {
         return !opened.message().empty() ? false : (ADD_FAILURE() << what, false);
       }
-      std::string why;
-      CRef<CStringTable> table = db->OpenStringTable("klb_english.xml", &why);
-      if (!table) return !why.empty() ? false : (ADD_FAILURE() << what, false);
+      platform::Result<CRef<CStringTable>> opened = db->OpenStringTable("klb_english.xml");
+      if (!opened.ok())
+        return !opened.status().message().empty() ? false : (ADD_FAILURE() << what, false);
+      CStringTable* table = opened->get();
       // Keys from all over the table.
       for (size_t i = 0; i < pairs.size(); i += 97) {
         const auto& [key, text] = pairs[i];

@@ -2,29 +2,26 @@
 
 #include "platform/byte_order.h"
 #include "storage/block_stream.h"
+#include "storage/data_error.h"
 #include "storage/resource_db_format.h"
 
 namespace fw {
 
-CRef<CSegmentStore> CSegmentStore::Open(CRef<CStream> content, CRef<CPageCache> cache,
-                                        std::string* why) {
+platform::Result<CRef<CSegmentStore>> CSegmentStore::Open(CRef<CStream> content,
+                                                          CRef<CPageCache> cache) {
   CRef<CSegmentStore> store(new CSegmentStore);
   store->content_ = std::move(content);
   store->cache_ = std::move(cache);
   auto* blocks = dynamic_cast<CBlockStream*>(store->content_.get());
   store->name_ = blocks ? blocks->Name() : CNarrowString("content");
   int64_t size = store->content_->Size();
-  if (size < 8) {
-    if (why) *why = "content too short for a segment table";
-    return nullptr;
-  }
+  // Positions here are in the decompressed content, not the file: no offset.
+  if (size < 8) return DataErrorStatus(store->name_, -1, "content too short for a segment table");
   uint8_t tail[8];
   store->ReadAt(size - 8, 8, tail);
   uint64_t table = platform::LoadU64(tail);
-  if (table > static_cast<uint64_t>(size - 8)) {
-    if (why) *why = "segment table lies outside the content";
-    return nullptr;
-  }
+  if (table > static_cast<uint64_t>(size - 8))
+    return DataErrorStatus(store->name_, -1, "segment table lies outside the content");
   store->table_ = static_cast<int64_t>(table);
   store->highest_ = (size - 8 - store->table_) / resource_db::kSegmentEntrySize - 1;
   return store;

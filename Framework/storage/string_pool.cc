@@ -25,12 +25,9 @@ bool CArrayView::Load(CSegmentStore* store, const CLocation& at) {
   return true;
 }
 
-CRef<CStringPool> CStringPool::Load(CSegmentStore* store, const CLocation& header,
-                                    std::string* why) {
-  auto fail = [why](const char* text) {
-    if (why) *why = text;
-    return CRef<CStringPool>();
-  };
+platform::Result<CRef<CStringPool>> CStringPool::Load(CSegmentStore* store,
+                                                      const CLocation& header) {
+  auto fail = [store](const char* text) { return DataErrorStatus(store->Name(), -1, text); };
   uint8_t h[kPoolHeaderSize];
   if (!store->Read(header, kPoolHeaderSize, h)) return fail("string pool header unreadable");
   if (platform::LoadU32(h + 12) != 0) return fail("string pool with a search tree");

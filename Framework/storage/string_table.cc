@@ -1,30 +1,29 @@
 #include "storage/string_table.h"
 
 #include "platform/byte_order.h"
+#include "storage/data_error.h"
 #include "storage/resource_db_format.h"
 
 namespace fw {
 
 using namespace resource_db;
 
-CRef<CStringTable> CStringTable::Load(CSegmentStore* store, const CLocation& at, std::string* why) {
+platform::Result<CRef<CStringTable>> CStringTable::Load(CSegmentStore* store, const CLocation& at) {
   uint8_t d[kTableSize];
-  if (!store->Read(at, kTableSize, d)) {
-    if (why) *why = "table descriptor unreadable";
-    return nullptr;
-  }
+  if (!store->Read(at, kTableSize, d))
+    return DataErrorStatus(store->Name(), -1, "table descriptor unreadable");
   CRef<CStringTable> table(new CStringTable);
-  table->data_ =
-      CRecordTable::Load(store, {platform::LoadU32(d + 12), platform::LoadU32(d + 16)}, why);
-  if (!table->data_) return nullptr;
+  platform::Result<CRef<CRecordTable>> data =
+      CRecordTable::Load(store, {platform::LoadU32(d + 12), platform::LoadU32(d + 16)});
+  if (!data.ok()) return data.status();
+  table->data_ = std::move(*data);
   if (table->data_->ColumnCount() <= kTextColumn ||
-      !IsStringColumn(table->data_->ColumnType(kTextColumn))) {
-    if (why) *why = "string table without a text column";
-    return nullptr;
-  }
-  table->index_ = CTableIndex::Load(store, {platform::LoadU32(d + 20), platform::LoadU32(d + 24)},
-                                    IndexKind::kStringTable, why);
-  if (!table->index_) return nullptr;
+      !IsStringColumn(table->data_->ColumnType(kTextColumn)))
+    return DataErrorStatus(store->Name(), -1, "string table without a text column");
+  platform::Result<CRef<CTableIndex>> index = CTableIndex::Load(
+      store, {platform::LoadU32(d + 20), platform::LoadU32(d + 24)}, IndexKind::kStringTable);
+  if (!index.ok()) return index.status();
+  table->index_ = std::move(*index);
   return table;
 }
 

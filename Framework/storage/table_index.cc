@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/block_memory.h"
+#include "storage/data_error.h"
 #include "storage/resource_db_format.h"
 
 namespace fw {
@@ -68,19 +69,16 @@ int CompareIndexKeys(IndexKind kind, const char* a, const char* b) {
   return CompareIndexKeys(kind, std::string_view(a), std::string_view(b));
 }
 
-CRef<CTableIndex> CTableIndex::Load(CSegmentStore* store, const CLocation& at, IndexKind kind,
-                                    std::string* why) {
-  CRef<CRecordTable> table = CRecordTable::Load(store, at, why);
-  if (!table) return nullptr;
+platform::Result<CRef<CTableIndex>> CTableIndex::Load(CSegmentStore* store, const CLocation& at,
+                                                      IndexKind kind) {
+  platform::Result<CRef<CRecordTable>> loaded = CRecordTable::Load(store, at);
+  if (!loaded.ok()) return loaded.status();
+  CRef<CRecordTable> table = std::move(*loaded);
   if (!table->Pool() || table->ColumnCount() <= kIndexRecordColumn ||
-      !IsIntegerColumn(table->ColumnType(kIndexRecordColumn))) {
-    if (why) *why = "index without keys or record column";
-    return nullptr;
-  }
-  if (table->RecordCount() < table->Pool()->StringCount()) {
-    if (why) *why = "index has fewer rows than keys";
-    return nullptr;
-  }
+      !IsIntegerColumn(table->ColumnType(kIndexRecordColumn)))
+    return DataErrorStatus(store->Name(), -1, "index without keys or record column");
+  if (table->RecordCount() < table->Pool()->StringCount())
+    return DataErrorStatus(store->Name(), -1, "index has fewer rows than keys");
   CRef<CTableIndex> index(new CTableIndex);
   index->keys_ = table->Pool();
   index->table_ = std::move(table);

@@ -143,7 +143,9 @@ struct OpenRdb {
   OpenRdb(const Data& d, int codec) {
     if (db->Open(fw::Utf8ToWide(d.rdb_path[codec]), fw::CResourceDatabase::kDefaultCacheBudget)
             .ok()) {
-      table = db->OpenStringTable(d.tables[0].c_str());
+      platform::Result<fw::CRef<fw::CStringTable>> opened =
+          db->OpenStringTable(d.tables[0].c_str());
+      if (opened.ok()) table = std::move(*opened);
     }
   }
 };
@@ -159,9 +161,13 @@ void BM_ColdOpenLookup_Rdb(benchmark::State& state) {
     fw::CRef<fw::CResourceDatabase> db(new fw::CResourceDatabase);
     if (!db->Open(path, fw::CResourceDatabase::kDefaultCacheBudget).ok())
       state.SkipWithError("open");
-    fw::CRef<fw::CStringTable> table = db->OpenStringTable(table_name);
+    platform::Result<fw::CRef<fw::CStringTable>> table = db->OpenStringTable(table_name);
+    if (!table.ok()) {
+      state.SkipWithError("table");
+      break;
+    }
     bool found = false;
-    fw::CNarrowString text = table->Lookup(d.keys[i++ % d.keys.size()], &found);
+    fw::CNarrowString text = (*table)->Lookup(d.keys[i++ % d.keys.size()], &found);
     if (!found) state.SkipWithError("missing key");
     benchmark::DoNotOptimize(text);
     blocks += db->Cache()->Loads();

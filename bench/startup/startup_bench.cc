@@ -32,10 +32,11 @@ void BM_StartupToFirstPage(benchmark::State& state) {
         480, 272, std::vector<platform::ScriptCommand>{}, std::string(), false));
     {
       auto loader = fw::MakeRef<fw::CResourceLoader>();
-      fw::CNarrowString error;
-      if (!loader->Load(folder, "Kelbrin.rdb", fw::CResourceDatabase::kDefaultCacheBudget,
-                        fw::ShippedLanguageFiles(), "klb_PND.skn", fw::kLanguageEnglish, &error)) {
-        state.SkipWithError(error.Text());
+      if (const platform::Status loaded =
+              loader->Load(folder, "Kelbrin.rdb", fw::CResourceDatabase::kDefaultCacheBudget,
+                           fw::ShippedLanguageFiles(), "klb_PND.skn", fw::kLanguageEnglish);
+          !loaded.ok()) {
+        state.SkipWithError(loaded.ToString().c_str());
         break;
       }
       if (loader->Database() == nullptr) state.SkipWithError("Kelbrin.rdb did not open");
@@ -47,9 +48,9 @@ void BM_StartupToFirstPage(benchmark::State& state) {
       page->ShowScreen();
       window->Manager()->Paint();
       if (const char* shot = std::getenv("KLB_STARTUP_SHOT")) {
-        std::string why;
-        if (!fw::WritePng(*window->Manager()->BackBuffer().Surface(), shot, &why))
-          state.SkipWithError(why.c_str());
+        const platform::Status written =
+            fw::WritePng(*window->Manager()->BackBuffer().Surface(), shot);
+        if (!written.ok()) state.SkipWithError(written.ToString().c_str());
       }
       page->CloseScreen();
       page.reset();

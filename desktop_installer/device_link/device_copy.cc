@@ -80,13 +80,17 @@ int CDeviceLink::CopyFileToDevice(const CNarrowString& source, const CNarrowStri
                                   CProgressRange* progress, bool per_file_range) {
   if (!MakeFolders(ParentOf(destination)) || !library_) return kCopyDeviceFailed;
   const CNarrowString part = destination + CNarrowString(kPartSuffix);
-  // A part file left by an earlier copy that broke off is started afresh.
+  // The part file is always made new, so nothing that sits at its name (a
+  // link included) is written through. What sits there is taken to be a
+  // part file left by an earlier copy that broke off: it goes first, and
+  // deleting a link removes the link, never what it leads to.
   const fw::CWideString part_path = fw::NarrowToWide(part);
   CeHandle file = f()->CeCreateFile(part_path.Text(), kCeGenericRead | kCeGenericWrite, 0, nullptr,
                                     kCeCreateNew, kCeFileAttributeNormal, 0);
-  if (file == kCeInvalidHandle && f()->CeGetLastError() == kCeErrorAlreadyExists) {
+  if (file == kCeInvalidHandle && f()->CeGetLastError() == kCeErrorAlreadyExists && library_ &&
+      f()->CeDeleteFile(part_path.Text()) != 0) {
     file = f()->CeCreateFile(part_path.Text(), kCeGenericRead | kCeGenericWrite, 0, nullptr,
-                             kCeCreateAlways, kCeFileAttributeNormal, 0);
+                             kCeCreateNew, kCeFileAttributeNormal, 0);
   }
   if (file == kCeInvalidHandle) {
     made_folder_ = CNarrowString();

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <functional>
 
 #include "device_link_test_support.h"
@@ -114,6 +116,45 @@ TEST_F(CopyTest, AFailedCopyLeavesTheDestinationAsItWas) {
   EXPECT_NE(Device("root/wait.exe"), Pattern(200000));
   EXPECT_FALSE(Exists("root/wait.exe.pqpart"));
   EXPECT_FALSE(Exists("root/wait.exe.pqold"));
+}
+
+TEST_F(CopyTest, NothingAtThePartNameIsWrittenThrough) {
+  CDeviceLink& link = Connected();
+  const std::string data = Pattern(70000);
+  const CNarrowString source = Local("x.zdb", data);
+  const std::string outside = local_ + "/outside";
+  ASSERT_TRUE(platform::WriteFileAtomically(outside, "untouched"));
+  const std::string part = "cards/Storage Card/Nuvexa/x.zdb" + std::string(kPartSuffix);
+  struct Case {
+    const char* what;
+    std::string plant_link_to;  // else a stale part file
+    int result;
+  } cases[] = {
+      {"a link to a file outside the device", outside, kCopyDone},
+      {"a stale part file", "", kCopyDone},
+      // The device cannot remove a link it cannot see; the copy fails rather
+      // than make the file the link leads to.
+      {"a link that leads nowhere", local_ + "/made", kCopyDeviceFailed},
+  };
+  for (const Case& c : cases) {
+    td_.Write("cards/Storage Card/Nuvexa/x.zdb", "previous");
+    if (c.plant_link_to.empty()) {
+      td_.Write(part, "half of an earlier copy");
+    } else {
+      ASSERT_EQ(symlink(c.plant_link_to.c_str(), td_.Host(part).c_str()), 0) << c.what;
+    }
+    EXPECT_EQ(link.CopyFileToDevice(source, "\\Storage Card\\Nuvexa\\x.zdb", nullptr, false),
+              c.result)
+        << c.what;
+    EXPECT_TRUE(Device("cards/Storage Card/Nuvexa/x.zdb") ==
+                (c.result == kCopyDone ? data : "previous"))
+        << c.what;
+    std::string kept;
+    EXPECT_TRUE(platform::ReadWholeFile(outside, &kept));
+    EXPECT_EQ(kept, "untouched") << c.what;
+    EXPECT_FALSE(platform::PathExists(local_ + "/made")) << c.what;
+    unlink(td_.Host(part).c_str());
+  }
 }
 
 TEST_F(CopyTest, AResetReconnectsOnceAndTheFileArrivesWhole) {

@@ -7,6 +7,8 @@
 #include "platform/file_system.h"
 #include "platform/unicode.h"
 #include "storage/file_operations.h"
+#include "storage/file_stream.h"
+#include "storage/replacement_file.h"
 
 namespace pelquin {
 namespace {
@@ -14,6 +16,7 @@ namespace {
 using fw::CNarrowString;
 
 constexpr uint32_t kDirectory = 0x10;
+constexpr int32_t kLocalCopyBuffer = 1 << 20;
 
 CNarrowString Join(const CNarrowString& folder, const char* name) {
   CNarrowString path = folder;
@@ -143,26 +146,23 @@ CCopyList NavigationDeviceCopyList(const TaskSettings& settings,
 }
 
 bool ReplaceLocalFile(const CNarrowString& from, const CNarrowString& to) {
-  const CNarrowString part = to + CNarrowString(kPartSuffix);
-  const CNarrowString replaced = to + CNarrowString(kReplacedSuffix);
-  if (!fw::CopyFile(from, part, false)) {
-    fw::DeleteFileIfPresent(part);
-    return false;
+  fw::CRef<fw::CFileStream> in = fw::MakeRef<fw::CFileStream>(false);
+  in->Open(from, true, true);
+  if (in->Failed()) return false;
+  // The fixed part name of earlier versions: only ever an unfinished copy.
+  // Deleting it removes a link there, never what it leads to.
+  fw::DeleteFileIfPresent(to + CNarrowString(kPartSuffix));
+  fw::CReplacementFile out;
+  if (!out.Create(to).ok()) return false;
+  std::vector<uint8_t> buffer(kLocalCopyBuffer);
+  bool ok = true;
+  while (ok && in->Position() < in->Size()) {
+    const int32_t got = in->Read(buffer.data(), kLocalCopyBuffer);
+    ok = got > 0 && (out.Stream().Write(buffer.data(), got), !out.Stream().Failed());
   }
-  // Host moves never replace either: the old file steps aside first.
-  const bool present = fw::IsFile(to);
-  fw::DeleteFileIfPresent(replaced);
-  if (present && !fw::MoveFile(to, replaced)) {
-    fw::DeleteFileIfPresent(part);
-    return false;
-  }
-  if (!fw::MoveFile(part, to)) {
-    fw::DeleteFileIfPresent(part);
-    if (present) fw::MoveFile(replaced, to);
-    return false;
-  }
-  fw::DeleteFileIfPresent(replaced);
-  return true;
+  in->Close();
+  // Dropping `out` on failure deletes its temporary file.
+  return ok && out.Commit().ok();
 }
 
 void EmptyStagingFolder(const CNarrowString& program_folder) {

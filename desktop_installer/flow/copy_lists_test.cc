@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "platform/faulty_file_system.h"
 #include "program_folder_test_support.h"
 
@@ -163,21 +166,56 @@ TEST_F(CopyListsTest, ALocalFileIsReplacedOnlyByAWholeCopy) {
   home_.Write("SpeechPDA/Speech.zdb", "the default voice");
   const CNarrowString from = (folder_ + "SpeechPDA\\GE.zdb").c_str();
   const CNarrowString to = (folder_ + "SpeechPDA\\Speech.zdb").c_str();
-  // The copy fails (the disk is full), or the old file cannot step aside.
-  for (const char16_t* failing : {u".pqpart", u".pqold"}) {
-    platform::FaultyFileSystem faulty(platform::HostFileSystem());
-    faulty.FailPathsContaining(failing, platform::FsStatus::kDiskFull);
-    platform::ScopedFileSystem scoped(faulty);
-    EXPECT_FALSE(ReplaceLocalFile(from, to));
-    EXPECT_EQ(home_.Read("SpeechPDA/Speech.zdb"), "the default voice");
-  }
   EXPECT_FALSE(ReplaceLocalFile((folder_ + "SpeechPDA\\none.zdb").c_str(), to));
   EXPECT_EQ(home_.Read("SpeechPDA/Speech.zdb"), "the default voice");
-  EXPECT_TRUE(ReplaceLocalFile(from, to));
-  EXPECT_TRUE(home_.Read("SpeechPDA/Speech.zdb") == voice);
-  for (const char* left : {"SpeechPDA/Speech.zdb.pqpart", "SpeechPDA/Speech.zdb.pqold"}) {
-    EXPECT_EQ(home_.Read(left), "<missing>") << left;
+  // Every operation of the copy in turn fails (a disk that went, a full one).
+  bool copied = false;
+  for (int64_t n = 0; !copied; ++n) {
+    platform::FaultyFileSystem faulty(platform::HostFileSystem());
+    faulty.FailAfter(n, platform::FsStatus::kDiskFull);
+    platform::ScopedFileSystem scoped(faulty);
+    copied = ReplaceLocalFile(from, to);
+    if (!copied) {
+      EXPECT_EQ(home_.Read("SpeechPDA/Speech.zdb"), "the default voice") << n;
+    }
+    ASSERT_LT(n, 100) << "the copy never succeeds";
   }
+  EXPECT_TRUE(home_.Read("SpeechPDA/Speech.zdb") == voice);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(home_.path() / "SpeechPDA"))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"GE.zdb", "Speech.zdb"}));
+}
+
+TEST_F(CopyListsTest, ALocalCopyNeverWritesThroughWhatSitsAtATemporaryName) {
+  home_.Write("SpeechPDA/GE.zdb", "the German voice");
+  home_.Write("SpeechPDA/Speech.zdb", "the default voice");
+  home_.Write("elsewhere/precious", "untouched");
+  home_.Write("elsewhere/precious2", "untouched too");
+  const std::filesystem::path speech = home_.path() / "SpeechPDA";
+  // A link at the part name earlier versions wrote, a link and a stale file
+  // at names of the temporary naming, and a link that leads nowhere.
+  std::filesystem::create_symlink(home_.path() / "elsewhere/precious",
+                                  speech / "Speech.zdb.pqpart");
+  std::filesystem::create_symlink(home_.path() / "elsewhere/precious2",
+                                  speech / "Speech.zdb.0000abcd.klbtmp");
+  std::filesystem::create_symlink(home_.path() / "elsewhere/made", speech / "x.00000001.klbtmp");
+  home_.Write("SpeechPDA/Speech.zdb.12345678.klbtmp", "half a copy");
+  EXPECT_TRUE(ReplaceLocalFile((folder_ + "SpeechPDA\\GE.zdb").c_str(),
+                               (folder_ + "SpeechPDA\\Speech.zdb").c_str()));
+  EXPECT_EQ(home_.Read("SpeechPDA/Speech.zdb"), "the German voice");
+  EXPECT_EQ(home_.Read("elsewhere/precious"), "untouched");
+  EXPECT_EQ(home_.Read("elsewhere/precious2"), "untouched too");
+  EXPECT_EQ(home_.Read("elsewhere/made"), "<missing>");
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(speech)) {
+    // Whether the link that leads nowhere stays is the file system's affair.
+    if (entry.path().filename() != "x.00000001.klbtmp")
+      left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"GE.zdb", "Speech.zdb"}));
 }
 
 }  // namespace

@@ -141,7 +141,10 @@ TEST(ProgressForm, RepaintsOnlyWhenTheBarMovedFivePixelsOrTimePassed) {
   now += 100;                   // time alone makes the next change paint
   range->Advance(1);
   EXPECT_EQ(backend.fills, (std::vector<int>{14, 19, 24}));
-  range->SetPosition(299);
+  range->SetPosition(297);
+  EXPECT_EQ(backend.fills.back(), 311);
+  EXPECT_EQ(backend.last_percent, 99);
+  range->SetPosition(299);  // 2 pixels at once, yet the finished bar is painted
   EXPECT_EQ(backend.fills.back(), 313);
   EXPECT_EQ(backend.last_percent, 100);
   form.Close();

@@ -26,12 +26,14 @@ int ProgressPercent(int64_t minimum, int64_t maximum, int64_t position) {
   return static_cast<int>(done * 100 / whole);
 }
 
-bool RepaintLimit::Due(int edge, uint64_t now_ms) const {
-  return !painted_ || std::abs(edge - edge_) >= kPixels || now_ms - time_ >= kMilliseconds;
+bool RepaintLimit::Due(int edge, uint64_t now_ms, bool finished) const {
+  return !painted_ || (finished && !finished_) || std::abs(edge - edge_) >= kPixels ||
+         now_ms - time_ >= kMilliseconds;
 }
 
-void RepaintLimit::Painted(int edge, uint64_t now_ms) {
+void RepaintLimit::Painted(int edge, uint64_t now_ms, bool finished) {
   painted_ = true;
+  finished_ = finished;
   edge_ = edge;
   time_ = now_ms;
 }

@@ -42,19 +42,26 @@ TEST(ProgressBar, TheFillGrowsWithThePositionAndReachesRightMinusTwo) {
   EXPECT_EQ(ProgressPercent(0, INT64_MAX, 0), 0);
 }
 
-TEST(ProgressBar, RepaintsOnlyAfterFivePixelsOrAHundredMilliseconds) {
+TEST(ProgressBar, RepaintsOnlyAfterFivePixelsOrAHundredMillisecondsButAlwaysWhenFinished) {
   RepaintLimit limit;
-  EXPECT_TRUE(limit.Due(13, 1000));  // the first paint
-  limit.Painted(13, 1000);
+  EXPECT_TRUE(limit.Due(13, 1000, false));  // the first paint
+  limit.Painted(13, 1000, false);
   struct Case {
     int edge;
     uint64_t now;
-    bool due;
+    bool finished, due;
   } cases[] = {
-      {13, 1000, false}, {17, 1099, false}, {18, 1000, true}, {9, 1000, false},
-      {8, 1000, true},   {14, 1100, true},  {13, 1200, true},
+      {13, 1000, false, false}, {17, 1099, false, false}, {18, 1000, false, true},
+      {9, 1000, false, false},  {8, 1000, false, true},   {14, 1100, false, true},
+      {13, 1200, false, true},  {14, 1001, true, true},  // the finished bar, however close to the
+                                                         // last paint
   };
-  for (const Case& c : cases) EXPECT_EQ(limit.Due(c.edge, c.now), c.due) << c.edge << " @" << c.now;
+  for (const Case& c : cases) {
+    EXPECT_EQ(limit.Due(c.edge, c.now, c.finished), c.due) << c.edge << " @" << c.now;
+  }
+  limit.Painted(14, 1001, true);
+  EXPECT_FALSE(limit.Due(14, 1002, true));  // once is enough
+  EXPECT_TRUE(limit.Due(14, 1101, true));
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ void CRAPIProgressForm::RangeChanged(CProgressRange&) {
   const platform::FormRect fill =
       ProgressFill(frame_, range_->Minimum(), range_->Maximum(), range_->Position());
   const uint64_t now = clock_();
-  if (!limit_.Due(fill.right(), now)) return;
+  if (!limit_.Due(fill.right(), now, range_->Position() == range_->Maximum())) return;
   Paint(now);
   if (!backend_.Pump()) range_->SetCancel(true);
 }
@@ -70,7 +70,7 @@ void CRAPIProgressForm::Paint(uint64_t now) {
       ProgressFill(frame_, range_->Minimum(), range_->Maximum(), range_->Position());
   view_->SetFill(kProgressBar, fill,
                  ProgressPercent(range_->Minimum(), range_->Maximum(), range_->Position()));
-  limit_.Painted(fill.right(), now);
+  limit_.Painted(fill.right(), now, range_->Position() == range_->Maximum());
 }
 
 }  // namespace pelquin

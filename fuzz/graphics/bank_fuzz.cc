@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint32_t> words((size + 3) / 4);
   if (size) std::memcpy(words.data(), data, size);
   const auto* bytes = reinterpret_cast<const uint8_t*>(words.data());
-  if (!fw::CBank::Check(bytes, size)) return 0;
+  if (!fw::CBank::Check(bytes, size).ok()) return 0;
   const fw::CBank bank(bytes);
   fw::CRef<fw::CCanvas> canvas = fw::CCanvas::Create(37, 29);
   canvas->SetClip({2, 1, 34, 27});

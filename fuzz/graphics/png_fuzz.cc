@@ -35,10 +35,9 @@ void RepairChunkChecksums(std::vector<uint8_t>* bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data, data + size);
   RepairChunkChecksums(&bytes);
-  fw::CPngPicture picture;
-  std::string why;
-  if (fw::ReadPngBytes(bytes.data(), bytes.size(), &picture, &why)) {
-    if (picture.pixels.size() != size_t(picture.width) * picture.height) __builtin_trap();
+  platform::Result<fw::CPngPicture> picture = fw::ReadPngBytes(bytes.data(), bytes.size());
+  if (picture.ok()) {
+    if (picture->pixels.size() != size_t(picture->width) * picture->height) __builtin_trap();
   }
   return 0;
 }

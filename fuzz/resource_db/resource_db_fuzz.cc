@@ -19,8 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     db->ContainsEntry("KLB_PND.SKN");
     for (uint64_t e = 0; e < db->EntryCount() && e < 16; ++e) {
       fw::CNarrowString name = db->EntryName(e);
-      fw::CRef<fw::CStringTable> table = db->OpenStringTable(name);
-      if (!table) continue;
+      platform::Result<fw::CRef<fw::CStringTable>> opened = db->OpenStringTable(name);
+      if (!opened.ok()) continue;
+      fw::CStringTable* table = opened->get();
       for (uint64_t k = 0; k < table->KeyCount() && k < 64; ++k) {
         fw::CNarrowString key = table->Key(k);
         bool found = false;

@@ -60,9 +60,10 @@ bool CInstallApplication::Initialise() {
   // Common controls and COM need nothing on this system.
   const CNarrowString base = FolderPart(ProgramPath());
   resources_ = MakeRef<CResourceLoader>();
-  CNarrowString error;
-  if (!resources_->Load(base, kResourcePackage, kResourceCacheBytes, ShippedLanguageFiles(),
-                        "klb_PND.skn", Preferences()->general.Get().interface_language, &error)) {
+  if (!resources_
+           ->Load(base, kResourcePackage, kResourceCacheBytes, ShippedLanguageFiles(),
+                  "klb_PND.skn", Preferences()->general.Get().interface_language)
+           .ok()) {
     resources_.reset();
     InstallErrorHandler(nullptr);
     if (front_.destroy_mixer) front_.destroy_mixer();

@@ -86,7 +86,9 @@ void ScreenTestBed::Key(int32_t code) {
 }
 
 bool ScreenTestBed::Shot(const std::string& path, std::string* why) {
-  return WritePng(*Manager().BackBuffer().Surface(), path, why);
+  const platform::Status written = WritePng(*Manager().BackBuffer().Surface(), path);
+  if (!written.ok()) *why = written.ToString();
+  return written.ok();
 }
 
 }  // namespace fw

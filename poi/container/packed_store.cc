@@ -95,17 +95,18 @@ platform::Result<fw::CRef<CPackedStore>> CPackedStore::Open(const std::string& p
         store->file_.header().writer_flag != 0 || store->file_.header().layout == 0) {
       return damaged("not a packed version-3 POI file");
     }
-    std::string why;
-    fw::CRef<fw::CBlockStream> blocks = fw::CBlockStream::Open(
-        new DataAreaStream(&store->file_), fw::CNarrowString(path.c_str()), 0, &why);
-    if (!blocks) return damaged(why);
-    store->block_size_ = blocks->BlockSize();
+    platform::Result<fw::CRef<fw::CBlockStream>> blocks = fw::CBlockStream::Open(
+        new DataAreaStream(&store->file_), fw::CNarrowString(path.c_str()), 0);
+    if (!blocks.ok()) return damaged(blocks.status().message());
+    store->block_size_ = (*blocks)->BlockSize();
     store->cache_ = AcquirePageCache(store->block_size_);
     if (!store->cache_)
       return damaged("no page cache for blocks of " + std::to_string(store->block_size_) +
                      " bytes");
-    store->segments_ = fw::CSegmentStore::Open(blocks, store->cache_, &why);
-    if (!store->segments_) return damaged(why);
+    platform::Result<fw::CRef<fw::CSegmentStore>> segments =
+        fw::CSegmentStore::Open(*blocks, store->cache_);
+    if (!segments.ok()) return damaged(segments.status().message());
+    store->segments_ = std::move(*segments);
   } catch (const CStorageError& e) {
     store->Close();
     return e.status();

@@ -31,7 +31,7 @@ TEST(BankWriter, PacksGlyphRowsFromTheTopBitAndDropsInkPastTheAdvance) {
   std::vector<uint32_t> aligned((bytes.size() + 3) / 4);
   std::memcpy(aligned.data(), bytes.data(), bytes.size());
   const auto* data = reinterpret_cast<const uint8_t*>(aligned.data());
-  ASSERT_TRUE(CBank::Check(data, bytes.size()));
+  ASSERT_TRUE(CBank::Check(data, bytes.size()).ok());
   const CBitmapFont font(CBank(data).Item(0));
   EXPECT_EQ(font.Advance('a'), 17);
   EXPECT_EQ(font.Row('a', 0)[0], 0x8001);

@@ -29,8 +29,12 @@ bool Finish(const CBankWriter& writer, const std::string& out, std::string* why)
   const std::vector<uint8_t> bytes = writer.Finish();
   std::vector<uint32_t> aligned((bytes.size() + 3) / 4);
   std::memcpy(aligned.data(), bytes.data(), bytes.size());
-  if (!CBank::Check(reinterpret_cast<const uint8_t*>(aligned.data()), bytes.size(), why))
+  if (const platform::Status checked =
+          CBank::Check(reinterpret_cast<const uint8_t*>(aligned.data()), bytes.size());
+      !checked.ok()) {
+    *why = checked.ToString();
     return false;
+  }
   return WriteFile(out, bytes, why);
 }
 

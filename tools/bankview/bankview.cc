@@ -32,9 +32,8 @@ bool LoadBank(const std::string& path, Context& context, std::vector<uint32_t>* 
   words->assign((bytes.size() + 3) / 4, 0);
   std::memcpy(words->data(), bytes.data(), bytes.size());
   const auto* data = reinterpret_cast<const uint8_t*>(words->data());
-  std::string why;
-  if (!fw::CBank::Check(data, bytes.size(), &why)) {
-    Fail(context, (*input)->name() + ": not a bank: " + why);
+  if (const platform::Status checked = fw::CBank::Check(data, bytes.size()); !checked.ok()) {
+    Fail(context, (*input)->name() + ": not a bank: " + checked.ToString());
     return false;
   }
   *bank = fw::CBank(data);
@@ -49,9 +48,9 @@ bool WriteSheet(const fw::CCanvas& canvas, const std::string& path, bool force, 
     Fail(context, output.status());
     return false;
   }
-  std::string why;
-  if (!fw::WritePng(*canvas.Surface(), (*output)->temporary_path(), &why)) {
-    Fail(context, "cannot write " + path + ": " + why);
+  if (const platform::Status written = fw::WritePng(*canvas.Surface(), (*output)->temporary_path());
+      !written.ok()) {
+    Fail(context, "cannot write " + path + ": " + written.ToString());
     return false;
   }
   const platform::Status committed = (*output)->Commit();

@@ -67,14 +67,15 @@ TEST_F(HostFiles, EveryLetterOfTheLanguageFilesHasItsOwnCode) {
   // A letter outside the installer charset would show as "?" or without its
   // diacritic: every code point of every text must be held by the set itself.
   CRef<CResourceLoader> loader = MakeRef<CResourceLoader>();
-  CNarrowString error;
-  ASSERT_TRUE(loader->Load((kContent + "/" + kScreens[0].folder).c_str(), "Kelbrin.rdb",
-                           CResourceDatabase::kDefaultCacheBudget, ShippedLanguageFiles(),
-                           "klb_PND.skn", kLanguageEnglish, &error))
-      << error.Text();
+  const platform::Status loaded =
+      loader->Load((kContent + "/" + kScreens[0].folder).c_str(), "Kelbrin.rdb",
+                   CResourceDatabase::kDefaultCacheBudget, ShippedLanguageFiles(), "klb_PND.skn",
+                   kLanguageEnglish);
+  ASSERT_TRUE(loaded.ok()) << loaded.ToString();
   for (const LanguageFile& f : ShippedLanguageFiles()) {
-    CRef<CStringTable> table = loader->Database()->OpenStringTable(f.file_name);
-    ASSERT_TRUE(table);
+    platform::Result<CRef<CStringTable>> opened = loader->Database()->OpenStringTable(f.file_name);
+    ASSERT_TRUE(opened.ok()) << opened.status().ToString();
+    CStringTable* table = opened->get();
     for (uint64_t k = 0; k < table->KeyCount(); ++k) {
       const CNarrowString utf8 = table->TextOfKey(k);
       const auto* p = reinterpret_cast<const unsigned char*>(utf8.Text());
@@ -98,22 +99,26 @@ TEST_F(HostFiles, DatabaseAndLooseFilesGiveTheSameTextsAndSkin) {
     std::vector<std::pair<std::string, std::string>> packed_skin;
     {
       CRef<CResourceLoader> loader = MakeRef<CResourceLoader>();
-      CNarrowString error;
-      ASSERT_TRUE(loader->Load((kContent + "/" + screen.folder).c_str(), "Kelbrin.rdb",
-                               CResourceDatabase::kDefaultCacheBudget, ShippedLanguageFiles(),
-                               "klb_PND.skn", kLanguageEnglish, &error))
-          << error.Text();
+      const platform::Status loaded =
+          loader->Load((kContent + "/" + screen.folder).c_str(), "Kelbrin.rdb",
+                       CResourceDatabase::kDefaultCacheBudget, ShippedLanguageFiles(),
+                       "klb_PND.skn", kLanguageEnglish);
+      ASSERT_TRUE(loaded.ok()) << loaded.ToString();
       ASSERT_NE(loader->Database(), nullptr);
       ASSERT_EQ(loader->Languages()->AvailableIds().size(), ShippedLanguageFiles().size());
       for (const LanguageFile& f : ShippedLanguageFiles()) {
-        CRef<CStringTable> table = loader->Database()->OpenStringTable(f.file_name);
-        ASSERT_TRUE(table);
-        for (uint64_t k = 0; k < table->KeyCount(); ++k) {
-          keys[f.id].emplace_back(table->Key(k).View());
+        platform::Result<CRef<CStringTable>> table =
+            loader->Database()->OpenStringTable(f.file_name);
+        ASSERT_TRUE(table.ok()) << table.status().ToString();
+        for (uint64_t k = 0; k < (*table)->KeyCount(); ++k) {
+          keys[f.id].emplace_back((*table)->Key(k).View());
         }
       }
       packed = AllTexts(*loader->Languages(), keys);
-      CRef<CStringTable> skin = loader->Database()->OpenStringTable("klb_PND.skn");
+      platform::Result<CRef<CStringTable>> opened_skin =
+          loader->Database()->OpenStringTable("klb_PND.skn");
+      ASSERT_TRUE(opened_skin.ok()) << opened_skin.status().ToString();
+      CStringTable* skin = opened_skin->get();
       for (uint64_t k = 0; k < skin->KeyCount(); ++k) {
         packed_skin.emplace_back(skin->Key(k).View(), skin->TextOfKey(k).View());
       }
@@ -130,9 +135,9 @@ TEST_F(HostFiles, DatabaseAndLooseFilesGiveTheSameTextsAndSkin) {
     languages.reset();
 
     CRef<CSkin> skin = MakeRef<CSkin>();
-    CNarrowString error;
-    ASSERT_TRUE(skin->Load("klb_PND.skn", (kAssets + "/skins/" + screen.folder + "/").c_str(),
-                           nullptr, &error));
+    ASSERT_TRUE(
+        skin->Load("klb_PND.skn", (kAssets + "/skins/" + screen.folder + "/").c_str(), nullptr)
+            .ok());
     size_t distinct = 0;
     for (const auto& [key, value] : packed_skin) {
       bool missing = true;
@@ -166,11 +171,10 @@ bool IsForeground(ElementKind kind) {
 class SampleSkin : public HostFiles, public ::testing::WithParamInterface<Screen> {
  protected:
   void SetUp() override {
-    CNarrowString error;
     skin_ = MakeRef<CSkin>();
-    ASSERT_TRUE(skin_->Load("klb_PND.skn", (kAssets + "/skins/" + GetParam().folder + "/").c_str(),
-                            nullptr, &error))
-        << error.Text();
+    const platform::Status loaded = skin_->Load(
+        "klb_PND.skn", (kAssets + "/skins/" + GetParam().folder + "/").c_str(), nullptr);
+    ASSERT_TRUE(loaded.ok()) << loaded.ToString();
     skin_->FillIconSet();
   }
   bool Has(const std::string& key) {

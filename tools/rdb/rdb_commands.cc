@@ -144,14 +144,14 @@ int Read(const Arguments& args, Context& context, const std::string& command) {
 
   if (command == "get") {
     const fw::CNarrowString entry(args.positional[1].c_str());
-    std::string why;
-    fw::CRef<fw::CStringTable> table = db->OpenStringTable(entry, &why);
-    if (!table && db->ContainsEntry(entry))
-      return Fail(context, file + ": " + args.positional[1] + ": " + why);
-    if (!table) return Fail(context, file + " has no entry " + args.positional[1]);
+    platform::Result<fw::CRef<fw::CStringTable>> table = db->OpenStringTable(entry);
+    if (!table.ok() && table.status().code() == platform::StatusCode::kNotFound)
+      return Fail(context, file + " has no entry " + args.positional[1]);
+    if (!table.ok())
+      return Fail(context, file + ": " + args.positional[1] + ": " + table.status().message());
     bool found = false;
     const fw::CNarrowString text =
-        table->Lookup(fw::CNarrowString(args.positional[2].c_str()), &found);
+        (*table)->Lookup(fw::CNarrowString(args.positional[2].c_str()), &found);
     if (!found)
       return Fail(context,
                   args.positional[1] + " in " + file + " has no key " + args.positional[2]);
@@ -188,9 +188,10 @@ int Read(const Arguments& args, Context& context, const std::string& command) {
         fw::CNarrowString::Compare(name, fw::CNarrowString(args.positional[1].c_str()), false) != 0)
       continue;
     // Tables are checked when opened: a damaged one ends the listing.
-    std::string why;
-    fw::CRef<fw::CStringTable> table = db->OpenStringTable(name, &why);
-    if (!table) return Fail(context, file + ": " + Shown(name) + ": " + why);
+    platform::Result<fw::CRef<fw::CStringTable>> opened = db->OpenStringTable(name);
+    if (!opened.ok())
+      return Fail(context, file + ": " + Shown(name) + ": " + opened.status().message());
+    fw::CStringTable* table = opened->get();
     if (command == "list") {
       context.out << Shown(name) << "\t" << cli::Count(table->KeyCount(), "key") << "\n";
       continue;

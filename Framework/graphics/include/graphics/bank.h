@@ -29,7 +29,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <string>
+
+#include "platform/status.h"
 
 namespace fw {
 
@@ -68,13 +69,13 @@ class CBank {
   // Check).
   explicit CBank(const uint8_t* bytes) : bytes_(bytes) {}
 
-  // True iff `size` bytes at `bytes` (4-byte aligned) hold a well-formed bank:
+  // Ok iff `size` bytes at `bytes` (4-byte aligned) hold a well-formed bank:
   // the header and offsets agree with the size, every item lies inside the
   // data area, raw images hold their pixels, run-length images reach
   // width x height pixels inside their item, fonts hold their 256 glyphs with
   // advances no larger than the cell width, and no size exceeds 32767.
-  // Otherwise describes the first fault in `why` with its offset.
-  static bool Check(const uint8_t* bytes, size_t size, std::string* why = nullptr);
+  // Otherwise kCorrupt describing the first fault, with its offset.
+  static platform::Status Check(const uint8_t* bytes, size_t size);
 
   bool IsNull() const { return bytes_ == nullptr; }
   uint32_t Size() const { return Word(4); }

@@ -9,6 +9,7 @@
 #include "core/string.h"
 #include "localisation/language_ids.h"
 #include "localisation/language_manager.h"
+#include "platform/status.h"
 #include "skin/skin.h"
 #include "storage/resource_database.h"
 
@@ -23,13 +24,13 @@ class CResourceLoader final : public CRefObject {
   // 2. Makes the language manager over the database, or over the loose files
   //    of `folder`, and adds every file of `files` that the database's
   //    catalog holds (or that exists in the folder), in table order. None:
-  //    false with "Can not find any language file. Please reinstall
+  //    kNotFound with "Can not find any language file. Please reinstall
   //    application." and no manager.
-  // 3. Selects `interface_language`; when that fails, false.
+  // 3. Selects `interface_language`; when that fails, kNotFound.
   // 4. Loads the skin `skin_name` (CSkin::Load) and returns its result.
-  bool Load(const CNarrowString& folder, const CNarrowString& database_name, uint64_t cache_budget,
-            std::span<const LanguageFile> files, const CNarrowString& skin_name,
-            int32_t interface_language, CNarrowString* error);
+  platform::Status Load(const CNarrowString& folder, const CNarrowString& database_name,
+                        uint64_t cache_budget, std::span<const LanguageFile> files,
+                        const CNarrowString& skin_name, int32_t interface_language);
 
   // Null until loaded (the database: also when absent).
   CResourceDatabase* Database() const { return database_.get(); }

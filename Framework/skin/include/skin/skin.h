@@ -16,6 +16,7 @@
 
 #include "core/ref_object.h"
 #include "core/string.h"
+#include "platform/status.h"
 #include "skin/skin_file.h"
 #include "storage/resource_database.h"
 #include "storage/string_table.h"
@@ -33,11 +34,12 @@ class CSkin final : public CRefObject {
   CSkin();
 
   // With a database: the table `file_name` of its catalog. Without one: the
-  // file `folder` + `file_name` (the folder ends with a backslash). False
-  // with "can not find file : <name>; please reinstall application." when
-  // the table or file is missing.
-  bool Load(const CNarrowString& file_name, const CNarrowString& folder,
-            CResourceDatabase* database, CNarrowString* error);
+  // file `folder` + `file_name` (the folder ends with a backslash). Fails
+  // with kNotFound, `file_name` as the file and "can not find file : <name>;
+  // please reinstall application." when the table or file is missing (a
+  // table that does not load counts as missing).
+  platform::Status Load(const CNarrowString& file_name, const CNarrowString& folder,
+                        CResourceDatabase* database);
   // Takes the pairs of a parsed skin file as the table.
   void UseEntries(std::vector<CSkinEntry> entries);
 

@@ -16,10 +16,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "core/ref_object.h"
 #include "core/string.h"
+#include "platform/status.h"
 #include "storage/stream.h"
 
 namespace fw {
@@ -29,11 +29,11 @@ class CBlockStream final : public CStream {
   static constexpr uint32_t kReadWindow = 16384;
 
   // Opens the container that starts at byte `base` of `file` (which stays
-  // owned by the block stream). Returns null, with the reason in `why`, for a
-  // container that is malformed or does not fit the file. `name` labels data
-  // errors. The result starts with count 1 in the returned reference.
-  static CRef<CBlockStream> Open(CRef<CStream> file, const CNarrowString& name, int64_t base = 0,
-                                 std::string* why = nullptr);
+  // owned by the block stream). Fails with kCorrupt, `name` as the file and
+  // the offset of the header field or table at fault, for a container that
+  // is malformed or does not fit the file. `name` also labels data errors.
+  static platform::Result<CRef<CBlockStream>> Open(CRef<CStream> file, const CNarrowString& name,
+                                                   int64_t base = 0);
 
   int64_t Position() override { return position_; }
   int64_t Size() override { return static_cast<int64_t>(content_size_); }
@@ -72,7 +72,7 @@ class CBlockStream final : public CStream {
 
   CBlockStream() = default;
   ~CBlockStream() override;
-  bool ReadHeader(int64_t base, std::string* why);
+  platform::Status ReadHeader(int64_t base);
   // `count` bytes at file offset `at`: in place in the window, or copied
   // into `fallback` when more than the window holds. Raises when the file
   // ends first.

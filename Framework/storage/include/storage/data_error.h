@@ -21,6 +21,11 @@ namespace fw {
 // `status` is kCorrupt (recording its message), else returns status.ok().
 bool OkUnlessDamaged(const platform::Status& status);
 
+// The Status of a loader that refuses damaged input: kCorrupt with `what` as
+// the message and `file` as the file; `offset` is the byte of the file the
+// failure is about, or -1 when it is about no single byte of the file.
+platform::Status DataErrorStatus(const CNarrowString& file, int64_t offset, const char* what);
+
 // The text recorded by the last RaiseDataError on this thread ("" if none).
 const char* LastDataError();
 

@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "core/ref_object.h"
 #include "core/string.h"
+#include "platform/status.h"
 #include "storage/segment_store.h"
 #include "storage/string_pool.h"
 
@@ -16,12 +16,11 @@ namespace fw {
 class CRecordTable final : public CRefObject {
  public:
   // Loads the record-table descriptor at `at`, its record array and (when a
-  // column holds strings) its pool. Null, with the reason in `why`, for more
-  // than 32 columns, a column type above 5, a column of type 0 before other
-  // columns, columns that do not fit the record size, or parts that cannot
-  // be read. `store` must outlive the table.
-  static CRef<CRecordTable> Load(CSegmentStore* store, const CLocation& at,
-                                 std::string* why = nullptr);
+  // column holds strings) its pool. Fails with kCorrupt for more than 32
+  // columns, a column type above 5, a column of type 0 before other columns,
+  // columns that do not fit the record size, or parts that cannot be read.
+  // `store` must outlive the table.
+  static platform::Result<CRef<CRecordTable>> Load(CSegmentStore* store, const CLocation& at);
 
   uint64_t RecordCount() const { return records_.count; }
   int ColumnCount() const { return columns_; }

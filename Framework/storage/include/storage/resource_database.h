@@ -52,9 +52,11 @@ class CResourceDatabase final : public CRefObject {
   bool ContainsEntry(const CNarrowString& name);
   // The entry's table location, or none when the name is absent.
   CLocation EntryTableLocation(const CNarrowString& name);
-  // The string table entered under `name`, loaded and checked now; null when
-  // absent or unsound, with the reason in `why`.
-  CRef<CStringTable> OpenStringTable(const CNarrowString& name, std::string* why = nullptr);
+  // The string table entered under `name`, loaded and checked now. Fails
+  // with kNotFound when no entry has that name, kCorrupt (the database's name
+  // as the file) when the entry or its table is unsound, kUnavailable when
+  // the database is not open.
+  platform::Result<CRef<CStringTable>> OpenStringTable(const CNarrowString& name);
 
   // Catalog entries in name order, for listings.
   uint64_t EntryCount() const;

@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "core/ref_object.h"
 #include "core/string.h"
+#include "platform/status.h"
 #include "storage/page_cache.h"
 #include "storage/stream.h"
 
@@ -23,11 +23,10 @@ struct CLocation {
 
 class CSegmentStore final : public CRefObject {
  public:
-  // Reads the table position. Null, with the reason in `why`, when the
-  // content is too short or the table lies outside it. The store owns
-  // `content` (closing it on Close) and shares `cache`.
-  static CRef<CSegmentStore> Open(CRef<CStream> content, CRef<CPageCache> cache,
-                                  std::string* why = nullptr);
+  // Reads the table position. Fails with kCorrupt when the content is too
+  // short or the table lies outside it. The store owns `content` (closing it
+  // on Close) and shares `cache`.
+  static platform::Result<CRef<CSegmentStore>> Open(CRef<CStream> content, CRef<CPageCache> cache);
 
   bool Valid(uint32_t segment) const { return int64_t{segment} <= highest_; }
   int64_t HighestSegment() const { return highest_; }

@@ -9,6 +9,7 @@
 
 #include "core/ref_object.h"
 #include "core/string.h"
+#include "platform/status.h"
 #include "storage/segment_store.h"
 
 namespace fw {
@@ -25,11 +26,10 @@ struct CArrayView {
 
 class CStringPool final : public CRefObject {
  public:
-  // Loads the pool whose header is at `header`. Null, with the reason in
-  // `why`, for a pool that names a search tree, an offset width that does
-  // not match its array, or arrays that cannot be read.
-  static CRef<CStringPool> Load(CSegmentStore* store, const CLocation& header,
-                                std::string* why = nullptr);
+  // Loads the pool whose header is at `header`. Fails with kCorrupt for a
+  // pool that names a search tree, an offset width that does not match its
+  // array, or arrays that cannot be read.
+  static platform::Result<CRef<CStringPool>> Load(CSegmentStore* store, const CLocation& header);
 
   // Entries of the offsets array: one more than the strings.
   uint64_t OffsetCount() const { return offsets_.count; }

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "core/ref_object.h"
 #include "core/string.h"
+#include "platform/status.h"
 #include "storage/lookup_cache.h"
 #include "storage/record_table.h"
 #include "storage/resource_db_format.h"
@@ -16,11 +16,10 @@ namespace fw {
 
 class CStringTable final : public CRefObject {
  public:
-  // Loads the table descriptor at `at`. Null, with the reason in `why`, when
-  // its data table has no text column or either part cannot be loaded.
-  // `store` must outlive the table (the database keeps both).
-  static CRef<CStringTable> Load(CSegmentStore* store, const CLocation& at,
-                                 std::string* why = nullptr);
+  // Loads the table descriptor at `at`. Fails with kCorrupt when its data
+  // table has no text column or either part cannot be loaded. `store` must
+  // outlive the table (the database keeps both).
+  static platform::Result<CRef<CStringTable>> Load(CSegmentStore* store, const CLocation& at);
 
   // The text stored under `key` (case-sensitive); empty with *found false
   // when the key is absent. Results, found or not, are kept in a lookup

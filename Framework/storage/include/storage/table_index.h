@@ -9,6 +9,7 @@
 
 #include "core/ref_object.h"
 #include "core/string.h"
+#include "platform/status.h"
 #include "storage/record_table.h"
 
 namespace fw {
@@ -27,10 +28,10 @@ int CompareIndexKeys(IndexKind kind, std::string_view a, std::string_view b);
 
 class CTableIndex final : public CRefObject {
  public:
-  // Loads the index record table at `at`. Null, with the reason in `why`,
-  // when it has no key pool or no integer column 1.
-  static CRef<CTableIndex> Load(CSegmentStore* store, const CLocation& at, IndexKind kind,
-                                std::string* why = nullptr);
+  // Loads the index record table at `at`. Fails with kCorrupt when it has no
+  // key pool or no integer column 1, or when the record table does not load.
+  static platform::Result<CRef<CTableIndex>> Load(CSegmentStore* store, const CLocation& at,
+                                                  IndexKind kind);
 
   // The data record that carries `key`, or -1. An unsorted index finds
   // nothing: it would need a search tree, which no accepted file has.

@@ -47,9 +47,11 @@ CCopyList NavigationDeviceCopyList(const TaskSettings& settings,
                                    const fw::CNarrowString& card,
                                    const fw::CNarrowString& coverage);
 
-// Copies local file `from` over local file `to` through a part file that
-// replaces `to` only once whole: a copy that fails leaves `to` as it was.
-// True iff `to` now holds the copy.
+// Copies local file `from` over local file `to` through a temporary file
+// made new beside it (storage/replacement_file.h: whatever sits at a name,
+// a link included, is never written through) that replaces `to` in one step
+// only once whole: a copy that fails leaves `to` as it was. True iff `to`
+// now holds the copy.
 bool ReplaceLocalFile(const fw::CNarrowString& from, const fw::CNarrowString& to);
 
 // Deletes the files (not folders) of the staging folder SendTo, but for

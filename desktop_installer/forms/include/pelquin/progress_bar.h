@@ -25,18 +25,21 @@ int ProgressPercent(int64_t minimum, int64_t maximum, int64_t position);
 
 // A bar repaints when its fill's right edge moved by 5 pixels or more, or
 // 100 ms or more passed since it was last painted; otherwise copying would
-// spend its time drawing.
+// spend its time drawing. The finished bar (the position at the maximum) is
+// always painted once, so that the form never ends showing less than it did.
 class RepaintLimit {
  public:
   static constexpr int kPixels = 5;
   static constexpr uint64_t kMilliseconds = 100;
 
-  // True iff a fill ending at `edge` at time `now_ms` should be painted.
-  bool Due(int edge, uint64_t now_ms) const;
-  void Painted(int edge, uint64_t now_ms);
+  // True iff a fill ending at `edge` at time `now_ms` should be painted;
+  // `finished` when the position is at the maximum.
+  bool Due(int edge, uint64_t now_ms, bool finished) const;
+  void Painted(int edge, uint64_t now_ms, bool finished);
 
  private:
   bool painted_ = false;
+  bool finished_ = false;  // the last paint showed the finished bar
   int edge_ = 0;
   uint64_t time_ = 0;
 };
