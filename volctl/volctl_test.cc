@@ -13,12 +13,10 @@ int RunVolctl(const std::string& ini, std::string* log) {
   setenv("CEDEV_BIN", KLB_BIN_DIR, 1);
   TestDevice td((ini + "[programs]\nvolctl.exe = @volctl\n").c_str());
   td.Write("root/Windows/volctl.exe", "");
-  std::unique_ptr<DeviceProcess> process;
-  std::string why;
-  EXPECT_EQ(StartDeviceProgram(td.device(), u"\\Windows\\volctl.exe", u"", &process, &why),
-            FsStatus::kOk)
-      << why;
-  const int status = process ? process->Wait() & 0xFF : -1;
+  Result<std::unique_ptr<DeviceProcess>> process =
+      StartDeviceProgram(td.device(), u"\\Windows\\volctl.exe", u"");
+  EXPECT_TRUE(process.ok()) << process.status().ToString();
+  const int status = process.ok() ? (*process)->Wait() & 0xFF : -1;
   *log = td.Log();
   return status;
 }

@@ -7,8 +7,8 @@ namespace fw {
 
 CDeviceLibrary::CDeviceLibrary(const CNarrowString& name) {
   if (platform::Device* device = platform::CurrentDevice()) {
-    platform::FsStatus status;
-    library_ = platform::LoadDeviceLibrary(*device, NarrowToWide(name).View(), &status);
+    auto loaded = platform::LoadDeviceLibrary(*device, NarrowToWide(name).View());
+    if (loaded.ok()) library_ = std::move(*loaded);
   }
 }
 

@@ -26,23 +26,17 @@ bool RunProgramAndWait(const CWideString& program, const CWideString& command_li
                        int32_t* exit_code) {
   platform::Device* device = platform::CurrentDevice();
   if (device == nullptr) return false;
-  std::unique_ptr<platform::DeviceProcess> process;
-  std::string why;
-  if (platform::StartDeviceProgram(*device, program.View(), command_line.View(), &process, &why) !=
-      platform::FsStatus::kOk) {
-    return false;
-  }
-  *exit_code = process->Wait();
+  const platform::Result<std::unique_ptr<platform::DeviceProcess>> process =
+      platform::StartDeviceProgram(*device, program.View(), command_line.View());
+  if (!process.ok()) return false;
+  *exit_code = (*process)->Wait();
   return true;
 }
 
 bool StartProgram(const CWideString& program, const CWideString& command_line) {
   platform::Device* device = platform::CurrentDevice();
-  std::string why;
-  int pid = 0;
   return device != nullptr &&
-         platform::StartDetachedDeviceProgram(*device, program.View(), command_line.View(), &pid,
-                                              &why) == platform::FsStatus::kOk;
+         platform::StartDetachedDeviceProgram(*device, program.View(), command_line.View()).ok();
 }
 
 }  // namespace fw

@@ -38,10 +38,13 @@ void SetBacklight(int32_t percent) {
   const uint32_t level = static_cast<uint32_t>(percent & 0xFF) * 9 / 100;
   platform::Registry& registry = device->registry();
   const platform::RegistryRoot root = platform::RegistryRoot::kCurrentUser;
-  if (!registry.CreateKey(root, u"ControlPanel\\Backlight")) return;
+  if (!registry.CreateKey(root, u"ControlPanel\\Backlight").ok()) return;
   const platform::RegistryValue value = platform::RegistryValue::Dword(level);
-  registry.SetValue(root, u"ControlPanel\\Backlight", u"ACBacklightLuminanceLevel", value);
-  registry.SetValue(root, u"ControlPanel\\Backlight", u"BacklightLuminanceLevel", value);
+  // The backlight is a wish: a level not kept leaves the old one.
+  static_cast<void>(
+      registry.SetValue(root, u"ControlPanel\\Backlight", u"ACBacklightLuminanceLevel", value));
+  static_cast<void>(
+      registry.SetValue(root, u"ControlPanel\\Backlight", u"BacklightLuminanceLevel", value));
   device->OpenEvent(u"BackLightChangeEvent", false, false)->Set();
 }
 

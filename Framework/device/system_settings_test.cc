@@ -22,11 +22,11 @@ class SystemSettingsTest : public ::testing::Test {
     ForgetSpeechFolderAnswer();
   }
   uint32_t Level(const char16_t* name) {
-    platform::RegistryValue v;
     uint32_t level = 0xFFFF;
-    if (td_.device().registry().GetValue(platform::RegistryRoot::kCurrentUser,
-                                         u"ControlPanel\\Backlight", name, &v)) {
-      v.AsDword(&level);
+    if (auto v = td_.device().registry().GetValue(platform::RegistryRoot::kCurrentUser,
+                                                  u"ControlPanel\\Backlight", name);
+        v.ok()) {
+      v->AsDword(&level);
     }
     return level;
   }

@@ -273,7 +273,7 @@ TEST_F(PackageArchiveFiles, ExtractAllRecreatesSubfoldersAndLeavesNothingElse) {
   EXPECT_TRUE(ExtractOneEntry(archive, dir_ + "out", "TOP.TXT").ok());
   EXPECT_EQ(ExtractOneEntry(archive, dir_ + "out", "absent.txt").code(), StatusCode::kNotFound);
   EXPECT_EQ(ExtractOneEntry(archive, dir_ + "no such folder", "top.txt").code(),
-            StatusCode::kNotFound)
+            StatusCode::kPathNotFound)
       << "the file cannot be created";
 }
 
@@ -340,7 +340,7 @@ TEST_F(PackageArchiveFiles, ACardPulledWhileReadingIsNotDamage) {
   EXPECT_THAT(Tree(""), ElementsAre("test.zdb"));
 
   a->Close();
-  EXPECT_EQ(a->Open(archive).code(), StatusCode::kNotFound);
+  EXPECT_EQ(a->Open(archive).code(), StatusCode::kPathNotFound);
 }
 
 // A planted link: extraction makes no links, so any link below the

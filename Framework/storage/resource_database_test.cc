@@ -360,7 +360,8 @@ TEST(ResourceDatabase, OpenFailuresSayWhatKindTheyAre) {
   CRef<CResourceDatabase> db(new CResourceDatabase);
   const platform::Status missing =
       db->Open(u"/nonexistent/Kelbrin.rdb", CResourceDatabase::kDefaultCacheBudget);
-  EXPECT_EQ(missing.code(), platform::StatusCode::kNotFound) << missing.ToString();
+  // Its folder is missing.
+  EXPECT_EQ(missing.code(), platform::StatusCode::kPathNotFound) << missing.ToString();
   EXPECT_EQ(missing.file(), "/nonexistent/Kelbrin.rdb");
 
   const std::vector<uint8_t> junk(4096, 0x5A);

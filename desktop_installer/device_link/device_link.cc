@@ -74,9 +74,10 @@ void CDeviceLink::ReleaseInstance() {
 bool CDeviceLink::Load() {
   if (library_) return true;
   for (const std::string& candidate : candidates_) {
-    std::string why;
-    library_ = platform::RapiLibrary::Load(candidate, &why);
-    if (library_) return true;
+    if (auto loaded = platform::RapiLibrary::Load(candidate); loaded.ok()) {
+      library_ = std::move(*loaded);
+      return true;
+    }
   }
   return false;
 }

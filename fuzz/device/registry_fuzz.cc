@@ -10,13 +10,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   platform::RegistryData registry;
-  std::string error;
-  if (!registry.Parse(text, &error)) {
-    if (error.empty()) abort();
+  if (const platform::Status parsed = registry.Parse(text); !parsed.ok()) {
+    if (parsed.code() != platform::StatusCode::kCorrupt || parsed.message().empty()) abort();
     return 0;
   }
   const std::string written = registry.Text();
   platform::RegistryData again;
-  if (!again.Parse(written, &error) || again.Text() != written) abort();
+  if (!again.Parse(written).ok() || again.Text() != written) abort();
   return 0;
 }

@@ -124,14 +124,11 @@ class EngineTest : public ::testing::Test {
     return left;
   }
   std::optional<std::u16string> MountFolder() {
-    platform::RegistryValue value;
     std::u16string text;
-    if (!td_.device().registry().GetValue(platform::RegistryRoot::kLocalMachine,
-                                          u"Software\\Orvanta\\Navigation", u"SDMountingFolder",
-                                          &value) ||
-        !value.AsString(&text)) {
-      return std::nullopt;
-    }
+    const auto value =
+        td_.device().registry().GetValue(platform::RegistryRoot::kLocalMachine,
+                                         u"Software\\Orvanta\\Navigation", u"SDMountingFolder");
+    if (!value.ok() || !value->AsString(&text)) return std::nullopt;
     return text;
   }
   // Runs an engine to its end; false when the host stopped it.

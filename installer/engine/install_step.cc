@@ -154,9 +154,10 @@ void CInstallEngine::RegisterMountFolder() {
   const std::u16string key(NarrowToWide(kMountKey).View());
   platform::Registry& registry = device->registry();
   // Registry failures are not the install's: the value is simply missing.
-  if (registry.CreateKey(platform::RegistryRoot::kLocalMachine, key)) {
-    registry.SetValue(platform::RegistryRoot::kLocalMachine, key, NarrowToWide(kMountValue).View(),
-                      platform::RegistryValue::String(text));
+  if (registry.CreateKey(platform::RegistryRoot::kLocalMachine, key).ok()) {
+    static_cast<void>(registry.SetValue(platform::RegistryRoot::kLocalMachine, key,
+                                        NarrowToWide(kMountValue).View(),
+                                        platform::RegistryValue::String(text)));
   }
 }
 

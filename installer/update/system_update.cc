@@ -118,13 +118,10 @@ bool CSystemUpdate::NeedsUpdate(const CUpdateEntry& entry) const {
   const std::u16string key = ComponentKey(entry.name);
   if (registry == nullptr || !registry->KeyExists(RegistryRoot::kLocalMachine, key))
     return ModelIsListed(entry);
-  RegistryValue value;
   uint32_t stored = 0;
-  if (!registry->GetValue(RegistryRoot::kLocalMachine, key, NarrowToWide(kVersionValue).View(),
-                          &value) ||
-      !value.AsDword(&stored)) {
-    return true;
-  }
+  const platform::Result<RegistryValue> value =
+      registry->GetValue(RegistryRoot::kLocalMachine, key, NarrowToWide(kVersionValue).View());
+  if (!value.ok() || !value->AsDword(&stored)) return true;
   return stored < entry.version && ModelIsListed(entry);
 }
 
@@ -198,9 +195,11 @@ bool CSystemUpdate::InstallReplacedFiles(const CUpdateEntry& entry) {
     // The replacement program puts each "new_" file in the place of its
     // target when it runs.
     const CWideString target = NarrowToWide(CNarrowString(kWindowsFolder) + name);
-    ok = registry != nullptr && registry->CreateKey(RegistryRoot::kLocalMachine, key) &&
-         registry->SetValue(RegistryRoot::kLocalMachine, key, NarrowToWide(placed).View(),
-                            RegistryValue::String(target.View())) &&
+    ok = registry != nullptr && registry->CreateKey(RegistryRoot::kLocalMachine, key).ok() &&
+         registry
+             ->SetValue(RegistryRoot::kLocalMachine, key, NarrowToWide(placed).View(),
+                        RegistryValue::String(target.View()))
+             .ok() &&
          ok;
   }
   return ok;
@@ -220,9 +219,11 @@ bool CSystemUpdate::InstallCab(const CUpdateEntry& entry) {
 bool CSystemUpdate::WriteVersion(const CUpdateEntry& entry) {
   platform::Registry* registry = Registry();
   const std::u16string key = ComponentKey(entry.name);
-  return registry != nullptr && registry->CreateKey(RegistryRoot::kLocalMachine, key) &&
-         registry->SetValue(RegistryRoot::kLocalMachine, key, NarrowToWide(kVersionValue).View(),
-                            RegistryValue::Dword(entry.version));
+  return registry != nullptr && registry->CreateKey(RegistryRoot::kLocalMachine, key).ok() &&
+         registry
+             ->SetValue(RegistryRoot::kLocalMachine, key, NarrowToWide(kVersionValue).View(),
+                        RegistryValue::Dword(entry.version))
+             .ok();
 }
 
 bool CSystemUpdate::InstallDemoData(CProgressScreen* progress) {

@@ -71,19 +71,19 @@ class SystemUpdateTest : public ::testing::Test {
   }
   // The stored version of a component, or none.
   std::optional<uint32_t> Version(const char16_t* component) {
-    platform::RegistryValue value;
     uint32_t v = 0;
-    if (!Registry().GetValue(RegistryRoot::kLocalMachine, Key(component), u"VersionOrvN", &value) ||
-        !value.AsDword(&v)) {
-      return std::nullopt;
-    }
+    const auto value =
+        Registry().GetValue(RegistryRoot::kLocalMachine, Key(component), u"VersionOrvN");
+    if (!value.ok() || !value->AsDword(&v)) return std::nullopt;
     return v;
   }
   void StoreVersion(const char16_t* component, std::optional<uint32_t> version) {
-    ASSERT_TRUE(Registry().CreateKey(RegistryRoot::kLocalMachine, Key(component)));
+    ASSERT_TRUE(Registry().CreateKey(RegistryRoot::kLocalMachine, Key(component)).ok());
     if (version) {
-      ASSERT_TRUE(Registry().SetValue(RegistryRoot::kLocalMachine, Key(component), u"VersionOrvN",
-                                      platform::RegistryValue::Dword(*version)));
+      ASSERT_TRUE(Registry()
+                      .SetValue(RegistryRoot::kLocalMachine, Key(component), u"VersionOrvN",
+                                platform::RegistryValue::Dword(*version))
+                      .ok());
     }
   }
   void MakeCabInstallerFail(bool fail) {
@@ -133,11 +133,11 @@ TEST_F(SystemUpdateTest, InstallsTheComponentsThatNeedItAndNoOthers) {
   EXPECT_EQ(td_.Read("root/Windows/n.dll"), "new alpha");
   EXPECT_EQ(td_.Read("root/Windows/new_o.dll"), "over alpha");
   EXPECT_EQ(td_.Read("root/Windows/Pravex.exe"), "the replacement program");
-  platform::RegistryValue pending;
   std::u16string target;
-  ASSERT_TRUE(Registry().GetValue(RegistryRoot::kLocalMachine, u"SYSTEM\\Pravex",
-                                  u"\\Windows\\new_o.dll", &pending));
-  ASSERT_TRUE(pending.AsString(&target));
+  const auto pending =
+      Registry().GetValue(RegistryRoot::kLocalMachine, u"SYSTEM\\Pravex", u"\\Windows\\new_o.dll");
+  ASSERT_TRUE(pending.ok()) << pending.status().ToString();
+  ASSERT_TRUE(pending->AsString(&target));
   EXPECT_EQ(target, u"\\Windows\\o.dll");
   EXPECT_EQ(Version(u"ALPHA"), 3u);
   EXPECT_EQ(Version(u"DELTA"), 5u);

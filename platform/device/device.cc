@@ -81,47 +81,37 @@ Result<std::unique_ptr<Device>> Device::Open(const std::string& folder) {
                   folder + " is not a device folder (it has no root folder)", folder);
   }
   std::unique_ptr<Device> device(new Device(absolute));
-  if (std::string error; !device->ReloadConfig(&error)) {
-    return Status(StatusCode::kCorrupt, error, absolute + "/device.ini");
-  }
+  if (Status loaded = device->ReloadConfig(); !loaded.ok()) return loaded;
   MakeDirectory(absolute + "/run");
   return device;
 }
 
-bool Device::ReloadConfig(std::string* error) {
+Status Device::ReloadConfig() {
   const std::string path = folder_ + "/device.ini";
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    *error = path + ": " + ErrorText(errno);
-    return false;
-  }
+  if (::stat(path.c_str(), &st) != 0) return Status::FromErrno(errno, path, path);
   const int64_t mtime = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
   if (config_ && mtime == ini_mtime_ns_ && st.st_size == ini_size_ && st.st_ino == ini_inode_) {
-    return true;
+    return Status();
   }
   std::string text;
   int failure = 0;
-  if (!ReadWholeFile(path, &text, &failure)) {
-    *error = path + ": " + ErrorText(failure);
-    return false;
+  if (!ReadWholeFile(path, &text, &failure)) return Status::FromErrno(failure, path, path);
+  Result<DeviceConfig> parsed = ParseDeviceConfig(text, folder_);
+  if (!parsed.ok()) {
+    return Status(parsed.status().code(), path + ": " + parsed.status().message(), path);
   }
-  auto config = std::make_shared<DeviceConfig>();
-  std::string why;
-  if (!ParseDeviceConfig(text, folder_, config.get(), &why)) {
-    *error = path + ": " + why;
-    return false;
-  }
-  config_ = std::move(config);
+  config_ = std::make_shared<const DeviceConfig>(std::move(*parsed));
   ini_mtime_ns_ = mtime;
   ini_size_ = st.st_size;
   ini_inode_ = st.st_ino;
-  return true;
+  return Status();
 }
 
 std::shared_ptr<const DeviceConfig> Device::config() {
   std::lock_guard<std::mutex> hold(lock_);
-  std::string ignored;
-  ReloadConfig(&ignored);
+  // A device.ini that no longer reads leaves the last good one in force.
+  static_cast<void>(ReloadConfig());
   return config_;
 }
 
@@ -556,8 +546,7 @@ bool Device::Log(std::initializer_list<std::string_view> fields) {
     line += Sanitize(field);
   }
   line += '\n';
-  int error = 0;
-  return files_.load()->Append(folder_ + "/device.log", line, &error);
+  return files_.load()->Append(folder_ + "/device.log", line).ok();
 }
 
 Device* CurrentDevice() { return g_device.load(); }

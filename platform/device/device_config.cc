@@ -97,17 +97,16 @@ bool DeviceConfig::VolumeAccepts(std::u16string_view card, uint32_t code) const 
   return true;
 }
 
-bool ParseDeviceConfig(std::string_view text, const std::string& device_folder,
-                       DeviceConfig* config, std::string* error) {
+Result<DeviceConfig> ParseDeviceConfig(std::string_view text, const std::string& device_folder) {
   IniFile ini;
-  if (!ini.Parse(text, error)) return false;
-  *config = DeviceConfig();
+  if (Status parsed = ini.Parse(text); !parsed.ok()) return parsed;
+  DeviceConfig result;
+  DeviceConfig* config = &result;
   for (const IniFile::Entry& e : ini.entries()) {
-    const std::string where = "line " + std::to_string(e.line) + ": ";
     const std::string_view v = e.value;
     auto bad = [&](const char* what) {
-      *error = where + "bad " + what + " \"" + e.value + "\"";
-      return false;
+      return Status(StatusCode::kCorrupt,
+                    "line " + std::to_string(e.line) + ": bad " + what + " \"" + e.value + "\"");
     };
     if (SameName(e.section, "system")) {
       if (SameName(e.key, "oem")) {
@@ -152,7 +151,7 @@ bool ParseDeviceConfig(std::string_view text, const std::string& device_folder,
       if (SameName(e.key, "receiver") && !Parse32(v, &config->receiver)) return bad("receiver");
     }
   }
-  return true;
+  return result;
 }
 
 }  // namespace platform

@@ -7,12 +7,10 @@ namespace {
 
 TEST(IniFile, ReadsCommentsQuotesAndNamesWithoutRegardToCase) {
   IniFile ini;
-  std::string error;
-  ASSERT_TRUE(
-      ini.Parse("; head\n[System]\r\noem = Orvanta Unit K3   ; the OEM text\n"
-                "# other\n[cards]\nStorage Card = \"a ; b\"\nurl = x;y\n",
-                &error))
-      << error;
+  const Status parsed = ini.Parse(
+      "; head\n[System]\r\noem = Orvanta Unit K3   ; the OEM text\n"
+      "# other\n[cards]\nStorage Card = \"a ; b\"\nurl = x;y\n");
+  ASSERT_TRUE(parsed.ok()) << parsed.ToString();
   ASSERT_NE(ini.Get("system", "OEM"), nullptr);
   EXPECT_EQ(*ini.Get("system", "OEM"), "Orvanta Unit K3");
   EXPECT_EQ(*ini.Get("CARDS", "storage card"), "a ; b");
@@ -32,21 +30,18 @@ TEST(IniFile, RejectsMalformedLinesWithTheirNumber) {
   };
   for (const auto& c : cases) {
     IniFile ini;
-    std::string error;
-    EXPECT_FALSE(ini.Parse(c.text, &error)) << c.text;
-    EXPECT_EQ(error, c.error) << c.text;
+    const Status parsed = ini.Parse(c.text);
+    EXPECT_EQ(parsed.code(), StatusCode::kCorrupt) << c.text;
+    EXPECT_EQ(parsed.message(), c.error) << c.text;
   }
   IniFile ini;
-  std::string error;
-  EXPECT_FALSE(ini.Parse(std::string_view("a = b\0c\n", 8), &error));
-  EXPECT_EQ(error, "line 1: NUL byte");
+  EXPECT_EQ(ini.Parse(std::string_view("a = b\0c\n", 8)).message(), "line 1: NUL byte");
 }
 
 TEST(IniFile, EditsKeepOtherLinesInPlace) {
   IniFile ini;
-  std::string error;
-  ASSERT_TRUE(ini.Parse(
-      "[system]\n; keep me\noem = A\n\n[cards]\nOld = x\n\n[display]\nwidth = 1\n", &error));
+  ASSERT_TRUE(
+      ini.Parse("[system]\n; keep me\noem = A\n\n[cards]\nOld = x\n\n[display]\nwidth = 1\n").ok());
   ini.Set("SYSTEM", "oem", "B");
   ini.Set("cards", "New Card", "cards/New Card");
   EXPECT_TRUE(ini.Remove("cards", "old"));
@@ -58,17 +53,16 @@ TEST(IniFile, EditsKeepOtherLinesInPlace) {
 }
 
 TEST(DeviceConfig, ReadsTypedValuesAndDefaults) {
-  DeviceConfig config;
-  std::string error;
-  ASSERT_TRUE(
-      ParseDeviceConfig("[system]\nversion = 4.2\nlcid = 0x040C\nmemory = 512K\n"
-                        "[display]\nwidth = 320\nheight = 240\n"
-                        "[cards]\nSD = /mnt/sd\nStorage Card = cards/Storage Card\n"
-                        "[programs]\nvolctl.exe = @volctl\n"
-                        "[volume]\nSD = refuse\nStorage Card = 0x70220, 0x1\n"
-                        "[externapi]\nreceiver = 1\n",
-                        "/dev1", &config, &error))
-      << error;
+  const Result<DeviceConfig> parsed = ParseDeviceConfig(
+      "[system]\nversion = 4.2\nlcid = 0x040C\nmemory = 512K\n"
+      "[display]\nwidth = 320\nheight = 240\n"
+      "[cards]\nSD = /mnt/sd\nStorage Card = cards/Storage Card\n"
+      "[programs]\nvolctl.exe = @volctl\n"
+      "[volume]\nSD = refuse\nStorage Card = 0x70220, 0x1\n"
+      "[externapi]\nreceiver = 1\n",
+      "/dev1");
+  ASSERT_TRUE(parsed.ok()) << parsed.status().ToString();
+  const DeviceConfig& config = *parsed;
   EXPECT_EQ(config.oem, u"");
   EXPECT_EQ(config.platform, u"WinCE");
   EXPECT_EQ(config.version_major, 4u);
@@ -92,10 +86,10 @@ TEST(DeviceConfig, RejectsValuesOfTheWrongForm) {
        {"[system]\nversion = five\n", "[system]\nmemory = 12X\n",
         "[system]\nmemory = 99999999999999999999G\n", "[display]\nwidth = 0\n",
         "[system]\nlcid = 0x10000\n", "[volume]\nSD = maybe\n", "[cards]\nSD =\n"}) {
-    DeviceConfig config;
-    std::string error;
-    EXPECT_FALSE(ParseDeviceConfig(text, "/d", &config, &error)) << text;
-    EXPECT_EQ(error.rfind("line ", 0), 0u) << error;
+    const Result<DeviceConfig> parsed = ParseDeviceConfig(text, "/d");
+    ASSERT_FALSE(parsed.ok()) << text;
+    EXPECT_EQ(parsed.status().code(), StatusCode::kCorrupt) << text;
+    EXPECT_EQ(parsed.status().message().rfind("line ", 0), 0u) << parsed.status().ToString();
   }
   uint64_t bytes = 0;
   EXPECT_TRUE(ParseByteSize("64M", &bytes));

@@ -6,7 +6,7 @@
 
 namespace platform {
 
-bool DeviceFaults::Configure(std::string_view spec, std::string* error) {
+Status DeviceFaults::Configure(std::string_view spec) {
   while (!spec.empty()) {
     const size_t comma = spec.find(',');
     const std::string_view item = spec.substr(0, comma);
@@ -18,19 +18,20 @@ bool DeviceFaults::Configure(std::string_view spec, std::string* error) {
         equals == std::string_view::npos ? std::string_view() : item.substr(equals + 1);
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
     if (value.empty() || ec != std::errc() || end != value.data() + value.size() || n < 1) {
-      *error = "CEDEV_FAULT: \"" + std::string(item) + "\" is not NAME=N with N at least 1";
-      return false;
+      return Status(StatusCode::kInvalidArgument,
+                    "CEDEV_FAULT: \"" + std::string(item) + "\" is not NAME=N with N at least 1");
     }
     if (name == "pull-card") {
       pull_at_ = n;
     } else if (name == "full-at") {
       full_at_ = n;
     } else {
-      *error = "CEDEV_FAULT: no fault named \"" + std::string(name) + "\" (pull-card, full-at)";
-      return false;
+      return Status(
+          StatusCode::kInvalidArgument,
+          "CEDEV_FAULT: no fault named \"" + std::string(name) + "\" (pull-card, full-at)");
     }
   }
-  return true;
+  return Status();
 }
 
 bool DeviceFaults::OnCard(std::u16string_view path) {

@@ -78,19 +78,21 @@ TEST(DeviceFaults, TheEnvironmentNamesTheFaults) {
   };
   for (const auto& c : cases) {
     DeviceFaults faults(td.device());
-    std::string error;
-    EXPECT_EQ(faults.Configure(c.spec, &error), c.ok) << c.spec;
-    EXPECT_EQ(error.empty(), c.ok) << c.spec << ": " << error;
+    const Status configured = faults.Configure(c.spec);
+    EXPECT_EQ(configured.ok(), c.ok) << c.spec << ": " << configured.ToString();
+    if (!c.ok) {
+      EXPECT_EQ(configured.code(), StatusCode::kInvalidArgument) << c.spec;
+    }
   }
   // A device program takes them from CEDEV_FAULT.
   setenv("CEDEV_DEVICE", td.folder().c_str(), 1);
   setenv("CEDEV_FAULT", "pull-card=1", 1);
   {
     DeviceProgram program;
-    std::string error;
     char name[] = "probe";
     char* argv[] = {name, nullptr};
-    ASSERT_TRUE(program.Start(1, argv, &error)) << error;
+    const Status started = program.Start(1, argv);
+    ASSERT_TRUE(started.ok()) << started.ToString();
     uint32_t attributes = 0;
     EXPECT_EQ(CurrentFileSystem().GetAttributes(u"\\Storage Card", &attributes),
               FsStatus::kPathNotFound);
@@ -99,11 +101,11 @@ TEST(DeviceFaults, TheEnvironmentNamesTheFaults) {
   setenv("CEDEV_FAULT", "nothing=1", 1);
   {
     DeviceProgram program;
-    std::string error;
     char name[] = "probe";
     char* argv[] = {name, nullptr};
-    EXPECT_FALSE(program.Start(1, argv, &error));
-    EXPECT_NE(error.find("nothing"), std::string::npos);
+    const Status started = program.Start(1, argv);
+    EXPECT_EQ(started.code(), StatusCode::kInvalidArgument);
+    EXPECT_NE(started.message().find("nothing"), std::string::npos) << started.ToString();
   }
   unsetenv("CEDEV_FAULT");
   unsetenv("CEDEV_DEVICE");

@@ -9,27 +9,30 @@
 
 namespace platform {
 
-bool DeviceFiles::Read(const std::string& path, std::string* data, int* error) {
-  return ReadWholeFile(path, data, error);
+Result<std::string> DeviceFiles::Read(const std::string& path) {
+  std::string data;
+  int error = 0;
+  if (!ReadWholeFile(path, &data, &error)) return Status::FromErrno(error, path, path);
+  return data;
 }
 
-bool DeviceFiles::Replace(const std::string& path, const std::string& data, int* error) {
-  return WriteFileAtomically(path, data, error);
+Status DeviceFiles::Replace(const std::string& path, const std::string& data) {
+  int error = 0;
+  if (!WriteFileAtomically(path, data, &error)) return Status::FromErrno(error, path, path);
+  return Status();
 }
 
-bool DeviceFiles::Append(const std::string& path, std::string_view line, int* error) {
+Status DeviceFiles::Append(const std::string& path, std::string_view line) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    *error = errno;
-    return false;
-  }
+  if (fd < 0) return Status::FromErrno(errno, path, path);
   ssize_t n;
   do {
     n = ::write(fd, line.data(), line.size());
   } while (n < 0 && errno == EINTR);
-  *error = n == static_cast<ssize_t>(line.size()) ? 0 : (n < 0 ? errno : ENOSPC);
+  const int error = n == static_cast<ssize_t>(line.size()) ? 0 : (n < 0 ? errno : ENOSPC);
   ::close(fd);
-  return *error == 0;
+  if (error != 0) return Status::FromErrno(error, path, path);
+  return Status();
 }
 
 DeviceFiles& HostDeviceFiles() {
@@ -37,29 +40,31 @@ DeviceFiles& HostDeviceFiles() {
   return host;
 }
 
-bool FailingDeviceFiles::Admit(const std::string& path, int* error) {
+Status FailingDeviceFiles::Admit(const std::string& path) {
   if (!name_.empty() && (path.size() < name_.size() ||
                          path.compare(path.size() - name_.size(), name_.size(), name_) != 0)) {
-    return true;
+    return Status();
   }
   int64_t left = remaining_.load();
   while (left > 0 && !remaining_.compare_exchange_weak(left, left - 1)) {
   }
-  if (left != 0) return true;
-  *error = error_;
-  return false;
+  if (left != 0) return Status();
+  return Status::FromErrno(error_, path, path);
 }
 
-bool FailingDeviceFiles::Read(const std::string& path, std::string* data, int* error) {
-  return Admit(path, error) && DeviceFiles::Read(path, data, error);
+Result<std::string> FailingDeviceFiles::Read(const std::string& path) {
+  if (Status admitted = Admit(path); !admitted.ok()) return admitted;
+  return DeviceFiles::Read(path);
 }
 
-bool FailingDeviceFiles::Replace(const std::string& path, const std::string& data, int* error) {
-  return Admit(path, error) && DeviceFiles::Replace(path, data, error);
+Status FailingDeviceFiles::Replace(const std::string& path, const std::string& data) {
+  if (Status admitted = Admit(path); !admitted.ok()) return admitted;
+  return DeviceFiles::Replace(path, data);
 }
 
-bool FailingDeviceFiles::Append(const std::string& path, std::string_view line, int* error) {
-  return Admit(path, error) && DeviceFiles::Append(path, line, error);
+Status FailingDeviceFiles::Append(const std::string& path, std::string_view line) {
+  if (Status admitted = Admit(path); !admitted.ok()) return admitted;
+  return DeviceFiles::Append(path, line);
 }
 
 }  // namespace platform

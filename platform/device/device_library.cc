@@ -26,8 +26,7 @@ DeviceLibrary::~DeviceLibrary() { dlclose(handle_); }
 
 void* DeviceLibrary::Find(const char* name) const { return dlsym(handle_, name); }
 
-std::unique_ptr<DeviceLibrary> LoadDeviceLibrary(Device& device, std::u16string_view name,
-                                                 FsStatus* status) {
+Result<std::unique_ptr<DeviceLibrary>> LoadDeviceLibrary(Device& device, std::u16string_view name) {
   std::vector<std::u16string> candidates;
   if (name.find_first_of(u"\\/") != std::u16string_view::npos) {
     candidates.emplace_back(name);
@@ -38,27 +37,30 @@ std::unique_ptr<DeviceLibrary> LoadDeviceLibrary(Device& device, std::u16string_
       candidates.push_back(program.substr(0, slash + 1) + std::u16string(name));
     candidates.push_back(u"\\Windows\\" + std::u16string(name));
   }
-  *status = FsStatus::kFileNotFound;
+  Status failure(StatusCode::kNotFound, "no library " + Utf16ToUtf8(name) + " on the device");
   for (const std::u16string& path : candidates) {
     ResolvedPath r;
     if (device.Resolve(path, &r) != FsStatus::kOk || !r.exists || r.directory) continue;
     if (!IsSharedObject(r.host)) {
-      *status = FsStatus::kAccessDenied;
+      failure = Status(StatusCode::kAccessDenied,
+                       Utf16ToUtf8(path) + " is not a library this device can load", r.host);
       continue;
     }
     void* handle = dlopen(r.host.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-      *status = FsStatus::kAccessDenied;
+      const char* why = dlerror();
+      failure =
+          Status(StatusCode::kAccessDenied,
+                 "cannot load " + Utf16ToUtf8(path) + ": " + (why ? why : "unknown error"), r.host);
       continue;
     }
     using Attach = void (*)(const char*);
     if (auto attach = reinterpret_cast<Attach>(dlsym(handle, "CedevAttachDevice"))) {
       attach(device.folder().c_str());
     }
-    *status = FsStatus::kOk;
     return std::unique_ptr<DeviceLibrary>(new DeviceLibrary(handle));
   }
-  return nullptr;
+  return failure;
 }
 
 }  // namespace platform

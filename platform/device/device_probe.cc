@@ -10,8 +10,7 @@
 
 int main(int argc, char** argv) {
   platform::DeviceProgram program;
-  std::string error;
-  if (!program.Start(argc, argv, &error)) return 255;
+  if (!program.Start(argc, argv).ok()) return 255;
   platform::Device& device = program.device();
   std::string out = "program=" + platform::Utf16ToUtf8(device.ProgramPath()) + "\n";
   out += "line=" + platform::Utf16ToUtf8(program.CommandLine()) + "\n";
@@ -24,11 +23,10 @@ int main(int argc, char** argv) {
     out +=
         "file=" + (n >= 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string("?")) + "\n";
   }
-  platform::RegistryValue value;
   std::u16string text;
-  if (device.registry().GetValue(platform::RegistryRoot::kLocalMachine, u"Software\\Probe",
-                                 u"Value", &value) &&
-      value.AsString(&text)) {
+  if (auto value = device.registry().GetValue(platform::RegistryRoot::kLocalMachine,
+                                              u"Software\\Probe", u"Value");
+      value.ok() && value->AsString(&text)) {
     out += "registry=" + platform::Utf16ToUtf8(text) + "\n";
   }
   platform::FsStatus status;

@@ -125,8 +125,8 @@ struct PreparedStart {
 // Resolves the program, logs its start and prepares the host process. A
 // program that does not run on the host has ended when this returns kOk
 // with an empty argv.
-FsStatus Prepare(Device& device, std::u16string_view program, std::u16string_view command_line,
-                 PreparedStart* start, std::string* why) {
+Status Prepare(Device& device, std::u16string_view program, std::u16string_view command_line,
+               PreparedStart* start) {
   ResolvedPath file;
   FsStatus status = device.Resolve(program, &file);
   if (status == FsStatus::kOk &&
@@ -135,8 +135,7 @@ FsStatus Prepare(Device& device, std::u16string_view program, std::u16string_vie
   }
   start->program8 = Utf16ToUtf8(program);
   if (status != FsStatus::kOk) {
-    *why = start->program8 + ": no such program on the device";
-    return status;
+    return Status(StatusCodeFromFs(status), start->program8 + ": no such program on the device");
   }
   const std::string line8 = Utf16ToUtf8(command_line);
   start->argv = HostCommand(device, file, program);
@@ -144,21 +143,20 @@ FsStatus Prepare(Device& device, std::u16string_view program, std::u16string_vie
   // or a wrong path) never starts, so it is not logged as started.
   if (!start->argv.empty() && ::access(start->argv[0].c_str(), X_OK) != 0) {
     const int error = errno;
-    *why = start->program8 + " runs as " + start->argv[0] + ", which " +
-           (error == ENOENT ? std::string("is not there (not built yet?)")
-                            : "cannot run: " + ErrorText(error));
-    return error == ENOENT ? FsStatus::kFileNotFound : FsStatus::kAccessDenied;
+    return Status(error == ENOENT ? StatusCode::kNotFound : StatusCode::kAccessDenied,
+                  start->program8 + " runs as " + start->argv[0] + ", which " +
+                      (error == ENOENT ? std::string("is not there (not built yet?)")
+                                       : "cannot run: " + ErrorText(error)));
   }
   device.Log({"start", start->program8, line8});
   if (start->argv.empty()) {
     device.Log({"exit", start->program8, "0"});
-    return FsStatus::kOk;
+    return Status();
   }
   for (std::string& word : SplitCommandLine(line8)) start->argv.push_back(std::move(word));
 
   if (pipe2(start->exit_pipe, O_CLOEXEC) != 0 || pipe2(start->exec_pipe, O_CLOEXEC) != 0) {
-    *why = ErrorText(errno);
-    return FsStatus::kIoError;
+    return Status(StatusCode::kIoError, ErrorText(errno));
   }
   const std::string lock_path = device.ProgramLockPath(file.host);
   MakeDirectories(device.HostPath("run/locks"));
@@ -187,7 +185,13 @@ FsStatus Prepare(Device& device, std::u16string_view program, std::u16string_vie
   start->env.push_back("CEDEV_COMMAND_LINE=" + line8);
   start->env.push_back("CEDEV_EXIT_FD=" + std::to_string(start->exit_pipe[1]));
   start->env.push_back("CEDEV_BIN=" + ProjectBinaryFolder());
-  return FsStatus::kOk;
+  return Status();
+}
+
+// The host command of a prepared start could not be run.
+Status CannotRun(const PreparedStart& start, int error) {
+  return Status(error == ENOENT ? StatusCode::kNotFound : StatusCode::kAccessDenied,
+                "cannot run " + start.argv[0] + " for " + start.program8 + ": " + ErrorText(error));
 }
 
 // In a forked child: makes the exit report and the lock survive the exec,
@@ -228,19 +232,17 @@ size_t FormatInt32(int32_t value, char* out) {
 
 }  // namespace
 
-FsStatus StartDeviceProgram(Device& device, std::u16string_view program,
-                            std::u16string_view command_line,
-                            std::unique_ptr<DeviceProcess>* process, std::string* why) {
+Result<std::unique_ptr<DeviceProcess>> StartDeviceProgram(Device& device,
+                                                          std::u16string_view program,
+                                                          std::u16string_view command_line) {
   PreparedStart start;
-  if (const FsStatus status = Prepare(device, program, command_line, &start, why);
-      status != FsStatus::kOk) {
-    return status;
+  if (Status prepared = Prepare(device, program, command_line, &start); !prepared.ok()) {
+    return prepared;
   }
   std::unique_ptr<DeviceProcess> started(new DeviceProcess(device, std::u16string(program)));
   if (start.argv.empty()) {
     started->ended_ = true;
-    *process = std::move(started);
-    return FsStatus::kOk;
+    return started;
   }
   std::vector<char*> argv = Pointers(start.argv);
   std::vector<char*> envp = Pointers(start.env);
@@ -250,8 +252,8 @@ FsStatus StartDeviceProgram(Device& device, std::u16string_view program,
   const int fork_error = errno;
   start.DropChildEnds();
   if (pid < 0) {
-    *why = "cannot start " + start.program8 + ": " + ErrorText(fork_error);
-    return FsStatus::kIoError;
+    return Status(StatusCode::kIoError,
+                  "cannot start " + start.program8 + ": " + ErrorText(fork_error));
   }
   int exec_error = 0;
   const bool failed = ReadAll(start.exec_pipe[0], &exec_error, sizeof exec_error);
@@ -261,23 +263,19 @@ FsStatus StartDeviceProgram(Device& device, std::u16string_view program,
     int wstatus = 0;
     while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
     }
-    *why = "cannot run " + start.argv[0] + " for " + start.program8 + ": " + ErrorText(exec_error);
     device.Log({"exit", start.program8, "127"});
-    return exec_error == ENOENT ? FsStatus::kFileNotFound : FsStatus::kAccessDenied;
+    return CannotRun(start, exec_error);
   }
-  *process = std::move(started);
-  return FsStatus::kOk;
+  return started;
 }
 
-FsStatus StartDetachedDeviceProgram(Device& device, std::u16string_view program,
-                                    std::u16string_view command_line, int* pid, std::string* why) {
-  *pid = 0;
+Result<int> StartDetachedDeviceProgram(Device& device, std::u16string_view program,
+                                       std::u16string_view command_line) {
   PreparedStart start;
-  if (const FsStatus status = Prepare(device, program, command_line, &start, why);
-      status != FsStatus::kOk) {
-    return status;
+  if (Status prepared = Prepare(device, program, command_line, &start); !prepared.ok()) {
+    return prepared;
   }
-  if (start.argv.empty()) return FsStatus::kOk;
+  if (start.argv.empty()) return 0;
   std::vector<char*> argv = Pointers(start.argv);
   std::vector<char*> envp = Pointers(start.env);
   // Everything the watcher needs is made before the fork.
@@ -288,10 +286,7 @@ FsStatus StartDetachedDeviceProgram(Device& device, std::u16string_view program,
       log_prefix[i] = ' ';
   }
   int child_pipe[2];
-  if (pipe2(child_pipe, O_CLOEXEC) != 0) {
-    *why = ErrorText(errno);
-    return FsStatus::kIoError;
-  }
+  if (pipe2(child_pipe, O_CLOEXEC) != 0) return Status(StatusCode::kIoError, ErrorText(errno));
 
   // The starter's child forks the watcher and ends at once, so the watcher
   // belongs to init and the starter has nothing left to reap. The watcher
@@ -348,8 +343,8 @@ FsStatus StartDetachedDeviceProgram(Device& device, std::u16string_view program,
   ::close(child_pipe[1]);
   start.DropChildEnds();
   if (first < 0) {
-    *why = "cannot start " + start.program8 + ": " + ErrorText(fork_error);
-    return FsStatus::kIoError;
+    return Status(StatusCode::kIoError,
+                  "cannot start " + start.program8 + ": " + ErrorText(fork_error));
   }
   int wstatus = 0;
   while (waitpid(first, &wstatus, 0) < 0 && errno == EINTR) {
@@ -357,12 +352,10 @@ FsStatus StartDetachedDeviceProgram(Device& device, std::u16string_view program,
   int message[2] = {1, EAGAIN};
   if (!ReadAll(start.exec_pipe[0], message, sizeof message)) message[1] = EAGAIN;
   if (message[0] != 0) {
-    *why = "cannot run " + start.argv[0] + " for " + start.program8 + ": " + ErrorText(message[1]);
     device.Log({"exit", start.program8, "127"});
-    return message[1] == ENOENT ? FsStatus::kFileNotFound : FsStatus::kAccessDenied;
+    return CannotRun(start, message[1]);
   }
-  *pid = message[1];
-  return FsStatus::kOk;
+  return message[1];
 }
 
 DeviceProcess::~DeviceProcess() {

@@ -14,11 +14,10 @@ class DeviceProcessTest : public ::testing::Test {
  protected:
   void SetUp() override { setenv("CEDEV_BIN", KLB_TEST_BIN_DIR, 1); }
   int32_t Run(const char16_t* program, const char16_t* line) {
-    std::unique_ptr<DeviceProcess> process;
-    std::string why;
-    EXPECT_EQ(StartDeviceProgram(td_.device(), program, line, &process, &why), FsStatus::kOk)
-        << why;
-    return process ? process->Wait() : -12345;
+    Result<std::unique_ptr<DeviceProcess>> process =
+        StartDeviceProgram(td_.device(), program, line);
+    EXPECT_TRUE(process.ok()) << process.status().ToString();
+    return process.ok() ? (*process)->Wait() : -12345;
   }
   TestDevice td_{
       "[cards]\nStorage Card = cards/Storage Card\n[programs]\nprobe.exe = @device_probe\n"};
@@ -27,9 +26,13 @@ class DeviceProcessTest : public ::testing::Test {
 TEST_F(DeviceProcessTest, AProgramSeesItsPathTheDeviceFilesAndRegistry) {
   td_.Write("root/Windows/probe.exe", "");
   td_.Write("cards/Storage Card/data.txt", "card data");
-  ASSERT_TRUE(td_.device().registry().CreateKey(RegistryRoot::kLocalMachine, u"Software\\Probe"));
-  ASSERT_TRUE(td_.device().registry().SetValue(RegistryRoot::kLocalMachine, u"Software\\Probe",
-                                               u"Value", RegistryValue::String(u"from the host")));
+  ASSERT_TRUE(
+      td_.device().registry().CreateKey(RegistryRoot::kLocalMachine, u"Software\\Probe").ok());
+  ASSERT_TRUE(td_.device()
+                  .registry()
+                  .SetValue(RegistryRoot::kLocalMachine, u"Software\\Probe", u"Value",
+                            RegistryValue::String(u"from the host"))
+                  .ok());
   EXPECT_EQ(Run(u"\\Windows\\PROBE.EXE", u"458754 \"\\Storage Card\\data.txt\""), 458754);
   EXPECT_EQ(td_.Read("root/probe.out"),
             "program=\\Windows\\PROBE.EXE\n"
@@ -64,20 +67,21 @@ TEST_F(DeviceProcessTest, ExecutableHostFilesRunAndOthersEndAtOnce) {
 }
 
 TEST_F(DeviceProcessTest, AMissingProgramDoesNotStart) {
-  std::unique_ptr<DeviceProcess> process;
-  std::string why;
-  EXPECT_EQ(StartDeviceProgram(td_.device(), u"\\none.exe", u"", &process, &why),
-            FsStatus::kFileNotFound);
-  EXPECT_NE(why.find("no such program"), std::string::npos);
-  EXPECT_EQ(process, nullptr);
+  const Result<std::unique_ptr<DeviceProcess>> process =
+      StartDeviceProgram(td_.device(), u"\\none.exe", u"");
+  EXPECT_EQ(process.status().code(), StatusCode::kNotFound);
+  EXPECT_NE(process.status().message().find("no such program"), std::string::npos);
+  EXPECT_EQ(StartDeviceProgram(td_.device(), u"\\no folder\\x.exe", u"").status().code(),
+            StatusCode::kPathNotFound);
   EXPECT_EQ(td_.Log(), "");
 }
 
 TEST_F(DeviceProcessTest, TheProgramFileIsLockedWhileItRuns) {
   td_.WriteWaitingProgram("root/wait.exe");
-  std::unique_ptr<DeviceProcess> process;
-  std::string why;
-  ASSERT_EQ(StartDeviceProgram(td_.device(), u"\\wait.exe", u"", &process, &why), FsStatus::kOk);
+  Result<std::unique_ptr<DeviceProcess>> started =
+      StartDeviceProgram(td_.device(), u"\\wait.exe", u"");
+  ASSERT_TRUE(started.ok()) << started.status().ToString();
+  std::unique_ptr<DeviceProcess>& process = *started;
   FsStatus status;
   EXPECT_FALSE(
       td_.device().Open(u"\\WAIT.EXE", {true, Disposition::kOpenExisting, false}, &status));
@@ -92,12 +96,9 @@ TEST_F(DeviceProcessTest, TheProgramFileIsLockedWhileItRuns) {
 TEST_F(DeviceProcessTest, ADetachedProgramIsWatchedLockedAndLogged) {
   td_.WriteWaitingProgram("root/wait.exe", "echo to-stdout; echo to-stderr >&2", 3);
   td_.Write("root/Windows/probe.exe", "");
-  int pid = -1;
-  std::string why;
-  ASSERT_EQ(StartDetachedDeviceProgram(td_.device(), u"\\wait.exe", u"x", &pid, &why),
-            FsStatus::kOk)
-      << why;
-  EXPECT_GT(pid, 0);
+  Result<int> pid = StartDetachedDeviceProgram(td_.device(), u"\\wait.exe", u"x");
+  ASSERT_TRUE(pid.ok()) << pid.status().ToString();
+  EXPECT_GT(*pid, 0);
   const std::string lock = td_.Host("root/wait.exe");
   EXPECT_TRUE(td_.device().IsProgramFileLocked(lock));
   td_.Write("root/go", "");
@@ -106,8 +107,7 @@ TEST_F(DeviceProcessTest, ADetachedProgramIsWatchedLockedAndLogged) {
     usleep(10000);
   EXPECT_FALSE(td_.device().IsProgramFileLocked(lock));
   // A program that reports its own exit is logged once.
-  ASSERT_EQ(StartDetachedDeviceProgram(td_.device(), u"\\Windows\\probe.exe", u"-5", &pid, &why),
-            FsStatus::kOk);
+  ASSERT_TRUE(StartDetachedDeviceProgram(td_.device(), u"\\Windows\\probe.exe", u"-5").ok());
   const std::string expected =
       "start\t\\wait.exe\tx\nexit\t\\wait.exe\t3\n"
       "start\t\\Windows\\probe.exe\t-5\nexit\t\\Windows\\probe.exe\t-5\n";
@@ -119,16 +119,15 @@ TEST_F(DeviceProcessTest, ADetachedStartReportsWhatDidNotRun) {
   td_.Write("root/unmapped.exe", "data");
   td_.Write("root/broken.exe", "#!/no/such/interpreter\n");
   ASSERT_EQ(::chmod(td_.Host("root/broken.exe").c_str(), 0755), 0);
-  int pid = -1;
-  std::string why;
-  EXPECT_EQ(StartDetachedDeviceProgram(td_.device(), u"\\none.exe", u"", &pid, &why),
-            FsStatus::kFileNotFound);
-  EXPECT_EQ(StartDetachedDeviceProgram(td_.device(), u"\\unmapped.exe", u"", &pid, &why),
-            FsStatus::kOk);
-  EXPECT_EQ(pid, 0);
-  EXPECT_NE(StartDetachedDeviceProgram(td_.device(), u"\\broken.exe", u"", &pid, &why),
-            FsStatus::kOk);
-  EXPECT_NE(why.find("cannot run"), std::string::npos) << why;
+  EXPECT_EQ(StartDetachedDeviceProgram(td_.device(), u"\\none.exe", u"").status().code(),
+            StatusCode::kNotFound);
+  const Result<int> unmapped = StartDetachedDeviceProgram(td_.device(), u"\\unmapped.exe", u"");
+  ASSERT_TRUE(unmapped.ok()) << unmapped.status().ToString();
+  EXPECT_EQ(*unmapped, 0);
+  const Result<int> broken = StartDetachedDeviceProgram(td_.device(), u"\\broken.exe", u"");
+  EXPECT_FALSE(broken.ok());
+  EXPECT_NE(broken.status().message().find("cannot run"), std::string::npos)
+      << broken.status().ToString();
   EXPECT_EQ(td_.Log(),
             "start\t\\unmapped.exe\t\nexit\t\\unmapped.exe\t0\n"
             "start\t\\broken.exe\t\nexit\t\\broken.exe\t127\n");

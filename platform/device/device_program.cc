@@ -19,17 +19,14 @@ DeviceProgram::~DeviceProgram() {
   if (exit_fd_ >= 0) ::close(exit_fd_);
 }
 
-bool DeviceProgram::Start(int argc, char** argv, std::string* error) {
+Status DeviceProgram::Start(int argc, char** argv) {
   const char* folder = getenv("CEDEV_DEVICE");
   if (folder == nullptr || *folder == '\0') {
-    *error = "not on a device: start the program with cedev run DEVICE PROGRAM";
-    return false;
+    return Status(StatusCode::kUnavailable,
+                  "not on a device: start the program with cedev run DEVICE PROGRAM");
   }
   Result<std::unique_ptr<Device>> opened = Device::Open(folder);
-  if (!opened.ok()) {
-    *error = opened.status().message();
-    return false;
-  }
+  if (!opened.ok()) return opened.status();
   device_ = std::move(*opened);
   if (const char* program = getenv("CEDEV_PROGRAM")) device_->SetProgramPath(Utf8ToUtf16(program));
   if (const char* line = getenv("CEDEV_COMMAND_LINE")) {
@@ -51,12 +48,12 @@ bool DeviceProgram::Start(int argc, char** argv, std::string* error) {
   }
   if (const char* spec = getenv("CEDEV_FAULT"); spec != nullptr && *spec != '\0') {
     faults_ = std::make_unique<DeviceFaults>(*device_);
-    if (!faults_->Configure(spec, error)) return false;
+    if (Status configured = faults_->Configure(spec); !configured.ok()) return configured;
   }
   SetSystemMemoryBudget(static_cast<size_t>(device_->config()->memory));
   InstallDevice(device_.get());
   InstallFileSystem(faults_ ? static_cast<FileSystem*>(faults_.get()) : device_.get());
-  return true;
+  return Status();
 }
 
 int DeviceProgram::Finish(int32_t code) {

@@ -30,12 +30,9 @@ std::map<std::pair<std::string, std::u16string>, std::weak_ptr<DeviceEvent>> g_e
 }  // namespace
 
 std::string Device::ReadState(const char* section, const char* key) {
-  std::string text;
+  const Result<std::string> text = files_.load()->Read(folder_ + "/state.ini");
   IniFile ini;
-  std::string error;
-  int failure = 0;
-  if (!files_.load()->Read(folder_ + "/state.ini", &text, &failure) || !ini.Parse(text, &error))
-    return {};
+  if (!text.ok() || !ini.Parse(*text).ok()) return {};
   const std::string* value = ini.Get(section, key);
   return value ? *value : std::string();
 }
@@ -49,16 +46,16 @@ bool Device::WriteState(const char* section, const char* key, const std::string&
   }
   DeviceFiles& files = *files_.load();
   const std::string path = folder_ + "/state.ini";
-  std::string text, error;
+  const Result<std::string> text = files.Read(path);
   IniFile ini;
-  int failure = 0;
   // A state.ini that cannot be read is not written over: what it keeps
   // besides this value would be lost. A missing one is started afresh.
-  bool ok = files.Read(path, &text, &failure) || failure == ENOENT;
+  bool ok = text.ok() || text.status().code() == StatusCode::kNotFound;
   if (ok) {
-    if (!ini.Parse(text, &error)) ini.Parse("", &error);
+    // A state.ini that reads but does not parse starts afresh too.
+    if (!text.ok() || !ini.Parse(*text).ok()) static_cast<void>(ini.Parse(""));
     ini.Set(section, key, value);
-    ok = files.Replace(path, ini.Text(), &failure);
+    ok = files.Replace(path, ini.Text()).ok();
   }
   ::close(fd);
   return ok;
@@ -102,12 +99,13 @@ bool Device::KernelIoControl(uint32_t code) {
   return false;
 }
 
-std::unique_ptr<VolumeDevice> Device::OpenVolume(std::u16string_view path, FsStatus* status) {
+Result<std::unique_ptr<VolumeDevice>> Device::OpenVolume(std::u16string_view path) {
   ResolvedPath r;
-  *status = Resolve(path, &r);
-  if (*status == FsStatus::kOk && r.kind != ResolvedPath::kVolume)
-    *status = FsStatus::kPathNotFound;
-  if (*status != FsStatus::kOk) return nullptr;
+  FsStatus status = Resolve(path, &r);
+  if (status == FsStatus::kOk && r.kind != ResolvedPath::kVolume) status = FsStatus::kPathNotFound;
+  if (status != FsStatus::kOk) {
+    return ToStatus(status, "no card volume " + Utf16ToUtf8(path), Utf16ToUtf8(path));
+  }
   return std::unique_ptr<VolumeDevice>(new VolumeDevice(*this, r.card));
 }
 

@@ -48,7 +48,7 @@ TEST_F(DeviceServicesTest, FailuresOfTheDevicesOwnFilesAreReported) {
   FailingDeviceFiles files;
   dev().SetFiles(&files);
   ASSERT_TRUE(dev().SetWaveVolume(0x11111111));
-  ASSERT_TRUE(dev().registry().CreateKey(RegistryRoot::kLocalMachine, u"Software\\Kept"));
+  ASSERT_TRUE(dev().registry().CreateKey(RegistryRoot::kLocalMachine, u"Software\\Kept").ok());
   const std::string state = td_.Read("state.ini");
   const std::string registry = td_.Read("registry.reg");
   const std::string log = td_.Log();
@@ -57,9 +57,10 @@ TEST_F(DeviceServicesTest, FailuresOfTheDevicesOwnFilesAreReported) {
   EXPECT_FALSE(dev().SetWaveVolume(0x22222222));
   EXPECT_FALSE(dev().SetLocalTime({2024, 2, 0, 29, 8, 30, 0, 0}));
   files.FailAfter(0, EIO, "registry.reg");
-  EXPECT_FALSE(dev().registry().SetValue(RegistryRoot::kLocalMachine, u"Software\\Kept", u"x",
-                                         RegistryValue::Dword(1)));
-  EXPECT_NE(dev().registry().LastError().find("registry.reg"), std::string::npos);
+  const Status set = dev().registry().SetValue(RegistryRoot::kLocalMachine, u"Software\\Kept", u"x",
+                                               RegistryValue::Dword(1));
+  EXPECT_EQ(set.code(), StatusCode::kIoError);
+  EXPECT_NE(set.message().find("registry.reg"), std::string::npos) << set.ToString();
   EXPECT_EQ(td_.Read("state.ini"), state);
   EXPECT_EQ(td_.Read("registry.reg"), registry);
   EXPECT_EQ(td_.Log(), log);
@@ -71,32 +72,32 @@ TEST_F(DeviceServicesTest, FailuresOfTheDevicesOwnFilesAreReported) {
   for (int n = 0; n < 6; ++n) {
     files.FailAfter(n, EIO);
     const bool volume = dev().SetWaveVolume(0x33333333);
-    const bool value =
-        dev().registry().SetValue(RegistryRoot::kLocalMachine, u"Software\\Kept", u"n",
-                                  RegistryValue::Dword(static_cast<uint32_t>(n)));
+    const bool value = dev()
+                           .registry()
+                           .SetValue(RegistryRoot::kLocalMachine, u"Software\\Kept", u"n",
+                                     RegistryValue::Dword(static_cast<uint32_t>(n)))
+                           .ok();
     files.FailAfter(-1, 0);
     EXPECT_EQ(volume, dev().WaveVolume() == 0x33333333u) << n;
-    RegistryValue stored;
-    const bool found =
-        dev().registry().GetValue(RegistryRoot::kLocalMachine, u"Software\\Kept", u"n", &stored);
-    EXPECT_EQ(value, found && stored == RegistryValue::Dword(static_cast<uint32_t>(n))) << n;
+    const Result<RegistryValue> stored =
+        dev().registry().GetValue(RegistryRoot::kLocalMachine, u"Software\\Kept", u"n");
+    EXPECT_EQ(value, stored.ok() && *stored == RegistryValue::Dword(static_cast<uint32_t>(n))) << n;
     EXPECT_TRUE(dev().SetWaveVolume(0x11111111));
   }
   dev().SetFiles(&HostDeviceFiles());
 }
 
 TEST_F(DeviceServicesTest, VolumesAnswerByTheDriverAndCardsThatAreGoneRefuse) {
-  FsStatus status;
-  auto card = dev().OpenVolume(u"\\storage card\\VOL:", &status);
-  ASSERT_TRUE(card);
-  EXPECT_TRUE(card->Control(0x00070220));
-  EXPECT_FALSE(dev().OpenVolume(u"\\SD\\Vol:", &status));  // SD's folder does not exist
-  EXPECT_EQ(status, FsStatus::kPathNotFound);
+  auto card = dev().OpenVolume(u"\\storage card\\VOL:");
+  ASSERT_TRUE(card.ok()) << card.status().ToString();
+  EXPECT_TRUE((*card)->Control(0x00070220));
+  // SD's folder does not exist.
+  EXPECT_EQ(dev().OpenVolume(u"\\SD\\Vol:").status().code(), StatusCode::kPathNotFound);
   td_.Write("cards/SD/x", "");
-  auto sd = dev().OpenVolume(u"\\SD\\Vol:", &status);
-  ASSERT_TRUE(sd);
-  EXPECT_FALSE(sd->Control(0x00070220));
-  EXPECT_FALSE(dev().OpenVolume(u"\\Storage Card\\x", &status));
+  auto sd = dev().OpenVolume(u"\\SD\\Vol:");
+  ASSERT_TRUE(sd.ok()) << sd.status().ToString();
+  EXPECT_FALSE((*sd)->Control(0x00070220));
+  EXPECT_FALSE(dev().OpenVolume(u"\\Storage Card\\x").ok());
   EXPECT_EQ(td_.Log(),
             "ioctl\t\\Storage Card\\Vol:\t0x00070220\t1\nioctl\t\\SD\\Vol:\t0x00070220\t0\n");
 }
@@ -126,17 +127,15 @@ TEST_F(DeviceServicesTest, NamedEventsAreSharedByNameAndAutoResetOnWait) {
 }
 
 TEST_F(DeviceServicesTest, TheSampleLibraryLoadsByBareNameAndLogsItsCalls) {
-  FsStatus status;
-  EXPECT_FALSE(LoadDeviceLibrary(dev(), u"EXTERNAPI.DLL", &status));
-  EXPECT_EQ(status, FsStatus::kFileNotFound);
+  EXPECT_EQ(LoadDeviceLibrary(dev(), u"EXTERNAPI.DLL").status().code(), StatusCode::kNotFound);
   td_.Write("root/Windows/EXTERNAPI.DLL", "MZ not for this host");
-  EXPECT_FALSE(LoadDeviceLibrary(dev(), u"EXTERNAPI.DLL", &status));
-  EXPECT_EQ(status, FsStatus::kAccessDenied);
+  EXPECT_EQ(LoadDeviceLibrary(dev(), u"EXTERNAPI.DLL").status().code(), StatusCode::kAccessDenied);
   ASSERT_EQ(CopyHostFile(KLB_EXTERNAPI_PATH, td_.Host("root/Windows/EXTERNAPI.DLL"), false),
             FsStatus::kOk);
   td_.Write("device.ini", "[externapi]\nreceiver = 0x101\n");
-  auto library = LoadDeviceLibrary(dev(), u"ExternAPI.dll", &status);
-  ASSERT_TRUE(library) << FsStatusText(status);
+  auto loaded = LoadDeviceLibrary(dev(), u"ExternAPI.dll");
+  ASSERT_TRUE(loaded.ok()) << loaded.status().ToString();
+  std::unique_ptr<DeviceLibrary>& library = *loaded;
   auto connect = reinterpret_cast<uint32_t (*)()>(library->Find("ConnectRdsDevice"));
   ASSERT_NE(connect, nullptr);
   EXPECT_EQ(connect(), 0x101u);

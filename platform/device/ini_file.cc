@@ -42,7 +42,7 @@ bool SameName(std::string_view a, std::string_view b) {
   return EqualsIgnoreCase(Utf8ToUtf16(a), Utf8ToUtf16(b));
 }
 
-bool IniFile::Parse(std::string_view text, std::string* error) {
+Status IniFile::Parse(std::string_view text) {
   lines_.clear();
   size_t start = 0;
   while (start < text.size()) {
@@ -53,25 +53,27 @@ bool IniFile::Parse(std::string_view text, std::string* error) {
   }
   for (size_t i = 0; i < lines_.size(); ++i) {
     const std::string& line = lines_[i];
-    const std::string where = "line " + std::to_string(i + 1) + ": ";
-    if (line.size() > kLongestLine) return *error = where + "line too long", false;
-    if (line.find('\0') != std::string::npos) return *error = where + "NUL byte", false;
+    auto bad = [&](const char* why) {
+      return Status(StatusCode::kCorrupt, "line " + std::to_string(i + 1) + ": " + why);
+    };
+    if (line.size() > kLongestLine) return bad("line too long");
+    if (line.find('\0') != std::string::npos) return bad("NUL byte");
     const std::string_view t = Trim(line);
     if (t.empty() || t.front() == ';' || t.front() == '#') continue;
     if (t.front() == '[') {
       const size_t close = t.find(']');
       if (close == std::string_view::npos || Trim(t.substr(1, close - 1)).empty()) {
-        return *error = where + "bad section header", false;
+        return bad("bad section header");
       }
       continue;
     }
     const size_t equals = t.find('=');
     if (equals == std::string_view::npos || Trim(t.substr(0, equals)).empty()) {
-      return *error = where + "expected key = value", false;
+      return bad("expected key = value");
     }
   }
   Reparse();
-  return true;
+  return Status();
 }
 
 void IniFile::Reparse() {

@@ -355,7 +355,7 @@ std::vector<std::u16string> RegistryData::ValueNames(std::u16string_view key) co
   return out;
 }
 
-bool RegistryData::Parse(std::string_view text, std::string* error) {
+Status RegistryData::Parse(std::string_view text) {
   top_.subkeys.clear();
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   bool header = false;
@@ -379,9 +379,8 @@ bool RegistryData::Parse(std::string_view text, std::string* error) {
       if (!more || start >= text.size()) break;
     }
     auto fail = [&](const std::string& why) {
-      *error = "line " + std::to_string(first) + ": " + why;
       top_.subkeys.clear();
-      return false;
+      return Status(StatusCode::kCorrupt, "line " + std::to_string(first) + ": " + why);
     };
     if (line.empty() || line[0] == ';') continue;
     if (!header) {
@@ -405,7 +404,7 @@ bool RegistryData::Parse(std::string_view text, std::string* error) {
     if (!ParseValue(line, &name, &value, &why)) return fail(why);
     Put(current, name, std::move(value));
   }
-  return true;
+  return Status();
 }
 
 std::string RegistryData::Text() const {
@@ -457,106 +456,113 @@ void Registry::SetFiles(DeviceFiles* files) {
   loaded_ = false;
 }
 
-bool Registry::LoadLocked() {
+Status Registry::LoadLocked() {
   struct stat st;
   if (::stat(path_.c_str(), &st) != 0) {
-    if (errno != ENOENT) return error_ = path_ + ": " + ErrorText(errno), false;
+    if (errno != ENOENT) return Status::FromErrno(errno, path_, path_);
     data_ = RegistryData();
     loaded_ = true;
     mtime_ns_ = size_ = -1;
-    error_.clear();
-    return true;
+    return Status();
   }
   const int64_t mtime = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
-  if (loaded_ && mtime == mtime_ns_ && st.st_size == size_ && st.st_ino == inode_) return true;
-  std::string text;
-  int failure = 0;
-  if (!files_->Read(path_, &text, &failure))
-    return error_ = path_ + ": " + ErrorText(failure), false;
-  std::string why;
-  if (!data_.Parse(text, &why)) {
+  if (loaded_ && mtime == mtime_ns_ && st.st_size == size_ && st.st_ino == inode_) return Status();
+  const Result<std::string> text = files_->Read(path_);
+  if (!text.ok()) return text.status();
+  if (const Status parsed = data_.Parse(*text); !parsed.ok()) {
     loaded_ = false;
-    error_ = path_ + ": " + why;
-    return false;
+    return Status(parsed.code(), path_ + ": " + parsed.message(), path_);
   }
   loaded_ = true;
   mtime_ns_ = mtime;
   size_ = st.st_size;
   inode_ = st.st_ino;
-  error_.clear();
-  return true;
+  return Status();
 }
 
 template <typename Change>
-bool Registry::Modify(Change change) {
+Status Registry::Modify(Change change) {
   std::lock_guard<std::mutex> hold(mutex_);
   MakeDirectories(lock_path_.substr(0, lock_path_.find_last_of('/')));
   const int fd = ::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return error_ = lock_path_ + ": " + ErrorText(errno), false;
+  if (fd < 0) return Status::FromErrno(errno, lock_path_, lock_path_);
   while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
-  bool ok = LoadLocked() && change(data_);
-  if (ok) {
-    int failure = 0;
-    ok = files_->Replace(path_, data_.Text(), &failure);
-    if (!ok) error_ = path_ + ": " + ErrorText(failure);
+  Status status = LoadLocked();
+  if (status.ok()) status = change(data_);
+  if (status.ok()) {
+    status = files_->Replace(path_, data_.Text());
     loaded_ = false;  // read back what is on disk next time
   }
   ::close(fd);
-  return ok;
+  return status;
 }
 
-bool Registry::CreateKey(RegistryRoot root, std::u16string_view subkey) {
+namespace {
+
+Status NoKey(std::u16string_view key) {
+  return Status(StatusCode::kNotFound, "no key " + Utf16ToUtf8(key));
+}
+
+}  // namespace
+
+Status Registry::CreateKey(RegistryRoot root, std::u16string_view subkey) {
   const std::u16string path = RegistryPath(root, subkey);
   {
     std::lock_guard<std::mutex> hold(mutex_);
-    if (LoadLocked() && data_.KeyExists(path)) return true;
+    if (LoadLocked().ok() && data_.KeyExists(path)) return Status();
   }
-  return Modify([&](RegistryData& d) { return d.CreateKey(path); });
+  return Modify([&](RegistryData& d) {
+    if (d.CreateKey(path)) return Status();
+    return Status(StatusCode::kInvalidArgument,
+                  "cannot create the key " + Utf16ToUtf8(path) + " (no known root, or too deep)");
+  });
 }
 
 bool Registry::KeyExists(RegistryRoot root, std::u16string_view subkey) {
   std::lock_guard<std::mutex> hold(mutex_);
-  return LoadLocked() && data_.KeyExists(RegistryPath(root, subkey));
+  return LoadLocked().ok() && data_.KeyExists(RegistryPath(root, subkey));
 }
 
-bool Registry::DeleteKey(RegistryRoot root, std::u16string_view subkey) {
+Status Registry::DeleteKey(RegistryRoot root, std::u16string_view subkey) {
   const std::u16string path = RegistryPath(root, subkey);
-  return Modify([&](RegistryData& d) { return d.DeleteKey(path); });
+  return Modify([&](RegistryData& d) { return d.DeleteKey(path) ? Status() : NoKey(path); });
 }
 
-bool Registry::SetValue(RegistryRoot root, std::u16string_view subkey, std::u16string_view name,
-                        const RegistryValue& value) {
+Status Registry::SetValue(RegistryRoot root, std::u16string_view subkey, std::u16string_view name,
+                          const RegistryValue& value) {
   const std::u16string path = RegistryPath(root, subkey);
-  return Modify([&](RegistryData& d) { return d.SetValue(path, name, value); });
+  return Modify(
+      [&](RegistryData& d) { return d.SetValue(path, name, value) ? Status() : NoKey(path); });
 }
 
-bool Registry::GetValue(RegistryRoot root, std::u16string_view subkey, std::u16string_view name,
-                        RegistryValue* value) {
+Result<RegistryValue> Registry::GetValue(RegistryRoot root, std::u16string_view subkey,
+                                         std::u16string_view name) {
   std::lock_guard<std::mutex> hold(mutex_);
-  if (!LoadLocked()) return false;
-  const RegistryValue* found = data_.GetValue(RegistryPath(root, subkey), name);
-  if (found == nullptr) return false;
-  *value = *found;
-  return true;
-}
-
-bool Registry::DeleteValue(RegistryRoot root, std::u16string_view subkey,
-                           std::u16string_view name) {
+  if (Status loaded = LoadLocked(); !loaded.ok()) return loaded;
   const std::u16string path = RegistryPath(root, subkey);
-  return Modify([&](RegistryData& d) { return d.DeleteValue(path, name); });
+  const RegistryValue* found = data_.GetValue(path, name);
+  if (found == nullptr) {
+    return Status(StatusCode::kNotFound,
+                  "no value \"" + Utf16ToUtf8(name) + "\" in " + Utf16ToUtf8(path));
+  }
+  return *found;
 }
 
-bool Registry::Snapshot(std::string* text) {
-  std::lock_guard<std::mutex> hold(mutex_);
-  if (!LoadLocked()) return false;
-  *text = data_.Text();
-  return true;
+Status Registry::DeleteValue(RegistryRoot root, std::u16string_view subkey,
+                             std::u16string_view name) {
+  const std::u16string path = RegistryPath(root, subkey);
+  return Modify([&](RegistryData& d) {
+    if (d.DeleteValue(path, name)) return Status();
+    return Status(StatusCode::kNotFound,
+                  "no value \"" + Utf16ToUtf8(name) + "\" in " + Utf16ToUtf8(path));
+  });
 }
 
-std::string Registry::LastError() {
+Result<std::string> Registry::Snapshot() {
   std::lock_guard<std::mutex> hold(mutex_);
-  return error_;
+  if (Status loaded = LoadLocked(); !loaded.ok()) return loaded;
+  return data_.Text();
 }
 
 }  // namespace platform

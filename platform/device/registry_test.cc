@@ -21,8 +21,8 @@ TEST(RegistryData, ReadsAndWritesRegedit4Text) {
       "\"Bin\"=hex:01,ff,00\n"
       "\"Multi\"=hex(7):41,00,00,00,00,00\n";
   RegistryData data;
-  std::string error;
-  ASSERT_TRUE(data.Parse(text, &error)) << error;
+  const Status parsed = data.Parse(text);
+  ASSERT_TRUE(parsed.ok()) << parsed.ToString();
   // Parents exist implicitly, and are implied in the text too.
   EXPECT_TRUE(data.KeyExists(u"hkey_local_machine\\SOFTWARE"));
   std::u16string s;
@@ -53,16 +53,15 @@ TEST(RegistryData, ADeepKeyStaysOneLineAndATooDeepOneIsRefused) {
   const std::string text = "REGEDIT4\n\n[" + key + "]\n";
   ASSERT_GT(text.size(), 30000u);
   RegistryData data;
-  std::string error;
-  ASSERT_TRUE(data.Parse(text, &error)) << error;
+  const Status parsed = data.Parse(text);
+  ASSERT_TRUE(parsed.ok()) << parsed.ToString();
   EXPECT_EQ(data.Text(), text);
   EXPECT_TRUE(data.KeyExists(Utf8ToUtf16(key.substr(0, key.find("\\level1")))));
   EXPECT_FALSE(data.CreateKey(Utf8ToUtf16(key + "\\one too many")));
-  EXPECT_FALSE(data.Parse("REGEDIT4\n[" + key + "\\x]\n", &error));
-  EXPECT_EQ(error, "line 2: key too deep");
+  EXPECT_EQ(data.Parse("REGEDIT4\n[" + key + "\\x]\n").message(), "line 2: key too deep");
 
   // Whatever empties a parent leaves it with a line of its own.
-  ASSERT_TRUE(data.Parse("REGEDIT4\n[HKEY_USERS\\a\\b]\n", &error));
+  ASSERT_TRUE(data.Parse("REGEDIT4\n[HKEY_USERS\\a\\b]\n").ok());
   EXPECT_TRUE(data.DeleteKey(u"HKEY_USERS\\A\\B\\"));
   EXPECT_EQ(data.Text(), "REGEDIT4\n\n[HKEY_USERS\\a]\n");
   EXPECT_FALSE(data.DeleteKey(u"HKEY_USERS"));
@@ -95,8 +94,8 @@ TEST(RegistryData, ValuesThatTextCannotHoldRoundTripAsHex) {
   data.SetValue(u"HKEY_USERS\\k", u"lone", lone);
   data.SetValue(u"HKEY_USERS\\k", u"short", short_dword);
   RegistryData again;
-  std::string error;
-  ASSERT_TRUE(again.Parse(data.Text(), &error)) << error << data.Text();
+  const Status parsed = again.Parse(data.Text());
+  ASSERT_TRUE(parsed.ok()) << parsed.ToString() << data.Text();
   EXPECT_EQ(*again.GetValue(u"HKEY_USERS\\k", u"odd"), odd);
   EXPECT_EQ(*again.GetValue(u"HKEY_USERS\\k", u"lone"), lone);
   EXPECT_EQ(*again.GetValue(u"HKEY_USERS\\k", u"short"), short_dword);
@@ -121,13 +120,12 @@ TEST(RegistryData, RejectsMalformedTextWithTheLine) {
   };
   for (const auto& c : cases) {
     RegistryData data;
-    std::string error;
-    EXPECT_FALSE(data.Parse(c.text, &error)) << c.text;
-    EXPECT_EQ(error, c.error) << c.text;
+    const Status parsed = data.Parse(c.text);
+    EXPECT_EQ(parsed.code(), StatusCode::kCorrupt) << c.text;
+    EXPECT_EQ(parsed.message(), c.error) << c.text;
   }
   RegistryData data;
-  std::string error;
-  ASSERT_TRUE(data.Parse("REGEDIT4\n[HKEY_USERS\\a]\n\"x\"=hex:01,\\\n  02\n", &error)) << error;
+  ASSERT_TRUE(data.Parse("REGEDIT4\n[HKEY_USERS\\a]\n\"x\"=hex:01,\\\n  02\n").ok());
   EXPECT_EQ(data.GetValue(u"HKEY_USERS\\a", u"x")->data, (std::vector<uint8_t>{1, 2}));
 }
 
@@ -135,33 +133,46 @@ TEST(Registry, ChangesReachTheFileAndOtherInstancesSeeThem) {
   TestDevice td;
   Registry a(td.folder()), b(td.folder());
   EXPECT_FALSE(a.KeyExists(RegistryRoot::kLocalMachine, u"Software\\Orvanta"));
-  ASSERT_TRUE(a.CreateKey(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation"));
+  ASSERT_TRUE(a.CreateKey(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation").ok());
   ASSERT_TRUE(a.SetValue(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation",
-                         u"SDMountingFolder", RegistryValue::String(u"Storage Card")));
+                         u"SDMountingFolder", RegistryValue::String(u"Storage Card"))
+                  .ok());
   EXPECT_NE(td.Read("registry.reg").find("\"SDMountingFolder\"=\"Storage Card\""),
             std::string::npos);
-  RegistryValue value;
-  ASSERT_TRUE(b.GetValue(RegistryRoot::kLocalMachine, u"SOFTWARE\\orvanta\\NAVIGATION",
-                         u"sdmountingfolder", &value));
-  ASSERT_TRUE(b.SetValue(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation", u"N",
-                         RegistryValue::Dword(28)));
   ASSERT_TRUE(
-      a.GetValue(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation", u"N", &value));
+      b.GetValue(RegistryRoot::kLocalMachine, u"SOFTWARE\\orvanta\\NAVIGATION", u"sdmountingfolder")
+          .ok());
+  ASSERT_TRUE(b.SetValue(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation", u"N",
+                         RegistryValue::Dword(28))
+                  .ok());
+  const Result<RegistryValue> value =
+      a.GetValue(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation", u"N");
+  ASSERT_TRUE(value.ok()) << value.status().ToString();
   uint32_t n = 0;
-  EXPECT_TRUE(value.AsDword(&n));
+  EXPECT_TRUE(value->AsDword(&n));
   EXPECT_EQ(n, 28u);
-  EXPECT_TRUE(a.DeleteValue(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation", u"N"));
-  EXPECT_FALSE(
-      b.GetValue(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation", u"N", &value));
+  EXPECT_TRUE(
+      a.DeleteValue(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation", u"N").ok());
+  EXPECT_EQ(b.GetValue(RegistryRoot::kLocalMachine, u"Software\\Orvanta\\Navigation", u"N")
+                .status()
+                .code(),
+            StatusCode::kNotFound);
+  EXPECT_EQ(
+      a.SetValue(RegistryRoot::kLocalMachine, u"Software\\None", u"N", RegistryValue::Dword(1))
+          .code(),
+      StatusCode::kNotFound);
 }
 
 TEST(Registry, AFileThatDoesNotReadFailsEveryOperationAndIsKept) {
   TestDevice td;
   td.Write("registry.reg", "REGEDIT4\n[HKEY_USERS\\a]\ngarbage\n");
   Registry r(td.folder());
-  EXPECT_FALSE(r.CreateKey(RegistryRoot::kUsers, u"b"));
-  EXPECT_NE(r.LastError().find("line 3: expected a key or a value"), std::string::npos)
-      << r.LastError();
+  const Status created = r.CreateKey(RegistryRoot::kUsers, u"b");
+  EXPECT_EQ(created.code(), StatusCode::kCorrupt);
+  EXPECT_NE(created.message().find("registry.reg: line 3: expected a key or a value"),
+            std::string::npos)
+      << created.ToString();
+  EXPECT_EQ(r.Snapshot().status().code(), StatusCode::kCorrupt);
   EXPECT_EQ(td.Read("registry.reg"), "REGEDIT4\n[HKEY_USERS\\a]\ngarbage\n");
 }
 

@@ -275,21 +275,46 @@ StatusCode StatusCodeFromFs(FsStatus status) {
     case FsStatus::kOk:
       return StatusCode::kOk;
     case FsStatus::kFileNotFound:
-    case FsStatus::kPathNotFound:
       return StatusCode::kNotFound;
+    case FsStatus::kPathNotFound:
+      return StatusCode::kPathNotFound;
     case FsStatus::kAccessDenied:
       return StatusCode::kAccessDenied;
     case FsStatus::kSharingViolation:
       return StatusCode::kBusy;
     case FsStatus::kAlreadyExists:
-    case FsStatus::kNotEmpty:
       return StatusCode::kAlreadyExists;
+    case FsStatus::kNotEmpty:
+      return StatusCode::kNotEmpty;
     case FsStatus::kDiskFull:
       return StatusCode::kNoSpace;
     case FsStatus::kIoError:
       return StatusCode::kIoError;
   }
   return StatusCode::kIoError;
+}
+
+FsStatus FsStatusFromCode(StatusCode code) {
+  switch (code) {
+    case StatusCode::kOk:
+      return FsStatus::kOk;
+    case StatusCode::kNotFound:
+      return FsStatus::kFileNotFound;
+    case StatusCode::kPathNotFound:
+      return FsStatus::kPathNotFound;
+    case StatusCode::kAccessDenied:
+      return FsStatus::kAccessDenied;
+    case StatusCode::kBusy:
+      return FsStatus::kSharingViolation;
+    case StatusCode::kAlreadyExists:
+      return FsStatus::kAlreadyExists;
+    case StatusCode::kNotEmpty:
+      return FsStatus::kNotEmpty;
+    case StatusCode::kNoSpace:
+      return FsStatus::kDiskFull;
+    default:
+      return FsStatus::kIoError;
+  }
 }
 
 Status ToStatus(FsStatus status, const std::string& what, std::string file) {

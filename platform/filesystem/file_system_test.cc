@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <iterator>
+#include <set>
 
 #include "platform/faulty_file_system.h"
 #include "platform/unicode.h"
@@ -30,6 +32,23 @@ class HostFileSystemTest : public ::testing::Test {
   std::string dir_;
   std::u16string root_;
 };
+
+// Callers that branch on a file system's status keep every distinction
+// through a Status's code.
+TEST(FsStatusCodes, EachStatusHasItsOwnCodeAndComesBack) {
+  const FsStatus all[] = {
+      FsStatus::kOk,           FsStatus::kFileNotFound,     FsStatus::kPathNotFound,
+      FsStatus::kAccessDenied, FsStatus::kSharingViolation, FsStatus::kAlreadyExists,
+      FsStatus::kNotEmpty,     FsStatus::kDiskFull,         FsStatus::kIoError};
+  std::set<StatusCode> codes;
+  for (FsStatus s : all) {
+    EXPECT_EQ(FsStatusFromCode(StatusCodeFromFs(s)), s) << FsStatusText(s);
+    codes.insert(StatusCodeFromFs(s));
+  }
+  EXPECT_EQ(codes.size(), std::size(all));
+  EXPECT_EQ(ToStatus(FsStatus::kPathNotFound, "cannot open x", "x").ToString(),
+            "cannot open x: path not found");
+}
 
 TEST_F(HostFileSystemTest, BackslashesSeparateFoldersAndAttributesTellKinds) {
   ASSERT_EQ(fs_.CreateDirectory(P("\\sub")), FsStatus::kOk);

@@ -34,6 +34,11 @@ using platform::FsStatus;
 
 constexpr const char* kStateVariable = "RAPI_FAULT_STATE";
 
+uint32_t ErrorCode(FsStatus status);
+uint32_t ErrorCode(const platform::Status& status) {
+  return ErrorCode(platform::FsStatusFromCode(status.code()));
+}
+
 uint32_t ErrorCode(FsStatus status) {
   switch (status) {
     case FsStatus::kOk:
@@ -338,11 +343,10 @@ class Link {
                        CeProcessInformation* info) {
     std::lock_guard<std::mutex> hold(mutex_);
     if (!Admit() || !Valid(program)) return 0;
-    int pid = 0;
-    std::string why;
-    const FsStatus status = platform::StartDetachedDeviceProgram(
-        *device_, Rooted(program), command_line ? command_line : u"", &pid, &why);
-    if (status != FsStatus::kOk) return Fail(ErrorCode(status)), 0;
+    const platform::Result<int> started = platform::StartDetachedDeviceProgram(
+        *device_, Rooted(program), command_line ? command_line : u"");
+    if (!started.ok()) return Fail(ErrorCode(started.status())), 0;
+    const int pid = *started;
     if (info) {
       *info = CeProcessInformation();
       info->hProcess = Add(OpenObject(OpenObject::kProcess));

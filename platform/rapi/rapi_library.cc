@@ -17,12 +17,11 @@ void Bind(void* module, const char* name, F* function, std::string* missing) {
 
 }  // namespace
 
-std::unique_ptr<RapiLibrary> RapiLibrary::Load(const std::string& path, std::string* why) {
+Result<std::unique_ptr<RapiLibrary>> RapiLibrary::Load(const std::string& path) {
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
     const char* error = dlerror();
-    *why = error ? error : path + ": cannot be loaded";
-    return nullptr;
+    return Status(StatusCode::kUnavailable, error ? error : path + ": cannot be loaded", path);
   }
   std::unique_ptr<RapiLibrary> library(new RapiLibrary(module, path));
   RapiFunctions& f = library->functions_;
@@ -49,8 +48,8 @@ std::unique_ptr<RapiLibrary> RapiLibrary::Load(const std::string& path, std::str
   KLB_BIND(CeCreateProcess);
 #undef KLB_BIND
   if (!missing.empty()) {
-    *why = path + " has no function " + missing;
-    return nullptr;  // the destructor unloads it
+    // The destructor unloads it.
+    return Status(StatusCode::kUnsupported, path + " has no function " + missing, path);
   }
   return library;
 }

@@ -31,10 +31,10 @@ class RapiTest : public ::testing::Test {
   // Loads `path` and connects; the outcome of the attempt is returned.
   int32_t Connect(const char* path = KLB_RAPI_PATH, int timeout_ms = 5000) {
     if (!lib_) {
-      std::string why;
-      lib_ = RapiLibrary::Load(path, &why);
-      EXPECT_NE(lib_, nullptr) << why;
-      if (!lib_) return -1;
+      Result<std::unique_ptr<RapiLibrary>> loaded = RapiLibrary::Load(path);
+      EXPECT_TRUE(loaded.ok()) << loaded.status().ToString();
+      if (!loaded.ok()) return -1;
+      lib_ = std::move(*loaded);
     }
     RapiInit init = {sizeof(RapiInit), 0, 0};
     const int32_t started = f().CeRapiInitEx(&init);
@@ -76,12 +76,14 @@ class RapiTest : public ::testing::Test {
 };
 
 TEST(RapiLibraryLoad, AMissingFileOrFunctionIsNoLibrary) {
-  std::string why;
-  EXPECT_EQ(RapiLibrary::Load("/nonexistent/librapi.so", &why), nullptr);
-  EXPECT_FALSE(why.empty());
+  const Result<std::unique_ptr<RapiLibrary>> missing = RapiLibrary::Load("/nonexistent/librapi.so");
+  EXPECT_EQ(missing.status().code(), StatusCode::kUnavailable);
+  EXPECT_FALSE(missing.status().message().empty());
   // A shared object that is not a device link lacks the first function.
-  EXPECT_EQ(RapiLibrary::Load(KLB_EXTERNAPI_PATH, &why), nullptr);
-  EXPECT_NE(why.find("has no function CeRapiInitEx"), std::string::npos) << why;
+  const Result<std::unique_ptr<RapiLibrary>> other = RapiLibrary::Load(KLB_EXTERNAPI_PATH);
+  EXPECT_EQ(other.status().code(), StatusCode::kUnsupported);
+  EXPECT_NE(other.status().message().find("has no function CeRapiInitEx"), std::string::npos)
+      << other.status().ToString();
 }
 
 TEST_F(RapiTest, ConnectsOnlyToADevice) {

@@ -42,6 +42,10 @@ const char* StatusCodeText(StatusCode code) {
       return "not supported";
     case StatusCode::kInternal:
       return "internal error";
+    case StatusCode::kPathNotFound:
+      return "path not found";
+    case StatusCode::kNotEmpty:
+      return "folder not empty";
   }
   return "unknown error";
 }

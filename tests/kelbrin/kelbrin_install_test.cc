@@ -238,13 +238,10 @@ TEST(Kelbrin, TheNavigationSoftwareRunningStopsTheInstaller) {
   ASSERT_TRUE(opened.ok()) << opened.status().ToString();
   std::unique_ptr<platform::Device> handle = std::move(*opened);
   setenv("CEDEV_BIN", KLB_BIN_DIR, 1);
-  std::unique_ptr<platform::DeviceProcess> navigation;
-  std::string error;
-  ASSERT_EQ(
-      platform::StartDeviceProgram(*handle, u"\\Program Files\\Orvanta\\Navigation\\Nuvexa.exe",
-                                   u"30", &navigation, &error),
-      platform::FsStatus::kOk)
-      << error;
+  platform::Result<std::unique_ptr<platform::DeviceProcess>> started = platform::StartDeviceProgram(
+      *handle, u"\\Program Files\\Orvanta\\Navigation\\Nuvexa.exe", u"30");
+  ASSERT_TRUE(started.ok()) << started.status().ToString();
+  std::unique_ptr<platform::DeviceProcess> navigation = std::move(*started);
   platform::TopLevelWindow window;
   for (int i = 0;
        i < 500 && !platform::FindTopLevelWindow(*handle, u"SWApplicationWindow", &window); ++i) {

@@ -27,11 +27,10 @@ TEST(MemoryExhaustion, EndsADeviceProgramWithStatusOne) {
   TestDevice td("[system]\nmemory = 4M\n[programs]\nhog.exe = @memory_hog\n");
   td.Write("root/hog.exe", "");
   for (const char16_t* how : {u"heap", u"huge", u"blocks"}) {
-    std::unique_ptr<DeviceProcess> process;
-    std::string why;
-    ASSERT_EQ(StartDeviceProgram(td.device(), u"\\hog.exe", how, &process, &why), FsStatus::kOk)
-        << why;
-    EXPECT_EQ(process->Wait(), 1) << std::string(how, how + 4);
+    Result<std::unique_ptr<DeviceProcess>> process =
+        StartDeviceProgram(td.device(), u"\\hog.exe", how);
+    ASSERT_TRUE(process.ok()) << process.status().ToString();
+    EXPECT_EQ((*process)->Wait(), 1) << std::string(how, how + 4);
   }
   EXPECT_EQ(td.Log(),
             "start\t\\hog.exe\theap\nexit\t\\hog.exe\t1\n"

@@ -15,8 +15,7 @@
 
 int main(int argc, char** argv) {
   platform::DeviceProgram program;
-  std::string error;
-  if (!program.Start(argc, argv, &error)) return 255;
+  if (!program.Start(argc, argv).ok()) return 255;
   fw::MemoryStart();
   fw::RaiseErrorWhenTheHeapFails();
   fw::InstallErrorHandler(&fw::ApplicationErrorHandler);

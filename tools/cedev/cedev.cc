@@ -101,16 +101,15 @@ int Run(const Arguments& args, Context& context) {
     if (!line.empty()) line += ' ';
     line += word.find_first_of(" \t") == std::string::npos ? word : "\"" + word + "\"";
   }
-  std::unique_ptr<platform::DeviceProcess> process;
-  std::string why;
-  const platform::FsStatus status =
+  const platform::Result<std::unique_ptr<platform::DeviceProcess>> process =
       platform::StartDeviceProgram(*device, platform::Utf8ToUtf16(args.positional[1]),
-                                   platform::Utf8ToUtf16(line), &process, &why);
-  if (status != platform::FsStatus::kOk) {
-    Fail(context, why);
-    return status == platform::FsStatus::kFileNotFound ? kNoSuchProgram : kCannotStart;
+                                   platform::Utf8ToUtf16(line));
+  if (!process.ok()) {
+    Fail(context, process.status().message());
+    return process.status().code() == platform::StatusCode::kNotFound ? kNoSuchProgram
+                                                                      : kCannotStart;
   }
-  return process->Wait() & 0xFF;
+  return (*process)->Wait() & 0xFF;
 }
 
 int Log(const Arguments& args, Context& context) {
@@ -130,9 +129,9 @@ int Log(const Arguments& args, Context& context) {
 int Reg(const Arguments& args, Context& context) {
   auto device = OpenDevice(args.positional[0], context);
   if (!device) return cli::kFailed;
-  std::string text;
-  if (!device->registry().Snapshot(&text)) return Fail(context, device->registry().LastError());
-  context.out << text;
+  const platform::Result<std::string> text = device->registry().Snapshot();
+  if (!text.ok()) return Fail(context, text.status().message());
+  context.out << *text;
   return cli::kDone;
 }
 
@@ -151,13 +150,15 @@ int Card(const Arguments& args, Context& context) {
     return Fail(context, "\"" + name + "\" cannot name a card");
   }
   const std::string ini_path = device->folder() + "/device.ini";
-  std::string text, why;
+  std::string text;
   int error = 0;
   platform::IniFile ini;
   if (!platform::ReadWholeFile(ini_path, &text, &error)) {
     return Fail(context, "cannot read " + ini_path + ": " + platform::ErrorText(error));
   }
-  if (!ini.Parse(text, &why)) return Fail(context, ini_path + ": " + why);
+  if (const platform::Status parsed = ini.Parse(text); !parsed.ok()) {
+    return Fail(context, ini_path + ": " + parsed.message());
+  }
   if (!insert) {
     if (!ini.Remove("cards", name)) return Fail(context, "the device has no card named " + name);
   } else {

@@ -135,7 +135,8 @@ TEST_F(CedevTest, CardsComeAndGoAndRegistryPrints) {
   EXPECT_EQ(Cedev({"card", dev, "insert", "..", dir_ + "/sd"}), 1);
   EXPECT_EQ(Cedev({"card", dev, "eject", "Nothing"}), 1);
   EXPECT_EQ(Cedev({"run", dev, "\\missing.exe"}), 127);
-  ASSERT_TRUE(device->registry().CreateKey(platform::RegistryRoot::kLocalMachine, u"Software\\X"));
+  ASSERT_TRUE(
+      device->registry().CreateKey(platform::RegistryRoot::kLocalMachine, u"Software\\X").ok());
   ASSERT_EQ(Cedev({"reg", dev}), 0);
   EXPECT_EQ(out_.str(), "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\X]\n");
 }

@@ -33,9 +33,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   platform::DeviceProgram program;
-  std::string error;
-  if (!program.Start(argc, argv, &error)) {
-    std::fprintf(stderr, "navstub: %s\n%s", error.c_str(), kUsage);
+  if (const platform::Status started = program.Start(argc, argv); !started.ok()) {
+    std::fprintf(stderr, "navstub: %s\n%s", started.message().c_str(), kUsage);
     return 255;
   }
   long seconds = -1;

@@ -178,8 +178,8 @@ class Device final : public FileSystem {
   // A request to the kernel: logged ("reboot", or "kernel" and the code);
   // true for the reboot request, false for any other.
   bool KernelIoControl(uint32_t code);
-  // Opens "\<card>\Vol:"; null (kPathNotFound) when there is no such card.
-  std::unique_ptr<VolumeDevice> OpenVolume(std::u16string_view path, FsStatus* status);
+  // Opens "\<card>\Vol:"; kPathNotFound when there is no such card.
+  Result<std::unique_ptr<VolumeDevice>> OpenVolume(std::u16string_view path);
   // Opens the named event, creating it when this process has none of that
   // name (the flags apply only then). An empty name makes a private event.
   std::shared_ptr<DeviceEvent> OpenEvent(std::u16string_view name, bool manual_reset,
@@ -196,7 +196,7 @@ class Device final : public FileSystem {
 
  private:
   explicit Device(std::string folder);
-  bool ReloadConfig(std::string* error);
+  Status ReloadConfig();
   std::string ReadState(const char* section, const char* key);
   bool WriteState(const char* section, const char* key, const std::string& value);
   FsStatus CheckNotLocked(const ResolvedPath& path);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/ini_file.h"
+#include "platform/status.h"
 
 namespace platform {
 
@@ -61,10 +62,9 @@ struct DeviceConfig {
 };
 
 // Reads device.ini text. Relative card folders are taken against
-// `device_folder`. Returns false with "line N: why" for a value of the wrong
+// `device_folder`. Fails (kCorrupt, "line N: why") for a value of the wrong
 // form or a line that is not INI.
-bool ParseDeviceConfig(std::string_view text, const std::string& device_folder,
-                       DeviceConfig* config, std::string* error);
+Result<DeviceConfig> ParseDeviceConfig(std::string_view text, const std::string& device_folder);
 
 // "64M", "512K", "1G", "4096" -> bytes; false for anything else.
 bool ParseByteSize(std::string_view text, uint64_t* bytes);

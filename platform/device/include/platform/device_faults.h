@@ -34,8 +34,8 @@ class DeviceFaults final : public FileSystem {
   // 0 (or less): never.
   void PullCardsBefore(int64_t operation) { pull_at_ = operation; }
   void FullFromWrite(int64_t write) { full_at_ = write; }
-  // Reads a CEDEV_FAULT value; false with the reason for anything else.
-  bool Configure(std::string_view spec, std::string* error);
+  // Reads a CEDEV_FAULT value; kInvalidArgument, saying why, for anything else.
+  Status Configure(std::string_view spec);
 
   int64_t operations() const { return operations_; }
   int64_t writes() const { return writes_; }

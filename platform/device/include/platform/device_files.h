@@ -10,24 +10,28 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.h"
+
 namespace platform {
 
 class DeviceFiles {
  public:
   virtual ~DeviceFiles() = default;
-  // Each returns false with the system's error number in *error.
-  virtual bool Read(const std::string& path, std::string* data, int* error);
+  // Each fails with the system's error ("PATH: No such file or directory";
+  // kNotFound for a missing file), naming the file.
+  virtual Result<std::string> Read(const std::string& path);
   // Replaces the file as WriteFileAtomically does.
-  virtual bool Replace(const std::string& path, const std::string& data, int* error);
+  virtual Status Replace(const std::string& path, const std::string& data);
   // Appends `line` in one write, creating the file when missing.
-  virtual bool Append(const std::string& path, std::string_view line, int* error);
+  virtual Status Append(const std::string& path, std::string_view line);
 };
 
 // The host's files, which every device uses unless told otherwise.
 DeviceFiles& HostDeviceFiles();
 
 // Host files that fail on request: after `operations` more succeed, every
-// operation on a path ending in `name` (any, when empty) fails with `error`.
+// operation on a path ending in `name` (any, when empty) fails with the
+// system error number `error`.
 class FailingDeviceFiles final : public DeviceFiles {
  public:
   void FailAfter(int64_t operations, int error, std::string name = {}) {
@@ -35,12 +39,12 @@ class FailingDeviceFiles final : public DeviceFiles {
     error_ = error;
     remaining_.store(operations);
   }
-  bool Read(const std::string& path, std::string* data, int* error) override;
-  bool Replace(const std::string& path, const std::string& data, int* error) override;
-  bool Append(const std::string& path, std::string_view line, int* error) override;
+  Result<std::string> Read(const std::string& path) override;
+  Status Replace(const std::string& path, const std::string& data) override;
+  Status Append(const std::string& path, std::string_view line) override;
 
  private:
-  bool Admit(const std::string& path, int* error);
+  Status Admit(const std::string& path);
   std::atomic<int64_t> remaining_{-1};
   std::string name_;
   int error_ = 0;

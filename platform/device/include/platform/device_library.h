@@ -27,14 +27,13 @@ class DeviceLibrary {
   void* Find(const char* name) const;
 
  private:
-  friend std::unique_ptr<DeviceLibrary> LoadDeviceLibrary(Device&, std::u16string_view, FsStatus*);
+  friend Result<std::unique_ptr<DeviceLibrary>> LoadDeviceLibrary(Device&, std::u16string_view);
   explicit DeviceLibrary(void* handle) : handle_(handle) {}
   void* handle_;
 };
 
-// Null with *status (kFileNotFound, or kAccessDenied for a file that is not a
-// shared object or does not load) on failure.
-std::unique_ptr<DeviceLibrary> LoadDeviceLibrary(Device& device, std::u16string_view name,
-                                                 FsStatus* status);
+// Fails with kNotFound when no candidate is there, kAccessDenied for a file
+// that is not a shared object or does not load.
+Result<std::unique_ptr<DeviceLibrary>> LoadDeviceLibrary(Device& device, std::u16string_view name);
 
 }  // namespace platform

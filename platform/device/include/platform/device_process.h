@@ -47,8 +47,8 @@ class DeviceProcess {
   bool Poll(int32_t* code);
 
  private:
-  friend FsStatus StartDeviceProgram(Device&, std::u16string_view, std::u16string_view,
-                                     std::unique_ptr<DeviceProcess>*, std::string*);
+  friend Result<std::unique_ptr<DeviceProcess>> StartDeviceProgram(Device&, std::u16string_view,
+                                                                   std::u16string_view);
   DeviceProcess(Device& device, std::u16string program)
       : device_(device), program_(std::move(program)) {}
   void Reap(int status);
@@ -61,20 +61,21 @@ class DeviceProcess {
   int32_t code_ = 0;
 };
 
-// Starts `program` (a device path) with `command_line`. On failure returns a
-// status with a reason in *why: kFileNotFound for a missing program file, an
-// access failure for a host command that cannot run.
-FsStatus StartDeviceProgram(Device& device, std::u16string_view program,
-                            std::u16string_view command_line,
-                            std::unique_ptr<DeviceProcess>* process, std::string* why);
+// Starts `program` (a device path) with `command_line`. Fails with kNotFound
+// (kPathNotFound for a path that cannot lead to it) for a missing program
+// file or a host command that is not there, kAccessDenied for a host command
+// that cannot run; the message says which.
+Result<std::unique_ptr<DeviceProcess>> StartDeviceProgram(Device& device,
+                                                          std::u16string_view program,
+                                                          std::u16string_view command_line);
 
 // Starts `program` like StartDeviceProgram, for a starter that will not
 // wait: a watcher of the device layer reaps the program and logs its exit
 // (unless the program logged it itself), and the program's standard streams
-// are /dev/null, not the starter's. *pid is its host process id, 0 for a
+// are /dev/null, not the starter's. Gives its host process id, 0 for a
 // program that ended at once. The file lock holds while it runs.
-FsStatus StartDetachedDeviceProgram(Device& device, std::u16string_view program,
-                                    std::u16string_view command_line, int* pid, std::string* why);
+Result<int> StartDetachedDeviceProgram(Device& device, std::u16string_view program,
+                                       std::u16string_view command_line);
 
 // Cuts a command line into words: blanks and tabs separate, double quotes
 // group (a quote is written as \"; backslashes before a quote pair up).

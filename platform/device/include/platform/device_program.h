@@ -2,8 +2,9 @@
 //
 //   int main(int argc, char** argv) {
 //     platform::DeviceProgram program;
-//     std::string error;
-//     if (!program.Start(argc, argv, &error)) { ...; return 255; }
+//     if (platform::Status started = program.Start(argc, argv); !started.ok()) {
+//       ...; return 255;
+//     }
 //     ...
 //     return program.Finish(code);
 //   }
@@ -28,10 +29,11 @@ class DeviceProgram {
   // Opens the device named by CEDEV_DEVICE, makes it the process's device
   // and file system (wrapped in the faults CEDEV_FAULT names, see
   // device_faults.h), takes the program's device path from CEDEV_PROGRAM and
-  // gives the block memory manager the device's memory budget. False with a
-  // message when the process was not started on a device or CEDEV_FAULT does
-  // not read.
-  bool Start(int argc, char** argv, std::string* error);
+  // gives the block memory manager the device's memory budget. Fails with
+  // kUnavailable when the process was not started on a device, with the
+  // device's own failure when it does not open (Device::Open), and with
+  // kInvalidArgument when CEDEV_FAULT does not read.
+  Status Start(int argc, char** argv);
   Device& device() { return *device_; }
   // The device command line: CEDEV_COMMAND_LINE, else the host arguments
   // joined by blanks.

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace platform {
 
 class IniFile {
@@ -24,10 +26,10 @@ class IniFile {
     int line;  // 1-based
   };
 
-  // Returns false with "line N: why" in *error for a line that is neither a
-  // section, a key = value pair, a comment nor blank. Never crashes on any
-  // input; NUL bytes and overlong lines are errors.
-  bool Parse(std::string_view text, std::string* error);
+  // Fails (kCorrupt, "line N: why") for a line that is neither a section, a
+  // key = value pair, a comment nor blank. Never crashes on any input; NUL
+  // bytes and overlong lines are errors.
+  Status Parse(std::string_view text);
 
   // The value of `key` in `section`, or null.
   const std::string* Get(std::string_view section, std::string_view key) const;

@@ -62,9 +62,9 @@ struct RegistryValue {
 // The registry's content in memory: parsing, editing, writing the text.
 class RegistryData {
  public:
-  // Returns false with "line N: why" for text that is not REGEDIT4. Never
+  // Fails (kCorrupt, "line N: why") for text that is not REGEDIT4. Never
   // crashes on any input.
-  bool Parse(std::string_view text, std::string* error);
+  Status Parse(std::string_view text);
   std::string Text() const;
 
   // Key paths start with the root's name ("HKEY_LOCAL_MACHINE\Software").
@@ -107,7 +107,8 @@ std::u16string RegistryPath(RegistryRoot root, std::u16string_view subkey);
 // The registry of one device folder. Every operation reads registry.reg again
 // when another process changed it; every change rewrites the file atomically
 // under a lock that other processes of the device honour. A registry.reg that
-// does not read fails every operation (LastError says why) and is never
+// does not read fails every operation (kCorrupt, "registry.reg: line N: why")
+// and is never
 // overwritten. Thread-safe.
 class Registry {
  public:
@@ -116,24 +117,26 @@ class Registry {
   // host's by default).
   void SetFiles(DeviceFiles* files);
 
-  // Opens the key, creating it and its parents when missing.
-  bool CreateKey(RegistryRoot root, std::u16string_view subkey);
+  // Opens the key, creating it and its parents when missing;
+  // kInvalidArgument for a path without a known root or too deep.
+  Status CreateKey(RegistryRoot root, std::u16string_view subkey);
+  // False also when registry.reg does not read.
   bool KeyExists(RegistryRoot root, std::u16string_view subkey);
-  bool DeleteKey(RegistryRoot root, std::u16string_view subkey);
-  // False when the key is missing.
-  bool SetValue(RegistryRoot root, std::u16string_view subkey, std::u16string_view name,
-                const RegistryValue& value);
-  bool GetValue(RegistryRoot root, std::u16string_view subkey, std::u16string_view name,
-                RegistryValue* value);
-  bool DeleteValue(RegistryRoot root, std::u16string_view subkey, std::u16string_view name);
-  // The whole text, as cedev reg shows it; false when the file does not read.
-  bool Snapshot(std::string* text);
-  std::string LastError();
+  // kNotFound when the key (the value) is missing.
+  Status DeleteKey(RegistryRoot root, std::u16string_view subkey);
+  Status SetValue(RegistryRoot root, std::u16string_view subkey, std::u16string_view name,
+                  const RegistryValue& value);
+  Result<RegistryValue> GetValue(RegistryRoot root, std::u16string_view subkey,
+                                 std::u16string_view name);
+  Status DeleteValue(RegistryRoot root, std::u16string_view subkey, std::u16string_view name);
+  // The whole text, as cedev reg shows it.
+  Result<std::string> Snapshot();
 
  private:
+  // `change` returns the Status of its edit; the file is written only when ok.
   template <typename Change>
-  bool Modify(Change change);
-  bool LoadLocked();
+  Status Modify(Change change);
+  Status LoadLocked();
 
   const std::string path_;
   const std::string lock_path_;
@@ -144,7 +147,6 @@ class Registry {
   int64_t mtime_ns_ = -1;
   int64_t size_ = -1;
   uint64_t inode_ = 0;
-  std::string error_;
 };
 
 }  // namespace platform

@@ -54,7 +54,11 @@ const char* FsStatusText(FsStatus status);
 FsStatus StatusFromErrno(int error);
 // The same failure as a Status: "WHAT: disk full", with the file it is about.
 Status ToStatus(FsStatus status, const std::string& what, std::string file = {});
+// One code for each status, so that a caller can tell them apart again
+// (FsStatusFromCode gives back the status; codes no file system reports
+// come back as kIoError).
 StatusCode StatusCodeFromFs(FsStatus status);
+FsStatus FsStatusFromCode(StatusCode code);
 
 // An open file. Positions are explicit; the file keeps none. Not thread-safe.
 class File {

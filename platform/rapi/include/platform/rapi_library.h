@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/rapi.h"
+#include "platform/status.h"
 
 namespace platform {
 
@@ -39,9 +40,10 @@ struct RapiFunctions {
 class RapiLibrary {
  public:
   // Loads the library at `path`: a file path, or a bare file name looked up
-  // on the system's library path. Null with a reason in *why when it cannot
-  // be loaded or lacks a function (the library is then unloaded again).
-  static std::unique_ptr<RapiLibrary> Load(const std::string& path, std::string* why);
+  // on the system's library path. Fails with kUnavailable when it cannot be
+  // loaded, kUnsupported when it lacks a function (the library is then
+  // unloaded again); the message says which.
+  static Result<std::unique_ptr<RapiLibrary>> Load(const std::string& path);
   // Unloads the library: every function pointer is dead afterwards.
   ~RapiLibrary();
   RapiLibrary(const RapiLibrary&) = delete;

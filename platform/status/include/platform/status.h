@@ -38,6 +38,8 @@ enum class StatusCode : uint8_t {
   kCancelled,    // the user or the caller stopped it
   kUnsupported,
   kInternal,
+  kPathNotFound,  // a folder on the way to it is missing, or the path can name nothing
+  kNotEmpty,      // a folder to remove still holds entries
 };
 
 // "not found", "disk full", ...
