@@ -33,7 +33,10 @@ endfunction()
 # the command starts its own), one at a time (xvfb-run -a can give two runs
 # that start together the same display), with a private temporary folder in
 # the build tree, and with the font configuration library's process-long
-# caches left out of LeakSanitizer's report.
+# caches left out of LeakSanitizer's report. Every xvfb-run of the tests
+# starts its server with -noreset: a server that resets when its last client
+# leaves signals xvfb-run again, and a signal that lands while xvfb-run
+# cleans up makes it fail (status 5) and leave the server running.
 function(klb_add_display_test name)
   if(NOT KLB_TESTS)
     return()
@@ -44,7 +47,7 @@ function(klb_add_display_test name)
   if(D_STARTS_XVFB)
     add_test(NAME ${name} COMMAND ${D_COMMAND})
   else()
-    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1024x768x24" ${D_COMMAND})
+    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1024x768x24 -noreset" ${D_COMMAND})
   endif()
   set_tests_properties(${name} PROPERTIES RESOURCE_LOCK xvfb ENVIRONMENT
     "TMPDIR=${tmp};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/platform/forms/fltk_leaks.supp")

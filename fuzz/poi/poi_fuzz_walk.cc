@@ -1,5 +1,7 @@
 #include "poi_fuzz_walk.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "platform/host_file.h"
@@ -12,6 +14,13 @@ namespace poi::fuzz {
 const std::string& FuzzFolder() {
   struct Folder {
     Folder() {
+      // In memory where the machine offers it: the runs create, delete and
+      // roll back files all the time, and a disk makes each of them wait.
+      std::string shm = "/dev/shm/poi-fuzz-XXXXXX";
+      if (::access("/dev/shm", W_OK) == 0 && ::mkdtemp(shm.data()) != nullptr) {
+        path = shm;
+        return;
+      }
       if (!platform::MakeUniqueTempDirectory("poi-fuzz-", &path)) std::abort();
     }
     ~Folder() { platform::RemoveTree(path); }

@@ -305,7 +305,10 @@ Result<int> StartDetachedDeviceProgram(Device& device, std::u16string_view progr
     int message[2] = {1, errno};
     ::close(child_pipe[1]);
     ::close(start.exit_pipe[1]);
-    if (start.lock_fd >= 0) ::close(start.lock_fd);
+    // The watcher keeps its hold on the program's lock until it ends, so the
+    // program counts as running until its exit is in the log: whoever waits
+    // for the lock to go (a desktop installer polling the device) finds the
+    // log complete and the device folder left alone.
     if (program_pid > 0) {
       int exec_error = 0;
       if (ReadAll(child_pipe[0], &exec_error, sizeof exec_error)) {

@@ -16,6 +16,12 @@ namespace {
 // blocks that evictions, gaps and neighbouring blocks all occur.
 constexpr uint32_t kLongestStream = 24 * 1024;
 constexpr uint32_t kMostStreams = 12;
+// A run ends after so many operations, and closes or crashes at most so
+// many sessions (each one costs a journal, a rollback or a check of every
+// stream): a fuzzer learns more from many short runs than from a few long
+// ones.
+constexpr uint32_t kMostSteps = 256;
+constexpr uint32_t kMostSessions = 8;
 
 // The choices a run makes, taken from its bytes; 0 once they run out.
 class Choices {
@@ -57,7 +63,7 @@ class Run {
       store_ = *created;
       // A file being created has no earlier state to go back to.
       Reopen(false);
-      while (failure_.empty() && !choices_.done()) Step();
+      while (failure_.empty() && !choices_.done() && steps_ < kMostSteps) Step();
       if (failure_.empty()) Reopen(true);
       if (failure_.empty()) CheckAll("at the end");
       if (store_) store_->Close();
@@ -115,13 +121,13 @@ class Run {
         ReadRanges();
         break;
       case 8:
-        Reopen(choices_.Below(2) == 0);
+        if (++sessions_ <= kMostSessions) Reopen(choices_.Below(2) == 0);
         break;
       case 9:
         CheckLayout();
         break;
       case 10:
-        Crash();
+        if (++sessions_ <= kMostSessions) Crash();
         break;
     }
   }
@@ -291,6 +297,7 @@ class Run {
   Model model_;
   Model committed_;  // what the last closed session left
   uint32_t steps_ = 0;
+  uint32_t sessions_ = 0;  // reopenings and crashes asked for
   uint32_t writes_ = 0;
   std::string failure_;
 };

@@ -106,7 +106,7 @@ run PELQUIN_HOME="$home" DISPLAY=:987 "$pelquin" /DEVICE PND
 # The real message box on a display, driven by a script, pictured.
 printf 'answer ok\n' > "$dir/ok-script"
 run PELQUIN_HOME="$dir/empty-home" PELQUIN_UI="fltk:$dir/ok-script" PELQUIN_UI_LOG="$dir/log" \
-  PELQUIN_SCREENSHOTS="$dir/shots/made" xvfb-run -a -s "-screen 0 1024x768x24" "$pelquin" /PNDCONNECTED
+  PELQUIN_SCREENSHOTS="$dir/shots/made" xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$pelquin" /PNDCONNECTED
 [[ $status == 255 && $(cat "$dir/log") == "$expected" ]] || fail "fixed box on a display: $status $err"
 [[ -s $dir/shots/made/01-message.png ]] || fail "no picture of the fixed box"
 echo "desktop start-up: all passed"

@@ -8,7 +8,29 @@ bin=$build/bin
 pelquin=$bin/pelquin
 cedev=$bin/cedev
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+
+# Waits until every program started on device folder $1 has ended (the log
+# holds an exit for each start). pelquin need not wait for what it started
+# (a link cut while it polls, the GPS utility), and a program still at work
+# would write into a folder while it is being removed.
+settle() {
+  local log=$1/device.log starts exits i
+  [[ -f $log ]] || return 0
+  for ((i = 0; i < 600; i++)); do
+    starts=$(grep -c $'^start\t' "$log" || true)
+    exits=$(grep -c $'^exit\t' "$log" || true)
+    [[ $exits -lt $starts ]] || return 0
+    sleep 0.1
+  done
+  echo "FAIL: a program started on $1 did not end within a minute" >&2
+  return 1
+}
+cleanup() {
+  local log
+  for log in "$dir"/*/device.log; do [[ ! -f $log ]] || settle "${log%/device.log}" || true; done
+  rm -rf "$dir"
+}
+trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   [[ -f ${log:-/nonexistent} ]] && { echo "--- transcript" >&2; cat "$log" >&2; }
@@ -20,6 +42,7 @@ fail() {
 # A navigation device with an empty storage card: $device.
 new_device() {
   device=$dir/${1:-device}
+  settle "$device" || exit 1
   rm -rf "$device"
   "$cedev" new "$device" ${2:+--profile "$2"} >/dev/null
   card="$device/cards/Storage Card"

@@ -27,7 +27,7 @@ run() {  # run DEVICE DISPLAY SHOTS [xvfb-run ...]
   [[ ! -s "$dir/$display.err" ]] || fail "$display run: $(cat "$dir/$display.err")"
 }
 run "$dir/headless" headless "$dir/shots-headless"
-run "$dir/window" sdl "$dir/shots-window" xvfb-run -a -s "-screen 0 1280x1024x24"
+run "$dir/window" sdl "$dir/shots-window" xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
 
 expected=$(grep -c '^shot ' "$script")
 [[ $(ls "$dir/shots-headless" | wc -l) -eq $expected ]] || fail "headless: $(ls "$dir/shots-headless" | wc -l) of $expected shots"

@@ -7,6 +7,8 @@
 // arguments; a small block cache makes every few operations evict. After each
 // read the store must hand back what the model holds; after a session that
 // died, the file must be rolled back to what the last closed session left.
+// A run stops after 256 operations and closes or crashes at most 8 sessions,
+// so that each one is quick.
 //
 // The unit test feeds it pseudo-random bytes for a short while; the fuzz
 // target feeds it whatever the fuzzer finds.
