@@ -168,11 +168,13 @@ TEST(ResourceDatabase, SmallIndexesDecideWithoutBisection) {
 
 TEST(ResourceDatabase, SearchesFromKeptKeysMakeTheSameProbesAndFindTheSame) {
   // Short keys are kept in memory once probed, long ones never: both kinds,
-  // present and absent, searched twice.
+  // keys of 38 to 41 bytes around the longest kept, present and absent,
+  // searched twice.
+  const std::string prefixes[] = {"K", std::string(45, 'L'), "K", std::string(37, 'M'),
+                                  std::string(38, 'M')};
   KeyValues pairs;
   for (int i = 0; i < 300; ++i) {
-    pairs.emplace_back((i % 3 ? "K" : std::string(45, 'L')) + std::to_string(i * 7919 % 1000),
-                       std::to_string(i));
+    pairs.emplace_back(prefixes[i % 5] + std::to_string(i * 7919 % 1000), std::to_string(i));
   }
   ResourceDbWriter writer;
   ASSERT_TRUE(writer.AddStringTable("t", pairs, nullptr));
@@ -181,7 +183,8 @@ TEST(ResourceDatabase, SearchesFromKeptKeysMakeTheSameProbesAndFindTheSame) {
   CRef<CStringTable> table = TableOf(db.get(), "t");
   std::vector<std::string> keys;
   for (const auto& [key, text] : pairs) keys.push_back(key);
-  keys.insert(keys.end(), {"", "A", "K", "K9999", std::string(46, 'L'), "ZZ"});
+  keys.insert(keys.end(), {"", "A", "K", "K9999", std::string(46, 'L'), "ZZ", std::string(40, 'M'),
+                           std::string(41, 'M'), std::string(39, 'M') + "1"});
   std::vector<uint64_t> first_counts;
   for (int round = 0; round < 2; ++round) {
     for (size_t k = 0; k < keys.size(); ++k) {

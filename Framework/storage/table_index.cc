@@ -1,5 +1,6 @@
 #include "storage/table_index.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -86,50 +87,97 @@ platform::Result<CRef<CTableIndex>> CTableIndex::Load(CSegmentStore* store, cons
   return index;
 }
 
-CTableIndex::~CTableIndex() { MemoryRelease(memo_); }
+CTableIndex::~CTableIndex() { MemoryRelease(memo_numbers_); }
+
+void CTableIndex::GrowMemo(uint32_t levels) {
+  const uint32_t slots = MemoSlots(levels);
+  auto* numbers = static_cast<uint64_t*>(MemoryAllocate(slots * (8 + sizeof *memo_words_)));
+  auto* words = reinterpret_cast<uint64_t(*)[kMemoWords]>(numbers + slots);
+  std::fill(numbers, numbers + slots, UINT64_MAX);
+  if (memo_numbers_) {
+    std::copy(memo_numbers_, memo_numbers_ + memo_slots_, numbers);
+    std::memcpy(words, memo_words_, memo_slots_ * sizeof *memo_words_);
+    MemoryRelease(memo_numbers_);
+  }
+  memo_numbers_ = numbers;
+  memo_words_ = words;
+  memo_levels_ = levels;
+  memo_slots_ = slots;
+}
 
 int CTableIndex::Compare(uint64_t k, std::string_view key) {
   ++comparisons_;
   return CompareIndexKeys(kind_, keys_->View(k, buffer_), key);
 }
 
-int CTableIndex::CompareAt(uint32_t slot, uint64_t k, std::string_view key) {
-  if (slot >= kMemoSlots) return Compare(k, key);
-  MemoKey& memo = memo_[slot];
-  if (memo.number == k) {
-    ++comparisons_;
-    return CompareIndexKeys(kind_, std::string_view(memo.bytes, memo.length), key);
+void CTableIndex::ToWords(std::string_view text, Words* words) const {
+  uint8_t bytes[kMemoKeyBytes + 8] = {};
+  const size_t n = text.size() < kMemoKeyBytes + 1 ? text.size() : kMemoKeyBytes + 1;
+  if (n) std::memcpy(bytes, text.data(), n);
+  if (kind_ == IndexKind::kCatalog) {
+    for (size_t i = 0; i < n; ++i)
+      bytes[i] = static_cast<uint8_t>(NarrowUpper(static_cast<char>(bytes[i])));
   }
-  const std::string_view probed = keys_->View(k, buffer_);
-  if (probed.size() <= kMemoKeyBytes) {
-    memo.number = k;
-    memo.length = static_cast<uint32_t>(probed.size());
-    if (!probed.empty()) std::memcpy(memo.bytes, probed.data(), probed.size());
+  // The text ends at its first zero: what follows reads as zeros.
+  bool ended = false;
+  for (uint32_t i = 0; i < kMemoWords; ++i) {
+    uint64_t x = 0;
+    if (!ended) {
+      std::memcpy(&x, bytes + 8 * i, 8);
+      // The lowest set bit marks the first zero byte (bits above it may be wrong).
+      const uint64_t zero = (x - 0x0101010101010101u) & ~x & 0x8080808080808080u;
+      if (zero) {
+        const int z = __builtin_ctzll(zero) / 8;
+        x = z ? x & (~uint64_t{0} >> (64 - 8 * z)) : 0;
+        ended = true;
+      }
+    }
+    words->w[i] = __builtin_bswap64(x);
   }
+  words->longer = !ended && bytes[kMemoKeyBytes] != 0;
+}
+
+bool CTableIndex::Keep(uint32_t slot, uint64_t k) {
+  Words probed;
+  ToWords(keys_->View(k, buffer_), &probed);
+  if (probed.longer) return false;
+  memo_numbers_[slot] = k;
+  std::memcpy(memo_words_[slot], probed.w, sizeof probed.w);
+  return true;
+}
+
+inline int CTableIndex::CompareAt(uint32_t slot, uint64_t k, std::string_view key,
+                                  const Words& words) {
+  if (slot >= memo_slots_ || (memo_numbers_[slot] != k && !Keep(slot, k))) return Compare(k, key);
   ++comparisons_;
-  return CompareIndexKeys(kind_, probed, key);
+  const uint64_t* kept = memo_words_[slot];
+  for (uint32_t i = 0; i < kMemoWords; ++i) {
+    if (kept[i] != words.w[i]) return kept[i] < words.w[i] ? -1 : 1;
+  }
+  // Equal so far: the kept key has ended, the other may go on.
+  return words.longer ? -1 : 0;
 }
 
 uint32_t CTableIndex::Record(uint64_t k) { return table_->Integer(k, kIndexRecordColumn); }
 
 int64_t CTableIndex::Find(const CNarrowString& key) {
   if (!table_->Sorted() || keys_->OffsetCount() < 2) return -1;
-  if (memo_ == nullptr) {
-    memo_ = static_cast<MemoKey*>(MemoryAllocate(sizeof(MemoKey) * kMemoSlots));
-    for (uint32_t i = 0; i < kMemoSlots; ++i) memo_[i].number = UINT64_MAX;
-  }
+  if (memo_levels_ == 0) GrowMemo(kFirstMemoLevels);
+  if (++searches_ == kDeepMemoAfter) GrowMemo(kMemoLevels);
   CNarrowString upper;
   if (kind_ == IndexKind::kCatalog) {
     upper = key;
     upper.ToUpper();
   }
   const std::string_view q = kind_ == IndexKind::kCatalog ? upper.View() : key.View();
+  Words words;
+  ToWords(q, &words);
 
   uint64_t h = keys_->OffsetCount() - 2;
   int64_t found = -1;
-  if (CompareAt(0, 0, q) == 0) {
+  if (CompareAt(0, 0, q, words) == 0) {
     found = 0;
-  } else if (h > 0 && CompareAt(1, h, q) == 0) {
+  } else if (h > 0 && CompareAt(1, h, q, words) == 0) {
     found = static_cast<int64_t>(h);
   } else {
     uint64_t l = 0;
@@ -137,14 +185,17 @@ int64_t CTableIndex::Find(const CNarrowString& key) {
         1;  // heap position of the bisection node; past the memo once it grows out of it
     while (h - l > 1) {
       uint64_t m = (h + l) / 2;
-      const uint32_t slot = position < (1u << kMemoLevels) ? 1 + position : kMemoSlots;
-      int c = CompareAt(slot, m, q);
+      const uint32_t slot = 1 + position;
+      int c = CompareAt(slot, m, q, words);
       if (c == 0) {
         found = static_cast<int64_t>(m);
         break;
       }
-      (c > 0 ? h : l) = m;
-      position = position < (1u << kMemoLevels) ? 2 * position + (c < 0) : position;
+      // Selects rather than branches: which half follows is a coin toss.
+      h = c > 0 ? m : h;
+      l = c > 0 ? l : m;
+      // Past the memo the position stays there (no slot beyond it).
+      position = position < (1u << memo_levels_) ? 2 * position + (c < 0) : memo_slots_;
     }
   }
   if (found < 0) return -1;

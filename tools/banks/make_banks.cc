@@ -17,6 +17,7 @@
 
 #include "artwork.h"
 #include "bank_writer.h"
+#include "cli/program.h"
 #include "font_render.h"
 #include "graphics/bank.h"
 #include "graphics/builtin_banks.h"
@@ -98,11 +99,23 @@ bool MakeImages(const std::string& out, const std::string& folder, const CArtwor
   return Finish(writer, out, why);
 }
 
+constexpr char kUsage[] =
+    "Usage: make_banks fonts OUT REGULAR_FACE BOLD_FACE\n"
+    "       make_banks images OUT ARTWORK_DIR REGULAR_FACE BOLD_FACE\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: make_banks fonts OUT REGULAR_FACE BOLD_FACE\n"
-               "       make_banks images OUT ARTWORK_DIR REGULAR_FACE BOLD_FACE\n");
+  std::fputs(kUsage, stderr);
   return 2;
+}
+
+int Help() {
+  std::fputs(
+      "make_banks: renders the built-in fonts, or the images from the *.art files of\n"
+      "ARTWORK_DIR, into a bank file OUT (the build runs it; the same inputs give the\n"
+      "same bytes).\n\n",
+      stdout);
+  std::fputs(kUsage, stdout);
+  return 0;
 }
 
 }  // namespace
@@ -112,6 +125,11 @@ int main(int argc, char** argv) {
   using namespace fw::banks;
   if (argc < 2) return Usage();
   const std::string mode = argv[1];
+  if (mode == "--help" || mode == "-h") return Help();
+  if (mode == "--version") {
+    std::printf("make_banks (Kelbrin) %s\n", cli::Version());
+    return 0;
+  }
   std::string why;
   bool ok;
   if (mode == "fonts" && argc == 5) {

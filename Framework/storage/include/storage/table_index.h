@@ -38,9 +38,12 @@ class CTableIndex final : public CRefObject {
   //
   // Every search compares the same first keys (string 0, the last string,
   // then the upper levels of the bisection), so those keys are kept in
-  // memory once probed (up to kMemoLevels levels, keys of up to
-  // kMemoKeyBytes bytes): a search then reads only its last few probes
-  // through the pages. The probes and their order are unchanged.
+  // memory once probed (keys of up to kMemoKeyBytes bytes, as big-endian
+  // words compared a word at a time): a search then reads only its last few
+  // probes through the pages. The memo keeps kFirstMemoLevels levels (about
+  // 6 KB) and grows to kMemoLevels (about 25 KB) once the index has been
+  // searched kDeepMemoAfter times, so that only indexes in steady use pay
+  // for the deeper levels. The probes and their order are unchanged.
   int64_t Find(const CNarrowString& key);
 
   uint64_t KeyCount() const { return keys_->StringCount(); }
@@ -51,29 +54,46 @@ class CTableIndex final : public CRefObject {
   uint64_t Comparisons() const { return comparisons_; }
 
  private:
-  static constexpr int kMemoLevels = 7;
+  static constexpr uint32_t kFirstMemoLevels = 7;
+  static constexpr uint32_t kMemoLevels = 9;
+  static constexpr uint64_t kDeepMemoAfter = 256;
   static constexpr uint32_t kMemoKeyBytes = 40;
   // Slot 0: string 0; slot 1: the last string; slot 1 + p: the bisection
-  // node at heap position p (root 1, children 2p and 2p + 1).
-  static constexpr uint32_t kMemoSlots = 1u << kMemoLevels | 1;
-  struct MemoKey {
-    uint64_t number;  // the key probed there; UINT64_MAX while empty
-    uint32_t length;
-    char bytes[kMemoKeyBytes];
+  // node at heap position p (root 1, children 2p and 2p + 1), so a deeper
+  // memo keeps the slots of a shallower one.
+  static constexpr uint32_t MemoSlots(uint32_t levels) { return 1u << levels | 1; }
+  static constexpr uint32_t kMemoWords = kMemoKeyBytes / 8;
+  // A text as the comparison sees it (through the catalog's upper-case map,
+  // ending at its first zero), in big-endian words padded with zeros: two
+  // such texts order as their first unequal words do.
+  struct Words {
+    uint64_t w[kMemoWords];
+    bool longer;  // the text goes on past kMemoKeyBytes
   };
 
   CTableIndex() = default;
   ~CTableIndex() override;
   int Compare(uint64_t k, std::string_view key);
-  // Compares key k, probed at memo slot `slot` (kMemoSlots: none), with `key`.
-  int CompareAt(uint32_t slot, uint64_t k, std::string_view key);
+  // Compares key k, probed at memo slot `slot` (past the memo: none), with `key`,
+  // whose words are `words`.
+  int CompareAt(uint32_t slot, uint64_t k, std::string_view key, const Words& words);
+  void ToWords(std::string_view text, Words* words) const;
+  // Keeps key k at memo slot `slot`; false when it is too long to keep.
+  [[gnu::noinline]] bool Keep(uint32_t slot, uint64_t k);
 
   CRef<CRecordTable> table_;
   CStringPool* keys_ = nullptr;
   IndexKind kind_ = IndexKind::kStringTable;
   std::string buffer_;
   uint64_t comparisons_ = 0;
-  MemoKey* memo_ = nullptr;  // kMemoSlots, made on the first search
+  // Made on the first search. Only the numbers are set then: a slot's words
+  // are written when its key is first kept.
+  void GrowMemo(uint32_t levels);
+  uint32_t memo_levels_ = 0;
+  uint32_t memo_slots_ = 0;
+  uint64_t* memo_numbers_ = nullptr;  // the key probed at each slot; UINT64_MAX while empty
+  uint64_t (*memo_words_)[kMemoWords] = nullptr;
+  uint64_t searches_ = 0;
 };
 
 }  // namespace fw
