@@ -22,13 +22,14 @@ bool CFileStream::OpenFile(const CNarrowString& path, const platform::OpenOption
   Close();
   failed_ = false;
   const CWideString wide = NarrowToWide(path);
-  FsStatus status = FsStatus::kOk;
-  file_ = platform::CurrentFileSystem().Open(wide.View(), options, &status);
-  if (!file_) {
+  platform::Result<std::unique_ptr<platform::File>> opened =
+      platform::CurrentFileSystem().Open(wide.View(), options);
+  if (!opened.ok()) {
     failed_ = true;
-    status_ = status;
+    status_ = platform::FsStatusFromCode(opened.status().code());
     return false;
   }
+  file_ = std::move(*opened);
   const bool created = options.disposition == Disposition::kCreateAlways ||
                        options.disposition == Disposition::kCreateNew;
   const int64_t size = created ? 0 : file_->Size();

@@ -107,11 +107,9 @@ TEST_F(ReplacementFileTest, LeftoversOfInterruptedWritesGoAndNothingElse) {
   ASSERT_EQ(::symlink(td_.Host("root/outside.bin").c_str(),
                       td_.Host("root/Data/link.bin.00000004.klbtmp").c_str()),
             0);
-  platform::FsStatus status;
-  std::unique_ptr<platform::File> writer =
-      td_.device().Open(u"\\Data\\locked.bin.00000001.klbtmp",
-                        {true, platform::Disposition::kOpenExisting, false}, &status);
-  ASSERT_TRUE(writer);
+  auto writer = td_.device().Open(u"\\Data\\locked.bin.00000001.klbtmp",
+                                  {true, platform::Disposition::kOpenExisting, false});
+  ASSERT_TRUE(writer.ok()) << writer.status().ToString();
 
   ASSERT_TRUE(WriteWhole("\\Data\\a.bin", "new").ok());
   EXPECT_THAT(Names("root/Data"),
@@ -119,7 +117,7 @@ TEST_F(ReplacementFileTest, LeftoversOfInterruptedWritesGoAndNothingElse) {
                           "locked.bin.00000001.klbtmp", "notes.txt", "ro.bin.00000003.klbtmp"));
   EXPECT_EQ(td_.Read("root/outside.bin"), "must stay");
 
-  writer.reset();  // the writer has gone without finishing
+  writer->reset();  // the writer has gone without finishing
   RemoveStaleTemporaryFiles("\\Data");
   EXPECT_THAT(Names("root/Data"),
               ElementsAre("a.bin", "a.bin.1234567.klbtmp", "a.bin.klbtmp", "dir.00000002.klbtmp",

@@ -34,10 +34,9 @@ void BM_CreateFilesInOneFolder(benchmark::State& state) {
     for (int i = 0; i < files; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "\\data\\File%05d.bin", i);
-      platform::FsStatus status;
-      std::unique_ptr<platform::File> file = td->device().Open(
-          platform::Utf8ToUtf16(name), {true, platform::Disposition::kCreateNew, true}, &status);
-      if (!file) {
+      const auto file = td->device().Open(platform::Utf8ToUtf16(name),
+                                          {true, platform::Disposition::kCreateNew, true});
+      if (!file.ok()) {
         state.SkipWithError("cannot create a file");
         break;
       }

@@ -98,10 +98,9 @@ int CDeviceLink::CopyFileToDevice(const CNarrowString& source, const CNarrowStri
   }
 
   int result = kCopyDone;
-  platform::FsStatus status;
-  std::unique_ptr<platform::File> input = platform::CurrentFileSystem().Open(
-      fw::NarrowToWide(source).View(), {false, platform::Disposition::kOpenExisting, true},
-      &status);
+  platform::Result<std::unique_ptr<platform::File>> opened = platform::CurrentFileSystem().Open(
+      fw::NarrowToWide(source).View(), {false, platform::Disposition::kOpenExisting, true});
+  std::unique_ptr<platform::File> input = opened.ok() ? std::move(*opened) : nullptr;
   if (!input) result = kCopyLocalFailed;
   if (input && progress && per_file_range) {
     const int64_t size = input->Size();

@@ -253,10 +253,9 @@ TEST_F(SystemUpdateTest, AnUnreadableDemonstrationVersionLeavesTheDataOutAndNoth
 class QuotingFileSystem final : public platform::FileSystem {
  public:
   explicit QuotingFileSystem(platform::FileSystem& base) : base_(base) {}
-  std::unique_ptr<platform::File> Open(std::u16string_view path,
-                                       const platform::OpenOptions& options,
-                                       platform::FsStatus* status) override {
-    return base_.Open(In(path), options, status);
+  platform::Result<std::unique_ptr<platform::File>> Open(
+      std::u16string_view path, const platform::OpenOptions& options) override {
+    return base_.Open(In(path), options);
   }
   platform::FsStatus GetAttributes(std::u16string_view path, uint32_t* attributes) override {
     return base_.GetAttributes(In(path), attributes);

@@ -281,24 +281,23 @@ FsStatus Device::CheckNotLocked(const ResolvedPath& path) {
   return FsStatus::kOk;
 }
 
-std::unique_ptr<File> Device::Open(std::u16string_view path, const OpenOptions& options,
-                                   FsStatus* status) {
+Result<std::unique_ptr<File>> Device::Open(std::u16string_view path, const OpenOptions& options) {
   ResolvedPath r;
-  *status = Resolve(path, &r);
-  if (*status != FsStatus::kOk) return nullptr;
+  if (const FsStatus s = Resolve(path, &r); s != FsStatus::kOk) return OpenFailure(s, path);
   if (r.kind != ResolvedPath::kEntry || r.directory) {
-    *status = FsStatus::kAccessDenied;
-    return nullptr;
+    return OpenFailure(FsStatus::kAccessDenied, path);
   }
-  if (r.trailing_separator) {
-    *status = FsStatus::kPathNotFound;
-    return nullptr;
+  if (r.trailing_separator) return OpenFailure(FsStatus::kPathNotFound, path);
+  if (options.write) {
+    if (const FsStatus s = CheckNotLocked(r); s != FsStatus::kOk) return OpenFailure(s, path);
   }
-  if (options.write && (*status = CheckNotLocked(r)) != FsStatus::kOk) return nullptr;
-  if (r.exists) return OpenHostFile(r.host, options, status);
-  const FoldedNames::Before before = folded_->BeforeChange(ParentOf(r.host));
-  std::unique_ptr<File> file = OpenHostFile(r.host, options, status);
-  if (file) folded_->AfterChange(ParentOf(r.host), before, {}, LeafOf(r.host));
+  const bool created = !r.exists;
+  const FoldedNames::Before before =
+      created ? folded_->BeforeChange(ParentOf(r.host)) : FoldedNames::Before();
+  Result<std::unique_ptr<File>> file = OpenHostFile(r.host, options);
+  // The failure names the device path, not the host file behind it.
+  if (!file.ok()) return OpenFailure(FsStatusFromCode(file.status().code()), path);
+  if (created) folded_->AfterChange(ParentOf(r.host), before, {}, LeafOf(r.host));
   return file;
 }
 
@@ -521,17 +520,17 @@ bool Device::SpecialFolder(int number, std::u16string* path) {
 }
 
 FsStatus Device::CreateShortcut(std::u16string_view shortcut, std::u16string_view target) {
-  FsStatus status;
-  std::unique_ptr<File> file = Open(shortcut, {true, Disposition::kCreateNew, true}, &status);
-  if (!file) return status;
+  Result<std::unique_ptr<File>> opened = Open(shortcut, {true, Disposition::kCreateNew, true});
+  if (!opened.ok()) return FsStatusFromCode(opened.status().code());
+  std::unique_ptr<File>& file = *opened;
   const std::string text = FormatShortcutText(target);
   return file->WriteAt(text.data(), text.size(), 0) ? FsStatus::kOk : file->status();
 }
 
 FsStatus Device::ReadShortcut(std::u16string_view shortcut, std::u16string* target) {
-  FsStatus status;
-  std::unique_ptr<File> file = Open(shortcut, {false, Disposition::kOpenExisting, true}, &status);
-  if (!file) return status;
+  Result<std::unique_ptr<File>> opened = Open(shortcut, {false, Disposition::kOpenExisting, true});
+  if (!opened.ok()) return FsStatusFromCode(opened.status().code());
+  std::unique_ptr<File>& file = *opened;
   char buffer[4096];
   const int64_t n = file->ReadAt(buffer, sizeof buffer, 0);
   if (n < 0) return file->status();

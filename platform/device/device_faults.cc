@@ -53,21 +53,22 @@ bool DeviceFaults::AdmitWrite() {
   return full_at_ <= 0 || writes_ < full_at_;
 }
 
-std::unique_ptr<File> DeviceFaults::Open(std::u16string_view path, const OpenOptions& options,
-                                         FsStatus* status) {
-  *status = Admit(path);
-  if (*status != FsStatus::kOk) return nullptr;
-  std::unique_ptr<File> file = device_.Open(path, options, status);
-  if (!file) return nullptr;
+Result<std::unique_ptr<File>> DeviceFaults::Open(std::u16string_view path,
+                                                 const OpenOptions& options) {
+  if (const FsStatus admitted = Admit(path); admitted != FsStatus::kOk) {
+    return OpenFailure(admitted, path);
+  }
+  Result<std::unique_ptr<File>> opened = device_.Open(path, options);
+  if (!opened.ok()) return opened;
   const bool on_card = OnCard(path);
-  return std::make_unique<GuardedFile>(
+  return std::unique_ptr<File>(std::make_unique<GuardedFile>(
       [this, on_card](bool write, size_t) {
         ++operations_;
         // The medium went away under the open file.
         if (on_card && CardsPulled()) return FsStatus::kIoError;
         return write && !AdmitWrite() ? FsStatus::kDiskFull : FsStatus::kOk;
       },
-      std::move(file));
+      std::move(*opened)));
 }
 
 FsStatus DeviceFaults::GetAttributes(std::u16string_view path, uint32_t* attributes) {

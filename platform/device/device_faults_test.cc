@@ -15,8 +15,8 @@ class DeviceFaultsTest : public ::testing::Test {
     td_.Write("cards/Storage Card/data.bin", "card data");
     td_.Write("root/flash.bin", "flash data");
   }
-  std::unique_ptr<File> OpenRead(const char16_t* path, FsStatus* status) {
-    return faults_.Open(path, {false, Disposition::kOpenExisting, false}, status);
+  Result<std::unique_ptr<File>> OpenRead(const char16_t* path) {
+    return faults_.Open(path, {false, Disposition::kOpenExisting, false});
   }
 
   TestDevice td_;
@@ -25,9 +25,9 @@ class DeviceFaultsTest : public ::testing::Test {
 
 TEST_F(DeviceFaultsTest, APulledCardIsGoneFromItsOperationOnWhileTheFlashStays) {
   faults_.PullCardsBefore(4);
-  FsStatus status;
-  std::unique_ptr<File> card = OpenRead(u"\\Storage Card\\data.bin", &status);  // 1
-  ASSERT_TRUE(card);
+  Result<std::unique_ptr<File>> opened = OpenRead(u"\\Storage Card\\data.bin");  // 1
+  ASSERT_TRUE(opened.ok()) << opened.status().ToString();
+  std::unique_ptr<File> card = std::move(*opened);
   char buffer[16];
   EXPECT_EQ(card->ReadAt(buffer, 4, 0), 4);  // 2
   std::vector<FindEntry> entries;
@@ -35,8 +35,9 @@ TEST_F(DeviceFaultsTest, APulledCardIsGoneFromItsOperationOnWhileTheFlashStays) 
   EXPECT_EQ(entries.size(), 2u);
   EXPECT_EQ(card->ReadAt(buffer, 4, 0), -1);  // 4: the card went
   EXPECT_EQ(card->status(), FsStatus::kIoError);
-  EXPECT_FALSE(OpenRead(u"\\Storage Card\\data.bin", &status));
-  EXPECT_EQ(status, FsStatus::kPathNotFound);
+  const Result<std::unique_ptr<File>> gone = OpenRead(u"\\Storage Card\\data.bin");
+  EXPECT_EQ(gone.status().code(), StatusCode::kPathNotFound);
+  EXPECT_EQ(gone.status().ToString(), "cannot open \\Storage Card\\data.bin: path not found");
   uint32_t attributes = 0;
   EXPECT_EQ(faults_.GetAttributes(u"\\STORAGE CARD", &attributes), FsStatus::kPathNotFound);
   ASSERT_EQ(faults_.Find(u"\\*", &entries), FsStatus::kOk);
@@ -44,18 +45,18 @@ TEST_F(DeviceFaultsTest, APulledCardIsGoneFromItsOperationOnWhileTheFlashStays) 
   EXPECT_EQ(entries[0].name, u"flash.bin");
   EXPECT_EQ(faults_.CopyFile(u"\\flash.bin", u"\\Storage Card\\x.bin", false),
             FsStatus::kPathNotFound);
-  std::unique_ptr<File> flash = OpenRead(u"\\flash.bin", &status);
-  ASSERT_TRUE(flash);
-  EXPECT_EQ(flash->ReadAt(buffer, 5, 0), 5);
+  Result<std::unique_ptr<File>> flash = OpenRead(u"\\flash.bin");
+  ASSERT_TRUE(flash.ok()) << flash.status().ToString();
+  EXPECT_EQ((*flash)->ReadAt(buffer, 5, 0), 5);
   EXPECT_EQ(faults_.operations(), 10);
 }
 
 TEST_F(DeviceFaultsTest, TheDiskIsFullFromTheNthWriteOn) {
   faults_.FullFromWrite(3);
-  FsStatus status;
-  std::unique_ptr<File> file =
-      faults_.Open(u"\\new.bin", {true, Disposition::kCreateAlways, false}, &status);
-  ASSERT_TRUE(file);
+  Result<std::unique_ptr<File>> opened =
+      faults_.Open(u"\\new.bin", {true, Disposition::kCreateAlways, false});
+  ASSERT_TRUE(opened.ok()) << opened.status().ToString();
+  std::unique_ptr<File>& file = *opened;
   EXPECT_TRUE(file->WriteAt("ab", 2, 0));                                            // write 1
   EXPECT_EQ(faults_.CopyFile(u"\\flash.bin", u"\\copy.bin", false), FsStatus::kOk);  // write 2
   EXPECT_FALSE(file->WriteAt("cd", 2, 2));                                           // write 3

@@ -16,10 +16,9 @@ int main(int argc, char** argv) {
   out += "line=" + platform::Utf16ToUtf8(program.CommandLine()) + "\n";
   for (int i = 1; i < argc; ++i) out += "arg=" + std::string(argv[i]) + "\n";
   if (argc > 2) {
-    platform::FsStatus status;
-    auto file = platform::CurrentFileSystem().Open(platform::Utf8ToUtf16(argv[2]), {}, &status);
+    auto file = platform::CurrentFileSystem().Open(platform::Utf8ToUtf16(argv[2]), {});
     char buffer[256];
-    const int64_t n = file ? file->ReadAt(buffer, sizeof buffer, 0) : -1;
+    const int64_t n = file.ok() ? (*file)->ReadAt(buffer, sizeof buffer, 0) : -1;
     out +=
         "file=" + (n >= 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string("?")) + "\n";
   }
@@ -29,9 +28,7 @@ int main(int argc, char** argv) {
       value.ok() && value->AsString(&text)) {
     out += "registry=" + platform::Utf16ToUtf8(text) + "\n";
   }
-  platform::FsStatus status;
-  auto file =
-      device.Open(u"\\probe.out", {true, platform::Disposition::kCreateAlways, true}, &status);
-  if (file) file->WriteAt(out.data(), out.size(), 0);
+  auto file = device.Open(u"\\probe.out", {true, platform::Disposition::kCreateAlways, true});
+  if (file.ok()) (*file)->WriteAt(out.data(), out.size(), 0);
   return program.Finish(argc > 1 ? static_cast<int32_t>(std::strtoll(argv[1], nullptr, 0)) : 0);
 }

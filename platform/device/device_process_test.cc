@@ -82,15 +82,14 @@ TEST_F(DeviceProcessTest, TheProgramFileIsLockedWhileItRuns) {
       StartDeviceProgram(td_.device(), u"\\wait.exe", u"");
   ASSERT_TRUE(started.ok()) << started.status().ToString();
   std::unique_ptr<DeviceProcess>& process = *started;
-  FsStatus status;
-  EXPECT_FALSE(
-      td_.device().Open(u"\\WAIT.EXE", {true, Disposition::kOpenExisting, false}, &status));
-  EXPECT_EQ(status, FsStatus::kSharingViolation);
+  EXPECT_EQ(
+      td_.device().Open(u"\\WAIT.EXE", {true, Disposition::kOpenExisting, false}).status().code(),
+      StatusCode::kBusy);
   int32_t code;
   EXPECT_FALSE(process->Poll(&code));
   td_.Write("root/go", "");
   EXPECT_EQ(process->Wait(), 0);
-  EXPECT_TRUE(td_.device().Open(u"\\wait.exe", {true, Disposition::kOpenExisting, false}, &status));
+  EXPECT_TRUE(td_.device().Open(u"\\wait.exe", {true, Disposition::kOpenExisting, false}).ok());
 }
 
 TEST_F(DeviceProcessTest, ADetachedProgramIsWatchedLockedAndLogged) {

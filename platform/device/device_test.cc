@@ -116,12 +116,12 @@ TEST_F(DeviceTest, EjectingACardInDeviceIniHidesItAtOnce) {
 }
 
 TEST_F(DeviceTest, FileOperationsFollowTheDeviceRules) {
-  FsStatus status;
   EXPECT_EQ(dev().CreateDirectory(u"\\Data"), FsStatus::kOk);
   EXPECT_EQ(dev().CreateDirectory(u"\\data"), FsStatus::kAlreadyExists);
   EXPECT_EQ(dev().CreateDirectory(u"\\x\\y"), FsStatus::kPathNotFound);
-  auto file = dev().Open(u"\\DATA\\One.bin", {true, Disposition::kCreateAlways, false}, &status);
-  ASSERT_TRUE(file);
+  auto opened_file = dev().Open(u"\\DATA\\One.bin", {true, Disposition::kCreateAlways, false});
+  ASSERT_TRUE(opened_file.ok()) << opened_file.status().ToString();
+  auto& file = *opened_file;
   ASSERT_TRUE(file->WriteAt("abc", 3, 0));
   file.reset();
   EXPECT_EQ(td_.Read("root/Data/One.bin"), "abc");
@@ -134,14 +134,14 @@ TEST_F(DeviceTest, FileOperationsFollowTheDeviceRules) {
   EXPECT_EQ(dev().RemoveDirectory(u"\\data"), FsStatus::kNotEmpty);
   ASSERT_TRUE(SetReadOnly(td_.Host("root/Data/three.bin"), true));
   EXPECT_EQ(dev().DeleteFile(u"\\data\\three.bin"), FsStatus::kAccessDenied);
-  EXPECT_FALSE(
-      dev().Open(u"\\data\\three.bin", {true, Disposition::kOpenExisting, false}, &status));
-  EXPECT_EQ(status, FsStatus::kAccessDenied);
+  EXPECT_EQ(
+      dev().Open(u"\\data\\three.bin", {true, Disposition::kOpenExisting, false}).status().code(),
+      StatusCode::kAccessDenied);
   EXPECT_EQ(dev().DeleteFile(u"\\data\\one.bin"), FsStatus::kOk);
   EXPECT_EQ(dev().DeleteFile(u"\\data\\one.bin"), FsStatus::kFileNotFound);
   EXPECT_EQ(dev().DeleteFile(u"\\Storage Card"), FsStatus::kAccessDenied);
   EXPECT_FALSE(
-      dev().Open(u"\\Storage Card\\Vol:", {false, Disposition::kOpenExisting, false}, &status));
+      dev().Open(u"\\Storage Card\\Vol:", {false, Disposition::kOpenExisting, false}).ok());
 }
 
 TEST_F(DeviceTest, ReplaceKeepsTheExistingNameAndTellsLinks) {
@@ -158,15 +158,17 @@ TEST_F(DeviceTest, ReplaceKeepsTheExistingNameAndTellsLinks) {
 
 TEST_F(DeviceTest, AFileOpenForReadingIsNeitherDeletedNorMovedNorCreatedOver) {
   td_.Write("cards/Storage Card/map.bin", "map");
-  FsStatus status;
-  auto reader =
-      dev().Open(u"\\Storage Card\\map.bin", {false, Disposition::kOpenExisting, true}, &status);
-  ASSERT_TRUE(reader);
+  auto opened_reader =
+      dev().Open(u"\\Storage Card\\map.bin", {false, Disposition::kOpenExisting, true});
+  ASSERT_TRUE(opened_reader.ok()) << opened_reader.status().ToString();
+  auto& reader = *opened_reader;
   EXPECT_EQ(dev().DeleteFile(u"\\Storage Card\\MAP.BIN"), FsStatus::kSharingViolation);
   EXPECT_EQ(dev().MoveFile(u"\\Storage Card\\map.bin", u"\\map.bin"), FsStatus::kSharingViolation);
-  EXPECT_FALSE(
-      dev().Open(u"\\Storage Card\\map.bin", {true, Disposition::kCreateAlways, true}, &status));
-  EXPECT_EQ(status, FsStatus::kSharingViolation);
+  EXPECT_EQ(dev()
+                .Open(u"\\Storage Card\\map.bin", {true, Disposition::kCreateAlways, true})
+                .status()
+                .code(),
+            StatusCode::kBusy);
   EXPECT_EQ(td_.Read("cards/Storage Card/map.bin"), "map");
   reader.reset();
   EXPECT_EQ(dev().MoveFile(u"\\Storage Card\\map.bin", u"\\map.bin"), FsStatus::kOk);
@@ -182,20 +184,17 @@ TEST_F(DeviceTest, ARunningProgramsFileCannotBeWrittenDeletedOrMoved) {
   hold.l_type = F_RDLCK;
   ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &hold), 0);
 
-  FsStatus status;
-  EXPECT_FALSE(
-      dev().Open(u"\\windows\\PROG.EXE", {true, Disposition::kOpenExisting, false}, &status));
-  EXPECT_EQ(status, FsStatus::kSharingViolation);
-  EXPECT_TRUE(
-      dev().Open(u"\\windows\\PROG.EXE", {false, Disposition::kOpenExisting, false}, &status));
+  EXPECT_EQ(
+      dev().Open(u"\\windows\\PROG.EXE", {true, Disposition::kOpenExisting, false}).status().code(),
+      StatusCode::kBusy);
+  EXPECT_TRUE(dev().Open(u"\\windows\\PROG.EXE", {false, Disposition::kOpenExisting, false}).ok());
   EXPECT_EQ(dev().DeleteFile(u"\\Windows\\prog.exe"), FsStatus::kSharingViolation);
   EXPECT_EQ(dev().MoveFile(u"\\Windows\\prog.exe", u"\\p.exe"), FsStatus::kSharingViolation);
   td_.Write("root/new.exe", "y");
   EXPECT_EQ(dev().ReplaceFile(u"\\new.exe", u"\\Windows\\prog.exe"), FsStatus::kSharingViolation);
   EXPECT_EQ(td_.Read("root/Windows/prog.exe"), "x");
   ::close(fd);
-  EXPECT_TRUE(
-      dev().Open(u"\\windows\\PROG.EXE", {true, Disposition::kOpenExisting, false}, &status));
+  EXPECT_TRUE(dev().Open(u"\\windows\\PROG.EXE", {true, Disposition::kOpenExisting, false}).ok());
 }
 
 TEST_F(DeviceTest, ShortcutsAreLengthHashTarget) {

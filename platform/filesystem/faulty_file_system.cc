@@ -49,22 +49,24 @@ bool FaultyFileSystem::TakeWriteBudget(size_t bytes) {
   return true;
 }
 
-std::unique_ptr<File> FaultyFileSystem::Open(std::u16string_view path, const OpenOptions& options,
-                                             FsStatus* status) {
-  *status = Admit(path);
-  if (*status != FsStatus::kOk) return nullptr;
-  std::unique_ptr<File> file = base_.Open(path, options, status);
-  if (!file) return nullptr;
+Result<std::unique_ptr<File>> FaultyFileSystem::Open(std::u16string_view path,
+                                                     const OpenOptions& options) {
+  if (const FsStatus admitted = Admit(path); admitted != FsStatus::kOk) {
+    return OpenFailure(admitted, path);
+  }
+  Result<std::unique_ptr<File>> opened = base_.Open(path, options);
+  if (!opened.ok()) return opened;
+  std::unique_ptr<File> file = std::move(*opened);
   if (skip_syncs_) file = std::make_unique<SyncSkippingFile>(std::move(file));
   // The file's operations fail as its path does: a card pulled while its
   // files are open.
-  return std::make_unique<GuardedFile>(
+  return std::unique_ptr<File>(std::make_unique<GuardedFile>(
       [this, p = std::u16string(path)](bool write, size_t bytes) {
         const FsStatus s = Admit(p);
         if (s != FsStatus::kOk) return s;
         return write && !TakeWriteBudget(bytes) ? FsStatus::kDiskFull : FsStatus::kOk;
       },
-      std::move(file));
+      std::move(file)));
 }
 
 FsStatus FaultyFileSystem::GetAttributes(std::u16string_view path, uint32_t* attributes) {

@@ -131,11 +131,12 @@ uint32_t HostAttributes(const HostEntry& entry) {
 
 class HostFs final : public FileSystem {
  public:
-  std::unique_ptr<File> Open(std::u16string_view path, const OpenOptions& options,
-                             FsStatus* status) override {
+  Result<std::unique_ptr<File>> Open(std::u16string_view path,
+                                     const OpenOptions& options) override {
     std::string host;
-    if (!ToHost(path, &host, status)) return nullptr;
-    return OpenHostFile(host, options, status);
+    FsStatus status;
+    if (!ToHost(path, &host, &status)) return OpenFailure(status, path);
+    return OpenHostFile(host, options);
   }
 
   FsStatus GetAttributes(std::u16string_view path, uint32_t* attributes) override {
@@ -317,6 +318,19 @@ FsStatus FsStatusFromCode(StatusCode code) {
   }
 }
 
+namespace {
+
+Status OpenFailed(FsStatus status, const std::string& path) {
+  return Status(StatusCodeFromFs(status), "cannot open " + path + ": " + FsStatusText(status),
+                path);
+}
+
+}  // namespace
+
+Status OpenFailure(FsStatus status, std::u16string_view path) {
+  return OpenFailed(status, Utf16ToUtf8(path));
+}
+
 Status ToStatus(FsStatus status, const std::string& what, std::string file) {
   if (status == FsStatus::kOk) return Status();
   return Status(StatusCodeFromFs(status), what + ": " + FsStatusText(status), std::move(file));
@@ -432,24 +446,21 @@ FileSystem& HostFileSystem() {
   return host;
 }
 
-std::unique_ptr<File> OpenHostFile(const std::string& host_path, const OpenOptions& options,
-                                   FsStatus* status) {
+Result<std::unique_ptr<File>> OpenHostFile(const std::string& host_path,
+                                           const OpenOptions& options) {
   HostEntry entry;
   if (options.write && StatPath(host_path, &entry) && (entry.directory || entry.read_only)) {
-    *status = FsStatus::kAccessDenied;
-    return nullptr;
+    return OpenFailed(FsStatus::kAccessDenied, host_path);
   }
   // Truncation waits for the writer lock, so a refused writer destroys nothing.
   const bool truncate = options.disposition == Disposition::kCreateAlways;
   const Disposition disposition = truncate ? Disposition::kOpenAlways : options.disposition;
   HostFile file;
   if (!file.Open(host_path, options.write ? Access::kReadWrite : Access::kRead, disposition)) {
-    *status = ErrnoStatus(file.error(), host_path);
-    return nullptr;
+    return OpenFailed(ErrnoStatus(file.error(), host_path), host_path);
   }
   if (!TakeSharingLocks(file.fd(), options.write)) {
-    *status = FsStatus::kSharingViolation;
-    return nullptr;
+    return OpenFailed(FsStatus::kSharingViolation, host_path);
   }
   // Holders that lock whole files (POI files, and what else locks them so)
   // are met as well.
@@ -459,33 +470,26 @@ std::unique_ptr<File> OpenHostFile(const std::string& host_path, const OpenOptio
     const bool held = options.write ? file.TryLock(HostFile::Lock::kExclusive) &&
                                           file.TryLock(HostFile::Lock::kShared)
                                     : file.TryLock(HostFile::Lock::kShared);
-    if (!held) {
-      *status = StatusFromErrno(file.error());
-      return nullptr;
-    }
+    if (!held) return OpenFailed(StatusFromErrno(file.error()), host_path);
   } else if (options.write && ::flock(file.fd(), LOCK_EX | LOCK_NB) != 0) {
-    *status = StatusFromErrno(errno);
-    return nullptr;
+    return OpenFailed(StatusFromErrno(errno), host_path);
   }
   if (options.write) {
-    if (truncate && !file.Truncate(0)) {
-      *status = StatusFromErrno(file.error());
-      return nullptr;
-    }
+    if (truncate && !file.Truncate(0)) return OpenFailed(StatusFromErrno(file.error()), host_path);
   }
   ::posix_fadvise(file.fd(), 0, 0, options.sequential ? POSIX_FADV_SEQUENTIAL : POSIX_FADV_RANDOM);
-  *status = FsStatus::kOk;
-  return std::make_unique<HostOpenedFile>(std::move(file));
+  return std::unique_ptr<File>(std::make_unique<HostOpenedFile>(std::move(file)));
 }
 
 FsStatus CopyHostFile(const std::string& from, const std::string& to, bool fail_if_exists) {
-  FsStatus status;
-  std::unique_ptr<File> in = OpenHostFile(from, {false, Disposition::kOpenExisting, true}, &status);
-  if (!in) return status;
-  std::unique_ptr<File> out = OpenHostFile(
-      to, {true, fail_if_exists ? Disposition::kCreateNew : Disposition::kCreateAlways, true},
-      &status);
-  if (!out) return status;
+  Result<std::unique_ptr<File>> opened =
+      OpenHostFile(from, {false, Disposition::kOpenExisting, true});
+  if (!opened.ok()) return FsStatusFromCode(opened.status().code());
+  std::unique_ptr<File> in = std::move(*opened);
+  opened = OpenHostFile(
+      to, {true, fail_if_exists ? Disposition::kCreateNew : Disposition::kCreateAlways, true});
+  if (!opened.ok()) return FsStatusFromCode(opened.status().code());
+  std::unique_ptr<File> out = std::move(*opened);
   std::vector<char> buffer(1 << 16);
   for (int64_t offset = 0;;) {
     const int64_t n = in->ReadAt(buffer.data(), buffer.size(), offset);

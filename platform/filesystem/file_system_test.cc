@@ -24,8 +24,16 @@ class HostFileSystemTest : public ::testing::Test {
     RemoveTree(dir_);
   }
   std::u16string P(const char* tail) { return root_ + U16(tail); }
-  std::unique_ptr<File> Create(const char* tail, FsStatus* status) {
-    return fs_.Open(P(tail), {true, Disposition::kCreateAlways, false}, status);
+  // The file made (null on failure, with the reason as a test failure).
+  std::unique_ptr<File> Create(const char* tail) {
+    Result<std::unique_ptr<File>> file =
+        fs_.Open(P(tail), {true, Disposition::kCreateAlways, false});
+    EXPECT_TRUE(file.ok()) << file.status().ToString();
+    return file.ok() ? std::move(*file) : nullptr;
+  }
+  // Why an open was refused, as the file system's status (kOk: it opened).
+  static FsStatus Refusal(const Result<std::unique_ptr<File>>& opened) {
+    return FsStatusFromCode(opened.status().code());
   }
 
   FileSystem& fs_ = HostFileSystem();
@@ -52,9 +60,8 @@ TEST(FsStatusCodes, EachStatusHasItsOwnCodeAndComesBack) {
 
 TEST_F(HostFileSystemTest, BackslashesSeparateFoldersAndAttributesTellKinds) {
   ASSERT_EQ(fs_.CreateDirectory(P("\\sub")), FsStatus::kOk);
-  FsStatus status;
-  auto file = Create("\\sub\\a.bin", &status);
-  ASSERT_TRUE(file) << FsStatusText(status);
+  auto file = Create("\\sub\\a.bin");
+  ASSERT_TRUE(file);
   ASSERT_TRUE(file->WriteAt("hello", 5, 0));
   file.reset();
 
@@ -72,8 +79,7 @@ TEST_F(HostFileSystemTest, BackslashesSeparateFoldersAndAttributesTellKinds) {
 
 TEST_F(HostFileSystemTest, FindFiltersSortsAndTellsMissingFolders) {
   for (const char* name : {"/b.zdb", "/a.ZDB", "/c.txt"}) {
-    FsStatus status;
-    ASSERT_TRUE(Create(name, &status));
+    ASSERT_TRUE(Create(name));
   }
   std::vector<FindEntry> entries;
   ASSERT_EQ(fs_.Find(P("/*.zdb"), &entries), FsStatus::kOk);
@@ -86,38 +92,40 @@ TEST_F(HostFileSystemTest, FindFiltersSortsAndTellsMissingFolders) {
 }
 
 TEST_F(HostFileSystemTest, ReadOnlyFilesRefuseWritingAndDeletion) {
-  FsStatus status;
-  ASSERT_TRUE(Create("/ro.txt", &status));
+  ASSERT_TRUE(Create("/ro.txt"));
   ASSERT_TRUE(SetReadOnly(dir_ + "/ro.txt", true));
   uint32_t attributes = 0;
   EXPECT_EQ(fs_.GetAttributes(P("/ro.txt"), &attributes), FsStatus::kOk);
   EXPECT_EQ(attributes, kAttributeReadOnly);
-  EXPECT_FALSE(fs_.Open(P("/ro.txt"), {true, Disposition::kOpenExisting, false}, &status));
-  EXPECT_EQ(status, FsStatus::kAccessDenied);
+  const Result<std::unique_ptr<File>> refused =
+      fs_.Open(P("/ro.txt"), {true, Disposition::kOpenExisting, false});
+  EXPECT_EQ(Refusal(refused), FsStatus::kAccessDenied);
+  EXPECT_EQ(refused.status().ToString(), "cannot open " + dir_ + "/ro.txt: access denied");
   EXPECT_EQ(fs_.DeleteFile(P("/ro.txt")), FsStatus::kAccessDenied);
-  EXPECT_TRUE(fs_.Open(P("/ro.txt"), {false, Disposition::kOpenExisting, false}, &status));
+  EXPECT_TRUE(fs_.Open(P("/ro.txt"), {false, Disposition::kOpenExisting, false}).ok());
 }
 
 TEST_F(HostFileSystemTest, OthersMayReadAnOpenFileButNeverWriteDeleteOrRenameIt) {
-  FsStatus status;
-  auto other = Create("/other", &status);
+  auto other = Create("/other");
   ASSERT_TRUE(other);
   other.reset();
   const OpenOptions read{false, Disposition::kOpenExisting, true};
   for (bool writing : {true, false}) {
     SCOPED_TRACE(writing ? "open for writing" : "open for reading");
     {
-      auto w = Create("/w.bin", &status);
+      auto w = Create("/w.bin");
       ASSERT_TRUE(w && w->WriteAt("data", 4, 0));
     }
-    auto held = fs_.Open(P("/w.bin"), {writing, Disposition::kOpenExisting, true}, &status);
-    ASSERT_TRUE(held);
-    auto reader = fs_.Open(P("/w.bin"), read, &status);
-    ASSERT_TRUE(reader) << "reading is shared";
+    auto held = fs_.Open(P("/w.bin"), {writing, Disposition::kOpenExisting, true});
+    ASSERT_TRUE(held.ok());
+    auto opened = fs_.Open(P("/w.bin"), read);
+    ASSERT_TRUE(opened.ok()) << "reading is shared";
+    std::unique_ptr<File> reader = std::move(*opened);
     EXPECT_EQ(reader->Size(), 4);
-    EXPECT_FALSE(Create("/w.bin", &status));
-    EXPECT_EQ(status, FsStatus::kSharingViolation);
-    EXPECT_FALSE(fs_.Open(P("/w.bin"), {true, Disposition::kOpenExisting, true}, &status));
+    EXPECT_EQ(Refusal(fs_.Open(P("/w.bin"), {true, Disposition::kCreateAlways, false})),
+              FsStatus::kSharingViolation);
+    EXPECT_EQ(Refusal(fs_.Open(P("/w.bin"), {true, Disposition::kOpenExisting, true})),
+              FsStatus::kSharingViolation);
     EXPECT_EQ(fs_.DeleteFile(P("/w.bin")), FsStatus::kSharingViolation);
     EXPECT_EQ(fs_.MoveFile(P("/w.bin"), P("/moved")), FsStatus::kSharingViolation);
     EXPECT_EQ(fs_.ReplaceFile(P("/w.bin"), P("/other")), FsStatus::kSharingViolation);
@@ -127,7 +135,7 @@ TEST_F(HostFileSystemTest, OthersMayReadAnOpenFileButNeverWriteDeleteOrRenameIt)
     EXPECT_EQ(fs_.CopyFile(P("/other"), P("/new"), false), FsStatus::kOk);
     EXPECT_EQ(fs_.ReplaceFile(P("/new"), P("/w.bin")), FsStatus::kOk);
     EXPECT_EQ(reader->Size(), 4);
-    held.reset();
+    held->reset();
     reader.reset();
     EXPECT_EQ(fs_.DeleteFile(P("/w.bin")), FsStatus::kOk);
   }
@@ -136,31 +144,28 @@ TEST_F(HostFileSystemTest, OthersMayReadAnOpenFileButNeverWriteDeleteOrRenameIt)
 // Files opened to keep writers out: readers share them, a writer needs to be
 // the only holder and then lets readers in.
 TEST_F(HostFileSystemTest, KeepingWritersOutLetsReadersShareAndOneWriterAlone) {
-  FsStatus status;
-  ASSERT_TRUE(Create("/k.bin", &status));
+  ASSERT_TRUE(Create("/k.bin"));
   const OpenOptions read{false, Disposition::kOpenExisting, false, true};
   const OpenOptions write{true, Disposition::kOpenExisting, false, true};
-  auto reader = fs_.Open(P("/k.bin"), read, &status);
-  ASSERT_TRUE(reader);
-  EXPECT_TRUE(fs_.Open(P("/k.bin"), read, &status));
-  EXPECT_FALSE(fs_.Open(P("/k.bin"), write, &status));
-  EXPECT_EQ(status, FsStatus::kSharingViolation);
-  reader.reset();
-  auto writer = fs_.Open(P("/k.bin"), write, &status);
-  ASSERT_TRUE(writer);
-  EXPECT_TRUE(writer->WriteAt("data", 4, 0) && writer->Sync());
-  EXPECT_TRUE(fs_.Open(P("/k.bin"), read, &status));
-  EXPECT_FALSE(fs_.Open(P("/k.bin"), write, &status));
+  auto reader = fs_.Open(P("/k.bin"), read);
+  ASSERT_TRUE(reader.ok());
+  EXPECT_TRUE(fs_.Open(P("/k.bin"), read).ok());
+  EXPECT_EQ(Refusal(fs_.Open(P("/k.bin"), write)), FsStatus::kSharingViolation);
+  reader->reset();
+  auto writer = fs_.Open(P("/k.bin"), write);
+  ASSERT_TRUE(writer.ok());
+  EXPECT_TRUE((*writer)->WriteAt("data", 4, 0) && (*writer)->Sync());
+  EXPECT_TRUE(fs_.Open(P("/k.bin"), read).ok());
+  EXPECT_FALSE(fs_.Open(P("/k.bin"), write).ok());
   EXPECT_EQ(fs_.SyncFolder(root_), FsStatus::kOk);
   EXPECT_EQ(fs_.SyncFolder(P("/none")), FsStatus::kFileNotFound);
 }
 
 TEST_F(HostFileSystemTest, MoveRefusesAnExistingTargetAndCopyHonoursFailIfExists) {
-  FsStatus status;
-  auto a = Create("/a", &status);
+  auto a = Create("/a");
   ASSERT_TRUE(a && a->WriteAt("abc", 3, 0));
   a.reset();
-  ASSERT_TRUE(Create("/b", &status));
+  ASSERT_TRUE(Create("/b"));
   EXPECT_EQ(fs_.MoveFile(P("/a"), P("/b")), FsStatus::kAlreadyExists);
   EXPECT_EQ(fs_.CopyFile(P("/a"), P("/b"), true), FsStatus::kAlreadyExists);
   EXPECT_EQ(fs_.CopyFile(P("/a"), P("/b"), false), FsStatus::kOk);
@@ -173,8 +178,7 @@ TEST_F(HostFileSystemTest, MoveRefusesAnExistingTargetAndCopyHonoursFailIfExists
 
 TEST_F(HostFileSystemTest, ReplaceSwapsInTheNewFileAndLeavesWhatALinkLeadsTo) {
   auto put = [&](const char* tail, const char* data) {
-    FsStatus status;
-    auto f = Create(tail, &status);
+    auto f = Create(tail);
     ASSERT_TRUE(f && f->WriteAt(data, std::strlen(data), 0));
   };
   put("/new", "new");
@@ -206,9 +210,9 @@ TEST_F(HostFileSystemTest, ReplaceSwapsInTheNewFileAndLeavesWhatALinkLeadsTo) {
 
 TEST_F(HostFileSystemTest, FaultyFileSystemFailsAfterACountAndWhenTheDiskFills) {
   FaultyFileSystem faulty(fs_);
-  FsStatus status;
-  auto file = faulty.Open(P("/f"), {true, Disposition::kCreateAlways, false}, &status);
-  ASSERT_TRUE(file);
+  auto opened = faulty.Open(P("/f"), {true, Disposition::kCreateAlways, false});
+  ASSERT_TRUE(opened.ok()) << opened.status().ToString();
+  std::unique_ptr<File> file = std::move(*opened);
   faulty.SetWriteLimit(6);
   EXPECT_TRUE(file->WriteAt("1234", 4, 0));
   EXPECT_FALSE(file->WriteAt("5678", 4, 4));

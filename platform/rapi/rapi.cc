@@ -215,9 +215,9 @@ class Link {
     }
     const bool creates = disposition != kCeOpenExisting && disposition != kCeTruncateExisting;
     if (creates && !options.write) return Fail(kCeErrorAccessDenied), kCeInvalidHandle;
-    FsStatus status;
-    std::unique_ptr<platform::File> file = device_->Open(Rooted(path), options, &status);
-    if (!file) return Fail(ErrorCode(status)), kCeInvalidHandle;
+    platform::Result<std::unique_ptr<platform::File>> opened = device_->Open(Rooted(path), options);
+    if (!opened.ok()) return Fail(ErrorCode(opened.status())), kCeInvalidHandle;
+    std::unique_ptr<platform::File> file = std::move(*opened);
     if (disposition == kCeTruncateExisting && (!options.write || !file->SetSize(0))) {
       return Fail(options.write ? ErrorCode(file->status()) : kCeErrorAccessDenied),
              kCeInvalidHandle;

@@ -56,10 +56,10 @@ ContainerCheck CheckContainer(const std::string& path, ContainerHeader* header) 
   if (found != platform::FsStatus::kOk) return ContainerCheck::kUnreadable;
   if (attributes & (platform::kAttributeDirectory | platform::kAttributeVolume))
     return ContainerCheck::kNotAFile;
-  platform::FsStatus status;
-  std::unique_ptr<platform::File> file = fs.Open(name, {}, &status);
+  platform::Result<std::unique_ptr<platform::File>> file = fs.Open(name, {});
   uint8_t bytes[16];
-  if (!file || file->ReadAt(bytes, sizeof bytes, 0) != 16) return ContainerCheck::kUnreadable;
+  if (!file.ok() || (*file)->ReadAt(bytes, sizeof bytes, 0) != 16)
+    return ContainerCheck::kUnreadable;
   const ContainerHeader h = ContainerHeader::Parse(bytes);
   if (header) *header = h;
   if (h.Version() != static_cast<int>(kContainerVersion)) return ContainerCheck::kBadVersion;
@@ -101,16 +101,15 @@ platform::OpenOptions SharingOptions(bool write, platform::Disposition dispositi
 
 std::unique_ptr<platform::File> OpenCheckedForReading(const std::string& path,
                                                       ContainerHeader* header) {
-  platform::FsStatus status;
-  std::unique_ptr<platform::File> file = PoiFileSystem().Open(
-      FileSystemPath(path), SharingOptions(false, platform::Disposition::kOpenExisting), &status);
+  platform::Result<std::unique_ptr<platform::File>> file = PoiFileSystem().Open(
+      FileSystemPath(path), SharingOptions(false, platform::Disposition::kOpenExisting));
   uint8_t bytes[16];
   // A folder or a volume reads nothing, so a header read is a file's.
-  if (!file || file->ReadAt(bytes, sizeof bytes, 0) != 16) return nullptr;
+  if (!file.ok() || (*file)->ReadAt(bytes, sizeof bytes, 0) != 16) return nullptr;
   *header = ContainerHeader::Parse(bytes);
   if (header->Version() != static_cast<int>(kContainerVersion) || header->writer_flag != 0)
     return nullptr;
-  return file;
+  return std::move(*file);
 }
 
 bool CContainerFile::OpenWith(const std::string& path, bool write,
@@ -120,11 +119,16 @@ bool CContainerFile::OpenWith(const std::string& path, bool write,
   path_ = path;
   protected_end_ = 0;
   before_change_ = nullptr;
-  file_ = opened ? std::move(opened)
-                 : PoiFileSystem().Open(FileSystemPath(path), SharingOptions(write, disposition),
-                                        &open_status_);
-  if (!file_)
-    return Fail(open_status_ == platform::FsStatus::kSharingViolation ? "lock" : "open", 0);
+  open_status_ = platform::FsStatus::kOk;
+  if (!opened) {
+    platform::Result<std::unique_ptr<platform::File>> result =
+        PoiFileSystem().Open(FileSystemPath(path), SharingOptions(write, disposition));
+    open_status_ = platform::FsStatusFromCode(result.status().code());
+    if (!result.ok())
+      return Fail(open_status_ == platform::FsStatus::kSharingViolation ? "lock" : "open", 0);
+    opened = std::move(*result);
+  }
+  file_ = std::move(opened);
   read_only_ = !write;
   DropWindowsFrom(0);
   return true;

@@ -72,12 +72,14 @@ void CRollbackJournal::Begin(const std::string& path, const uint8_t file_header[
   options.write = true;
   options.disposition = platform::Disposition::kCreateAlways;
   options.sequential = true;
-  platform::FsStatus status;
-  file_ = fs.Open(FileSystemPath(path_), options, &status);
-  if (!file_) {
+  platform::Result<std::unique_ptr<platform::File>> opened =
+      fs.Open(FileSystemPath(path_), options);
+  if (!opened.ok()) {
     RaiseStorageError(fw::kErrorFile,
-                      platform::ToStatus(status, "cannot create the journal " + path_));
+                      platform::ToStatus(platform::FsStatusFromCode(opened.status().code()),
+                                         "cannot create the journal " + path_));
   }
+  file_ = std::move(*opened);
   salt_ = static_cast<uint32_t>(std::random_device{}());
   uint8_t header[kJournalHeaderSize] = {};
   std::memcpy(header, kMagic, 8);
@@ -147,9 +149,10 @@ platform::Status RollBack(const std::string& path) {
   auto fail = [&](StatusCode code, const std::string& why, const std::string& file) {
     return platform::Status(code, why, file);
   };
-  platform::FsStatus status;
-  std::unique_ptr<platform::File> journal = fs.Open(FileSystemPath(journal_path), {}, &status);
-  if (!journal) {
+  platform::Result<std::unique_ptr<platform::File>> opened_journal =
+      fs.Open(FileSystemPath(journal_path), {});
+  platform::FsStatus status = platform::FsStatusFromCode(opened_journal.status().code());
+  if (!opened_journal.ok()) {
     if (status == platform::FsStatus::kFileNotFound) {
       return fail(StatusCode::kBusy, "left open by a writer", path);
     }
@@ -160,8 +163,10 @@ platform::Status RollBack(const std::string& path) {
   platform::OpenOptions options;
   options.write = true;
   options.keep_writers_out = true;
-  std::unique_ptr<platform::File> file = fs.Open(FileSystemPath(path), options, &status);
-  if (!file) {
+  std::unique_ptr<platform::File> journal = std::move(*opened_journal);
+  platform::Result<std::unique_ptr<platform::File>> opened = fs.Open(FileSystemPath(path), options);
+  status = platform::FsStatusFromCode(opened.status().code());
+  if (!opened.ok()) {
     if (status == platform::FsStatus::kSharingViolation) {
       return fail(StatusCode::kBusy, "left open by a writer (it is open now)", path);
     }
@@ -169,6 +174,7 @@ platform::Status RollBack(const std::string& path) {
                 "cannot open it to roll it back: " + std::string(platform::FsStatusText(status)),
                 path);
   }
+  std::unique_ptr<platform::File> file = std::move(*opened);
   auto file_failed = [&](const char* what, const platform::File& f, const std::string& name) {
     return fail(FailureCode(f.status()),
                 "cannot " + std::string(what) + " it to roll " + path + " back: " + SystemText(f),

@@ -38,13 +38,17 @@ class ExclusiveHold {
     platform::OpenOptions options;
     options.write = true;
     options.keep_writers_out = true;
-    platform::FsStatus status;
-    file_ = PoiFileSystem().Open(FileSystemPath(path), options, &status);
-    if (file_) return platform::Status();
-    if (status == platform::FsStatus::kSharingViolation) {
+    platform::Result<std::unique_ptr<platform::File>> opened =
+        PoiFileSystem().Open(FileSystemPath(path), options);
+    if (opened.ok()) {
+      file_ = std::move(*opened);
+      return platform::Status();
+    }
+    if (opened.status().code() == platform::StatusCode::kBusy) {
       return platform::Status(platform::StatusCode::kBusy, "the file is open elsewhere", path);
     }
-    return platform::ToStatus(status, "cannot replace it", path);
+    return platform::ToStatus(platform::FsStatusFromCode(opened.status().code()),
+                              "cannot replace it", path);
   }
 
  private:
@@ -55,10 +59,10 @@ class ExclusiveHold {
 // and makes that reach the disk too.
 platform::Status Commit(const std::string& from, const std::string& to) {
   platform::FileSystem& fs = PoiFileSystem();
-  platform::FsStatus status;
-  std::unique_ptr<platform::File> file = fs.Open(FileSystemPath(from), {}, &status);
-  if (file && !file->Sync()) status = file->status();
-  file.reset();
+  platform::Result<std::unique_ptr<platform::File>> file = fs.Open(FileSystemPath(from), {});
+  platform::FsStatus status = platform::FsStatusFromCode(file.status().code());
+  if (file.ok() && !(*file)->Sync()) status = (*file)->status();
+  if (file.ok()) file->reset();  // closed before the replacement
   if (status == platform::FsStatus::kOk)
     status = fs.ReplaceFile(FileSystemPath(from), FileSystemPath(to));
   if (status == platform::FsStatus::kOk) status = fs.SyncFolder(FileSystemPath(FolderOf(to)));

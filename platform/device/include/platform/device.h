@@ -136,8 +136,7 @@ class Device final : public FileSystem {
 
   // FileSystem over device paths. Opening a running program's file for
   // writing, deleting or moving it fails with kSharingViolation.
-  std::unique_ptr<File> Open(std::u16string_view path, const OpenOptions& options,
-                             FsStatus* status) override;
+  Result<std::unique_ptr<File>> Open(std::u16string_view path, const OpenOptions& options) override;
   FsStatus GetAttributes(std::u16string_view path, uint32_t* attributes) override;
   FsStatus Find(std::u16string_view pattern, std::vector<FindEntry>* entries) override;
   FsStatus DeleteFile(std::u16string_view path) override;

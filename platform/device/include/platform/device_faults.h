@@ -41,8 +41,7 @@ class DeviceFaults final : public FileSystem {
   int64_t writes() const { return writes_; }
   bool CardsPulled() const { return pull_at_ > 0 && operations_ >= pull_at_; }
 
-  std::unique_ptr<File> Open(std::u16string_view path, const OpenOptions& options,
-                             FsStatus* status) override;
+  Result<std::unique_ptr<File>> Open(std::u16string_view path, const OpenOptions& options) override;
   FsStatus GetAttributes(std::u16string_view path, uint32_t* attributes) override;
   FsStatus Find(std::u16string_view pattern, std::vector<FindEntry>* entries) override;
   FsStatus DeleteFile(std::u16string_view path) override;

@@ -37,8 +37,7 @@ class FaultyFileSystem final : public FileSystem {
   void SkipSyncs(bool skip) { skip_syncs_ = skip; }
   int64_t operations() const { return operations_; }
 
-  std::unique_ptr<File> Open(std::u16string_view path, const OpenOptions& options,
-                             FsStatus* status) override;
+  Result<std::unique_ptr<File>> Open(std::u16string_view path, const OpenOptions& options) override;
   FsStatus GetAttributes(std::u16string_view path, uint32_t* attributes) override;
   FsStatus Find(std::u16string_view pattern, std::vector<FindEntry>* entries) override;
   FsStatus DeleteFile(std::u16string_view path) override;

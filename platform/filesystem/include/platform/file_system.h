@@ -8,8 +8,9 @@
 // or a FaultyFileSystem around one, through ScopedFileSystem.
 //
 // Paths and names cross this interface as UTF-16, as they do on the device;
-// implementations convert to the host's UTF-8 names at their boundary. Every
-// operation reports an FsStatus; kOk is success.
+// implementations convert to the host's UTF-8 names at their boundary. Open
+// reports a Status whose code() tells the FsStatus apart (FsStatusFromCode);
+// every other operation reports an FsStatus, kOk being success.
 #pragma once
 
 #include <cstddef>
@@ -59,6 +60,8 @@ Status ToStatus(FsStatus status, const std::string& what, std::string file = {})
 // come back as kIoError).
 StatusCode StatusCodeFromFs(FsStatus status);
 FsStatus FsStatusFromCode(StatusCode code);
+// Why `path` did not open: "cannot open PATH: file not found", naming PATH.
+Status OpenFailure(FsStatus status, std::u16string_view path);
 
 // An open file. Positions are explicit; the file keeps none. Not thread-safe.
 class File {
@@ -110,10 +113,10 @@ class FileSystem {
   // write, delete or rename it: opening for writing (creating over a file
   // included) a file open elsewhere, and deleting or moving one, fail with
   // kSharingViolation, and the file stays as it was (ReplaceFile says what
-  // it allows). A read-only file cannot be opened for writing.
-  // Returns null with *status set on failure.
-  virtual std::unique_ptr<File> Open(std::u16string_view path, const OpenOptions& options,
-                                     FsStatus* status) = 0;
+  // it allows). A read-only file cannot be opened for writing. A failure
+  // names the path (OpenFailure).
+  virtual Result<std::unique_ptr<File>> Open(std::u16string_view path,
+                                             const OpenOptions& options) = 0;
   // The attributes of a file or folder. A trailing separator is allowed only
   // on a folder.
   virtual FsStatus GetAttributes(std::u16string_view path, uint32_t* attributes) = 0;
@@ -174,9 +177,10 @@ class ScopedFileSystem {
 };
 
 // Opens a host file for a FileSystem implementation: applies the read-only
-// rule, the single-writer lock and the sequential hint.
-std::unique_ptr<File> OpenHostFile(const std::string& host_path, const OpenOptions& options,
-                                   FsStatus* status);
+// rule, the single-writer lock and the sequential hint. A failure names the
+// host path.
+Result<std::unique_ptr<File>> OpenHostFile(const std::string& host_path,
+                                           const OpenOptions& options);
 // kSharingViolation when a file system has the host file open (for reading
 // or writing), so that it may not be deleted or renamed; kOk otherwise.
 FsStatus CheckNotInUse(const std::string& host_path);
