@@ -146,8 +146,8 @@ double CpuSeconds() {
 int RealTime(int seconds) {
   platform::ScopedFileSystem host(platform::HostFileSystem());
   fw::WaveMix mixer([](const platform::WaveFormat& format, platform::BufferDone done) {
-    std::string why;
-    return platform::OpenRealTimeSink(format, std::move(done), "", &why);
+    auto sink = platform::OpenRealTimeSink(format, std::move(done), "");
+    return sink.ok() ? std::move(*sink) : nullptr;
   });
   EightSounds sounds(mixer, 16000, 1);
   const double cpu = CpuSeconds();

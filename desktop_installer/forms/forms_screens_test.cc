@@ -56,10 +56,12 @@ void ComparePicture(const fs::path& shot, const fs::path& reference) {
     fs::copy_file(shot, reference, fs::copy_options::overwrite_existing);
     return;
   }
-  platform::RgbPicture actual, expected;
-  std::string why;
-  ASSERT_TRUE(platform::ReadRgbPng(shot.string(), &actual, &why)) << why;
-  ASSERT_TRUE(platform::ReadRgbPng(reference.string(), &expected, &why)) << why;
+  auto read_actual = platform::ReadRgbPng(shot.string());
+  ASSERT_TRUE(read_actual.ok()) << read_actual.status().ToString();
+  auto read_expected = platform::ReadRgbPng(reference.string());
+  ASSERT_TRUE(read_expected.ok()) << read_expected.status().ToString();
+  const platform::RgbPicture& actual = *read_actual;
+  const platform::RgbPicture& expected = *read_expected;
   ASSERT_EQ(actual.width, expected.width) << reference;
   ASSERT_EQ(actual.height, expected.height) << reference;
   platform::RgbPicture diff = expected;
@@ -76,7 +78,8 @@ void ComparePicture(const fs::path& shot, const fs::path& reference) {
   stem.replace_extension();
   if (differing > 0) {
     fs::copy_file(shot, stem.string() + ".actual.png", fs::copy_options::overwrite_existing);
-    ASSERT_TRUE(platform::WriteRgbPng(stem.string() + ".diff.png", diff, &why)) << why;
+    const platform::Status written = platform::WriteRgbPng(stem.string() + ".diff.png", diff);
+    ASSERT_TRUE(written.ok()) << written.ToString();
   } else {
     fs::remove(stem.string() + ".actual.png");
     fs::remove(stem.string() + ".diff.png");

@@ -20,12 +20,15 @@ struct Sink : platform::InputSink {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::vector<platform::ScriptCommand> commands;
-  std::string error;
-  if (!platform::ParseInputScript(text, &commands, &error)) {
-    if (error.rfind("line ", 0) != 0 || !commands.empty()) std::abort();
+  auto parsed = platform::ParseInputScript(text);
+  if (!parsed.ok()) {
+    if (parsed.status().code() != platform::StatusCode::kInvalidArgument ||
+        parsed.status().message().rfind("line ", 0) != 0) {
+      std::abort();
+    }
     return 0;
   }
+  std::vector<platform::ScriptCommand> commands = std::move(*parsed);
   for (auto& c : commands) {
     if (c.kind == platform::ScriptCommand::kWait) c.value = 0;  // no sleeping
   }

@@ -46,10 +46,9 @@ class MainWindowTest : public ::testing::Test {
   }
 
   void Start(const char* script) {
-    std::vector<ScriptCommand> commands;
-    std::string error;
-    ASSERT_TRUE(ParseInputScript(script, &commands, &error));
-    auto display = std::make_unique<HeadlessDisplay>(120, 80, std::move(commands), "", false);
+    auto commands = ParseInputScript(script);
+    ASSERT_TRUE(commands.ok()) << commands.status().ToString();
+    auto display = std::make_unique<HeadlessDisplay>(120, 80, std::move(*commands), "", false);
     display_ = display.get();
     InstallDisplay(std::move(display));
     window_ = MakeRef<CMainWindow>();

@@ -82,9 +82,9 @@ void DrawPages(const std::string& size, int32_t language, const fs::path& folder
       page = MakePage(p.screen, *settings);
       page->ShowScreen();
     }
-    std::string why;
     const fs::path path = folder / (std::string(p.name) + ".png");
-    ASSERT_TRUE(bed.Shot(path.string(), &why)) << why;
+    const platform::Status written = bed.Shot(path.string());
+    ASSERT_TRUE(written.ok()) << written.ToString();
     shot(p.name, path);
     page->CloseScreen();
   }

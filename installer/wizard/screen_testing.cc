@@ -36,10 +36,9 @@ ScreenTestBed::ScreenTestBed(const std::string& size, int32_t language, const st
   const size_t x = size.find('x');
   const int32_t width = std::atoi(size.substr(0, x).c_str());
   const int32_t height = std::atoi(size.substr(x + 1).c_str());
-  std::vector<platform::ScriptCommand> commands;
-  std::string error;
-  if (!platform::ParseInputScript(script, &commands, &error)) Die("script: " + error);
-  auto display = std::make_unique<platform::HeadlessDisplay>(width, height, std::move(commands),
+  auto commands = platform::ParseInputScript(script);
+  if (!commands.ok()) Die("script: " + commands.status().message());
+  auto display = std::make_unique<platform::HeadlessDisplay>(width, height, std::move(*commands),
                                                              shots, !script.empty());
   display_ = display.get();
   platform::InstallDisplay(std::move(display));
@@ -85,10 +84,8 @@ void ScreenTestBed::Key(int32_t code) {
   Manager().Deliver(kEventKeyUp, code);
 }
 
-bool ScreenTestBed::Shot(const std::string& path, std::string* why) {
-  const platform::Status written = WritePng(*Manager().BackBuffer().Surface(), path);
-  if (!written.ok()) *why = written.ToString();
-  return written.ok();
+platform::Status ScreenTestBed::Shot(const std::string& path) {
+  return WritePng(*Manager().BackBuffer().Surface(), path);
 }
 
 }  // namespace fw

@@ -5,10 +5,8 @@
 #include <FL/fl_draw.H>
 
 #include "fltk_controls.h"
-#include "fltk_screenshot.h"
 // The X headers under FLTK's define Status, a name of ours.
 #undef Status
-
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -16,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "fltk_screenshot.h"
 #include "platform/forms_setup.h"
 #include "platform/rgb_png.h"
 #include "platform/text_wrap.h"
@@ -81,11 +80,11 @@ class FltkView final : public FormView, public ScriptedForm {
 
   // ScriptedForm
   const FormDescription& form() const override { return form_; }
-  bool Press(const std::string& control, std::string* why) override {
-    return ClickOn(control, ControlKind::kButton, "button", why);
+  Status Press(const std::string& control) override {
+    return ClickOn(control, ControlKind::kButton, "button");
   }
-  bool Toggle(const std::string& control, std::string* why) override {
-    return ClickOn(control, ControlKind::kCheckBox, "check box", why);
+  Status Toggle(const std::string& control) override {
+    return ClickOn(control, ControlKind::kCheckBox, "check box");
   }
   void RequestClose() override { window_->do_callback(); }
   bool Enabled(const std::string& control) override {
@@ -113,18 +112,12 @@ class FltkView final : public FormView, public ScriptedForm {
     auto it = controls_.find(control);
     return it == controls_.end() ? nullptr : &it->second;
   }
-  bool ClickOn(const std::string& control, ControlKind kind, const char* what, std::string* why) {
+  Status ClickOn(const std::string& control, ControlKind kind, const char* what) {
     Control* c = Find(control);
-    if (!c || c->kind != kind) {
-      *why = "the form " + form_.name + " has no " + what + " " + control;
-      return false;
-    }
-    if (!c->widget->active_r()) {
-      *why = control + " is disabled on the form " + form_.name + "; nothing happens";
-      return true;
-    }
+    if (!c || c->kind != kind) return NoControl(form_, what, control);
+    if (!c->widget->active_r()) return DisabledControl(form_, control);
     Click(*window_, c->widget->x() + c->widget->w() / 2, c->widget->y() + c->widget->h() / 2);
-    return true;
+    return Status();
   }
 
   FltkFormsBackend& backend_;
@@ -171,13 +164,7 @@ class FltkFormsBackend final : public FormsBackend {
       for (FltkView* view : std::vector<FltkView*>(open_)) {
         const UiCommand* command = driver_->CancelDue(view->percent());
         if (!command) continue;
-        std::string why;
-        if (view->form().cancel_control.empty() ||
-            !view->Press(view->form().cancel_control, &why)) {
-          driver_->Abandon(*command, why.empty()
-                                         ? "the form " + view->form().name + " has no cancel button"
-                                         : why);
-        }
+        driver_->Cancel(*view, *command);
         Settle();
       }
     }
@@ -294,10 +281,8 @@ void FltkFormsBackend::TakeShot(Fl_Window& window, const std::string& caption, b
   std::snprintf(number, sizeof number, "%02d-", ++shots_);
   const std::string path =
       (std::filesystem::path(screenshots_) / (number + name + ".png")).string();
-  std::string why;
-  if (!WriteRgbPng(path, fltk::FramedPicture(window, caption, close_box), &why)) {
-    std::fprintf(stderr, "pelquin: %s\n", why.c_str());
-  }
+  const Status written = WriteRgbPng(path, fltk::FramedPicture(window, caption, close_box));
+  if (!written.ok()) std::fprintf(stderr, "pelquin: %s\n", written.message().c_str());
 }
 
 // The message box: the stop sign (when asked for), the text wrapped to at

@@ -49,37 +49,24 @@ class ScriptView final : public FormView, public ScriptedForm {
     return percent;
   }
 
-  // What a click on `control` does; false with `why` when it cannot be
-  // clicked at all.
-  bool Press(const std::string& control, std::string* why) override {
+  // What a click on `control` does.
+  Status Press(const std::string& control) override {
     const ControlDescription* d = form_.Find(control);
-    if (!d || d->kind != ControlKind::kButton) {
-      *why = "the form " + form_.name + " has no button " + control;
-      return false;
-    }
-    if (!Find(control)->enabled) {
-      *why = control + " is disabled on the form " + form_.name + "; nothing happens";
-      return true;
-    }
+    if (!d || d->kind != ControlKind::kButton) return NoControl(form_, "button", control);
+    if (!Find(control)->enabled) return DisabledControl(form_, control);
     events_.Pressed(control);
-    return true;
+    return Status();
   }
 
-  bool Toggle(const std::string& control, std::string* why) override {
+  Status Toggle(const std::string& control) override {
     const ControlDescription* d = form_.Find(control);
-    if (!d || d->kind != ControlKind::kCheckBox) {
-      *why = "the form " + form_.name + " has no check box " + control;
-      return false;
-    }
+    if (!d || d->kind != ControlKind::kCheckBox) return NoControl(form_, "check box", control);
     State& c = *Find(control);
-    if (!c.enabled) {
-      *why = control + " is disabled on the form " + form_.name + "; nothing happens";
-      return true;
-    }
+    if (!c.enabled) return DisabledControl(form_, control);
     c.check_box.PointerDown();
     c.check_box.PointerMove(true);
     if (c.check_box.PointerUp()) events_.Toggled(control, c.check_box.checked());
-    return true;
+    return Status();
   }
 
   bool Enabled(const std::string& control) override {
@@ -124,12 +111,7 @@ class ScriptFormsBackend final : public FormsBackend {
     for (ScriptView* view : std::vector<ScriptView*>(open_)) {
       const UiCommand* command = driver_.CancelDue(view->Percent());
       if (!command) continue;
-      std::string why;
-      if (view->form().cancel_control.empty() || !view->Press(view->form().cancel_control, &why)) {
-        driver_.Abandon(*command, why.empty()
-                                      ? "the form " + view->form().name + " has no cancel button"
-                                      : why);
-      }
+      driver_.Cancel(*view, *command);
     }
     return true;
   }

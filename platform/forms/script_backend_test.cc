@@ -184,5 +184,37 @@ TEST_F(ScriptBackendTest, TheProgressFormIsCancelledOnceItsBarReachesThePercenta
       << Recorded();
 }
 
+TEST_F(ScriptBackendTest, ACancelDueOnAFormWithoutACancelButtonDropsTheRest) {
+  auto backend = Backend("cancel 50\n");
+  FormDescription form;
+  form.name = "progress";
+  form.close_box = false;
+  form.controls = {{ControlKind::kProgressBar, "BAR", "", {10, 10, 300, 21}}};
+  Owner owner;
+  std::unique_ptr<FormView> view = backend->Open(form, owner);
+  view->SetFill("BAR", FormRect{13, 13, 60, 14}, 60);
+  EXPECT_TRUE(backend->Pump());
+  EXPECT_EQ(owner.seen, "");
+  EXPECT_TRUE(view->IsOpen());
+  EXPECT_NE(Recorded().find("script\tline 1: the form progress has no cancel button; the rest of "
+                            "the script is dropped\n"),
+            std::string::npos)
+      << Recorded();
+}
+
+TEST_F(ScriptBackendTest, CloseOnAFormWithoutACloseBoxIsNotedAndTheRunGoesOn) {
+  auto backend = Backend("close\npress NEXT\n");
+  Owner owner;
+  FormDescription form = SampleForm();
+  form.close_box = false;
+  std::unique_ptr<FormView> view = backend->Open(form, owner);
+  owner.view = view.get();
+  backend->RunModal(*view);
+  EXPECT_EQ(owner.seen, "press NEXT;");
+  EXPECT_NE(Recorded().find("script\tline 1: the form sample has no close box; nothing happens\n"),
+            std::string::npos)
+      << Recorded();
+}
+
 }  // namespace
 }  // namespace platform

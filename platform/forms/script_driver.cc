@@ -67,13 +67,21 @@ MessageAnswer ScriptDriver::AnswerFor(const MessageBoxDescription& message) {
   return fallback;
 }
 
+Status NoControl(const FormDescription& form, const char* what, const std::string& control) {
+  return Status(StatusCode::kNotFound, "the form " + form.name + " has no " + what + " " + control);
+}
+
+Status DisabledControl(const FormDescription& form, const std::string& control) {
+  return Status(StatusCode::kUnavailable,
+                control + " is disabled on the form " + form.name + "; nothing happens");
+}
+
 void RunScripted(ScriptDriver& driver, ScriptedForm& form, const std::function<void()>& settle) {
   while (form.IsOpen()) {
     const UiCommand* command = driver.NextForForm(form.form().name);
-    std::string why;
     if (!command) {
       const std::string& cancel = form.form().cancel_control;
-      if (!cancel.empty() && form.Enabled(cancel)) form.Press(cancel, &why);
+      if (!cancel.empty() && form.Enabled(cancel)) (void)form.Press(cancel);
       settle();
       if (form.IsOpen() && form.form().close_box) form.RequestClose();
       settle();
@@ -83,19 +91,20 @@ void RunScripted(ScriptDriver& driver, ScriptedForm& form, const std::function<v
       }
       return;
     }
-    bool fits = true;
+    Status done;
     switch (command->kind) {
       case UiCommand::kPress:
-        fits = form.Press(command->argument, &why);
+        done = form.Press(command->argument);
         break;
       case UiCommand::kToggle:
-        fits = form.Toggle(command->argument, &why);
+        done = form.Toggle(command->argument);
         break;
       case UiCommand::kClose:
         if (form.form().close_box) {
           form.RequestClose();
         } else {
-          why = "the form " + form.form().name + " has no close box; nothing happens";
+          done = Status(StatusCode::kUnavailable,
+                        "the form " + form.form().name + " has no close box; nothing happens");
         }
         break;
       case UiCommand::kShot:
@@ -104,12 +113,23 @@ void RunScripted(ScriptDriver& driver, ScriptedForm& form, const std::function<v
       default:
         break;
     }
-    if (!fits) {
-      driver.Abandon(*command, why);
-    } else if (!why.empty()) {
-      driver.Note(*command, why);
+    // A control that is not there means the script no longer fits; one that
+    // does nothing is only noted.
+    if (done.code() == StatusCode::kNotFound) {
+      driver.Abandon(*command, done.message());
+    } else if (!done.ok()) {
+      driver.Note(*command, done.message());
     }
     settle();
+  }
+}
+
+void ScriptDriver::Cancel(ScriptedForm& form, const UiCommand& command) {
+  const std::string& cancel = form.form().cancel_control;
+  if (cancel.empty()) {
+    Abandon(command, "the form " + form.form().name + " has no cancel button");
+  } else if (Status pressed = form.Press(cancel); pressed.code() == StatusCode::kNotFound) {
+    Abandon(command, pressed.message());
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/forms.h"
+#include "platform/status.h"
 #include "platform/ui_script.h"
 #include "platform/ui_transcript.h"
 
@@ -19,12 +20,12 @@ class ScriptedForm {
  public:
   virtual const FormDescription& form() const = 0;
   virtual bool IsOpen() const = 0;
-  // A click on the button `control`: false with `why` when the form has no
-  // such button; true, with a note in `why`, when it is disabled and so
-  // nothing happens.
-  virtual bool Press(const std::string& control, std::string* why) = 0;
+  // A click on the button `control`. Fails with kNotFound when the form has
+  // no such button (the script no longer fits), and with kUnavailable when
+  // it is disabled and so nothing happens (worth a note; the script goes on).
+  virtual Status Press(const std::string& control) = 0;
   // The same for a check box's press and release.
-  virtual bool Toggle(const std::string& control, std::string* why) = 0;
+  virtual Status Toggle(const std::string& control) = 0;
   // The close box.
   virtual void RequestClose() = 0;
   virtual bool Enabled(const std::string& control) = 0;
@@ -36,6 +37,12 @@ class ScriptedForm {
  protected:
   ~ScriptedForm() = default;
 };
+
+// The failures of ScriptedForm::Press and Toggle: `form` has no `what`
+// ("button", "check box") named `control` (kNotFound); `control` is disabled
+// (kUnavailable).
+Status NoControl(const FormDescription& form, const char* what, const std::string& control);
+Status DisabledControl(const FormDescription& form, const std::string& control);
 
 class ScriptDriver;
 // Carries out the script's commands on `form` until it is closed; `settle`
@@ -55,6 +62,9 @@ class ScriptDriver {
   // The next command when it is "cancel N" and `percent` has reached N,
   // consumed; otherwise null and nothing is consumed.
   const UiCommand* CancelDue(int percent);
+  // Carries out `command`, a due "cancel", on `form`: a press of its cancel
+  // button; the rest is dropped when it has none.
+  void Cancel(ScriptedForm& form, const UiCommand& command);
   // The answer the script gives `message`; OK, or Cancel for a question,
   // when it has run out or does not fit.
   MessageAnswer AnswerFor(const MessageBoxDescription& message);

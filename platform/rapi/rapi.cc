@@ -34,11 +34,6 @@ using platform::FsStatus;
 
 constexpr const char* kStateVariable = "RAPI_FAULT_STATE";
 
-uint32_t ErrorCode(FsStatus status);
-uint32_t ErrorCode(const platform::Status& status) {
-  return ErrorCode(platform::FsStatusFromCode(status.code()));
-}
-
 uint32_t ErrorCode(FsStatus status) {
   switch (status) {
     case FsStatus::kOk:
@@ -61,6 +56,11 @@ uint32_t ErrorCode(FsStatus status) {
       return kCeErrorIo;
   }
   return kCeErrorIo;
+}
+
+// A Status of the device's file system keeps the FsStatus in its code.
+uint32_t ErrorCode(const platform::Status& status) {
+  return ErrorCode(platform::FsStatusFromCode(status.code()));
 }
 
 // Paths from the desktop may lack the leading backslash.

@@ -42,11 +42,11 @@ static_assert(kWavHeaderBytes == 44 && std::endian::native == std::endian::littl
 
 class WavFile {
  public:
-  bool Create(const std::string& path, const WaveFormat& format, std::string* why) {
+  Status Create(const std::string& path, const WaveFormat& format) {
     path_ = path;
     if (!file_.Open(path, Access::kReadWrite, Disposition::kCreateAlways)) {
-      *why = path + ": cannot be created (" + std::strerror(file_.error()) + ")";
-      return false;
+      return Status(StatusCodeFromErrno(file_.error()),
+                    path + ": cannot be created (" + std::strerror(file_.error()) + ")", path);
     }
     WavHeader header;
     header.riff_size = kWavHeaderBytes - 8;
@@ -55,11 +55,9 @@ class WavFile {
     header.bytes_per_second = static_cast<uint32_t>(format.rate * format.FrameBytes());
     header.frame_bytes = static_cast<uint16_t>(format.FrameBytes());
     header.bits = static_cast<uint16_t>(format.bits);
-    if (file_.Write(&header, sizeof header) != sizeof header) {
-      *why = path + ": cannot be written";
-      return false;
-    }
-    return true;
+    if (file_.Write(&header, sizeof header) != sizeof header)
+      return Status(StatusCode::kIoError, path + ": cannot be written", path);
+    return Status();
   }
 
   // Appends and makes the header's sizes cover the new data.
@@ -100,13 +98,13 @@ class RealTimeSink final : public WaveOutput {
       : format_(format), done_(std::move(done)) {}
   ~RealTimeSink() override { Close(); }
 
-  bool Open(const std::string& wav_path, std::string* why) {
+  Status Open(const std::string& wav_path) {
     if (!wav_path.empty()) {
       file_ = std::make_unique<WavFile>();
-      if (!file_->Create(wav_path, format_, why)) return false;
+      if (Status created = file_->Create(wav_path, format_); !created.ok()) return created;
     }
     thread_ = std::thread([this] { Play(); });
-    return true;
+    return Status();
   }
 
   bool Write(const void* data, int32_t bytes) override {
@@ -170,15 +168,13 @@ class RealTimeSink final : public WaveOutput {
 
 }  // namespace
 
-std::unique_ptr<WaveOutput> OpenRealTimeSink(const WaveFormat& format, BufferDone done,
-                                             const std::string& wav_path, std::string* why) {
-  if (!format.Valid()) {
-    *why = "not a wave format the output plays";
-    return nullptr;
-  }
+Result<std::unique_ptr<WaveOutput>> OpenRealTimeSink(const WaveFormat& format, BufferDone done,
+                                                     const std::string& wav_path) {
+  if (!format.Valid())
+    return Status(StatusCode::kInvalidArgument, "not a wave format the output plays");
   auto sink = std::make_unique<RealTimeSink>(format, std::move(done));
-  if (!sink->Open(wav_path, why)) return nullptr;
-  return sink;
+  if (Status opened = sink->Open(wav_path); !opened.ok()) return opened;
+  return std::unique_ptr<WaveOutput>(std::move(sink));
 }
 
 }  // namespace platform

@@ -3,9 +3,8 @@
 
 namespace platform {
 
-std::unique_ptr<WaveOutput> OpenSdlWaveOutput(const WaveFormat&, BufferDone, std::string* why) {
-  *why = "built without SDL2";
-  return nullptr;
+Result<std::unique_ptr<WaveOutput>> OpenSdlWaveOutput(const WaveFormat&, BufferDone) {
+  return Status(StatusCode::kUnavailable, "built without SDL2");
 }
 
 }  // namespace platform

@@ -21,8 +21,8 @@ class SdlWaveOutput final : public WaveOutput {
     if (started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
-  bool Open(std::string* why) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Fail(why);
+  Status Open() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SdlFailure();
     started_ = true;
     SDL_AudioSpec wanted{};
     wanted.freq = format_.rate;
@@ -33,9 +33,9 @@ class SdlWaveOutput final : public WaveOutput {
     wanted.userdata = this;
     // SDL converts to whatever the hardware takes.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained_, 0);
-    if (device_ == 0) return Fail(why);
+    if (device_ == 0) return SdlFailure();
     SDL_PauseAudioDevice(device_, 0);
-    return true;
+    return Status();
   }
 
   bool Write(const void* data, int32_t bytes) override {
@@ -62,10 +62,7 @@ class SdlWaveOutput final : public WaveOutput {
   const char* name() const override { return "sdl"; }
 
  private:
-  bool Fail(std::string* why) {
-    *why = SDL_GetError();
-    return false;
-  }
+  static Status SdlFailure() { return Status(StatusCode::kUnavailable, SDL_GetError()); }
 
   static void Callback(void* self, Uint8* stream, int length) {
     static_cast<SdlWaveOutput*>(self)->Fill(stream, length);
@@ -116,15 +113,12 @@ class SdlWaveOutput final : public WaveOutput {
 
 }  // namespace
 
-std::unique_ptr<WaveOutput> OpenSdlWaveOutput(const WaveFormat& format, BufferDone done,
-                                              std::string* why) {
-  if (!format.Valid()) {
-    *why = "not a wave format the output plays";
-    return nullptr;
-  }
+Result<std::unique_ptr<WaveOutput>> OpenSdlWaveOutput(const WaveFormat& format, BufferDone done) {
+  if (!format.Valid())
+    return Status(StatusCode::kInvalidArgument, "not a wave format the output plays");
   auto output = std::make_unique<SdlWaveOutput>(format, std::move(done));
-  if (!output->Open(why)) return nullptr;
-  return output;
+  if (Status opened = output->Open(); !opened.ok()) return opened;
+  return std::unique_ptr<WaveOutput>(std::move(output));
 }
 
 }  // namespace platform

@@ -24,20 +24,24 @@ std::atomic<bool> g_volume_known{false};
 
 std::unique_ptr<WaveOutput> OpenWaveOutputFromEnvironment(const WaveFormat& format,
                                                           BufferDone done) {
-  std::string why;
   const std::string wav_path = Environment("CEDEV_AUDIO_OUT");
   if (!wav_path.empty()) {
-    if (auto sink = OpenRealTimeSink(format, done, wav_path, &why)) return sink;
-    std::fprintf(stderr, "CEDEV_AUDIO_OUT: %s; the sound plays into nothing\n", why.c_str());
+    auto sink = OpenRealTimeSink(format, done, wav_path);
+    if (sink.ok()) return std::move(*sink);
+    std::fprintf(stderr, "CEDEV_AUDIO_OUT: %s; the sound plays into nothing\n",
+                 sink.status().message().c_str());
   } else {
     const std::string display = Environment("CEDEV_DISPLAY");
     const bool have_screen =
         !Environment("DISPLAY").empty() || !Environment("WAYLAND_DISPLAY").empty();
     if (display == "sdl" || (display.empty() && have_screen)) {
-      if (auto output = OpenSdlWaveOutput(format, done, &why)) return output;
+      auto output = OpenSdlWaveOutput(format, done);
+      if (output.ok()) return std::move(*output);
     }
   }
-  return OpenRealTimeSink(format, std::move(done), "", &why);
+  // Fails only for a format no output plays.
+  auto sink = OpenRealTimeSink(format, std::move(done), "");
+  return sink.ok() ? std::move(*sink) : nullptr;
 }
 
 bool SetWaveOutVolume(uint32_t volume) {

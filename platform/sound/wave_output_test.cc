@@ -49,11 +49,11 @@ class RealTimeSinkTest : public ::testing::Test {
 };
 
 TEST_F(RealTimeSinkTest, PlaysInRealTimeHandsEveryBufferBackAndWritesAValidWavFile) {
-  std::string why;
   const auto start = std::chrono::steady_clock::now();
-  auto sink = OpenRealTimeSink(
-      {}, [&] { ++done_; }, path_.string(), &why);
-  ASSERT_TRUE(sink) << why;
+  auto opened = OpenRealTimeSink(
+      {}, [&] { ++done_; }, path_.string());
+  ASSERT_TRUE(opened.ok()) << opened.status().ToString();
+  std::unique_ptr<WaveOutput> sink = std::move(*opened);
   EXPECT_STREQ(sink->name(), "wav file");
   std::string expected;
   for (int b = 0; b < 3; ++b) {
@@ -80,10 +80,10 @@ TEST_F(RealTimeSinkTest, PlaysInRealTimeHandsEveryBufferBackAndWritesAValidWavFi
 }
 
 TEST_F(RealTimeSinkTest, CloseDropsQueuedBuffersWithoutCallbacksButTheFileKeepsThem) {
-  std::string why;
-  auto sink = OpenRealTimeSink(
-      {}, [&] { ++done_; }, path_.string(), &why);
-  ASSERT_TRUE(sink) << why;
+  auto opened = OpenRealTimeSink(
+      {}, [&] { ++done_; }, path_.string());
+  ASSERT_TRUE(opened.ok()) << opened.status().ToString();
+  std::unique_ptr<WaveOutput> sink = std::move(*opened);
   const std::vector<int16_t> ramp = Ramp(16000, 0);  // one second each
   ASSERT_TRUE(sink->Write(ramp.data(), 32000));
   ASSERT_TRUE(sink->Write(ramp.data(), 32000));
@@ -95,16 +95,21 @@ TEST_F(RealTimeSinkTest, CloseDropsQueuedBuffersWithoutCallbacksButTheFileKeepsT
 }
 
 TEST_F(RealTimeSinkTest, RefusesPartialFramesAndAFileItCannotCreate) {
-  std::string why;
-  auto sink = OpenRealTimeSink({}, {}, "", &why);
-  ASSERT_TRUE(sink);
+  auto opened = OpenRealTimeSink({}, {}, "");
+  ASSERT_TRUE(opened.ok()) << opened.status().ToString();
+  std::unique_ptr<WaveOutput> sink = std::move(*opened);
   EXPECT_STREQ(sink->name(), "null");
   const int16_t sample = 0;
   EXPECT_FALSE(sink->Write(&sample, 1));
   EXPECT_FALSE(sink->Write(&sample, 0));
   EXPECT_TRUE(sink->Write(&sample, 2));
-  EXPECT_FALSE(OpenRealTimeSink({}, {}, "/nonexistent-folder/x.wav", &why));
-  EXPECT_NE(why.find("/nonexistent-folder/x.wav"), std::string::npos);
+  const auto uncreatable = OpenRealTimeSink({}, {}, "/nonexistent-folder/x.wav");
+  ASSERT_FALSE(uncreatable.ok());
+  EXPECT_EQ(uncreatable.status().code(), StatusCode::kNotFound);
+  EXPECT_EQ(uncreatable.status().ToString(),
+            "/nonexistent-folder/x.wav: cannot be created (No such file or directory)");
+  const WaveFormat three_channels{3, 16000, 16};
+  EXPECT_EQ(OpenRealTimeSink(three_channels, {}, "").status().code(), StatusCode::kInvalidArgument);
 }
 
 TEST(FakeWaveOutput, HandsBuffersBackOnlyWhenSteppedAndKeepsWhatWasWritten) {

@@ -44,8 +44,9 @@ Result<std::unique_ptr<Display>> OpenDisplayFromEnvironment(int32_t width, int32
   if (wanted == "sdl" || (wanted.empty() && HaveScreen())) {
     auto script = ReadScriptFromEnvironment();
     if (!script.ok()) return script.status();
-    if (auto display = CreateScriptedSdlDisplay(width, height, &sdl_failure, std::move(*script)))
-      return display;
+    auto display = CreateScriptedSdlDisplay(width, height, std::move(*script));
+    if (display.ok()) return display;
+    sdl_failure = display.status().message();
     if (wanted == "sdl")
       return Status(StatusCode::kUnavailable, "the sdl display cannot start: " + sdl_failure);
   }
@@ -70,10 +71,12 @@ std::unique_ptr<Display> CreateDisplayFromEnvironment(int32_t width, int32_t hei
   if (wanted == "headless") return CreateHeadless(width, height);
   if (wanted.empty() || wanted == "sdl") {
     if (wanted == "sdl" || HaveScreen()) {
-      std::string why;
-      if (auto display = CreateScriptedSdlDisplay(width, height, &why, ScriptFromEnvironment()))
-        return display;
-      if (wanted == "sdl") std::fprintf(stderr, "display sdl: %s; running headless\n", why.c_str());
+      auto display = CreateScriptedSdlDisplay(width, height, ScriptFromEnvironment());
+      if (display.ok()) return std::move(*display);
+      if (wanted == "sdl") {
+        std::fprintf(stderr, "display sdl: %s; running headless\n",
+                     display.status().message().c_str());
+      }
     }
     return CreateHeadless(width, height);
   }

@@ -4,20 +4,16 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "platform/headless_display.h"
 
 namespace platform {
 
-bool WriteFramePng(const std::string& path, const uint16_t* pixels, int32_t width, int32_t height,
-                   int32_t stride, std::string* why) {
+Status WriteFramePng(const std::string& path, const uint16_t* pixels, int32_t width, int32_t height,
+                     int32_t stride) {
   FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    *why = path + ": " + std::strerror(errno);
-    return false;
-  }
+  if (!file) return Status::FromErrno(errno, path, path);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
@@ -44,8 +40,8 @@ bool WriteFramePng(const std::string& path, const uint16_t* pixels, int32_t widt
   }
   png_destroy_write_struct(&png, &info);
   if (std::fclose(file) != 0) ok = false;
-  if (!ok) *why = path + ": the picture could not be written";
-  return ok;
+  if (!ok) return Status(StatusCode::kIoError, "the picture could not be written", path);
+  return Status();
 }
 
 }  // namespace platform

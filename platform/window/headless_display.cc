@@ -12,8 +12,8 @@ HeadlessDisplay::HeadlessDisplay(int32_t width, int32_t height, ScriptPlayer pla
 void HeadlessDisplay::Present(int32_t, int32_t, int32_t, int32_t) { ++presents_; }
 
 int32_t HeadlessDisplay::PumpInput(InputSink& sink, bool idle) {
-  return player_.Step(sink, idle, [this](const std::string& path, std::string* why) {
-    return WriteFramePng(path, frame(), width(), height(), width(), why);
+  return player_.Step(sink, idle, [this](const std::string& path) {
+    return WriteFramePng(path, frame(), width(), height(), width());
   });
 }
 

@@ -25,10 +25,9 @@ struct Recorder : InputSink {
 };
 
 std::vector<ScriptCommand> Script(const char* text) {
-  std::vector<ScriptCommand> commands;
-  std::string error;
-  EXPECT_TRUE(ParseInputScript(text, &commands, &error)) << error;
-  return commands;
+  auto commands = ParseInputScript(text);
+  EXPECT_TRUE(commands.ok()) << commands.status().ToString();
+  return commands.ok() ? std::move(*commands) : std::vector<ScriptCommand>();
 }
 
 // Pumps while idle until the display has nothing more to give.
@@ -117,6 +116,17 @@ TEST(HeadlessDisplay, ShotWritesTheFrameAsPng) {
                                          0,   0,   255, 0,   0, 0, 132, 130, 132};
   EXPECT_EQ(rgb, expected);
   std::filesystem::remove_all(folder);
+}
+
+TEST(HeadlessDisplay, AShotThatCannotBeWrittenIsAProblemOfItsLine) {
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("no-shots-" + std::to_string(getpid()));
+  HeadlessDisplay display(3, 2, Script("tap 1 1\nshot screen"), folder.string());
+  Recorder sink;
+  Drain(display, sink);
+  EXPECT_EQ(display.shots(), 1);
+  EXPECT_EQ(display.problems(), std::vector<std::string>{"line 2: " + folder.string() +
+                                                         "/screen.png: No such file or directory"});
 }
 
 }  // namespace

@@ -100,9 +100,8 @@ std::string ParseLine(const std::vector<std::string_view>& words, ScriptCommand*
 
 }  // namespace
 
-bool ParseInputScript(std::string_view text, std::vector<ScriptCommand>* commands,
-                      std::string* error) {
-  commands->clear();
+Result<std::vector<ScriptCommand>> ParseInputScript(std::string_view text) {
+  std::vector<ScriptCommand> commands;
   int32_t number = 0;
   while (!text.empty()) {
     ++number;
@@ -116,13 +115,11 @@ bool ParseInputScript(std::string_view text, std::vector<ScriptCommand>* command
     command.line = number;
     std::string why = ParseLine(words, &command);
     if (!why.empty()) {
-      commands->clear();
-      *error = "line " + std::to_string(number) + ": " + why;
-      return false;
+      return Status(StatusCode::kInvalidArgument, "line " + std::to_string(number) + ": " + why);
     }
-    commands->push_back(std::move(command));
+    commands.push_back(std::move(command));
   }
-  return true;
+  return commands;
 }
 
 }  // namespace platform

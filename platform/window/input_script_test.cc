@@ -8,23 +8,20 @@ namespace {
 using K = ScriptCommand::Kind;
 
 TEST(InputScript, ReadsEveryCommandWithItsArgumentsAndLine) {
-  std::vector<ScriptCommand> commands;
-  std::string error;
-  ASSERT_TRUE(
-      ParseInputScript("# a comment\n"
-                       "tap 10 20\r\n"
-                       "\n"
-                       "  down -5 32767\n"
-                       "move\t1 2\n"
-                       "up 3 4\n"
-                       "key 0x1B\n"
-                       "key 13\n"
-                       "wait 250\n"
-                       "shot first-page_1.x\n"
-                       "press NEXT_BUTTON\n"
-                       "quit",
-                       &commands, &error))
-      << error;
+  auto commands = ParseInputScript(
+      "# a comment\n"
+      "tap 10 20\r\n"
+      "\n"
+      "  down -5 32767\n"
+      "move\t1 2\n"
+      "up 3 4\n"
+      "key 0x1B\n"
+      "key 13\n"
+      "wait 250\n"
+      "shot first-page_1.x\n"
+      "press NEXT_BUTTON\n"
+      "quit");
+  ASSERT_TRUE(commands.ok()) << commands.status().ToString();
   const std::vector<ScriptCommand> expected = {
       {K::kTap, 10, 20, 0, "", 2},
       {K::kDown, -5, 32767, 0, "", 4},
@@ -37,7 +34,7 @@ TEST(InputScript, ReadsEveryCommandWithItsArgumentsAndLine) {
       {K::kPress, 0, 0, 0, "NEXT_BUTTON", 11},
       {K::kQuit, 0, 0, 0, "", 12},
   };
-  EXPECT_EQ(commands, expected);
+  EXPECT_EQ(*commands, expected);
 }
 
 TEST(InputScript, RejectsBadLinesWithTheirNumber) {
@@ -62,11 +59,10 @@ TEST(InputScript, RejectsBadLinesWithTheirNumber) {
        "line 1: name must be 1 to 64 letters, digits, '_', '-' or '.', not starting with '.'"},
   };
   for (const Case& c : cases) {
-    std::vector<ScriptCommand> commands = {ScriptCommand{}};
-    std::string error;
-    EXPECT_FALSE(ParseInputScript(c.text, &commands, &error)) << c.text;
-    EXPECT_EQ(error, c.error) << c.text;
-    EXPECT_TRUE(commands.empty()) << c.text;
+    auto commands = ParseInputScript(c.text);
+    ASSERT_FALSE(commands.ok()) << c.text;
+    EXPECT_EQ(commands.status().code(), StatusCode::kInvalidArgument) << c.text;
+    EXPECT_EQ(commands.status().ToString(), c.error) << c.text;
   }
 }
 

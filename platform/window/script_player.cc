@@ -34,8 +34,8 @@ void ScriptPlayer::Problem(const ScriptCommand& command, std::string_view what) 
 void ScriptPlayer::TakeShot(const ScriptCommand& command, const ShotWriter& shot) {
   ++shots_;
   if (shot_folder_.empty()) return;
-  std::string why;
-  if (!shot(shot_folder_ + "/" + command.name + ".png", &why)) Problem(command, why);
+  const Status written = shot(shot_folder_ + "/" + command.name + ".png");
+  if (!written.ok()) Problem(command, written.ToString());
 }
 
 int32_t ScriptPlayer::Step(InputSink& sink, bool idle, const ShotWriter& shot) {
@@ -135,12 +135,9 @@ Result<std::unique_ptr<ScriptPlayer>> ReadScriptFromEnvironment() {
   std::stringstream text;
   text << file.rdbuf();
   if (file.bad()) return Status(StatusCode::kIoError, "input script " + input + ": cannot be read");
-  std::vector<ScriptCommand> script;
-  std::string error;
-  if (!ParseInputScript(text.str(), &script, &error)) {
-    return Status(StatusCode::kInvalidArgument, "input script " + input + ": " + error);
-  }
-  return std::make_unique<ScriptPlayer>(std::move(script), Environment("CEDEV_SCREENSHOTS"), true);
+  auto script = ParseInputScript(text.str());
+  if (!script.ok()) return script.status().WithContext("input script " + input);
+  return std::make_unique<ScriptPlayer>(std::move(*script), Environment("CEDEV_SCREENSHOTS"), true);
 }
 
 std::unique_ptr<ScriptPlayer> ScriptFromEnvironment() {

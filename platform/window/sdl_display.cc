@@ -67,8 +67,8 @@ class SdlDisplay final : public Display {
     if (started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
-  bool Start(std::string* why) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(why);
+  Status Start() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SdlFailure(StatusCode::kUnavailable);
     started_ = true;
     // Without a screen SDL falls back to drivers that show nothing; a window
     // there waits for ever for a close no one can give. Only a driver named
@@ -76,21 +76,21 @@ class SdlDisplay final : public Display {
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
-      *why = "no screen to show a window on (SDL found only its \"" + driver + "\" driver)";
-      return false;
+      return Status(StatusCode::kUnavailable,
+                    "no screen to show a window on (SDL found only its \"" + driver + "\" driver)");
     }
     wake_event_ = SDL_RegisterEvents(1);
     window_ = SDL_CreateWindow("cedev", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width() * 2,
                                height() * 2, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-    if (!window_) return Fail(why);
+    if (!window_) return SdlFailure(StatusCode::kUnavailable);
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) return Fail(why);
+    if (!renderer_) return SdlFailure(StatusCode::kUnavailable);
     SDL_RenderSetLogicalSize(renderer_, width(), height());
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
                                  width(), height());
-    if (!texture_) return Fail(why);
+    if (!texture_) return SdlFailure(StatusCode::kUnavailable);
     SDL_StartTextInput();
-    return true;
+    return Status();
   }
 
   void Present(int32_t x, int32_t y, int32_t w, int32_t h) override {
@@ -106,8 +106,7 @@ class SdlDisplay final : public Display {
     if (!script_) return -1;
     // The user's input first; the script goes on once the thread is idle.
     if (any) return 0;
-    return script_->Step(
-        sink, idle, [this](const std::string& path, std::string* why) { return Shot(path, why); });
+    return script_->Step(sink, idle, [this](const std::string& path) { return Shot(path); });
   }
 
   void SetResolver(NamedPointResolver resolver) override {
@@ -148,10 +147,8 @@ class SdlDisplay final : public Display {
   const char* name() const override { return "sdl"; }
 
  private:
-  bool Fail(std::string* why) {
-    *why = SDL_GetError();
-    return false;
-  }
+  // SDL's own reason for what just failed.
+  static Status SdlFailure(StatusCode code) { return Status(code, SDL_GetError()); }
 
   void Show() {
     Render();
@@ -166,14 +163,15 @@ class SdlDisplay final : public Display {
   // What the window shows, read back from the renderer and taken at the
   // centre of each device pixel, so the shot is the device screen as the
   // window draws it (scaled or not).
-  bool Shot(const std::string& path, std::string* why) {
+  Status Shot(const std::string& path) {
     int out_w = 0, out_h = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0) return Fail(why);
+    if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0)
+      return SdlFailure(StatusCode::kIoError);
     Render();
     std::vector<uint16_t> window(static_cast<size_t>(out_w) * out_h);
     if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB565, window.data(),
                              out_w * 2) != 0) {
-      return Fail(why);
+      return SdlFailure(StatusCode::kIoError);
     }
     SDL_RenderPresent(renderer_);
     // The logical size keeps the aspect: the device picture is the centred
@@ -190,7 +188,7 @@ class SdlDisplay final : public Display {
         device[static_cast<size_t>(y) * width() + x] = window[static_cast<size_t>(wy) * out_w + wx];
       }
     }
-    return WriteFramePng(path, device.data(), width(), height(), width(), why);
+    return WriteFramePng(path, device.data(), width(), height(), width());
   }
 
   static InputEvent::Button Button(uint8_t button) {
@@ -257,16 +255,16 @@ class SdlDisplay final : public Display {
 
 }  // namespace
 
-std::unique_ptr<Display> CreateScriptedSdlDisplay(int32_t width, int32_t height, std::string* why,
-                                                  std::unique_ptr<ScriptPlayer> script) {
+Result<std::unique_ptr<Display>> CreateScriptedSdlDisplay(int32_t width, int32_t height,
+                                                          std::unique_ptr<ScriptPlayer> script) {
   auto display = std::make_unique<SdlDisplay>(width, height);
-  if (!display->Start(why)) return nullptr;
+  if (Status started = display->Start(); !started.ok()) return started;
   display->SetScript(std::move(script));
-  return display;
+  return std::unique_ptr<Display>(std::move(display));
 }
 
-std::unique_ptr<Display> CreateSdlDisplay(int32_t width, int32_t height, std::string* why) {
-  return CreateScriptedSdlDisplay(width, height, why, nullptr);
+Result<std::unique_ptr<Display>> CreateSdlDisplay(int32_t width, int32_t height) {
+  return CreateScriptedSdlDisplay(width, height, nullptr);
 }
 
 }  // namespace platform

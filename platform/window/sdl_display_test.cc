@@ -31,9 +31,9 @@ class SdlDisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    std::string why;
-    display_ = CreateSdlDisplay(40, 30, &why);
-    ASSERT_NE(display_, nullptr) << why;
+    auto display = CreateSdlDisplay(40, 30);
+    ASSERT_TRUE(display.ok()) << display.status().ToString();
+    display_ = std::move(*display);
     Recorder drain;
     display_->PumpInput(drain, true);
   }
@@ -113,13 +113,12 @@ TEST(ScriptedSdlDisplay, AScriptDrivesTheWindowAndItsShotsShowWhatTheWindowDraws
   const auto folder =
       std::filesystem::temp_directory_path() / ("sdl-shots-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
-  std::vector<ScriptCommand> script;
-  std::string why;
-  ASSERT_TRUE(ParseInputScript("press OK\nshot window\n", &script, &why));
-  std::string error;
-  auto display = CreateScriptedSdlDisplay(
-      40, 30, &error, std::make_unique<ScriptPlayer>(std::move(script), folder.string(), false));
-  ASSERT_NE(display, nullptr) << error;
+  auto script = ParseInputScript("press OK\nshot window\n");
+  ASSERT_TRUE(script.ok()) << script.status().ToString();
+  auto opened = CreateScriptedSdlDisplay(
+      40, 30, std::make_unique<ScriptPlayer>(std::move(*script), folder.string(), false));
+  ASSERT_TRUE(opened.ok()) << opened.status().ToString();
+  std::unique_ptr<Display> display = std::move(*opened);
   display->SetResolver([](std::string_view name, int32_t* x, int32_t* y) {
     *x = 3, *y = 4;
     return name == "OK";
@@ -137,8 +136,9 @@ TEST(ScriptedSdlDisplay, AScriptDrivesTheWindowAndItsShotsShowWhatTheWindowDraws
   ASSERT_EQ(sink.seen.size(), 2u);
   EXPECT_EQ(sink.seen[0].kind, InputEvent::kPointerDown);
   EXPECT_EQ(sink.seen[0].x, 3);
-  ASSERT_TRUE(WriteFramePng((folder / "frame.png").string(), display->frame(), 40, 30, 40, &why))
-      << why;
+  const Status written =
+      WriteFramePng((folder / "frame.png").string(), display->frame(), 40, 30, 40);
+  ASSERT_TRUE(written.ok()) << written.ToString();
   EXPECT_EQ(ReadFile(folder / "window.png"), ReadFile(folder / "frame.png"));
   display.reset();
   std::filesystem::remove_all(folder);

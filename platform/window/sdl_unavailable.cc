@@ -4,14 +4,13 @@
 
 namespace platform {
 
-std::unique_ptr<Display> CreateScriptedSdlDisplay(int32_t, int32_t, std::string* why,
-                                                  std::unique_ptr<ScriptPlayer>) {
-  *why = "this build has no SDL2 display";
-  return nullptr;
+Result<std::unique_ptr<Display>> CreateScriptedSdlDisplay(int32_t, int32_t,
+                                                          std::unique_ptr<ScriptPlayer>) {
+  return Status(StatusCode::kUnavailable, "this build has no SDL2 display");
 }
 
-std::unique_ptr<Display> CreateSdlDisplay(int32_t width, int32_t height, std::string* why) {
-  return CreateScriptedSdlDisplay(width, height, why, nullptr);
+Result<std::unique_ptr<Display>> CreateSdlDisplay(int32_t width, int32_t height) {
+  return CreateScriptedSdlDisplay(width, height, nullptr);
 }
 
 }  // namespace platform

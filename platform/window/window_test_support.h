@@ -2,6 +2,7 @@
 // tests.
 #pragma once
 
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -55,10 +56,9 @@ inline WindowHandle MakeWindow(int32_t x, int32_t y, int32_t w, int32_t h, bool 
 // Installs a headless display with `script` for the calling thread; the
 // input stops at the end of the script.
 inline HeadlessDisplay* UseHeadless(int32_t w, int32_t h, const char* script = "") {
-  std::vector<ScriptCommand> commands;
-  std::string error;
-  ParseInputScript(script, &commands, &error);
-  auto display = std::make_unique<HeadlessDisplay>(w, h, std::move(commands), "", false);
+  auto commands = ParseInputScript(script);
+  if (!commands.ok()) std::abort();  // a test's own script is wrong
+  auto display = std::make_unique<HeadlessDisplay>(w, h, std::move(*commands), "", false);
   HeadlessDisplay* raw = display.get();
   InstallDisplay(std::move(display));
   return raw;

@@ -33,10 +33,9 @@ std::vector<std::string> ShotsInTheWay() {
   std::ifstream file(input, std::ios::binary);
   std::stringstream text;
   text << file.rdbuf();
-  std::vector<platform::ScriptCommand> script;
-  std::string error;
-  if (!ParseInputScript(text.str(), &script, &error)) return existing;
-  for (const platform::ScriptCommand& command : script) {
+  auto script = platform::ParseInputScript(text.str());
+  if (!script.ok()) return existing;
+  for (const platform::ScriptCommand& command : *script) {
     const std::string shot = folder + "/" + command.name + ".png";
     if (command.kind == platform::ScriptCommand::kShot && platform::PathExists(shot))
       existing.push_back(shot);

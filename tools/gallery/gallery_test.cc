@@ -31,11 +31,10 @@ std::string ReadFile(const fs::path& path) {
 
 TEST(Gallery, EveryWidgetDrawsAsItsReferenceInEachState) {
   const std::string script_text = ReadFile(fs::path(KLB_GALLERY_DIR) / "scripts" / "states.txt");
-  std::vector<platform::ScriptCommand> script;
-  std::string error;
-  ASSERT_TRUE(platform::ParseInputScript(script_text, &script, &error)) << error;
+  auto script = platform::ParseInputScript(script_text);
+  ASSERT_TRUE(script.ok()) << script.status().ToString();
   std::vector<std::string> names;
-  for (const auto& c : script) {
+  for (const auto& c : *script) {
     if (c.kind == platform::ScriptCommand::kShot) names.push_back(c.name);
   }
   ASSERT_FALSE(names.empty());
@@ -43,7 +42,7 @@ TEST(Gallery, EveryWidgetDrawsAsItsReferenceInEachState) {
   const fs::path shots = fs::temp_directory_path() / ("gallery-shots-" + std::to_string(getpid()));
   fs::create_directories(shots);
   auto display =
-      std::make_unique<platform::HeadlessDisplay>(480, 272, std::move(script), shots.string());
+      std::make_unique<platform::HeadlessDisplay>(480, 272, std::move(*script), shots.string());
   platform::HeadlessDisplay* headless = display.get();
   platform::InstallDisplay(std::move(display));
   ASSERT_EQ(gallery::RunGallery(kSkin), 0);

@@ -36,8 +36,8 @@ class ScreenTestBed {
   bool Tap(const char* name);
   // Delivers a key press (event 12) and release to the focus item.
   void Key(int32_t code);
-  // The display manager's picture as a PNG at `path`; false with `why`.
-  bool Shot(const std::string& path, std::string* why);
+  // The display manager's picture as a PNG at `path`.
+  platform::Status Shot(const std::string& path);
 
  private:
   platform::ScopedFileSystem host_{platform::HostFileSystem()};

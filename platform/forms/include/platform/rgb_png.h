@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace platform {
 
 struct RgbPicture {
@@ -13,9 +15,12 @@ struct RgbPicture {
   std::vector<uint8_t> rgb;  // rows top to bottom, 3 bytes a pixel
 };
 
-// Writes `picture` to `path`; false with `why` on failure.
-bool WriteRgbPng(const std::string& path, const RgbPicture& picture, std::string* why);
-// Reads any PNG as RGB (alpha blended onto black); false with `why`.
-bool ReadRgbPng(const std::string& path, RgbPicture* picture, std::string* why);
+// Writes `picture` to `path`; fails with kIoError and the library's reason,
+// `path` as the file.
+Status WriteRgbPng(const std::string& path, const RgbPicture& picture);
+// Reads any PNG as RGB (alpha blended onto black). Fails with the system's
+// reason when the file cannot be opened (kNotFound, ...) and with kCorrupt
+// when it does not decode; `path` is the file.
+Result<RgbPicture> ReadRgbPng(const std::string& path);
 
 }  // namespace platform

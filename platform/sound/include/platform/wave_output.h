@@ -21,6 +21,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/status.h"
+
 namespace platform {
 
 // Linear PCM, little-endian, interleaved.
@@ -61,15 +63,16 @@ class WaveOutput {
 // The real-time sink: each buffer takes its playing time, counted from when
 // the previous one ended (or from its write when the output was idle).
 // With a `wav_path` the buffers are also appended to that host file, whose
-// header is kept valid after every buffer. Null with `why` when the file
-// cannot be created or the format is not valid.
-std::unique_ptr<WaveOutput> OpenRealTimeSink(const WaveFormat& format, BufferDone done,
-                                             const std::string& wav_path, std::string* why);
+// header is kept valid after every buffer. Fails with kInvalidArgument when
+// the format is not valid, and with the system's reason, `wav_path` as the
+// file, when the file cannot be created or written.
+Result<std::unique_ptr<WaveOutput>> OpenRealTimeSink(const WaveFormat& format, BufferDone done,
+                                                     const std::string& wav_path);
 
-// SDL2 audio on the default output device; null with `why` when SDL audio
-// cannot start or is not built in.
-std::unique_ptr<WaveOutput> OpenSdlWaveOutput(const WaveFormat& format, BufferDone done,
-                                              std::string* why);
+// SDL2 audio on the default output device. Fails with kInvalidArgument for a
+// format that is not valid, and with kUnavailable when SDL audio cannot start
+// or is not built in.
+Result<std::unique_ptr<WaveOutput>> OpenSdlWaveOutput(const WaveFormat& format, BufferDone done);
 
 // The output the environment asks for: the wav-file sink when CEDEV_AUDIO_OUT
 // names a file; SDL audio when the display is SDL (CEDEV_DISPLAY=sdl, or

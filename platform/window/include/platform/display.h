@@ -125,11 +125,11 @@ std::unique_ptr<Display> CreateDisplayFromEnvironment(int32_t width, int32_t hei
 // be read or has a bad line. Nothing is written to standard error.
 Result<std::unique_ptr<Display>> OpenDisplayFromEnvironment(int32_t width, int32_t height);
 
-// The SDL2 display, or null with the reason in `why` when SDL cannot start,
-// finds no screen, or is not built in.
-std::unique_ptr<Display> CreateSdlDisplay(int32_t width, int32_t height, std::string* why);
+// The SDL2 display. Fails with kUnavailable and SDL's reason when SDL cannot
+// start, finds no screen, or is not built in.
+Result<std::unique_ptr<Display>> CreateSdlDisplay(int32_t width, int32_t height);
 // The same, driven by `script` (may be null) as well as by its user.
-std::unique_ptr<Display> CreateScriptedSdlDisplay(int32_t width, int32_t height, std::string* why,
-                                                  std::unique_ptr<ScriptPlayer> script);
+Result<std::unique_ptr<Display>> CreateScriptedSdlDisplay(int32_t width, int32_t height,
+                                                          std::unique_ptr<ScriptPlayer> script);
 
 }  // namespace platform

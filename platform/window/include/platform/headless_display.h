@@ -45,8 +45,10 @@ class HeadlessDisplay final : public Display {
 };
 
 // Writes a width x height 5-6-5 frame (`stride` pixels a row) as an 8-bit RGB
-// PNG, each component widened by repeating its top bits. False with `why`.
-bool WriteFramePng(const std::string& path, const uint16_t* pixels, int32_t width, int32_t height,
-                   int32_t stride, std::string* why);
+// PNG, each component widened by repeating its top bits. Fails with the
+// system's reason when the file cannot be created, else kIoError, `path` as
+// the file.
+Status WriteFramePng(const std::string& path, const uint16_t* pixels, int32_t width, int32_t height,
+                     int32_t stride);
 
 }  // namespace platform

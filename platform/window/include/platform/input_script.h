@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace platform {
 
 struct ScriptCommand {
@@ -35,9 +37,8 @@ struct ScriptCommand {
   friend bool operator==(const ScriptCommand&, const ScriptCommand&) = default;
 };
 
-// Reads a whole script. Returns false with "line N: why" in `error` at the
-// first line that is not a command; `commands` then holds nothing.
-bool ParseInputScript(std::string_view text, std::vector<ScriptCommand>* commands,
-                      std::string* error);
+// Reads a whole script. Fails with kInvalidArgument, "line N: why", at the
+// first line that is not a command.
+Result<std::vector<ScriptCommand>> ParseInputScript(std::string_view text);
 
 }  // namespace platform

@@ -25,8 +25,8 @@
 
 namespace platform {
 
-// Writes the current screen as a PNG at `path`; false with `why`.
-using ShotWriter = std::function<bool(const std::string& path, std::string* why)>;
+// Writes the current screen as a PNG at `path`.
+using ShotWriter = std::function<Status(const std::string& path)>;
 
 class ScriptPlayer {
  public:
