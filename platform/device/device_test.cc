@@ -134,9 +134,14 @@ TEST_F(DeviceTest, FileOperationsFollowTheDeviceRules) {
   EXPECT_EQ(dev().RemoveDirectory(u"\\data"), FsStatus::kNotEmpty);
   ASSERT_TRUE(SetReadOnly(td_.Host("root/Data/three.bin"), true));
   EXPECT_EQ(dev().DeleteFile(u"\\data\\three.bin"), FsStatus::kAccessDenied);
-  EXPECT_EQ(
-      dev().Open(u"\\data\\three.bin", {true, Disposition::kOpenExisting, false}).status().code(),
-      StatusCode::kAccessDenied);
+  // A refusal names the device path, not the host file behind it.
+  const Status read_only =
+      dev().Open(u"\\data\\three.bin", {true, Disposition::kOpenExisting, false}).status();
+  EXPECT_EQ(read_only.code(), StatusCode::kAccessDenied);
+  EXPECT_EQ(read_only.ToString(), "cannot open \\data\\three.bin: access denied");
+  const Status missing = dev().Open(u"\\data\\none.bin", {}).status();
+  EXPECT_EQ(missing.code(), StatusCode::kNotFound);
+  EXPECT_EQ(missing.file(), "\\data\\none.bin");
   EXPECT_EQ(dev().DeleteFile(u"\\data\\one.bin"), FsStatus::kOk);
   EXPECT_EQ(dev().DeleteFile(u"\\data\\one.bin"), FsStatus::kFileNotFound);
   EXPECT_EQ(dev().DeleteFile(u"\\Storage Card"), FsStatus::kAccessDenied);
