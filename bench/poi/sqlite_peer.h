@@ -25,27 +25,6 @@ class SqlitePeer {
           "TEXT, date TEXT);"
           "CREATE VIRTUAL TABLE idx USING rtree_i32(id, minx, maxx, miny, maxy);");
     }
-    sqlite3_prepare_v2(db_, "INSERT INTO pois VALUES(?, ?, ?, NULL, NULL, '20240501')", -1, &row_,
-                       nullptr);
-    sqlite3_prepare_v2(db_, "INSERT INTO pois VALUES(?, ?, ?, ?, ?, ?)", -1, &full_row_, nullptr);
-    sqlite3_prepare_v2(db_, "INSERT INTO idx VALUES(?, ?, ?, ?, ?)", -1, &point_, nullptr);
-    sqlite3_prepare_v2(
-        db_,
-        "SELECT idx.minx, idx.miny, p.name, p.comment, p.street, p.city, p.date FROM idx"
-        " JOIN pois p ON p.id = idx.id WHERE minx>=?1 AND maxx<=?3 AND miny>=?2 AND maxy<=?4",
-        -1, &rows_, nullptr);
-    sqlite3_prepare_v2(
-        db_, "SELECT count(*) FROM idx WHERE minx>=?1 AND maxx<=?3 AND miny>=?2 AND maxy<=?4", -1,
-        &count_, nullptr);
-    for (int k = 0; k < 2; ++k) {
-      const std::string columns = k ? "p.name, p.comment" : "p.name";
-      sqlite3_prepare_v2(db_,
-                         ("SELECT " + columns +
-                          " FROM idx JOIN pois p ON p.id = idx.id"
-                          " WHERE minx>=?1 AND maxx<=?3 AND miny>=?2 AND maxy<=?4")
-                             .c_str(),
-                         -1, &walk_[k], nullptr);
-    }
   }
   ~SqlitePeer() {
     for (sqlite3_stmt* s : {row_, full_row_, point_, rows_, count_, walk_[0], walk_[1]})
@@ -59,6 +38,7 @@ class SqlitePeer {
   void Commit() { Exec("COMMIT"); }
 
   void Insert(int64_t id, const std::string& name, const char* comment, int32_t x, int32_t y) {
+    Prepare(&row_, "INSERT INTO pois VALUES(?, ?, ?, NULL, NULL, '20240501')");
     sqlite3_bind_int64(row_, 1, id);
     sqlite3_bind_text(row_, 2, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
     if (comment) {
@@ -75,6 +55,7 @@ class SqlitePeer {
   void Insert(int64_t id, const std::string& name, const std::string& comment,
               const std::string& street, const std::string& city, const std::string& date,
               int32_t x, int32_t y) {
+    Prepare(&full_row_, "INSERT INTO pois VALUES(?, ?, ?, ?, ?, ?)");
     sqlite3_bind_int64(full_row_, 1, id);
     const std::string* texts[5] = {&name, &comment, &street, &city, &date};
     for (int i = 0; i < 5; ++i) {
@@ -90,6 +71,9 @@ class SqlitePeer {
   // the five columns (null where NULL).
   template <typename Row>
   void WalkRows(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Row row) {
+    Prepare(&rows_,
+            "SELECT idx.minx, idx.miny, p.name, p.comment, p.street, p.city, p.date FROM idx"
+            " JOIN pois p ON p.id = idx.id WHERE minx>=?1 AND maxx<=?3 AND miny>=?2 AND maxy<=?4");
     Bind(rows_, x0, y0, x1, y1);
     while (sqlite3_step(rows_) == SQLITE_ROW) {
       const char* texts[5];
@@ -102,6 +86,8 @@ class SqlitePeer {
 
   // POIs in the inclusive box.
   uint64_t Count(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    Prepare(&count_,
+            "SELECT count(*) FROM idx WHERE minx>=?1 AND maxx<=?3 AND miny>=?2 AND maxy<=?4");
     Bind(count_, x0, y0, x1, y1);
     sqlite3_step(count_);
     const uint64_t n = static_cast<uint64_t>(sqlite3_column_int64(count_, 0));
@@ -113,7 +99,13 @@ class SqlitePeer {
   // many, adding the bytes of the names to *name_bytes.
   uint64_t Walk(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint64_t* name_bytes,
                 bool comments = false) {
-    sqlite3_stmt* walk = walk_[comments ? 1 : 0];
+    sqlite3_stmt* walk =
+        Prepare(&walk_[comments ? 1 : 0],
+                comments ? "SELECT p.name, p.comment FROM idx JOIN pois p ON p.id = "
+                           "idx.id WHERE minx>=?1 AND maxx<=?3 AND miny>=?2 AND "
+                           "maxy<=?4"
+                         : "SELECT p.name FROM idx JOIN pois p ON p.id = idx.id "
+                           "WHERE minx>=?1 AND maxx<=?3 AND miny>=?2 AND maxy<=?4");
     Bind(walk, x0, y0, x1, y1);
     uint64_t n = 0;
     while (sqlite3_step(walk) == SQLITE_ROW) {
@@ -127,6 +119,7 @@ class SqlitePeer {
 
  private:
   void InsertPoint(int64_t id, int32_t x, int32_t y) {
+    Prepare(&point_, "INSERT INTO idx VALUES(?, ?, ?, ?, ?)");
     sqlite3_bind_int64(point_, 1, id);
     sqlite3_bind_int(point_, 2, x);
     sqlite3_bind_int(point_, 3, x);
@@ -141,6 +134,12 @@ class SqlitePeer {
       std::fprintf(stderr, "sqlite %s: %s\n", what, sqlite3_errmsg(db_));
       std::exit(1);
     }
+  }
+  // Statements are prepared when first used, as a program that only reads
+  // would not prepare the inserts.
+  sqlite3_stmt* Prepare(sqlite3_stmt** statement, const char* sql) {
+    if (!*statement) Check(sqlite3_prepare_v2(db_, sql, -1, statement, nullptr), sql);
+    return *statement;
   }
   void Exec(const char* sql) { Check(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), sql); }
   static void Bind(sqlite3_stmt* s, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {

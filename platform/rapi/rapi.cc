@@ -32,7 +32,9 @@ namespace {
 
 using platform::FsStatus;
 
+#ifdef RAPI_WITH_FAULTS
 constexpr const char* kStateVariable = "RAPI_FAULT_STATE";
+#endif
 
 uint32_t ErrorCode(FsStatus status) {
   switch (status) {

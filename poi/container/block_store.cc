@@ -36,11 +36,12 @@ platform::Result<fw::CRef<CBlockStore>> CBlockStore::Create(const std::string& p
 }
 
 platform::Result<fw::CRef<CBlockStore>> CBlockStore::Open(const std::string& path, bool read_only,
-                                                          uint32_t cache_bytes) {
+                                                          uint32_t cache_bytes,
+                                                          std::unique_ptr<platform::File> opened) {
   fw::CRef<CBlockStore> store(new CBlockStore());
   store->cache_bytes_ = cache_bytes;
   try {
-    store->file_.Open(path, read_only);
+    store->file_.Open(path, read_only, std::move(opened));
     const int version = store->file_.header().Version();
     if (version != static_cast<int>(kContainerVersion))
       store->Damaged("not a version-3 POI file", -16);

@@ -85,24 +85,50 @@ const char* ContainerCheckText(ContainerCheck check) {
   return "?";
 }
 
-bool CContainerFile::OpenWith(const std::string& path, bool write,
-                              platform::Disposition disposition) {
-  Abandon();
-  path_ = path;
-  protected_end_ = 0;
-  before_change_ = nullptr;
-  // Readers share the file; a writer must be its only holder (a replaced
-  // file is emptied only once it is ours, so another holder keeps it).
+namespace {
+
+// Readers share the file; a writer must be its only holder (a replaced file
+// is emptied only once it is ours, so another holder keeps it).
+platform::OpenOptions SharingOptions(bool write, platform::Disposition disposition) {
   platform::OpenOptions options;
   options.write = write;
   options.disposition = disposition;
   options.keep_writers_out = true;
-  platform::Result<std::unique_ptr<platform::File>> opened =
-      PoiFileSystem().Open(FileSystemPath(path), options);
-  open_status_ = platform::FsStatusFromCode(opened.status().code());
-  if (!opened.ok())
-    return Fail(open_status_ == platform::FsStatus::kSharingViolation ? "lock" : "open", 0);
-  file_ = std::move(*opened);
+  return options;
+}
+
+}  // namespace
+
+std::unique_ptr<platform::File> OpenCheckedForReading(const std::string& path,
+                                                      ContainerHeader* header) {
+  platform::Result<std::unique_ptr<platform::File>> file = PoiFileSystem().Open(
+      FileSystemPath(path), SharingOptions(false, platform::Disposition::kOpenExisting));
+  uint8_t bytes[16];
+  // A folder or a volume reads nothing, so a header read is a file's.
+  if (!file.ok() || (*file)->ReadAt(bytes, sizeof bytes, 0) != 16) return nullptr;
+  *header = ContainerHeader::Parse(bytes);
+  if (header->Version() != static_cast<int>(kContainerVersion) || header->writer_flag != 0)
+    return nullptr;
+  return std::move(*file);
+}
+
+bool CContainerFile::OpenWith(const std::string& path, bool write,
+                              platform::Disposition disposition,
+                              std::unique_ptr<platform::File> opened) {
+  Abandon();
+  path_ = path;
+  protected_end_ = 0;
+  before_change_ = nullptr;
+  open_status_ = platform::FsStatus::kOk;
+  if (!opened) {
+    platform::Result<std::unique_ptr<platform::File>> result =
+        PoiFileSystem().Open(FileSystemPath(path), SharingOptions(write, disposition));
+    open_status_ = platform::FsStatusFromCode(result.status().code());
+    if (!result.ok())
+      return Fail(open_status_ == platform::FsStatus::kSharingViolation ? "lock" : "open", 0);
+    opened = std::move(*result);
+  }
+  file_ = std::move(opened);
   read_only_ = !write;
   DropWindowsFrom(0);
   return true;
@@ -116,8 +142,10 @@ bool CContainerFile::Create(const std::string& path) {
   return WriteHeader();
 }
 
-bool CContainerFile::Open(const std::string& path, bool read_only) {
-  if (!OpenWith(path, !read_only, platform::Disposition::kOpenExisting)) return false;
+bool CContainerFile::Open(const std::string& path, bool read_only,
+                          std::unique_ptr<platform::File> opened) {
+  if (!OpenWith(path, !read_only, platform::Disposition::kOpenExisting, std::move(opened)))
+    return false;
   uint8_t bytes[16];
   const int64_t size = file_->Size();
   if (size < kContainerHeaderSize || file_->ReadAt(bytes, 16, 0) != 16) {

@@ -19,6 +19,14 @@ constexpr uint64_t kSearchFloor = 65536;
 constexpr uint32_t kSearchPages = 48;
 // Entries read at open.
 constexpr uint32_t kOpenEntries = 1024;
+// Neighbours of an extrapolated block looked at before its whole page.
+constexpr int64_t kNear = 24;
+// Within this many places of a known one, the density seen near it guides.
+constexpr int64_t kLocalPlaces = 512;
+// Entries after a target found that way taken in with it.
+constexpr int64_t kAhead = 128;
+// Ways a search may take to its next page (the last ones spread at random).
+constexpr uint32_t kWays = 40;
 // How far back a search looks for a known place to start from.
 constexpr uint32_t kNeighbours = 64;
 
@@ -33,12 +41,15 @@ CLazyBlockMap::CLazyBlockMap(uint32_t block_count, std::vector<uint32_t> stream_
       known_(stream_blocks_.size()),
       found_(stream_blocks_.size()),
       anchors_(stream_blocks_.size()),
-      pages_((uint64_t{block_count} + kPageEntries - 1) >> kPageBits),
+      slopes_(stream_blocks_.size()),
+      met_by_stream_(stream_blocks_.size()),
       chunk_entries_(std::max<uint32_t>(chunk_entries, 1)) {
   for (size_t s = 0; s < stream_blocks_.size(); ++s) {
     if (stream_blocks_[s] != kNoStream)
-      known_[s].resize((uint64_t{stream_blocks_[s]} + kKnownPage - 1) >> kKnownBits);
+      known_[s].Resize(
+          static_cast<uint32_t>((uint64_t{stream_blocks_[s]} + kKnownPage - 1) >> kKnownBits));
   }
+  loads_.Resize(static_cast<uint32_t>((uint64_t{block_count} + kLoadEntries - 1) >> kLoadBits));
   // Enough for the tables of a file, and the whole map of a small one.
   ReadChunk(std::min(chunk_entries_, kOpenEntries));
 }
@@ -47,7 +58,10 @@ CLazyBlockMap::~CLazyBlockMap() = default;
 
 uint32_t& CLazyBlockMap::KnownSlot(uint32_t stream, uint32_t place) {
   std::unique_ptr<uint32_t[]>& page = known_[stream][place >> kKnownBits];
-  if (!page) page = std::make_unique<uint32_t[]>(kKnownPage);
+  if (!page) {
+    const uint32_t first = place & ~(kKnownPage - 1);
+    page = std::make_unique<uint32_t[]>(std::min(kKnownPage, stream_blocks_[stream] - first));
+  }
   return page[place & (kKnownPage - 1)];
 }
 
@@ -69,18 +83,30 @@ void CLazyBlockMap::Record(uint32_t k, uint32_t stream, uint32_t place) {
   known = k + 1;
 }
 
-void CLazyBlockMap::Entry(uint32_t k, uint32_t* stream, uint32_t* place) {
-  const uint32_t page = k >> kPageBits;
-  if (!pages_[page]) {
-    const uint32_t first = page << kPageBits;
-    const uint32_t n = std::min(kPageEntries, block_count_ - first);
-    pages_[page] = std::make_unique<uint8_t[]>(size_t{n} * 8);
-    read_(first, n, pages_[page].get());
+const uint8_t* CLazyBlockMap::Entries(uint32_t k) {
+  const uint32_t unit = k >> kLoadBits;
+  std::unique_ptr<uint8_t[]>& load = loads_[unit];
+  if (!load) {
+    const uint32_t first = unit << kLoadBits;
+    const uint32_t n = std::min(kLoadEntries, block_count_ - first);
+    load = std::make_unique<uint8_t[]>(size_t{n} * 8);
+    read_(first, n, load.get());
     entries_read_ += n;
   }
-  const uint8_t* e = &pages_[page][size_t{k & (kPageEntries - 1)} * 8];
+  return &load[size_t{k & (kLoadEntries - 1)} * 8];
+}
+
+void CLazyBlockMap::Entry(uint32_t k, uint32_t* stream, uint32_t* place) {
+  const uint8_t* e = Entries(k);
   *stream = LoadU32(e);
   *place = LoadU32(e + 4);
+}
+
+void CLazyBlockMap::AddAnchor(uint32_t stream, uint32_t place, uint32_t block) {
+  std::vector<Anchor>& anchors = anchors_[stream];
+  const auto at = std::lower_bound(anchors.begin(), anchors.end(), place,
+                                   [](const Anchor& a, uint32_t q) { return a.place < q; });
+  if (at == anchors.end() || at->place != place) anchors.insert(at, {place, block});
 }
 
 uint32_t CLazyBlockMap::Find(uint32_t stream, uint32_t place) {
@@ -108,19 +134,32 @@ double Spread(uint32_t j) {
 }  // namespace
 
 bool CLazyBlockMap::Search(uint32_t stream, uint32_t place, uint32_t* block) {
-  // Bounds: the nearest places known on either side, from earlier searches
-  // or the cursor, below which everything is known.
+  // Bounds: block lo_k - 1 holds place lo_p (-1: none known, the cursor
+  // bounds it), block hi_k holds place hi_p (the end of the table: none
+  // known). They come from earlier searches and the cursor.
   const uint32_t total = stream_blocks_[stream];
-  std::map<uint32_t, uint32_t>& anchors = anchors_[stream];
-  int64_t lo_k = cursor_, lo_p = -1, hi_k = block_count_, hi_p = total;
-  const auto next = anchors.upper_bound(place);
-  if (next != anchors.end()) {
-    hi_k = next->second;
-    hi_p = next->first;
+  std::vector<Anchor>& anchors = anchors_[stream];
+  const auto next = std::upper_bound(anchors.begin(), anchors.end(), place,
+                                     [](uint32_t q, const Anchor& a) { return q < a.place; });
+  if (next != anchors.begin() && std::prev(next)->place == place) {
+    // Seen on a page read for another stream's search: confirmed now.
+    const uint32_t k = std::prev(next)->block;
+    uint32_t s, p;
+    Entry(k, &s, &p);
+    if (s == stream && p == place) {
+      Record(k, s, p);
+      *block = k;
+      return true;
+    }
   }
-  if (next != anchors.begin() && int64_t{std::prev(next)->second} + 1 > lo_k) {
-    lo_k = int64_t{std::prev(next)->second} + 1;
-    lo_p = std::prev(next)->first;
+  int64_t lo_k = cursor_, lo_p = -1, hi_k = block_count_, hi_p = total;
+  if (next != anchors.end()) {
+    hi_k = next->block;
+    hi_p = next->place;
+  }
+  if (next != anchors.begin() && int64_t{std::prev(next)->block} + 1 > lo_k) {
+    lo_k = int64_t{std::prev(next)->block} + 1;
+    lo_p = std::prev(next)->place;
   }
   for (uint32_t q = place; q > 0 && place - q < kNeighbours; --q) {
     const uint32_t known = Known(stream, q - 1);
@@ -134,7 +173,7 @@ bool CLazyBlockMap::Search(uint32_t stream, uint32_t place, uint32_t* block) {
   }
   // The entry of block k, (s, p), when s is the stream: the target, or a
   // new bound.
-  bool moved = true;
+  bool moved = false;
   auto take = [&](int64_t k, uint32_t s, uint32_t p) {
     Record(static_cast<uint32_t>(k), s, p);
     if (p == place) return true;
@@ -149,86 +188,173 @@ bool CLazyBlockMap::Search(uint32_t stream, uint32_t place, uint32_t* block) {
     }
     return false;
   };
-  // Other large streams met on a page: their first and last blocks there
-  // bound their own searches later.
-  struct Seen {
-    uint32_t stream, first_k, first_p, last_k, last_p;
+  // Writers add a stream's blocks as it grows, at a nearly even density
+  // over long stretches (one block in a few while streams grow together,
+  // every block in a run written at once). So the next page to read is, in
+  // turn: near a known place, the target extrapolated from it at the
+  // density the last page showed, far from both, interpolated between
+  // them; then the other of the two, then interpolated between whatever
+  // bounds there are; then, after pages that held no block of the stream,
+  // the block just past another stream's run met on them, or points spread
+  // over the range from the top down. A page that brings the target much
+  // closer, or any page after a search at random, starts the turn again.
+  // Places between the target and the nearer known bound.
+  auto gap_of = [&](int64_t lo, int64_t hi) {
+    return std::min(lo >= 0 ? place - lo : int64_t{total},
+                    hi < total ? hi - place : int64_t{total});
   };
-  std::vector<Seen> seen;
-  uint32_t spread = 1;
+  double& slope = slopes_[stream];  // blocks per place where last seen
+  uint32_t mode = 0;
+  int64_t last_page = -1;
+  int64_t jump = -1;  // a block to look at next, past another stream's run
   for (uint32_t pages = 0; pages < kSearchPages; ++pages) {
     if (lo_k >= hi_k || lo_p >= int64_t{place} || hi_p <= int64_t{place}) break;
-    if (moved) {
-      // Writers often add a stream's blocks in runs: the blocks that continue
-      // the bounds' runs to the target are the first guesses.
-      moved = false;
-      spread = 1;
-      for (const int64_t k : {lo_p >= 0 ? lo_k + (place - lo_p - 1) : -1,
-                              hi_p < total ? hi_k - (hi_p - place) : -1}) {
-        if (k < lo_k || k >= hi_k) continue;
-        uint32_t s, p;
-        Entry(static_cast<uint32_t>(k), &s, &p);
-        if (s == stream && take(k, s, p)) {
-          *block = static_cast<uint32_t>(k);
-          return true;
-        }
+    const int64_t range = hi_k - lo_k;
+    const int64_t gap = gap_of(lo_p, hi_p);
+    const bool has_lo = lo_p >= 0, has_hi = hi_p < total;
+    const bool lo_nearer = has_lo && (!has_hi || place - lo_p <= hi_p - place);
+    // Block offsets from lo_k: from the bound below, from the one above.
+    // Far from the known places, the density over a longer stretch behind
+    // the nearer one guesses better than the one a page showed, unless the
+    // two disagree (the stretch holds a jump).
+    double density = slope;
+    if (gap > kLocalPlaces && slope > 0 && (lo_nearer || has_hi)) {
+      const int64_t near_p = lo_nearer ? lo_p : hi_p;
+      const int64_t near_k = lo_nearer ? lo_k - 1 : hi_k;
+      const int64_t back_p = lo_nearer ? near_p - gap : near_p + gap;
+      const auto it = std::lower_bound(anchors.begin(), anchors.end(), back_p,
+                                       [](const Anchor& a, int64_t q) { return a.place < q; });
+      const Anchor* back = nullptr;
+      if (lo_nearer && it != anchors.begin()) back = &*std::prev(it);
+      if (!lo_nearer && it != anchors.end()) back = &*it;
+      if (back && back->place != near_p) {
+        const double wide = double(near_k - int64_t{back->block}) / double(near_p - back->place);
+        if (wide > slope / 1.5 && wide < slope * 1.5) density = wide;
       }
     }
-    // One page of entries around a point between the bounds: interpolated
-    // first; then the last page, as a stream written whole when its session
-    // ended (a large array kept in memory meanwhile) lies at the end; then
-    // points spread evenly from the top down.
-    const auto span = static_cast<double>(hi_k - lo_k);
-    double step;
-    if (spread == 1) {
-      // The stream's density between the bounds, or over the whole file.
-      const bool bounded = lo_p >= 0 && hi_p < total;
-      const double density =
-          bounded ? double(hi_p - lo_p) / double(hi_k - lo_k + 1) : double(total) / block_count_;
-      step = std::min(span - 1, double(place - lo_p - 1) / density);
-    } else if (spread == 2) {
-      step = span - 1;
-    } else {
-      step = (1 - Spread(spread - 2)) * span;
+    const double from_lo = double(place - lo_p) * density - 1;
+    const double from_hi = double(range) - double(hi_p - place) * density;
+    // The first way of the turn that applies and leads to another page
+    // than the last one read.
+    int64_t at = -1;
+    for (; at < 0 && mode < kWays; ++mode) {
+      double step;
+      // Places lo_p .. hi_p over blocks lo_k - 1 .. hi_k.
+      const double between = double(place - lo_p) * double(range + 1) / double(hi_p - lo_p) - 1;
+      // Far from both known places, their mean density guesses better than
+      // the one a page showed.
+      const bool far = has_lo && has_hi && gap > kLocalPlaces;
+      if (mode == 0) {
+        if (far) {
+          step = between;
+        } else {
+          if (slope <= 0 || !(lo_nearer || has_hi)) continue;
+          step = lo_nearer ? from_lo : from_hi;
+        }
+      } else if (mode == 1) {
+        if (slope <= 0 || !has_lo || !has_hi) continue;
+        step = far ? (lo_nearer ? from_lo : from_hi) : (lo_nearer ? from_hi : from_lo);
+      } else if (mode == 2) {
+        step = between;
+      } else if (jump >= lo_k && jump < hi_k) {
+        step = double(jump - lo_k);
+        jump = -1;
+      } else {
+        step = (1 - Spread(mode - 3)) * double(range);
+      }
+      const int64_t k = lo_k + std::clamp<int64_t>(static_cast<int64_t>(step), 0, range - 1);
+      if ((k >> kPageBits) != last_page) at = k;
     }
-    const int64_t at = lo_k + static_cast<int64_t>(step);
-    ++spread;
+    if (at < 0) break;  // every way leads back to the page just read
+    last_page = at >> kPageBits;
     const int64_t first = std::max<int64_t>(lo_k, at & ~int64_t{kPageEntries - 1});
     const int64_t last = std::min<int64_t>(hi_k, (at | (kPageEntries - 1)) + 1);
-    searched_ += static_cast<uint64_t>(last - first);
-    seen.clear();
-    for (int64_t k = first; k < last && k < hi_k; ++k) {
-      uint32_t s, p;
-      Entry(static_cast<uint32_t>(k), &s, &p);
-      if (s == stream) {
-        if (take(k, s, p)) {
+    if (mode <= 2 && (slope > 0 || (has_lo && has_hi))) {
+      // Extrapolated from a known place: the target lies close to `at` as
+      // a rule, and a look at its neighbours costs less than the page.
+      const auto reach = static_cast<int64_t>(kNear + 4 * slope);
+      const int64_t near_first = std::max(first, at - reach);
+      const int64_t near_last = std::min(last, at + reach);
+      const uint8_t* e = nullptr;
+      for (int64_t k = near_first; k < near_last; ++k, e += 8) {
+        if (!e || (k & (kLoadEntries - 1)) == 0) e = Entries(static_cast<uint32_t>(k));
+        if (LoadU32(e) == stream && LoadU32(e + 4) == place) {
+          Record(static_cast<uint32_t>(k), stream, place);
+          AddAnchor(stream, place, static_cast<uint32_t>(k));
           *block = static_cast<uint32_t>(k);
+          // The places that follow are read next as a rule.
+          const int64_t ahead = std::min<int64_t>(
+              {int64_t{block_count_}, k + kAhead, ((k >> kLoadBits) + 1) << kLoadBits});
+          for (e += 8, ++k; k < ahead; ++k, e += 8) {
+            if (LoadU32(e) == stream) Record(static_cast<uint32_t>(k), stream, LoadU32(e + 4));
+          }
           return true;
         }
-      } else if (s < stream_blocks_.size() && stream_blocks_[s] != kNoStream &&
-                 p < stream_blocks_[s]) {
-        if (seen.empty() || seen.back().stream != s) {
-          auto it =
-              std::find_if(seen.begin(), seen.end(), [s](const Seen& e) { return e.stream == s; });
-          if (it == seen.end()) {
-            seen.push_back({s, static_cast<uint32_t>(k), p, static_cast<uint32_t>(k), p});
-            continue;
-          }
-          std::iter_swap(it, seen.end() - 1);
-        }
-        seen.back().last_k = static_cast<uint32_t>(k);
-        seen.back().last_p = p;
       }
     }
-    for (const Seen& e : seen) {
-      if (uint64_t{stream_blocks_[e.stream]} * kSparse < block_count_) continue;
-      anchors_[e.stream].emplace(e.first_p, e.first_k);
-      anchors_[e.stream].emplace(e.last_p, e.last_k);
+    searched_ += static_cast<uint64_t>(last - first);
+    moved = false;
+    // The whole page is taken in, so the places after the target (read
+    // next, as a rule) are known without a search of their own. Other large
+    // streams met on it: their first and last blocks there bound their own
+    // searches later.
+    int64_t first_k = -1, first_p = 0, last_k = -1, last_p = 0, found = -1;
+    ++stamp_;
+    met_.clear();
+    const uint8_t* e = nullptr;
+    for (int64_t k = first; k < last; ++k, e += 8) {
+      if (!e || (k & (kLoadEntries - 1)) == 0) e = Entries(static_cast<uint32_t>(k));
+      const uint32_t s = LoadU32(e), p = LoadU32(e + 4);
+      if (s == stream) {
+        if (first_k < 0) {
+          first_k = k;
+          first_p = p;
+        }
+        last_k = k;
+        last_p = p;
+        if (take(k, s, p)) found = k;
+      } else if (s < stream_blocks_.size() && stream_blocks_[s] != kNoStream &&
+                 p < stream_blocks_[s]) {
+        Met& m = met_by_stream_[s];
+        if (m.stamp != stamp_) {
+          m = {stamp_, static_cast<uint32_t>(k), p, static_cast<uint32_t>(k), p};
+          met_.push_back(s);
+        } else {
+          m.last_k = static_cast<uint32_t>(k);
+          m.last_p = p;
+        }
+      }
     }
-    if (moved) {
-      if (lo_p >= 0) anchors.emplace(static_cast<uint32_t>(lo_p), static_cast<uint32_t>(lo_k - 1));
-      if (hi_p < total) anchors.emplace(static_cast<uint32_t>(hi_p), static_cast<uint32_t>(hi_k));
+    for (const uint32_t s : met_) {
+      if (uint64_t{stream_blocks_[s]} * kSparse < block_count_) continue;
+      const Met& m = met_by_stream_[s];
+      AddAnchor(s, m.first_p, m.first_k);
+      AddAnchor(s, m.last_p, m.last_k);
+      // A page given over to a run of one stream (written whole, as arrays
+      // kept in memory are when a session ends): the run likely spans the
+      // whole stream, so the next look goes just past it.
+      if (first_k < 0 && m.last_k - m.first_k == m.last_p - m.first_p &&
+          (m.last_k - m.first_k + 1) * 2 > last - first) {
+        const int64_t below = int64_t{m.first_k} - m.first_p - 1;
+        const int64_t above = int64_t{m.last_k} + (stream_blocks_[s] - m.last_p);
+        jump = below >= lo_k ? below : above;
+      }
     }
+    if (last_p > first_p) slope = double(last_k - first_k) / double(last_p - first_p);
+    if (first_k >= 0) {
+      AddAnchor(stream, static_cast<uint32_t>(first_p), static_cast<uint32_t>(first_k));
+      AddAnchor(stream, static_cast<uint32_t>(last_p), static_cast<uint32_t>(last_k));
+    }
+    if (found >= 0) {
+      AddAnchor(stream, place, static_cast<uint32_t>(found));
+      *block = static_cast<uint32_t>(found);
+      return true;
+    }
+    // The way just used is `mode` - 1. After a page that halved the range
+    // (or one after a search at random) the turn starts again; otherwise
+    // the next way is taken.
+    if (moved && (mode > 3 || (hi_k - lo_k) * 2 <= range || gap_of(lo_p, hi_p) * 2 <= gap))
+      mode = 0;
   }
   return false;
 }
@@ -245,17 +371,26 @@ void CLazyBlockMap::ReadChunk(uint32_t most) {
     const uint32_t n = std::min(most, block_count_ - cursor_);
     chunk_.resize(size_t{n} * 8);
     read_(cursor_, n, chunk_.data());
+    const uint8_t* chunk = chunk_.data();
     entries_read_ += n;
+    // The last place of each stream the chunk holds bounds later searches.
+    std::vector<uint32_t> last(stream_blocks_.size(), kNoStream);
     for (uint32_t j = 0; j < n; ++j) {
-      const uint32_t s = LoadU32(&chunk_[size_t{j} * 8]);
-      const uint32_t p = LoadU32(&chunk_[size_t{j} * 8 + 4]);
+      const uint32_t s = LoadU32(&chunk[size_t{j} * 8]);
+      const uint32_t p = LoadU32(&chunk[size_t{j} * 8 + 4]);
       if (s == kNoStream && p == kNoStream) continue;  // a free block
       Record(cursor_ + j, s, p);
+      last[s] = j;
+    }
+    for (uint32_t s = 0; s < last.size(); ++s) {
+      if (last[s] == kNoStream || uint64_t{stream_blocks_[s]} * kSparse < block_count_) continue;
+      AddAnchor(s, LoadU32(&chunk[size_t{last[s]} * 8 + 4]), cursor_ + last[s]);
     }
     cursor_ += n;
     // Searches never look below the cursor again.
-    for (; dropped_pages_ < (cursor_ >> kPageBits); ++dropped_pages_)
-      pages_[dropped_pages_].reset();
+    for (; dropped_loads_ < (cursor_ >> kLoadBits); ++dropped_loads_) {
+      if (loads_.Find(dropped_loads_)) loads_[dropped_loads_].reset();
+    }
   }
   if (cursor_ < block_count_ || whole_) return;
   // Every entry is read: each stream must have found all its blocks.

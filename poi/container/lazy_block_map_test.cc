@@ -132,6 +132,54 @@ TEST(LazyBlockMap, AFewLookupsInALargeFileReadLittleOfTheTable) {
   }
 }
 
+// What one session that adds many POIs leaves: small streams first, the
+// value columns growing together at their own rates, and the arrays the
+// session kept in memory (tree nodes, coordinates) with their first block
+// early and the rest in one run each at the end. Lookups there, cold, read
+// about a page of entries each rather than chunks of the table.
+TEST(LazyBlockMap, LookupsInAFileOneSessionWroteReadAFewPagesEach) {
+  Table t = Table::Grown(60, {}, 0);
+  const uint32_t kept[2] = {60, 61};
+  for (uint32_t s : kept) {
+    t.stream_blocks.push_back(1);
+    t.owners.push_back({s, 0});
+  }
+  const std::vector<uint32_t> rates = {1, 5, 3, 1, 2};
+  const uint32_t first_column = static_cast<uint32_t>(t.stream_blocks.size());
+  t.stream_blocks.resize(first_column + rates.size(), 0);
+  for (uint32_t round = 0; round < 30000; ++round) {
+    for (uint32_t i = 0; i < rates.size(); ++i) {
+      for (uint32_t n = 0; n < rates[i]; ++n) {
+        t.owners.push_back({first_column + i, t.stream_blocks[first_column + i]++});
+      }
+    }
+  }
+  for (uint32_t s : kept) {
+    for (uint32_t place = 1; place < 40000; ++place) t.owners.push_back({s, place});
+    t.stream_blocks[s] = 40000;
+  }
+  auto map = t.Map();
+  std::mt19937 rng(3);
+  const uint64_t at_open = map->entries_read();
+  uint32_t lookups = 0;
+  for (int round = 0; round < 10; ++round) {
+    for (uint32_t s = 60; s < t.stream_blocks.size(); ++s) {
+      const std::vector<uint32_t> expected = t.Expected(s);
+      const uint32_t place =
+          std::uniform_int_distribution<uint32_t>(0, t.stream_blocks[s] - 1)(rng);
+      ASSERT_EQ(map->Block(s, place), expected[place]) << "stream " << s << " place " << place;
+      // The block after it comes with it, as a rule.
+      if (place + 1 < expected.size()) {
+        ASSERT_EQ(map->Block(s, place + 1), expected[place + 1]);
+      }
+      ++lookups;
+    }
+  }
+  EXPECT_FALSE(map->fully_scanned());
+  EXPECT_LE(map->entries_read() - at_open, uint64_t{lookups} * 512)
+      << lookups << " lookups in " << t.owners.size() << " entries";
+}
+
 std::string ErrorOf(const std::function<void()>& f) {
   try {
     f();

@@ -6,11 +6,8 @@
 namespace poi {
 
 CStoreCache::CStoreCache(CContainerFile* file, uint32_t block_size, uint32_t bytes)
-    : file_(file), block_size_(block_size) {
-  const uint32_t entries = std::max<uint32_t>(2, bytes / block_size);
-  owner_.assign(entries, kNone);
-  dirty_.assign(entries, 0);
-  data_.reset(new uint8_t[size_t{entries} * block_size]);
+    : file_(file), block_size_(block_size), capacity_(std::max<uint32_t>(2, bytes / block_size)) {
+  chunks_.resize((capacity_ + kChunkEntries - 1) >> kChunkBits);
 }
 
 void CStoreCache::SetEntry(uint32_t block, int32_t entry) {
@@ -52,6 +49,12 @@ uint8_t* CStoreCache::Get(uint32_t block, bool dirty, bool overwrite) {
   int32_t entry = EntryOf(block);
   if (entry == kNone) {
     entry = static_cast<int32_t>(cursor_);
+    if (cursor_ == owner_.size()) {
+      owner_.push_back(kNone);
+      dirty_.push_back(0);
+      std::unique_ptr<uint8_t[]>& chunk = chunks_[cursor_ >> kChunkBits];
+      if (!chunk) chunk.reset(new uint8_t[size_t{kChunkEntries} * block_size_]);
+    }
     if (owner_[entry] != kNone) {
       if (dirty_[entry]) WriteBack(static_cast<uint32_t>(entry));
       SetEntry(static_cast<uint32_t>(owner_[entry]), kNone);
@@ -60,7 +63,7 @@ uint8_t* CStoreCache::Get(uint32_t block, bool dirty, bool overwrite) {
     owner_[entry] = static_cast<int32_t>(block);
     dirty_[entry] = 0;
     SetEntry(block, entry);
-    cursor_ = cursor_ + 1 == owner_.size() ? 0 : cursor_ + 1;
+    cursor_ = cursor_ + 1 == capacity_ ? 0 : cursor_ + 1;
   }
   if (dirty) dirty_[entry] = 1;
   return Bytes(entry);

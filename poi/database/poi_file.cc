@@ -29,6 +29,17 @@ platform::StatusCode CodeOf(ContainerCheck check) {
 
 platform::Result<fw::CRef<CStreamStore>> OpenContainer(const std::string& path, bool read_only) {
   ContainerHeader header;
+  if (read_only) {
+    // The usual case, a sound block-layout file, opened once; anything else
+    // takes the check below for its answer.
+    std::unique_ptr<platform::File> file = OpenCheckedForReading(path, &header);
+    if (file && header.layout == 0) {
+      platform::Result<fw::CRef<CBlockStore>> store =
+          CBlockStore::Open(path, true, kStoreCacheBytes, std::move(file));
+      if (!store.ok()) return store.status();
+      return fw::CRef<CStreamStore>(std::move(store).value());
+    }
+  }
   ContainerCheck check = CheckContainer(path, &header);
   if (check == ContainerCheck::kWriterFlag && header.layout == 0) {
     // A session that died: roll the file back to where it began, when its

@@ -7,22 +7,19 @@
 
 namespace poi {
 namespace {
-// Small pages: tree walks touch scattered elements, and a page costs its
-// blocks to load.
-constexpr uint32_t kPageBytes = 1024;
 constexpr uint32_t kChunkPages = 64;
 // A pass over the whole array costs about as many file reads as demand reads
 // of 1 / kPassFactor of its pages: it reads hundreds of pages at a time.
 constexpr size_t kPassFactor = 8;
 }  // namespace
 
-CPagedArray::CPagedArray(CFixedArray array, Loading loading)
+CPagedArray::CPagedArray(CFixedArray array, Loading loading, uint32_t page_bytes)
     : array_(std::move(array)), whole_when_busy_(loading == Loading::kOnDemandThenWhole) {
-  per_page_ = std::max<uint32_t>(1, kPageBytes / array_.width());
+  per_page_ = std::max<uint32_t>(1, page_bytes / array_.width());
   count_ = stored_count_ = array_.Count();
   const uint32_t pages = (count_ + per_page_ - 1) / per_page_;
-  pages_.assign(pages, nullptr);
-  dirty_.assign(pages, 0);
+  pages_.Resize(pages);
+  dirty_.Resize(pages);
 }
 
 void CPagedArray::OutOfRange(uint32_t i) const {
@@ -46,7 +43,7 @@ bool CPagedArray::Demand(size_t pages) {
 uint8_t* CPagedArray::LoadPage(uint32_t page) {
   if (Demand(1)) {
     LoadAll();
-    return pages_[page];
+    return pages_.Get(page);
   }
   const uint32_t first = page * per_page_;
   const uint32_t stored = first < stored_count_ ? std::min(per_page_, stored_count_ - first) : 0;
@@ -64,7 +61,7 @@ void CPagedArray::LoadPagesOf(const std::vector<uint32_t>& elements, uint32_t n)
     if (e >= count_ || n == 0) continue;
     const auto last = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{e} + n, count_) - 1);
     for (uint32_t page = e / per_page_; page <= last / per_page_; ++page) {
-      if (!pages_[page] && (wanted.empty() || wanted.back() < page)) wanted.push_back(page);
+      if (!pages_.Get(page) && (wanted.empty() || wanted.back() < page)) wanted.push_back(page);
     }
   }
   if (wanted.empty()) return;
@@ -78,7 +75,7 @@ void CPagedArray::LoadPagesOf(const std::vector<uint32_t>& elements, uint32_t n)
 void CPagedArray::LoadAll() {
   std::vector<uint32_t> absent;
   for (uint32_t page = 0; page < pages_.size(); ++page) {
-    if (!pages_[page]) absent.push_back(page);
+    if (!pages_.Get(page)) absent.push_back(page);
   }
   ReadPages(absent);
 }
@@ -107,8 +104,8 @@ uint32_t CPagedArray::Append() {
   const uint32_t i = count_++;
   const uint32_t page = i / per_page_;
   if (page == pages_.size()) {
-    pages_.push_back(nullptr);
-    dirty_.push_back(0);
+    pages_.Resize(page + 1);
+    dirty_.Resize(page + 1);
   }
   uint8_t* element = Locate(i, true);
   std::fill_n(element, array_.width(), 0);
@@ -119,7 +116,7 @@ void CPagedArray::Flush() {
   if (count_ != stored_count_) array_.Resize(count_);
   stored_count_ = count_;
   for (uint32_t p = 0; p < pages_.size(); ++p) {
-    if (!dirty_[p]) continue;
+    if (!dirty_.Get(p)) continue;
     const uint32_t first = p * per_page_;
     if (first < count_) array_.Write(first, std::min(per_page_, count_ - first), pages_[p]);
     dirty_[p] = 0;

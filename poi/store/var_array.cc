@@ -9,6 +9,7 @@ namespace poi {
 namespace {
 constexpr uint32_t kShortLimit = 65535;
 constexpr uint32_t kShiftChunk = 1024;
+constexpr uint32_t kOffsetPageBytes = 128;
 }  // namespace
 
 CVarArray CVarArray::Create(CObjectStore* store, uint32_t element_width) {
@@ -58,7 +59,12 @@ void CVarArray::SetOffset(uint32_t index, uint32_t value) {
 }
 
 CPagedArray& CVarArray::OffsetCache() const {
-  if (!offset_cache_) offset_cache_ = std::make_unique<CPagedArray>(offsets_);
+  // An item needs two offsets: a page of one block costs one block to load,
+  // where items are looked up at random.
+  if (!offset_cache_) {
+    offset_cache_ =
+        std::make_unique<CPagedArray>(offsets_, CPagedArray::Loading::kOnDemand, kOffsetPageBytes);
+  }
   return *offset_cache_;
 }
 

@@ -12,9 +12,9 @@ namespace formats {
 class ByteWriter {
  public:
   void U8(uint8_t v) { bytes_.push_back(v); }
-  void U16(uint16_t v) { platform::StoreU16(Grow(2), v); }
-  void U32(uint32_t v) { platform::StoreU32(Grow(4), v); }
-  void U64(uint64_t v) { platform::StoreU64(Grow(8), v); }
+  void U16(uint16_t v) { Store<2>(platform::StoreU16, v); }
+  void U32(uint32_t v) { Store<4>(platform::StoreU32, v); }
+  void U64(uint64_t v) { Store<8>(platform::StoreU64, v); }
   void Bytes(const void* data, size_t size) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     bytes_.insert(bytes_.end(), p, p + size);
@@ -27,10 +27,13 @@ class ByteWriter {
   std::vector<uint8_t> Take() { return std::move(bytes_); }
 
  private:
-  // `count` more bytes at the end; where they start.
-  uint8_t* Grow(size_t count) {
-    bytes_.resize(bytes_.size() + count);
-    return bytes_.data() + bytes_.size() - count;
+  // Through a local copy: growing the vector and storing into it makes GCC 12
+  // report a false out-of-bounds memset.
+  template <size_t kSize, typename StoreFn, typename Value>
+  void Store(StoreFn store, Value v) {
+    uint8_t piece[kSize];
+    store(piece, v);
+    Bytes(piece, kSize);
   }
 
   std::vector<uint8_t> bytes_;

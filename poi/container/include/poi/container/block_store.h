@@ -54,8 +54,10 @@ class CBlockStore final : public CStreamStore {
   // Opens a block-layout file that passed CheckContainer; a status naming the
   // file and what is wrong (and where) when it cannot be opened or its map
   // does not fit the file.
-  static platform::Result<fw::CRef<CBlockStore>> Open(const std::string& path, bool read_only,
-                                                      uint32_t cache_bytes = kStoreCacheBytes);
+  // A reader may hand in the file OpenCheckedForReading opened.
+  static platform::Result<fw::CRef<CBlockStore>> Open(
+      const std::string& path, bool read_only, uint32_t cache_bytes = kStoreCacheBytes,
+      std::unique_ptr<platform::File> opened = nullptr);
 
   uint32_t CreateStream() override;
   void DeleteStream(uint32_t stream) override;

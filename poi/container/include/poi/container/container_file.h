@@ -57,6 +57,12 @@ enum class ContainerCheck { kOk, kMissing, kNotAFile, kUnreadable, kBadVersion, 
 // Raises nothing.
 ContainerCheck CheckContainer(const std::string& path, ContainerHeader* header);
 const char* ContainerCheckText(ContainerCheck check);
+// The check and a reader's open in one: the file opened for reading as
+// CContainerFile::Open does, when its header passes the check (*header
+// filled); null otherwise, and then the caller runs the check for its
+// answer. A reader's first touch thus opens the file once.
+std::unique_ptr<platform::File> OpenCheckedForReading(const std::string& path,
+                                                      ContainerHeader* header);
 
 class CContainerFile {
  public:
@@ -69,8 +75,10 @@ class CContainerFile {
   // writer flag is 1. False when the system refuses.
   bool Create(const std::string& path);
   // Opens an existing file. False when the system refuses it or, for
-  // writing, when another handle has it open.
-  bool Open(const std::string& path, bool read_only);
+  // writing, when another handle has it open. A reader may hand in the file
+  // OpenCheckedForReading opened.
+  bool Open(const std::string& path, bool read_only,
+            std::unique_ptr<platform::File> opened = nullptr);
 
   // Transfers whole ranges; a read past the end of the file fills the rest
   // with zeros. System failures raise 0xE0000002 when raises_errors(), else
@@ -114,7 +122,8 @@ class CContainerFile {
   bool Fail(const char* what, int64_t position);
   // The system's words for what the last failing operation met.
   std::string FailureText() const;
-  bool OpenWith(const std::string& path, bool write, platform::Disposition disposition);
+  bool OpenWith(const std::string& path, bool write, platform::Disposition disposition,
+                std::unique_ptr<platform::File> opened = nullptr);
   void BeforeChange(int64_t from);
   bool FlushPending();
   // True when a write still pending touches [from, to).

@@ -4,21 +4,25 @@
 // The owner entries of the block map name, for block k, its stream and its
 // place in that stream; a reader wants the reverse, and reading all N
 // entries costs more than the first query of a large file. So this map reads
-// them on demand, a page (512 entries) at a time. Two ways find a block:
+// them on demand, 1 KiB at a time. Two ways find a block:
 //
 //  - A scan cursor reads the entries in block order, a chunk at a time, and
 //    records every one it passes. Whatever lies below the cursor is known.
 //    Small streams (the tables of a file, written before its POIs) lie near
 //    the start, so the cursor finds them after a chunk or two.
 //  - For a large stream, a search between the places already known: writers
-//    add blocks as a stream grows, so its blocks usually follow the order of
-//    their places, often in runs. The search first tries the blocks that
-//    continue the runs of the nearest known places, then reads pages at a
-//    point interpolated between them and, failing that, at points spread
-//    evenly between them; every block of the stream a page holds narrows the
-//    range. A block is taken only when its entry names exactly (stream,
-//    place), so a file whose blocks are not in that order only makes the
-//    search give up.
+//    add blocks as a stream grows, so its blocks follow the order of their
+//    places at a nearly even density over long stretches (a few blocks
+//    apart while streams grow together, one after another in a run written
+//    at once). The search guesses where the place lies from the known places
+//    near it and the density seen there, and looks at the entries around the
+//    guess; a guess that misses narrows the range, and guesses that find
+//    nothing of the stream give way to pages read across the range. Known
+//    places (anchors) of every large stream met on the way are kept for
+//    later searches, and the places that follow a target are taken in with
+//    it, as they are read next as a rule. A block is taken only when its
+//    entry names exactly (stream, place), so a file whose blocks are not in
+//    that order only makes the search give up.
 //
 // When a search gives up, or searches have looked at more entries than a
 // share of the table, the cursor runs on instead; at the end it has read
@@ -34,10 +38,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "poi/container/sparse_table.h"
 
 namespace poi {
 
@@ -78,9 +83,13 @@ class CLazyBlockMap {
   // The places of a stream are known in pages of this many, made on first use.
   static constexpr uint32_t kKnownBits = 7;
   static constexpr uint32_t kKnownPage = 1u << kKnownBits;
-  // Owner entries are kept in pages of this many, read when first touched.
+  // Searches look at owner entries a page of this many at a time.
   static constexpr uint32_t kPageBits = 9;
   static constexpr uint32_t kPageEntries = 1u << kPageBits;
+  // They are read in units of this many (1 KiB) when first looked at: a
+  // guess close to its target needs no more.
+  static constexpr uint32_t kLoadBits = 7;
+  static constexpr uint32_t kLoadEntries = 1u << kLoadBits;
 
   uint32_t Find(uint32_t stream, uint32_t place);
   // True, with *block, when the search between known places finds it.
@@ -93,10 +102,13 @@ class CLazyBlockMap {
   void Record(uint32_t k, uint32_t stream, uint32_t place);
   // Stream and place of block k, from its page.
   void Entry(uint32_t k, uint32_t* stream, uint32_t* place);
+  // The entry of block k, followed by the rest of its load unit.
+  const uint8_t* Entries(uint32_t k);
+  void AddAnchor(uint32_t stream, uint32_t place, uint32_t block);
   // Block + 1 at `place` of `stream`, 0 while not known.
   uint32_t Known(uint32_t stream, uint32_t place) const {
-    const uint32_t* page = known_[stream][place >> kKnownBits].get();
-    return page ? page[place & (kKnownPage - 1)] : 0;
+    const std::unique_ptr<uint32_t[]>* page = known_[stream].Find(place >> kKnownBits);
+    return page && *page ? (*page)[place & (kKnownPage - 1)] : 0;
   }
   uint32_t& KnownSlot(uint32_t stream, uint32_t place);
 
@@ -105,15 +117,29 @@ class CLazyBlockMap {
   ReadEntries read_;
   Damaged damaged_;
   // Per stream, by page: block + 1 at each place, 0 where not known yet.
-  std::vector<std::vector<std::unique_ptr<uint32_t[]>>> known_;
+  std::vector<CSparseTable<std::unique_ptr<uint32_t[]>>> known_;
   std::vector<uint32_t> found_;  // per stream: places known
   // Per stream: the places found by searches, the bounds of later ones.
-  std::vector<std::map<uint32_t, uint32_t>> anchors_;
-  std::vector<std::unique_ptr<uint8_t[]>> pages_;
+  struct Anchor {
+    uint32_t place, block;
+  };
+  std::vector<std::vector<Anchor>> anchors_;  // sorted by place
+  // Per stream: blocks per place where a search last met it.
+  std::vector<double> slopes_;
+  // Entries read so far, in units of kLoadEntries.
+  CSparseTable<std::unique_ptr<uint8_t[]>> loads_;
+  // Scratch of a search: the other streams met on a page.
+  struct Met {
+    uint64_t stamp;
+    uint32_t first_k, first_p, last_k, last_p;
+  };
+  std::vector<Met> met_by_stream_;
+  std::vector<uint32_t> met_;
+  uint64_t stamp_ = 0;
   std::vector<uint8_t> chunk_;
   uint32_t chunk_entries_;
   uint32_t cursor_ = 0;
-  uint32_t dropped_pages_ = 0;  // pages below the cursor, released
+  uint32_t dropped_loads_ = 0;  // loads below the cursor, released
   bool whole_ = false;          // every entry read and the streams found whole
   uint64_t entries_read_ = 0;
   uint64_t searched_ = 0;  // entries looked at by searches

@@ -38,7 +38,7 @@ class CStoreCache {
   }
   void WriteBackAll();
 
-  uint32_t capacity() const { return static_cast<uint32_t>(owner_.size()); }
+  uint32_t capacity() const { return capacity_; }
 
  private:
   static constexpr int32_t kNone = -1;
@@ -54,7 +54,8 @@ class CStoreCache {
   }
   void SetEntry(uint32_t block, int32_t entry);
   uint8_t* Bytes(int32_t entry) const {
-    return &data_[size_t{static_cast<uint32_t>(entry)} * block_size_];
+    const auto e = static_cast<uint32_t>(entry);
+    return &chunks_[e >> kChunkBits][size_t{e & (kChunkEntries - 1)} * block_size_];
   }
   void WriteBack(uint32_t entry);
 
@@ -62,11 +63,16 @@ class CStoreCache {
   uint32_t block_size_;
   uint32_t table_size_ = 0;
   std::vector<std::unique_ptr<int32_t[]>> table_;  // block -> entry, by page
-  std::vector<int32_t> owner_;                     // entry -> block
+  // Entries come into use in order as the cursor first passes them, so a
+  // short session (a reader's first query) pays only for the ones it used.
+  uint32_t capacity_;
+  std::vector<int32_t> owner_;  // entry -> block, for the entries in use
   std::vector<uint8_t> dirty_;
-  // Left uninitialised: entries are filled before they are read, and pages of
-  // entries never used are never touched.
-  std::unique_ptr<uint8_t[]> data_;
+  // The entries' bytes, in chunks made as the entries come into use; left
+  // uninitialised, as entries are filled before they are read.
+  static constexpr uint32_t kChunkBits = 7;
+  static constexpr uint32_t kChunkEntries = 1u << kChunkBits;
+  std::vector<std::unique_ptr<uint8_t[]>> chunks_;
   uint32_t cursor_ = 0;
 };
 

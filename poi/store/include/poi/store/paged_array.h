@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "poi/container/sparse_table.h"
 #include "poi/store/fixed_array.h"
 
 namespace poi {
@@ -22,7 +23,12 @@ class CPagedArray {
  public:
   CPagedArray() = default;
   enum class Loading { kOnDemand, kOnDemandThenWhole };
-  explicit CPagedArray(CFixedArray array, Loading loading = Loading::kOnDemand);
+  // Pages of `page_bytes` (rounded down to whole elements, at least one).
+  explicit CPagedArray(CFixedArray array, Loading loading = Loading::kOnDemand,
+                       uint32_t page_bytes = kDefaultPageBytes);
+  // Small pages: tree walks touch scattered elements, and a page costs its
+  // blocks to load.
+  static constexpr uint32_t kDefaultPageBytes = 1024;
 
   uint32_t Count() const { return count_; }
   uint32_t width() const { return array_.width(); }
@@ -43,7 +49,7 @@ class CPagedArray {
   uint8_t* Locate(uint32_t i, bool dirty) {
     if (i >= count_) OutOfRange(i);
     const uint32_t page = i / per_page_;
-    uint8_t* bytes = pages_[page];
+    uint8_t* bytes = pages_.Get(page);
     if (!bytes) bytes = LoadPage(page);
     if (dirty) dirty_[page] = 1;
     return bytes + size_t{i % per_page_} * array_.width();
@@ -63,9 +69,9 @@ class CPagedArray {
   uint32_t count_ = 0;
   uint32_t stored_count_ = 0;
   bool whole_when_busy_ = false;
-  size_t demand_ = 0;            // pages read on demand
-  std::vector<uint8_t*> pages_;  // null: not read yet
-  std::vector<uint8_t> dirty_;
+  size_t demand_ = 0;             // pages read on demand
+  CSparseTable<uint8_t*> pages_;  // null: not read yet
+  CSparseTable<uint8_t> dirty_;
   std::vector<std::unique_ptr<uint8_t[]>> chunks_;
   uint32_t chunk_used_ = 0;  // pages taken from the last chunk
 };
