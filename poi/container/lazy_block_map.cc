@@ -87,6 +87,14 @@ const uint8_t* CLazyBlockMap::Entries(uint32_t k) {
   const uint32_t unit = k >> kLoadBits;
   std::unique_ptr<uint8_t[]>& load = loads_[unit];
   if (!load) {
+    // A long walk reads the whole map in time; only the latest loads stay.
+    if (kept_.size() == kKeptLoads) {
+      loads_[kept_[next_kept_]].reset();
+      kept_[next_kept_] = unit;
+      next_kept_ = (next_kept_ + 1) % kKeptLoads;
+    } else {
+      kept_.push_back(unit);
+    }
     const uint32_t first = unit << kLoadBits;
     const uint32_t n = std::min(kLoadEntries, block_count_ - first);
     load = std::make_unique<uint8_t[]>(size_t{n} * 8);
@@ -389,7 +397,13 @@ void CLazyBlockMap::ReadChunk(uint32_t most) {
     cursor_ += n;
     // Searches never look below the cursor again.
     for (; dropped_loads_ < (cursor_ >> kLoadBits); ++dropped_loads_) {
-      if (loads_.Find(dropped_loads_)) loads_[dropped_loads_].reset();
+      if (const auto* load = loads_.Find(dropped_loads_); load && *load) {
+        loads_[dropped_loads_].reset();
+        if (const auto it = std::find(kept_.begin(), kept_.end(), dropped_loads_);
+            it != kept_.end())
+          kept_.erase(it);
+        next_kept_ = 0;
+      }
     }
   }
   if (cursor_ < block_count_ || whole_) return;

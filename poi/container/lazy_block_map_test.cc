@@ -180,6 +180,19 @@ TEST(LazyBlockMap, LookupsInAFileOneSessionWroteReadAFewPagesEach) {
       << lookups << " lookups in " << t.owners.size() << " entries";
 }
 
+// A walk over every block (a list of a whole file) reads the whole table in
+// time, but holds only the latest part of it.
+TEST(LazyBlockMap, AWalkOverEveryBlockHoldsABoundedPartOfTheTable) {
+  const Table t = Table::Grown(2, {1, 5, 2}, 80000);
+  auto map = t.Map();
+  for (uint32_t s = 2; s < t.stream_blocks.size(); ++s) {
+    const std::vector<uint32_t> expected = t.Expected(s);
+    for (uint32_t place = 0; place < expected.size(); ++place)
+      ASSERT_EQ(map->Block(s, place), expected[place]) << "stream " << s << " place " << place;
+  }
+  EXPECT_LE(map->loads_held(), 256u);
+}
+
 std::string ErrorOf(const std::function<void()>& f) {
   try {
     f();

@@ -78,6 +78,8 @@ class CLazyBlockMap {
   // How many owner entries have been read so far (for tests and benchmarks).
   uint64_t entries_read() const { return entries_read_; }
   bool fully_scanned() const { return whole_; }
+  // Units of entries held in memory now.
+  size_t loads_held() const { return kept_.size(); }
 
  private:
   // The places of a stream are known in pages of this many, made on first use.
@@ -128,6 +130,10 @@ class CLazyBlockMap {
   std::vector<double> slopes_;
   // Entries read so far, in units of kLoadEntries.
   CSparseTable<std::unique_ptr<uint8_t[]>> loads_;
+  // The units held, at most kKeptLoads, the oldest replaced first.
+  static constexpr size_t kKeptLoads = 256;
+  std::vector<uint32_t> kept_;
+  size_t next_kept_ = 0;
   // Scratch of a search: the other streams met on a page.
   struct Met {
     uint64_t stamp;
