@@ -129,7 +129,9 @@ TEST_F(WizardScreenTest, ATimedPageEndsWithResultTwoAfterItsSkinDelay) {
   auto screen = MakeRef<CWizardScreen>(page, *settings_);
   const auto start = std::chrono::steady_clock::now();
   screen->RunModally();
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  // The timer counts whole milliseconds of the tick count, so it may fire up to
+  // one millisecond early on a finer clock.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(299));
   EXPECT_EQ(settings_->Get(kKeyResult), kResultNext);
 }
 
