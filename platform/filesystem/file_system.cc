@@ -395,44 +395,21 @@ const char* FsStatusText(FsStatus status) {
   return "unknown status";
 }
 
-FsStatus FsStatusOfHost(const Status& failure) {
-  // A name the host cannot use (EINVAL) is a path that leads nowhere.
-  if (failure.code() == StatusCode::kInvalidArgument) return FsStatus::kPathNotFound;
-  return FsStatusFromCode(failure.code());
+namespace {
+
+// The file-system status of a host failure's code: the Status table is the one
+// place errno is read, and a name the host cannot use (EINVAL) is a path that
+// leads nowhere.
+FsStatus FsStatusOfHostCode(StatusCode code) {
+  if (code == StatusCode::kInvalidArgument) return FsStatus::kPathNotFound;
+  return FsStatusFromCode(code);
 }
 
-FsStatus StatusFromErrno(int error) {
-  switch (error) {
-    case 0:
-      return FsStatus::kOk;
-    case ENOENT:
-      return FsStatus::kFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-    case EINVAL:
-      return FsStatus::kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS:
-      return FsStatus::kAccessDenied;
-    case EEXIST:
-      return FsStatus::kAlreadyExists;
-    case ENOTEMPTY:
-      return FsStatus::kNotEmpty;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return FsStatus::kDiskFull;
-    case EWOULDBLOCK:
-    case EBUSY:
-    case ETXTBSY:
-      return FsStatus::kSharingViolation;
-    default:
-      return FsStatus::kIoError;
-  }
-}
+}  // namespace
+
+FsStatus FsStatusOfHost(const Status& failure) { return FsStatusOfHostCode(failure.code()); }
+
+FsStatus StatusFromErrno(int error) { return FsStatusOfHostCode(StatusCodeFromErrno(error)); }
 
 FileSystem& CurrentFileSystem() {
   FileSystem* fs = g_current.load();
