@@ -18,14 +18,15 @@ constexpr uint64_t kSearchShare = 8;
 constexpr uint64_t kSearchFloor = 65536;
 // Pages of entries one search reads before it gives up.
 constexpr uint32_t kSearchPages = 48;
-// Entries read at open.
-constexpr uint32_t kOpenEntries = 1024;
 // Neighbours of an extrapolated block looked at before its whole page.
 constexpr int64_t kNear = 24;
 // Within this many places of a known one, the density seen near it guides.
 constexpr int64_t kLocalPlaces = 512;
 // Entries after a target found that way taken in with it.
 constexpr int64_t kAhead = 128;
+// Entries a block found inside a run brings in with it when read alone: the
+// blocks of the page of an array that asked for it, as a rule.
+constexpr uint32_t kRunEntries = 16;
 // Ways a search may take to its next page (the last ones spread at random).
 constexpr uint32_t kWays = 40;
 // How far back a search looks for a known place to start from.
@@ -171,9 +172,32 @@ bool CLazyBlockMap::Predict(uint32_t stream, uint32_t place, uint32_t* block) {
     return false;
   }
   uint32_t s, p;
-  Entry(static_cast<uint32_t>(k), &s, &p);
-  if (s != stream || p != place) return false;
-  Record(static_cast<uint32_t>(k), s, p);
+  if (Loaded(static_cast<uint32_t>(k >> kLoadBits))) {
+    Entry(static_cast<uint32_t>(k), &s, &p);
+    if (s != stream || p != place) return false;
+    Record(static_cast<uint32_t>(k), s, p);
+    *block = static_cast<uint32_t>(k);
+    return true;
+  }
+  // Only the entries of the run's next few blocks: a walk reads a page of
+  // a few blocks here and there, and copying a whole unit for each costs
+  // more than the system read. A pass along the stream (the place before is
+  // known) takes a unit's worth at a time.
+  const bool passing = place > 0 && Known(stream, place - 1) != 0;
+  uint64_t n = passing ? kLoadEntries : kRunEntries;
+  n = std::min<uint64_t>({n, block_count_ - k, uint64_t{stream_blocks_[stream]} - place});
+  if (next != anchors.end()) n = std::min<uint64_t>(n, next->place - place + 1);
+  run_scratch_.resize(static_cast<size_t>(n) * 8);
+  read_(static_cast<uint32_t>(k), static_cast<uint32_t>(n), run_scratch_.data());
+  entries_read_ += n;
+  for (uint32_t i = 0; i < n; ++i) {
+    s = LoadU32(&run_scratch_[size_t{i} * 8]);
+    p = LoadU32(&run_scratch_[size_t{i} * 8 + 4]);
+    if (s != stream || p != place + i) break;
+    Record(static_cast<uint32_t>(k) + i, s, p);
+  }
+  const uint32_t known = Known(stream, place);
+  if (known != uint32_t(k) + 1) return false;
   *block = static_cast<uint32_t>(k);
   return true;
 }

@@ -63,6 +63,8 @@ class CLazyBlockMap {
   static constexpr uint32_t kNoStream = 0xFFFFFFFF;
   // The cursor reads this many entries at a time (64 KiB).
   static constexpr uint32_t kChunkEntries = 8192;
+  // Entries read when the map is made (or a chunk, when smaller).
+  static constexpr uint32_t kOpenEntries = 1024;
 
   // `stream_blocks[s]` is the number of blocks stream s owns, kNoStream for
   // a free slot; `block_count` the number of owner entries. Reads the first
@@ -160,6 +162,7 @@ class CLazyBlockMap {
   uint64_t stamp_ = 0;
   std::vector<uint8_t> chunk_;
   std::vector<uint8_t> load_scratch_;
+  std::vector<uint8_t> run_scratch_;
   uint32_t chunk_entries_;
   uint32_t cursor_ = 0;
   uint32_t dropped_loads_ = 0;  // loads below the cursor, released
