@@ -58,11 +58,21 @@ CLazyBlockMap::CLazyBlockMap(uint32_t block_count, std::vector<uint32_t> stream_
 
 CLazyBlockMap::~CLazyBlockMap() = default;
 
+uint32_t* CLazyBlockMap::NewKnownPage(uint32_t size) {
+  if (kKnownChunk - known_chunk_used_ < size) {
+    known_chunks_.emplace_back(new uint32_t[kKnownChunk]());
+    known_chunk_used_ = 0;
+  }
+  uint32_t* page = &known_chunks_.back()[known_chunk_used_];
+  known_chunk_used_ += size;
+  return page;
+}
+
 uint32_t& CLazyBlockMap::KnownSlot(uint32_t stream, uint32_t place) {
-  std::unique_ptr<uint32_t[]>& page = known_[stream][place >> kKnownBits];
+  uint32_t*& page = known_[stream][place >> kKnownBits];
   if (!page) {
     const uint32_t first = place & ~(kKnownPage - 1);
-    page = std::make_unique<uint32_t[]>(std::min(kKnownPage, stream_blocks_[stream] - first));
+    page = NewKnownPage(std::min(kKnownPage, stream_blocks_[stream] - first));
   }
   return page[place & (kKnownPage - 1)];
 }
