@@ -124,6 +124,13 @@ class CLazyBlockMap {
   // True, with *block, when `place` continues a run of the stream's blocks
   // that the known places around it bound.
   bool Predict(uint32_t stream, uint32_t place, uint32_t* block);
+  struct Anchor;
+  // True, with *block = k, when block k holds `place` of `stream`; reads
+  // the entries of the places up to `above` (the next known one, if any)
+  // that follow when k's entries are not held.
+  bool Confirm(uint32_t stream, uint32_t place, uint32_t k, const Anchor* above, uint32_t* block);
+  // Finds the last places of the runs that end the file.
+  void FollowTailRuns();
   void AddAnchor(uint32_t stream, uint32_t place, uint32_t block);
   // Block + 1 at `place` of `stream`, 0 while not known.
   uint32_t Known(uint32_t stream, uint32_t place) const {
