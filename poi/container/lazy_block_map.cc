@@ -42,17 +42,23 @@ CLazyBlockMap::CLazyBlockMap(uint32_t block_count, std::vector<uint32_t> stream_
       stream_blocks_(std::move(stream_blocks)),
       read_(std::move(read)),
       damaged_(std::move(damaged)),
-      known_(stream_blocks_.size()),
+      known_base_(stream_blocks_.size()),
       found_(stream_blocks_.size()),
       anchors_(stream_blocks_.size()),
       slopes_(stream_blocks_.size()),
       met_by_stream_(stream_blocks_.size()),
       chunk_entries_(std::max<uint32_t>(chunk_entries, 1)) {
+  uint64_t pages = 0;
   for (size_t s = 0; s < stream_blocks_.size(); ++s) {
+    known_base_[s] = static_cast<uint32_t>(pages);
     if (stream_blocks_[s] != kNoStream)
-      known_[s].Resize(
-          static_cast<uint32_t>((uint64_t{stream_blocks_[s]} + kKnownPage - 1) >> kKnownBits));
+      pages += (uint64_t{stream_blocks_[s]} + kKnownPage - 1) >> kKnownBits;
+    if (pages > UINT32_MAX) {
+      damaged_("stream lengths need more blocks than the file has", -1 - int64_t(s));
+      std::abort();
+    }
   }
+  known_.Resize(static_cast<uint32_t>(pages));
   loads_.Resize(static_cast<uint32_t>((uint64_t{block_count} + kLoadEntries - 1) >> kLoadBits));
   // Enough for the tables of a file, and the whole map of a small one.
   ReadChunk(std::min(chunk_entries_, kOpenEntries));
@@ -72,7 +78,7 @@ uint32_t* CLazyBlockMap::NewKnownPage(uint32_t size) {
 }
 
 uint32_t& CLazyBlockMap::KnownSlot(uint32_t stream, uint32_t place) {
-  uint32_t*& page = known_[stream][place >> kKnownBits];
+  uint32_t*& page = known_[known_base_[stream] + (place >> kKnownBits)];
   if (!page) {
     const uint32_t first = place & ~(kKnownPage - 1);
     page = NewKnownPage(std::min(kKnownPage, stream_blocks_[stream] - first));

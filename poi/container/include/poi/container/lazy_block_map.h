@@ -134,7 +134,7 @@ class CLazyBlockMap {
   void AddAnchor(uint32_t stream, uint32_t place, uint32_t block);
   // Block + 1 at `place` of `stream`, 0 while not known.
   uint32_t Known(uint32_t stream, uint32_t place) const {
-    uint32_t* const* page = known_[stream].Find(place >> kKnownBits);
+    uint32_t* const* page = known_.Find(known_base_[stream] + (place >> kKnownBits));
     return page && *page ? (*page)[place & (kKnownPage - 1)] : 0;
   }
   uint32_t& KnownSlot(uint32_t stream, uint32_t place);
@@ -145,10 +145,12 @@ class CLazyBlockMap {
   std::vector<uint32_t> stream_blocks_;
   ReadEntries read_;
   Damaged damaged_;
-  // Per stream, by page: block + 1 at each place, 0 where not known yet.
+  // By page of places, the pages of each stream one after another from
+  // known_base_[stream]: block + 1 at each place, 0 where not known yet.
   // The pages come from chunks, made and released a few at a time rather
   // than one by one: a first query makes a page for every stream it meets.
-  std::vector<CSparseTable<uint32_t*>> known_;
+  CSparseTable<uint32_t*> known_;
+  std::vector<uint32_t> known_base_;
   static constexpr uint32_t kKnownChunk = 4096;
   std::vector<std::unique_ptr<uint32_t[]>> known_chunks_;
   uint32_t known_chunk_used_ = kKnownChunk;
