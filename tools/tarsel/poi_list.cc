@@ -16,12 +16,16 @@
 namespace tarsel_tool {
 namespace {
 
-std::string Trimmed(std::string_view text) {
-  const size_t start = text.find_first_not_of(" \t");
-  if (start == std::string_view::npos) return {};
-  const size_t end = text.find_last_not_of(" \t");
-  return std::string(text.substr(start, end - start + 1));
+std::string_view TrimmedView(std::string_view text) {
+  size_t start = 0, end = text.size();
+  while (start < end && (text[start] == ' ' || text[start] == '\t')) ++start;
+  while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  return text.substr(start, end - start);
 }
+
+std::string Trimmed(std::string_view text) { return std::string(TrimmedView(text)); }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 constexpr int32_t kLatitudeLimit = 90;
 constexpr int32_t kLongitudeLimit = 180;
@@ -121,8 +125,11 @@ bool CsvRows(std::string_view text, size_t* line_count, std::vector<std::vector<
         while (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r')
           field += text[i++];
       } else {
-        while (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r')
-          field += text[i++];
+        size_t end = i;
+        while (end < text.size() && text[end] != ',' && text[end] != '\n' && text[end] != '\r')
+          ++end;
+        field.assign(text.data() + i, end - i);
+        i = end;
       }
       row.push_back(std::move(field));
       if (i < text.size() && text[i] == ',') {
@@ -136,7 +143,7 @@ bool CsvRows(std::string_view text, size_t* line_count, std::vector<std::vector<
       ++i;
       ++line;
     }
-    if (row.size() > 1 || !Trimmed(row[0]).empty()) {
+    if (row.size() > 1 || !TrimmedView(row[0]).empty()) {
       rows->push_back(std::move(row));
       lines->push_back(row_line);
     }
@@ -240,7 +247,7 @@ std::string ChildText(const TiXmlElement* parent, const char* name) {
 }  // namespace
 
 bool ParseNumber(std::string_view text, double* value) {
-  const std::string trimmed = Trimmed(text);
+  const std::string_view trimmed = TrimmedView(text);
   const char* begin = trimmed.data();
   const char* end = begin + trimmed.size();
   if (begin != end && *begin == '+') ++begin;
@@ -250,9 +257,7 @@ bool ParseNumber(std::string_view text, double* value) {
 
 namespace {
 
-bool AllDigits(std::string_view d) {
-  return d.find_first_not_of("0123456789") == std::string_view::npos;
-}
+bool AllDigits(std::string_view d) { return std::all_of(d.begin(), d.end(), IsDigit); }
 
 // Unsigned plain decimal degrees ("48.8809", "90.", ".5") in units of 1e-7
 // degree, exactly, whatever a double would make of them.
@@ -275,8 +280,9 @@ bool PlainDegrees(std::string_view t, int32_t limit, int64_t* value) {
 // point in the text so that it too converts exactly; empty when `t` is not
 // a decimal with an exponent (of at most four digits).
 std::string WithoutExponent(std::string_view t) {
-  const size_t e = t.find_first_of("eE");
-  if (e == std::string_view::npos) return {};
+  const size_t e = static_cast<size_t>(
+      std::find_if(t.begin(), t.end(), [](char c) { return c == 'e' || c == 'E'; }) - t.begin());
+  if (e == t.size()) return {};
   const std::string_view mantissa = t.substr(0, e);
   std::string_view exponent = t.substr(e + 1);
   const bool down = !exponent.empty() && exponent[0] == '-';
@@ -303,13 +309,13 @@ std::string WithoutExponent(std::string_view t) {
 }  // namespace
 
 bool ParseDegrees(std::string_view text, int32_t limit, int32_t* units) {
-  const std::string trimmed = Trimmed(text);
+  const std::string_view trimmed = TrimmedView(text);
   std::string_view t = trimmed;
   const bool negative = !t.empty() && t[0] == '-';
   if (!t.empty() && (t[0] == '-' || t[0] == '+')) t.remove_prefix(1);
   const std::string plain = WithoutExponent(t);
   if (!plain.empty()) t = plain;
-  if (t.find_first_not_of("0123456789.") == std::string_view::npos) {
+  if (std::all_of(t.begin(), t.end(), [](char c) { return IsDigit(c) || c == '.'; })) {
     int64_t value = 0;
     if (!PlainDegrees(t, limit, &value)) return false;
     *units = static_cast<int32_t>(negative ? -value : value);
@@ -387,27 +393,29 @@ bool CsvPoiStream::Rows(std::string_view text, std::string* error) {
   const Places& places = places_;
   const int needed = std::max({places[kName], places[kLatitude], places[kLongitude]}) + 1;
   for (size_t r = first; r < rows.size(); ++r) {
-    const std::vector<std::string>& row = rows[r];
-    const std::string where = "line " + std::to_string(lines[r]) + ": ";
+    std::vector<std::string>& row = rows[r];
+    auto where = [&] { return "line " + std::to_string(lines[r]) + ": "; };
     if (static_cast<int>(row.size()) < needed) {
-      *error = where + "expected name, latitude, longitude";
+      *error = where() + "expected name, latitude, longitude";
       return false;
     }
     ListedPoi poi;
     double latitude, longitude;
     if (!ParseNumber(row[places[kLatitude]], &latitude) ||
         !ParseNumber(row[places[kLongitude]], &longitude)) {
-      *error = where + "latitude and longitude must be numbers";
+      *error = where() + "latitude and longitude must be numbers";
       return false;
     }
     if (!ParseDegrees(row[places[kLatitude]], kLatitudeLimit, &poi.latitude) ||
         !ParseDegrees(row[places[kLongitude]], kLongitudeLimit, &poi.longitude)) {
-      *error = where + "coordinates out of range (latitude -90..90, longitude -180..180)";
+      *error = where() + "coordinates out of range (latitude -90..90, longitude -180..180)";
       return false;
     }
+    // Each column has its own place, so a field is taken once.
     auto field = [&](Column c) {
-      return places[c] >= 0 && static_cast<size_t>(places[c]) < row.size() ? row[places[c]]
-                                                                           : std::string();
+      return places[c] >= 0 && static_cast<size_t>(places[c]) < row.size()
+                 ? std::move(row[places[c]])
+                 : std::string();
     };
     poi.name = field(kName);
     poi.comment = field(kComment);
