@@ -32,7 +32,8 @@ constexpr uint32_t kCodeLimit = 1u << 24;
 
 }  // namespace
 
-bool BitLzReferenceDecode(const uint8_t* input, size_t input_size, uint8_t* output, size_t output_size) {
+bool BitLzReferenceDecode(const uint8_t* input, size_t input_size, uint8_t* output,
+                          size_t output_size) {
   Reader r{input, input_size};
   size_t out = 0;
   uint32_t last_offset = 1;
