@@ -11,6 +11,11 @@
 namespace poi {
 namespace {
 
+// Owner entries a reader's block map reads when made, and the data bytes
+// from the start of the file a reader reads at open.
+constexpr uint32_t kReaderFirstEntries = CLazyBlockMap::kOpenEntries;
+constexpr int64_t kReaderFirstData = 16 * 1024;
+
 uint64_t BlocksFor(uint64_t length, uint32_t block_size) {
   return (length + block_size - 1) / block_size;
 }
@@ -37,11 +42,12 @@ platform::Result<fw::CRef<CBlockStore>> CBlockStore::Create(const std::string& p
 
 platform::Result<fw::CRef<CBlockStore>> CBlockStore::Open(const std::string& path, bool read_only,
                                                           uint32_t cache_bytes,
-                                                          std::unique_ptr<platform::File> opened) {
+                                                          std::unique_ptr<platform::File> opened,
+                                                          const ContainerHeader* header) {
   fw::CRef<CBlockStore> store(new CBlockStore());
   store->cache_bytes_ = cache_bytes;
   try {
-    store->file_.Open(path, read_only, std::move(opened));
+    store->file_.Open(path, read_only, std::move(opened), header);
     const int version = store->file_.header().Version();
     if (version != static_cast<int>(kContainerVersion))
       store->Damaged("not a version-3 POI file", -16);
@@ -72,6 +78,10 @@ void CBlockStore::LoadMap() {
     Damaged("block map position outside the file", length - 8);
   const int64_t map_end = length - 8;
   const auto at = static_cast<int64_t>(map);
+  // A reader's first reads: the map's head with the owner entries the lazy
+  // map reads at once, and the start of the data, where the tables of a
+  // file lie. One system read each rather than a read a KiB.
+  if (file_.read_only()) file_.Prefetch(at, 8 + size_t{kReaderFirstEntries} * 8);
   file_.Read(at, word, 8);
   block_size_ = LoadU32(word);
   const uint32_t count = LoadU32(word + 4);
@@ -102,6 +112,7 @@ void CBlockStore::LoadMap() {
   cache_->SetTableSize(
       static_cast<uint32_t>(BlocksFor(static_cast<uint64_t>(length), block_size_)));
   if (file_.read_only()) {
+    file_.Prefetch(0, static_cast<size_t>(std::min<int64_t>(at, kReaderFirstData)));
     StartLazyMap(owners_at, count);
     return;
   }
@@ -135,7 +146,7 @@ void CBlockStore::StartLazyMap(int64_t owners_at, uint32_t count) {
   lazy_ = std::make_unique<CLazyBlockMap>(
       count, std::move(stream_blocks),
       [this, owners_at](uint32_t first, uint32_t n, uint8_t* out) {
-        file_.Read(owners_at + int64_t{first} * 8, out, size_t{n} * 8);
+        file_.ReadExact(owners_at + int64_t{first} * 8, out, size_t{n} * 8);
       },
       [this, owners_at, lengths_at](const std::string& what, int64_t entry) {
         Damaged(what, entry < 0 ? lengths_at + (-1 - entry) * 4 : owners_at + entry * 8);

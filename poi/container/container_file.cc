@@ -143,17 +143,18 @@ bool CContainerFile::Create(const std::string& path) {
 }
 
 bool CContainerFile::Open(const std::string& path, bool read_only,
-                          std::unique_ptr<platform::File> opened) {
+                          std::unique_ptr<platform::File> opened, const ContainerHeader* header) {
+  if (!header || !opened) header = nullptr;
   if (!OpenWith(path, !read_only, platform::Disposition::kOpenExisting, std::move(opened)))
     return false;
   uint8_t bytes[16];
   const int64_t size = file_->Size();
-  if (size < kContainerHeaderSize || file_->ReadAt(bytes, 16, 0) != 16) {
+  if (size < kContainerHeaderSize || (!header && file_->ReadAt(bytes, 16, 0) != 16)) {
     Fail("read the header of", -kContainerHeaderSize);
     file_.reset();
     return false;
   }
-  header_ = ContainerHeader::Parse(bytes);
+  header_ = header ? *header : ContainerHeader::Parse(bytes);
   length_ = physical_ = size - kContainerHeaderSize;
   return true;
 }
@@ -210,11 +211,51 @@ bool CContainerFile::PendingMeets(int64_t from, int64_t to) const {
          to > pending_start_;
 }
 
+bool CContainerFile::FromWindows(int64_t position, void* buffer, size_t count) const {
+  const int64_t end = position + static_cast<int64_t>(count);
+  const int64_t first = position & ~(kWindowBytes - 1);
+  for (int64_t start = first; start < end; start += kWindowBytes) {
+    if (WindowAt(start).start != start) return false;
+  }
+  auto* out = static_cast<uint8_t*>(buffer);
+  for (int64_t start = first; start < end; start += kWindowBytes) {
+    const int64_t from = std::max(position, start);
+    const int64_t to = std::min(end, start + kWindowBytes);
+    std::memcpy(out + (from - position), &WindowAt(start).bytes[static_cast<size_t>(from - start)],
+                static_cast<size_t>(to - from));
+  }
+  return true;
+}
+
+bool CContainerFile::ReadExact(int64_t position, void* buffer, size_t count) {
+  if (count == 0 || (count <= kKeptRead && FromWindows(position, buffer, count))) return true;
+  const int64_t end = position + static_cast<int64_t>(count);
+  if (PendingMeets(position, end) && !FlushPending()) return false;
+  return ReadDirect(position, buffer, count);
+}
+
+bool CContainerFile::Prefetch(int64_t position, size_t count) {
+  const int64_t first = position & ~(kWindowBytes - 1);
+  const int64_t end =
+      (position + static_cast<int64_t>(count) + kWindowBytes - 1) & ~(kWindowBytes - 1);
+  if (count == 0 || end - first > static_cast<int64_t>(kKeptRead)) return true;
+  bool held = true;
+  for (int64_t start = first; start < end && held; start += kWindowBytes)
+    held = WindowAt(start).start == start;
+  if (held) return true;
+  if (PendingMeets(first, end) && !FlushPending()) return false;
+  std::vector<uint8_t> bytes(static_cast<size_t>(end - first));
+  if (!ReadDirect(first, bytes.data(), bytes.size())) return false;
+  KeepWindows(first, bytes.data(), bytes.size());
+  return true;
+}
+
 bool CContainerFile::Read(int64_t position, void* buffer, size_t count) {
   if (count == 0) return true;
   const int64_t end = position + static_cast<int64_t>(count);
   const int64_t start = position & ~(kWindowBytes - 1);
   if (end > start + kWindowBytes) {
+    if (count <= kKeptRead && FromWindows(position, buffer, count)) return true;
     if (PendingMeets(position, end) && !FlushPending()) return false;
     if (!ReadDirect(position, buffer, count)) return false;
     // What a moderate read brought in stays for the small reads that often
@@ -222,7 +263,7 @@ bool CContainerFile::Read(int64_t position, void* buffer, size_t count) {
     if (count <= kKeptRead) KeepWindows(position, static_cast<const uint8_t*>(buffer), count);
     return true;
   }
-  Window& window = windows_[static_cast<size_t>(start / kWindowBytes) % kWindowCount];
+  Window& window = WindowAt(start);
   if (window.start != start) {
     // The whole window comes from the file, so a write pending anywhere in
     // it must reach the file first, not only one meeting this read.
@@ -239,7 +280,7 @@ bool CContainerFile::Read(int64_t position, void* buffer, size_t count) {
 void CContainerFile::UpdateWindows(int64_t position, const uint8_t* bytes, size_t count) {
   const int64_t end = position + static_cast<int64_t>(count);
   for (int64_t start = position & ~(kWindowBytes - 1); start < end; start += kWindowBytes) {
-    Window& w = windows_[static_cast<size_t>(start / kWindowBytes) % kWindowCount];
+    Window& w = WindowAt(start);
     if (w.start != start) continue;
     const int64_t from = std::max(position, start);
     const int64_t to = std::min(end, start + kWindowBytes);
@@ -252,7 +293,7 @@ void CContainerFile::KeepWindows(int64_t position, const uint8_t* bytes, size_t 
   const int64_t end = position + static_cast<int64_t>(count);
   for (int64_t start = (position + kWindowBytes - 1) & ~(kWindowBytes - 1);
        start + kWindowBytes <= end; start += kWindowBytes) {
-    Window& w = windows_[static_cast<size_t>(start / kWindowBytes) % kWindowCount];
+    Window& w = WindowAt(start);
     w.bytes.resize(kWindowBytes);
     std::memcpy(w.bytes.data(), bytes + (start - position), kWindowBytes);
     w.start = start;

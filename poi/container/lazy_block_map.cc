@@ -1,6 +1,7 @@
 #include "poi/container/lazy_block_map.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <new>
 
@@ -17,14 +18,15 @@ constexpr uint64_t kSearchShare = 8;
 constexpr uint64_t kSearchFloor = 65536;
 // Pages of entries one search reads before it gives up.
 constexpr uint32_t kSearchPages = 48;
-// Entries read at open.
-constexpr uint32_t kOpenEntries = 1024;
 // Neighbours of an extrapolated block looked at before its whole page.
 constexpr int64_t kNear = 24;
 // Within this many places of a known one, the density seen near it guides.
 constexpr int64_t kLocalPlaces = 512;
 // Entries after a target found that way taken in with it.
 constexpr int64_t kAhead = 128;
+// Entries a block found inside a run brings in with it when read alone: the
+// blocks of the page of an array that asked for it, as a rule.
+constexpr uint32_t kRunEntries = 16;
 // Ways a search may take to its next page (the last ones spread at random).
 constexpr uint32_t kWays = 40;
 // How far back a search looks for a known place to start from.
@@ -83,25 +85,59 @@ void CLazyBlockMap::Record(uint32_t k, uint32_t stream, uint32_t place) {
   known = k + 1;
 }
 
+std::unique_ptr<uint8_t[]>& CLazyBlockMap::Keep(uint32_t unit) {
+  // A long walk reads the whole map in time; only the latest loads stay.
+  if (kept_.size() == kKeptLoads) {
+    loads_[kept_[next_kept_]].reset();
+    kept_[next_kept_] = unit;
+    next_kept_ = (next_kept_ + 1) % kKeptLoads;
+  } else {
+    kept_.push_back(unit);
+  }
+  return loads_[unit];
+}
+
+void CLazyBlockMap::Load(uint32_t first, uint32_t last) {
+  // A system read costs about as much as a few KiB of copying, so the units
+  // missing in a range come in one read per stretch of them.
+  const uint32_t end_unit = static_cast<uint32_t>((uint64_t{last} + kLoadEntries - 1) >> kLoadBits);
+  for (uint32_t u = first >> kLoadBits; u < end_unit;) {
+    if (Loaded(u)) {
+      ++u;
+      continue;
+    }
+    uint32_t v = u + 1;
+    while (v < end_unit && !Loaded(v)) ++v;
+    const uint32_t from = u << kLoadBits;
+    const auto to =
+        static_cast<uint32_t>(std::min<uint64_t>(uint64_t{v} << kLoadBits, block_count_));
+    const uint8_t* bytes;
+    if (v - u == 1) {
+      std::unique_ptr<uint8_t[]>& load = Keep(u);
+      load = std::make_unique_for_overwrite<uint8_t[]>(size_t{to - from} * 8);
+      read_(from, to - from, load.get());
+      bytes = nullptr;
+    } else {
+      load_scratch_.resize(size_t{to - from} * 8);
+      read_(from, to - from, load_scratch_.data());
+      bytes = load_scratch_.data();
+    }
+    for (uint32_t w = u; bytes && w < v; ++w) {
+      const uint32_t at = (w << kLoadBits) - from;
+      const uint32_t n = std::min(kLoadEntries, to - from - at);
+      std::unique_ptr<uint8_t[]>& load = Keep(w);
+      load = std::make_unique_for_overwrite<uint8_t[]>(size_t{n} * 8);
+      std::memcpy(load.get(), bytes + size_t{at} * 8, size_t{n} * 8);
+    }
+    entries_read_ += to - from;
+    u = v;
+  }
+}
+
 const uint8_t* CLazyBlockMap::Entries(uint32_t k) {
   const uint32_t unit = k >> kLoadBits;
-  std::unique_ptr<uint8_t[]>& load = loads_[unit];
-  if (!load) {
-    // A long walk reads the whole map in time; only the latest loads stay.
-    if (kept_.size() == kKeptLoads) {
-      loads_[kept_[next_kept_]].reset();
-      kept_[next_kept_] = unit;
-      next_kept_ = (next_kept_ + 1) % kKeptLoads;
-    } else {
-      kept_.push_back(unit);
-    }
-    const uint32_t first = unit << kLoadBits;
-    const uint32_t n = std::min(kLoadEntries, block_count_ - first);
-    load = std::make_unique<uint8_t[]>(size_t{n} * 8);
-    read_(first, n, load.get());
-    entries_read_ += n;
-  }
-  return &load[size_t{k & (kLoadEntries - 1)} * 8];
+  if (!Loaded(unit)) Load(k, k + 1);
+  return &loads_[unit][size_t{k & (kLoadEntries - 1)} * 8];
 }
 
 void CLazyBlockMap::Entry(uint32_t k, uint32_t* stream, uint32_t* place) {
@@ -117,10 +153,60 @@ void CLazyBlockMap::AddAnchor(uint32_t stream, uint32_t place, uint32_t block) {
   if (at == anchors.end() || at->place != place) anchors.insert(at, {place, block});
 }
 
+bool CLazyBlockMap::Predict(uint32_t stream, uint32_t place, uint32_t* block) {
+  // Arrays written whole at once lie in long runs, and most of their blocks
+  // are found from the runs' ends without a search: the block `place`
+  // would have if the run through the known place below it went on, taken
+  // when the known place above it (if any) continues that run too, or when
+  // the stream's last search met a run.
+  const std::vector<Anchor>& anchors = anchors_[stream];
+  const auto next = std::upper_bound(anchors.begin(), anchors.end(), place,
+                                     [](uint32_t q, const Anchor& a) { return q < a.place; });
+  if (next == anchors.begin()) return false;
+  const Anchor& below = *std::prev(next);
+  const uint64_t k = uint64_t{below.block} + (place - below.place);
+  if (k >= block_count_) return false;
+  if (next != anchors.end()) {
+    if (next->block < k || next->block - k != next->place - place) return false;
+  } else if (slopes_[stream] != 1.0) {
+    return false;
+  }
+  uint32_t s, p;
+  if (Loaded(static_cast<uint32_t>(k >> kLoadBits))) {
+    Entry(static_cast<uint32_t>(k), &s, &p);
+    if (s != stream || p != place) return false;
+    Record(static_cast<uint32_t>(k), s, p);
+    *block = static_cast<uint32_t>(k);
+    return true;
+  }
+  // Only the entries of the run's next few blocks: a walk reads a page of
+  // a few blocks here and there, and copying a whole unit for each costs
+  // more than the system read. A pass along the stream (the place before is
+  // known) takes a unit's worth at a time.
+  const bool passing = place > 0 && Known(stream, place - 1) != 0;
+  uint64_t n = passing ? kLoadEntries : kRunEntries;
+  n = std::min<uint64_t>({n, block_count_ - k, uint64_t{stream_blocks_[stream]} - place});
+  if (next != anchors.end()) n = std::min<uint64_t>(n, next->place - place + 1);
+  run_scratch_.resize(static_cast<size_t>(n) * 8);
+  read_(static_cast<uint32_t>(k), static_cast<uint32_t>(n), run_scratch_.data());
+  entries_read_ += n;
+  for (uint32_t i = 0; i < n; ++i) {
+    s = LoadU32(&run_scratch_[size_t{i} * 8]);
+    p = LoadU32(&run_scratch_[size_t{i} * 8 + 4]);
+    if (s != stream || p != place + i) break;
+    Record(static_cast<uint32_t>(k) + i, s, p);
+  }
+  const uint32_t known = Known(stream, place);
+  if (known != uint32_t(k) + 1) return false;
+  *block = static_cast<uint32_t>(k);
+  return true;
+}
+
 uint32_t CLazyBlockMap::Find(uint32_t stream, uint32_t place) {
   const uint64_t blocks = stream_blocks_[stream];
   const bool dense = blocks * kSparse >= block_count_;
   uint32_t block;
+  if (dense && Predict(stream, place, &block)) return block;
   if (dense && searched_ <= block_count_ / kSearchShare + kSearchFloor &&
       Search(stream, place, &block))
     return block;
@@ -283,6 +369,7 @@ bool CLazyBlockMap::Search(uint32_t stream, uint32_t place, uint32_t* block) {
       const auto reach = static_cast<int64_t>(kNear + 4 * slope);
       const int64_t near_first = std::max(first, at - reach);
       const int64_t near_last = std::min(last, at + reach);
+      Load(static_cast<uint32_t>(near_first), static_cast<uint32_t>(near_last));
       const uint8_t* e = nullptr;
       for (int64_t k = near_first; k < near_last; ++k, e += 8) {
         if (!e || (k & (kLoadEntries - 1)) == 0) e = Entries(static_cast<uint32_t>(k));
@@ -309,6 +396,7 @@ bool CLazyBlockMap::Search(uint32_t stream, uint32_t place, uint32_t* block) {
     int64_t first_k = -1, first_p = 0, last_k = -1, last_p = 0, found = -1;
     ++stamp_;
     met_.clear();
+    Load(static_cast<uint32_t>(first), static_cast<uint32_t>(last));
     const uint8_t* e = nullptr;
     for (int64_t k = first; k < last; ++k, e += 8) {
       if (!e || (k & (kLoadEntries - 1)) == 0) e = Entries(static_cast<uint32_t>(k));

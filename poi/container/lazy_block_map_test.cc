@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <random>
 #include <stdexcept>
 
@@ -22,11 +23,14 @@ struct Owner {
 struct Table {
   std::vector<Owner> owners;
   std::vector<uint32_t> stream_blocks;
+  // Reads the maps made so far asked for.
+  std::shared_ptr<uint64_t> reads = std::make_shared<uint64_t>(0);
 
   std::unique_ptr<CLazyBlockMap> Map() const {
     return std::make_unique<CLazyBlockMap>(
         static_cast<uint32_t>(owners.size()), stream_blocks,
         [this](uint32_t first, uint32_t count, uint8_t* out) {
+          ++*reads;
           for (uint32_t j = 0; j < count; ++j) {
             StoreU32(out + j * 8, owners[first + j].stream);
             StoreU32(out + j * 8 + 4, owners[first + j].place);
@@ -161,6 +165,7 @@ TEST(LazyBlockMap, LookupsInAFileOneSessionWroteReadAFewPagesEach) {
   auto map = t.Map();
   std::mt19937 rng(3);
   const uint64_t at_open = map->entries_read();
+  const uint64_t reads_at_open = *t.reads;
   uint32_t lookups = 0;
   for (int round = 0; round < 10; ++round) {
     for (uint32_t s = 60; s < t.stream_blocks.size(); ++s) {
@@ -178,6 +183,26 @@ TEST(LazyBlockMap, LookupsInAFileOneSessionWroteReadAFewPagesEach) {
   EXPECT_FALSE(map->fully_scanned());
   EXPECT_LE(map->entries_read() - at_open, uint64_t{lookups} * 512)
       << lookups << " lookups in " << t.owners.size() << " entries";
+  // A page of entries looked at comes in one read, not a read per unit.
+  EXPECT_LE(*t.reads - reads_at_open, uint64_t{lookups} * 5 / 4) << lookups << " lookups";
+}
+
+// Once both ends of a run are known, a block inside it costs the read of
+// its own entry at most, however far from the known places it lies.
+TEST(LazyBlockMap, ABlockInsideAKnownRunCostsOneReadAtMost) {
+  const Table t = InRuns(60, {400000, 150000});
+  auto map = t.Map();
+  const std::vector<uint32_t> expected = t.Expected(60);
+  ASSERT_EQ(map->Block(60, 1), expected[1]);
+  ASSERT_EQ(map->Block(60, 399999), expected[399999]);
+  std::mt19937 rng(4);
+  for (int n = 0; n < 50; ++n) {
+    const uint32_t place = std::uniform_int_distribution<uint32_t>(1, 399998)(rng);
+    const uint64_t reads = *t.reads, entries = map->entries_read();
+    ASSERT_EQ(map->Block(60, place), expected[place]) << "place " << place;
+    EXPECT_LE(*t.reads - reads, 1u) << "place " << place;
+    EXPECT_LE(map->entries_read() - entries, 128u) << "place " << place;
+  }
 }
 
 // A walk over every block (a list of a whole file) reads the whole table in

@@ -35,7 +35,7 @@ platform::Result<fw::CRef<CStreamStore>> OpenContainer(const std::string& path, 
     std::unique_ptr<platform::File> file = OpenCheckedForReading(path, &header);
     if (file && header.layout == 0) {
       platform::Result<fw::CRef<CBlockStore>> store =
-          CBlockStore::Open(path, true, kStoreCacheBytes, std::move(file));
+          CBlockStore::Open(path, true, kStoreCacheBytes, std::move(file), &header);
       if (!store.ok()) return store.status();
       return fw::CRef<CStreamStore>(std::move(store).value());
     }

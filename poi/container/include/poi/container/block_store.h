@@ -54,10 +54,11 @@ class CBlockStore final : public CStreamStore {
   // Opens a block-layout file that passed CheckContainer; a status naming the
   // file and what is wrong (and where) when it cannot be opened or its map
   // does not fit the file.
-  // A reader may hand in the file OpenCheckedForReading opened.
+  // A reader may hand in the file OpenCheckedForReading opened and the
+  // header it read.
   static platform::Result<fw::CRef<CBlockStore>> Open(
       const std::string& path, bool read_only, uint32_t cache_bytes = kStoreCacheBytes,
-      std::unique_ptr<platform::File> opened = nullptr);
+      std::unique_ptr<platform::File> opened = nullptr, const ContainerHeader* header = nullptr);
 
   uint32_t CreateStream() override;
   void DeleteStream(uint32_t stream) override;

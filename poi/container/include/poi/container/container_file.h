@@ -76,15 +76,24 @@ class CContainerFile {
   bool Create(const std::string& path);
   // Opens an existing file. False when the system refuses it or, for
   // writing, when another handle has it open. A reader may hand in the file
-  // OpenCheckedForReading opened.
+  // OpenCheckedForReading opened, and the header it read there.
   bool Open(const std::string& path, bool read_only,
-            std::unique_ptr<platform::File> opened = nullptr);
+            std::unique_ptr<platform::File> opened = nullptr,
+            const ContainerHeader* header = nullptr);
 
   // Transfers whole ranges; a read past the end of the file fills the rest
   // with zeros. System failures raise 0xE0000002 when raises_errors(), else
   // set error() and return false.
   bool Read(int64_t position, void* buffer, size_t count);
   bool Write(int64_t position, const void* buffer, size_t count);
+  // Reads as Read does, but a range the windows do not hold comes straight
+  // from the file, just these bytes, and is not kept: for readers that keep
+  // what they read themselves, or need only a few bytes here and there.
+  bool ReadExact(int64_t position, void* buffer, size_t count);
+  // Reads the stretch holding [position, position + count) (up to 32 KiB)
+  // in one system read and keeps it for the reads that follow, when it is
+  // not held already. For a reader that knows where its first reads lie.
+  bool Prefetch(int64_t position, size_t count);
   // Length of the data area.
   int64_t Length() const { return length_; }
   bool SetLength(int64_t length);
@@ -140,6 +149,14 @@ class CContainerFile {
   static constexpr int kWindowCount = 1024;
   static constexpr size_t kKeptRead = 32 * 1024;
   bool ReadDirect(int64_t position, void* buffer, size_t count);
+  Window& WindowAt(int64_t start) {
+    return windows_[static_cast<size_t>(start / kWindowBytes) % kWindowCount];
+  }
+  const Window& WindowAt(int64_t start) const {
+    return windows_[static_cast<size_t>(start / kWindowBytes) % kWindowCount];
+  }
+  // Copies a range that the windows hold whole; false when they do not.
+  bool FromWindows(int64_t position, void* buffer, size_t count) const;
   void UpdateWindows(int64_t position, const uint8_t* bytes, size_t count);
   // Fills the windows that lie wholly inside a range just read.
   void KeepWindows(int64_t position, const uint8_t* bytes, size_t count);

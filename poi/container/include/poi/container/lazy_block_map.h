@@ -4,7 +4,12 @@
 // The owner entries of the block map name, for block k, its stream and its
 // place in that stream; a reader wants the reverse, and reading all N
 // entries costs more than the first query of a large file. So this map reads
-// them on demand, 1 KiB at a time. Two ways find a block:
+// them on demand, in units of 1 KiB, the units a look needs that are missing
+// in one read. Three ways find a block:
+//
+//  - Inside a run of a stream's blocks whose ends are known (an array
+//    written whole at once), the block is where the run puts it, and only
+//    its own entry is read to confirm it.
 //
 //  - A scan cursor reads the entries in block order, a chunk at a time, and
 //    records every one it passes. Whatever lies below the cursor is known.
@@ -58,6 +63,8 @@ class CLazyBlockMap {
   static constexpr uint32_t kNoStream = 0xFFFFFFFF;
   // The cursor reads this many entries at a time (64 KiB).
   static constexpr uint32_t kChunkEntries = 8192;
+  // Entries read when the map is made (or a chunk, when smaller).
+  static constexpr uint32_t kOpenEntries = 1024;
 
   // `stream_blocks[s]` is the number of blocks stream s owns, kNoStream for
   // a free slot; `block_count` the number of owner entries. Reads the first
@@ -106,6 +113,17 @@ class CLazyBlockMap {
   void Entry(uint32_t k, uint32_t* stream, uint32_t* place);
   // The entry of block k, followed by the rest of its load unit.
   const uint8_t* Entries(uint32_t k);
+  // Loads the units holding entries first .. last - 1 that are not held.
+  void Load(uint32_t first, uint32_t last);
+  bool Loaded(uint32_t unit) const {
+    const std::unique_ptr<uint8_t[]>* load = loads_.Find(unit);
+    return load && *load;
+  }
+  // The slot of a unit about to be loaded, made room for among the kept.
+  std::unique_ptr<uint8_t[]>& Keep(uint32_t unit);
+  // True, with *block, when `place` continues a run of the stream's blocks
+  // that the known places around it bound.
+  bool Predict(uint32_t stream, uint32_t place, uint32_t* block);
   void AddAnchor(uint32_t stream, uint32_t place, uint32_t block);
   // Block + 1 at `place` of `stream`, 0 while not known.
   uint32_t Known(uint32_t stream, uint32_t place) const {
@@ -143,6 +161,8 @@ class CLazyBlockMap {
   std::vector<uint32_t> met_;
   uint64_t stamp_ = 0;
   std::vector<uint8_t> chunk_;
+  std::vector<uint8_t> load_scratch_;
+  std::vector<uint8_t> run_scratch_;
   uint32_t chunk_entries_;
   uint32_t cursor_ = 0;
   uint32_t dropped_loads_ = 0;  // loads below the cursor, released
