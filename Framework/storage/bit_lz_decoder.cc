@@ -5,114 +5,135 @@
 namespace fw {
 namespace {
 
-// The decoder state kept in registers; every fetch checks the input end, so
-// a block that asks for more than it holds fails instead of reading on.
-struct Reader {
-  const uint8_t* in;
-  size_t size;
-  size_t pos = 0;
-  uint32_t bits = 0;
-
-  // -1 once the input is exhausted.
-  int Bit() {
-    if ((bits & 0x7F) == 0) {
-      if (pos >= size) return -1;
-      bits = uint32_t{in[pos++]} * 2 + 1;
-    } else {
-      bits *= 2;
-    }
-    return (bits >> 8) & 1;
-  }
-  int Byte() { return pos < size ? in[pos++] : -1; }
-};
-
 // Codes may not describe offsets or lengths beyond 32 bits; anything this
 // large is damage, never a block we could have written.
 constexpr uint32_t kCodeLimit = 1u << 24;
 
+// The bit byte in use: its bits not yet taken, most significant first,
+// followed by a 1 (the end mark) and zeros. Only the mark left: used up.
+constexpr uint32_t kUsedUp = 0x80000000u;
+
+inline uint32_t BitByte(uint8_t b) { return uint32_t{b} << 24 | 0x00800000u; }
+
 }  // namespace
 
+// Every fetch checks the input end, so a block that asks for more than it
+// holds fails instead of reading on. Literals are taken a run at a time (the
+// 1 bits at the front of the bit byte in use: their bytes follow one another
+// in the input), and copies go eight bytes at a time wherever the output has
+// room for the overshoot.
 bool BitLzDecode(const uint8_t* input, size_t input_size, uint8_t* output, size_t output_size) {
-  Reader r{input, input_size};
-  size_t out = 0;
+  const uint8_t* in = input;
+  const uint8_t* const in_end = input + input_size;
+  uint8_t* out = output;
+  uint8_t* const out_end = output + output_size;
+  uint32_t bits = kUsedUp;
   uint32_t last_offset = 1;
-  while (out < output_size) {
-    int b = r.Bit();
-    if (b < 0) return false;
-    if (b == 1) {
-      int literal = r.Byte();
-      if (literal < 0) return false;
-      output[out++] = static_cast<uint8_t>(literal);
+
+// The next bit into `b`, or failure when a new bit byte is due and the
+// input has none.
+#define BIT_LZ_NEXT(b)                \
+  do {                                \
+    if (bits == kUsedUp) {            \
+      if (in == in_end) return false; \
+      bits = BitByte(*in++);          \
+    }                                 \
+    (b) = bits >> 31;                 \
+    bits <<= 1;                       \
+  } while (0)
+
+  while (out < out_end) {
+    if (bits == kUsedUp) {
+      if (in == in_end) return false;
+      bits = BitByte(*in++);
+    }
+    // Leading 1 bits are literals; the end mark may read as one more.
+    const uint32_t left = 31 - static_cast<uint32_t>(__builtin_ctz(bits));
+    uint32_t run = static_cast<uint32_t>(__builtin_clz(~bits));
+    if (run != 0) {
+      if (run > left) run = left;
+      if (run > static_cast<size_t>(out_end - out)) run = static_cast<uint32_t>(out_end - out);
+      if (run > static_cast<size_t>(in_end - in)) return false;
+      if (in_end - in >= 8 && out_end - out >= 8) {
+        std::memcpy(out, in, 8);
+      } else {
+        for (uint32_t i = 0; i < run; ++i) out[i] = in[i];
+      }
+      in += run;
+      out += run;
+      bits <<= run;
       continue;
     }
+    bits <<= 1;  // the 0 that starts a copy
 
     uint32_t code = 1;
     for (;;) {
-      int high = r.Bit();
-      int stop = r.Bit();
-      if (high < 0 || stop < 0) return false;
-      code = 2 * code + static_cast<uint32_t>(high);
+      uint32_t high, stop;
+      BIT_LZ_NEXT(high);
+      BIT_LZ_NEXT(stop);
+      code = 2 * code + high;
       if (stop) break;
-      int low = r.Bit();
-      if (low < 0) return false;
-      code = 2 * (code - 1) + static_cast<uint32_t>(low);
+      uint32_t low;
+      BIT_LZ_NEXT(low);
+      code = 2 * (code - 1) + low;
       if (code > kCodeLimit) return false;
     }
 
     uint32_t offset;
-    int length_flag;
+    uint32_t length_flag;
     if (code == bit_lz::kRepeatCode) {
       offset = last_offset;
-      length_flag = r.Bit();
+      BIT_LZ_NEXT(length_flag);
     } else {
-      int x = r.Byte();
-      if (x < 0) return false;
-      offset = ((code - 3) << bit_lz::kLowOffsetBits) + (static_cast<uint32_t>(x) >> 1) + 1;
+      if (in == in_end) return false;
+      const uint32_t x = *in++;
+      offset = ((code - 3) << bit_lz::kLowOffsetBits) + (x >> 1) + 1;
       length_flag = x & 1;
       last_offset = offset;
     }
-    if (length_flag < 0) return false;
 
     uint32_t length;
-    if (length_flag == 1) {
-      int bit = r.Bit();
-      if (bit < 0) return false;
-      length = 1 + static_cast<uint32_t>(bit);
+    if (length_flag) {
+      uint32_t bit;
+      BIT_LZ_NEXT(bit);
+      length = 1 + bit;
     } else {
-      int form = r.Bit();
-      int bit = r.Bit();
-      if (form < 0 || bit < 0) return false;
-      if (form == 1) {
-        length = 3 + static_cast<uint32_t>(bit);
+      uint32_t form, bit;
+      BIT_LZ_NEXT(form);
+      BIT_LZ_NEXT(bit);
+      if (form) {
+        length = 3 + bit;
       } else {
-        length = 2 + static_cast<uint32_t>(bit);
+        length = 2 + bit;
         for (;;) {
-          int stop = r.Bit();
-          if (stop < 0) return false;
+          uint32_t stop, digit;
+          BIT_LZ_NEXT(stop);
           if (stop) break;
-          int digit = r.Bit();
-          if (digit < 0) return false;
-          length = 2 * length + static_cast<uint32_t>(digit);
+          BIT_LZ_NEXT(digit);
+          length = 2 * length + digit;
           if (length > kCodeLimit) return false;
         }
         length += 3;
       }
     }
 
-    size_t count = size_t{length} + 1 + (offset > bit_lz::kFarOffset ? 1 : 0);
-    if (count < 2 || count > output_size - out || offset > out) return false;
-    uint8_t* dst = output + out;
-    const uint8_t* src = dst - offset;
-    if (offset >= count) {
-      std::memcpy(dst, src, count);
+    const size_t count = size_t{length} + 1 + (offset > bit_lz::kFarOffset ? 1 : 0);
+    const size_t room = static_cast<size_t>(out_end - out);
+    if (count > room || offset > static_cast<size_t>(out - output)) return false;
+    const uint8_t* from = out - offset;
+    if (offset >= 8 && room >= count + 7) {
+      // Each eight bytes lie at least eight back, so they are written
+      // before they are read, and the overshoot stays inside the output.
+      for (size_t i = 0; i < count; i += 8) std::memcpy(out + i, from + i, 8);
     } else {
       // Overlapping: bytes this copy has just written are copied again,
       // which repeats the last `offset` bytes.
-      for (size_t i = 0; i < count; ++i) dst[i] = src[i];
+      for (size_t i = 0; i < count; ++i) out[i] = from[i];
     }
     out += count;
   }
-  return r.pos == input_size;
+#undef BIT_LZ_NEXT
+  return in == in_end;
 }
 
 }  // namespace fw

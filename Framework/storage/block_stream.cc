@@ -47,9 +47,11 @@ CBlockStream::~CBlockStream() { Close(); }
 
 const uint8_t* CBlockStream::ReadAt(int64_t at, uint32_t count, const char* what,
                                     uint8_t* fallback) {
-  if (window_ != nullptr && at >= window_start_ &&
-      at - window_start_ + int64_t{count} <= window_length_) {
-    return window_ + (at - window_start_);
+  for (Window& w : windows_) {
+    if (w.bytes != nullptr && at >= w.start && at - w.start + int64_t{count} <= w.length) {
+      newer_window_ = static_cast<uint8_t>(&w - windows_);
+      return w.bytes + (at - w.start);
+    }
   }
   if (count > kReadWindow) {
     file_->Seek(at);
@@ -57,18 +59,28 @@ const uint8_t* CBlockStream::ReadAt(int64_t at, uint32_t count, const char* what
       RaiseDataError(name_, at, what);
     return fallback;
   }
-  if (window_ == nullptr) window_ = static_cast<uint8_t*>(MemoryAllocate(kReadWindow));
+  // The older window goes: the tables and the blocks around the one just
+  // read stay while the stream reads somewhere else (the segment table at
+  // the content's end, say) and comes back.
+  newer_window_ ^= 1;
+  Window& w = windows_[newer_window_];
+  if (w.bytes == nullptr) w.bytes = static_cast<uint8_t*>(MemoryAllocate(kReadWindow));
+  // Never past the file's end: a read there would only find nothing.
+  const int64_t left = at < file_size_ ? file_size_ - at : 0;
+  const int32_t want =
+      static_cast<int32_t>(std::max<int64_t>(count, std::min<int64_t>(kReadWindow, left)));
   file_->Seek(at);
-  const int32_t got = file_->Read(window_, static_cast<int32_t>(kReadWindow));
-  window_start_ = at;
-  window_length_ = got > 0 ? static_cast<uint32_t>(got) : 0;
-  if (window_length_ < count) RaiseDataError(name_, at, what);
-  return window_;
+  const int32_t got = file_->Read(w.bytes, want);
+  w.start = at;
+  w.length = got > 0 ? static_cast<uint32_t>(got) : 0;
+  if (w.length < count) RaiseDataError(name_, at, what);
+  return w.bytes;
 }
 
 platform::Status CBlockStream::ReadHeader(int64_t base) {
   auto fail = [&](int64_t at, const char* what) { return DataErrorStatus(name_, at, what); };
   int64_t file_size = file_->Size();
+  file_size_ = file_size;
   if (base < 0 || file_size - base < int64_t{kHeaderSize})
     return fail(base < 0 ? -1 : base, "shorter than the container header");
   uint64_t available = static_cast<uint64_t>(file_size - base);
@@ -164,9 +176,10 @@ void CBlockStream::FreeTables() {
   MemoryRelease(node_prev_);
   MemoryRelease(node_next_);
   MemoryRelease(stored_);
-  MemoryRelease(window_);
-  window_ = nullptr;
-  window_length_ = 0;
+  for (Window& w : windows_) {
+    MemoryRelease(w.bytes);
+    w = {};
+  }
   codec_bits_ = nullptr;
   node_block_ = nullptr;
   node_prev_ = node_next_ = nullptr;

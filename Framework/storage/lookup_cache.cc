@@ -9,8 +9,10 @@ namespace fw {
 
 CLookupCache::~CLookupCache() {
   if (sets_ == nullptr) return;
-  for (uint32_t s = 0; s < kSets; ++s) {
-    if (made_[s / 64] >> (s % 64) & 1) sets_[s].~Set();
+  // Only the sets in use: a table asked for one key ends with one.
+  for (uint32_t w = 0; w < kSets / 64; ++w) {
+    for (uint64_t made = made_[w]; made != 0; made &= made - 1)
+      sets_[w * 64 + static_cast<uint32_t>(__builtin_ctzll(made))].~Set();
   }
   MemoryRelease(sets_);
 }

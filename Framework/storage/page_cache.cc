@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "core/block_memory.h"
-#include "platform/system_memory.h"
+#include "core/error.h"
 #include "storage/block_stream.h"
 #include "storage/data_error.h"
 
@@ -47,12 +48,8 @@ CRef<CPageCache> CPageCache::Create(uint32_t page_size, uint64_t budget) {
   cache->page_shift_ = FloorLog2(page_size);
   cache->page_count_ = static_cast<uint32_t>(count);
   cache->bucket_mask_ = (1u << FloorLog2(cache->page_count_)) - 1;
-  cache->memory_bytes_ = static_cast<size_t>(count) * page_size;
-  cache->memory_ = static_cast<uint8_t*>(platform::AcquireSystemPages(cache->memory_bytes_));
-  if (!cache->memory_) return nullptr;
+  // Descriptors are set up as they are handed out, pages made then too.
   cache->pages_ = static_cast<Page*>(MemoryAllocate(sizeof(Page) * count));
-  for (uint32_t i = 0; i < count; ++i)
-    cache->pages_[i] = {0, nullptr, -1, {}, 0, cache->memory_ + size_t{i} * page_size};
   cache->buckets_ =
       static_cast<int32_t*>(MemoryAllocate(sizeof(int32_t) * (cache->bucket_mask_ + 1)));
   std::fill(cache->buckets_, cache->buckets_ + cache->bucket_mask_ + 1, -1);
@@ -60,7 +57,7 @@ CRef<CPageCache> CPageCache::Create(uint32_t page_size, uint64_t budget) {
 }
 
 CPageCache::~CPageCache() {
-  if (memory_) platform::ReleaseSystemPages(memory_, memory_bytes_);
+  for (uint32_t i = 0; i < used_; ++i) ::operator delete(pages_[i].bytes);
   MemoryRelease(pages_);
   MemoryRelease(buckets_);
 }
@@ -103,7 +100,12 @@ const uint8_t* CPageCache::FindOrLoad(CStream* stream, uint64_t page, uint32_t* 
     Unchain(index);
     lru_.Remove(pages_, index);
   } else {
+    // A page's memory is taken when its descriptor is first used: an open
+    // that reads a few blocks costs a few pages, not the whole budget.
+    auto* bytes = static_cast<uint8_t*>(::operator new(page_size_, std::nothrow));
+    if (!bytes) RaiseError(kErrorNotEnoughMemory);
     index = static_cast<int32_t>(used_++);
+    pages_[index] = {0, nullptr, -1, {}, 0, bytes};
   }
   // Linked into the LRU before loading so that a load that raises leaves an
   // empty page behind, never a lost one.

@@ -162,16 +162,19 @@ uint32_t CTableIndex::Record(uint64_t k) { return table_->Integer(k, kIndexRecor
 
 int64_t CTableIndex::Find(const CNarrowString& key) {
   if (!table_->Sorted() || keys_->OffsetCount() < 2) return -1;
-  if (memo_levels_ == 0) GrowMemo(kFirstMemoLevels);
-  if (++searches_ == kDeepMemoAfter) GrowMemo(kMemoLevels);
+  // The first search goes without a memo: an index opened for one lookup
+  // (a cold start) pays for no memo it would never use again.
+  const uint64_t search = ++searches_;
+  if (search == 2) GrowMemo(kFirstMemoLevels);
+  if (search == kDeepMemoAfter) GrowMemo(kMemoLevels);
   CNarrowString upper;
   if (kind_ == IndexKind::kCatalog) {
     upper = key;
     upper.ToUpper();
   }
   const std::string_view q = kind_ == IndexKind::kCatalog ? upper.View() : key.View();
-  Words words;
-  ToWords(q, &words);
+  Words words{};
+  if (memo_slots_ != 0) ToWords(q, &words);
 
   uint64_t h = keys_->OffsetCount() - 2;
   int64_t found = -1;

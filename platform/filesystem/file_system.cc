@@ -437,9 +437,12 @@ FileSystem& HostFileSystem() {
 
 Result<std::unique_ptr<File>> OpenHostFile(const std::string& host_path,
                                            const OpenOptions& options) {
-  if (const Result<HostEntry> entry = StatPath(host_path);
-      options.write && entry.ok() && (entry->directory || entry->read_only)) {
-    return OpenFailed(FsStatus::kAccessDenied, host_path);
+  // Only a writer asks about the path first: a reader's open tells it all.
+  if (options.write) {
+    if (const Result<HostEntry> entry = StatPath(host_path);
+        entry.ok() && (entry->directory || entry->read_only)) {
+      return OpenFailed(FsStatus::kAccessDenied, host_path);
+    }
   }
   // Truncation waits for the writer lock, so a refused writer destroys nothing.
   const bool truncate = options.disposition == Disposition::kCreateAlways;

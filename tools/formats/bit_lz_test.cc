@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/bit_lz_encoder.h"
+#include "formats/bit_lz_reference.h"
 
 namespace {
 
@@ -165,6 +166,52 @@ TEST(BitLz, RejectsEndlessCodesWithoutReadingPastTheInput) {
   // Only the continue bits of a long gamma length.
   std::vector<uint8_t> ones(64, 0xFF);
   EXPECT_FALSE(Decodes(ones, 10));
+}
+
+// The decoder takes literals a run at a time and copies eight bytes at a
+// time; the reference takes one bit and one byte at a time. Both must accept
+// the same streams and, when they accept, produce the same bytes: intact
+// streams near the output's end, and streams cut, extended, flipped or made
+// of noise (long gamma codes, offsets before the start).
+TEST(BitLz, DecoderAgreesWithTheReferenceOnIntactAndDamagedStreams) {
+  std::mt19937 rng(11);
+  auto agree = [&](const std::vector<uint8_t>& in, size_t out_size, const char* what) {
+    std::vector<uint8_t> fast(out_size + 16, 0xEE), plain(out_size, 0);
+    const bool fast_ok = fw::BitLzDecode(in.data(), in.size(), fast.data(), out_size);
+    const bool plain_ok =
+        formats::BitLzReferenceDecode(in.data(), in.size(), plain.data(), out_size);
+    ASSERT_EQ(fast_ok, plain_ok) << what << ", " << in.size() << " -> " << out_size;
+    for (size_t i = out_size; i < fast.size(); ++i) ASSERT_EQ(fast[i], 0xEE) << "wrote past";
+    if (fast_ok) {
+      fast.resize(out_size);
+      ASSERT_EQ(fast, plain) << what;
+    }
+  };
+  for (int round = 0; round < 300; ++round) {
+    const size_t size = rng() % 3000;
+    std::vector<uint8_t> data = Sample(size, static_cast<uint32_t>(round));
+    if (round % 3 == 0) {
+      // Short periods: copies with offsets under eight.
+      for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>("abcab"[i % (1 + round % 5)]);
+    }
+    const std::vector<uint8_t> packed = BitLzEncode(data.data(), data.size());
+    for (size_t out_size : {size, size + 1, size ? size - 1 : 0}) agree(packed, out_size, "intact");
+
+    std::vector<uint8_t> damaged = packed;
+    for (int flips = 1 + rng() % 3; flips > 0 && !damaged.empty(); --flips)
+      damaged[rng() % damaged.size()] ^= static_cast<uint8_t>(1u << (rng() % 8));
+    agree(damaged, size, "flipped");
+    std::vector<uint8_t> cut(packed.begin(),
+                             packed.begin() + static_cast<long>(rng() % (packed.size() + 1)));
+    agree(cut, size, "cut");
+    std::vector<uint8_t> longer = packed;
+    longer.push_back(static_cast<uint8_t>(rng()));
+    agree(longer, size, "extended");
+    std::vector<uint8_t> noise(rng() % 64);
+    for (auto& b : noise) b = static_cast<uint8_t>(rng());
+    agree(noise, rng() % 512, "noise");
+  }
 }
 
 }  // namespace

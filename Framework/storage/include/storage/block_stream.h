@@ -7,12 +7,13 @@
 // 64-block groups whose offset tables are expanded only while one of their
 // blocks is among the 512 most recently used (see block_container_format.md).
 //
-// The file is read through a window of kReadWindow bytes: a read outside it
-// loads the window from that offset on, so the header and tables come with
-// the first blocks in one read, and neighbouring blocks cost no further
-// read. Damaged blocks and short reads raise kErrorData
-// (storage/data_error.h). Not thread-safe. Writing does nothing: the
-// container is read-only.
+// The file is read through two windows of kReadWindow bytes: a read outside
+// both loads the one used less recently from that offset on (up to the
+// file's end), so the header and tables come with the first blocks in one
+// read, neighbouring blocks cost no further read, and a visit to the far end
+// of the file (the segment table) does not drop the first window. Damaged blocks and short reads
+// raise kErrorData (storage/data_error.h). Not thread-safe. Writing does nothing: the container is
+// read-only.
 #pragma once
 
 #include <cstdint>
@@ -111,9 +112,16 @@ class CBlockStream final : public CStream {
   MapPage** map_ = nullptr;
 
   uint8_t* stored_ = nullptr;  // one stored block larger than the window
-  uint8_t* window_ = nullptr;  // kReadWindow bytes, taken on first read
-  int64_t window_start_ = 0;
-  uint32_t window_length_ = 0;
+  // Two windows of kReadWindow bytes, each taken on its first read; a read
+  // outside both loads the one used less recently.
+  struct Window {
+    uint8_t* bytes = nullptr;
+    int64_t start = 0;
+    uint32_t length = 0;
+  };
+  Window windows_[2];
+  uint8_t newer_window_ = 1;
+  int64_t file_size_ = 0;
 };
 
 }  // namespace fw

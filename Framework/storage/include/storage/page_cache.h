@@ -1,9 +1,10 @@
 // Fixed-size pages of decompressed content, one page per block.
 //
-// All pages live in one region of C * P bytes taken from the system's
-// virtual memory (not from the block memory manager). Pages are found by
-// hashing (owning stream, page number) into 2^k buckets and are recycled
-// least recently used first. One cache may serve several streams of the same
+// At most C pages of P bytes each. A page's memory is taken from the C++
+// heap (not from the block memory manager) the first time it is needed, so a
+// cache costs only the pages it has loaded, and goes back with the cache.
+// Pages are found by hashing (owning stream, page number) into 2^k buckets
+// and are recycled least recently used first. One cache may serve several streams of the same
 // block size; each page records its owner. Not thread-safe.
 //
 // A small direct-mapped memo of recent (stream, page) hits sits in front of
@@ -25,7 +26,8 @@ namespace fw {
 class CPageCache final : public CRefObject {
  public:
   // A cache of budget / page_size pages of `page_size` bytes (a power of two).
-  // Null when that is no page at all or the system refuses the memory.
+  // Null when that is no page at all. A page the heap refuses when it is
+  // first needed raises kErrorNotEnoughMemory.
   static CRef<CPageCache> Create(uint32_t page_size, uint64_t budget);
 
   // Copies `length` bytes at content position `position` of `stream`,
@@ -85,8 +87,6 @@ class CPageCache final : public CRefObject {
   uint32_t bucket_mask_ = 0;
   Page* pages_ = nullptr;
   int32_t* buckets_ = nullptr;
-  uint8_t* memory_ = nullptr;
-  size_t memory_bytes_ = 0;
   uint32_t used_ = 0;
   CLruOrder lru_;
   uint64_t loads_ = 0;

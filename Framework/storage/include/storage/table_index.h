@@ -40,7 +40,8 @@ class CTableIndex final : public CRefObject {
   // then the upper levels of the bisection), so those keys are kept in
   // memory once probed (keys of up to kMemoKeyBytes bytes, as big-endian
   // words compared a word at a time): a search then reads only its last few
-  // probes through the pages. The memo keeps kFirstMemoLevels levels (about
+  // probes through the pages. The memo is made by the second search (an
+  // index searched once never needs it), keeps kFirstMemoLevels levels (about
   // 6 KB) and grows to kMemoLevels (about 25 KB) once the index has been
   // searched kDeepMemoAfter times, so that only indexes in steady use pay
   // for the deeper levels. The probes and their order are unchanged.
@@ -86,7 +87,7 @@ class CTableIndex final : public CRefObject {
   IndexKind kind_ = IndexKind::kStringTable;
   std::string buffer_;
   uint64_t comparisons_ = 0;
-  // Made on the first search. Only the numbers are set then: a slot's words
+  // Made on the second search. Only the numbers are set then: a slot's words
   // are written when its key is first kept.
   void GrowMemo(uint32_t levels);
   uint32_t memo_levels_ = 0;
