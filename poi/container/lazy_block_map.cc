@@ -58,7 +58,7 @@ CLazyBlockMap::CLazyBlockMap(uint32_t block_count, std::vector<uint32_t> stream_
       std::abort();
     }
   }
-  known_.Resize(static_cast<uint32_t>(pages));
+  known_groups_.resize(static_cast<size_t>((pages + kKnownGroup - 1) >> kKnownGroupBits));
   loads_.Resize(static_cast<uint32_t>((uint64_t{block_count} + kLoadEntries - 1) >> kLoadBits));
   // Enough for the tables of a file, and the whole map of a small one.
   ReadChunk(std::min(chunk_entries_, kOpenEntries));
@@ -67,15 +67,16 @@ CLazyBlockMap::CLazyBlockMap(uint32_t block_count, std::vector<uint32_t> stream_
 
 CLazyBlockMap::~CLazyBlockMap() = default;
 
-uint32_t* CLazyBlockMap::NewKnownPage(uint32_t size) {
-  if (kKnownChunk - known_chunk_used_ < size) {
-    known_chunks_.push_back(std::make_unique_for_overwrite<uint32_t[]>(kKnownChunk));
-    known_chunk_used_ = 0;
+void* CLazyBlockMap::Zeroed(size_t bytes) {
+  const size_t words = (bytes + 7) / 8;
+  if (kArenaWords - arena_used_ < words) {
+    arena_.push_back(std::make_unique_for_overwrite<uint64_t[]>(kArenaWords));
+    arena_used_ = 0;
   }
-  uint32_t* page = &known_chunks_.back()[known_chunk_used_];
-  known_chunk_used_ += size;
-  std::fill_n(page, size, 0u);
-  return page;
+  uint64_t* at = &arena_.back()[arena_used_];
+  arena_used_ += words;
+  std::fill_n(at, words, uint64_t{0});
+  return at;
 }
 
 uint32_t& CLazyBlockMap::KnownSlot(uint32_t stream, uint32_t place) {
@@ -83,10 +84,13 @@ uint32_t& CLazyBlockMap::KnownSlot(uint32_t stream, uint32_t place) {
   // kept at hand.
   const uint32_t index = known_base_[stream] + (place >> kKnownBits);
   if (index != last_known_index_) {
-    uint32_t*& page = known_[index];
+    uint32_t**& group = known_groups_[index >> kKnownGroupBits];
+    if (!group) group = static_cast<uint32_t**>(Zeroed(kKnownGroup * sizeof(uint32_t*)));
+    uint32_t*& page = group[index & (kKnownGroup - 1)];
     if (!page) {
       const uint32_t first = place & ~(kKnownPage - 1);
-      page = NewKnownPage(std::min(kKnownPage, stream_blocks_[stream] - first));
+      page = static_cast<uint32_t*>(
+          Zeroed(std::min(kKnownPage, stream_blocks_[stream] - first) * sizeof(uint32_t)));
     }
     last_known_index_ = index;
     last_known_page_ = page;
@@ -330,7 +334,7 @@ bool CLazyBlockMap::Search(uint32_t stream, uint32_t place, uint32_t* block) {
     lo_p = std::prev(next)->place;
   }
   for (uint32_t q = place; q > 0 && place - q < kNeighbours; --q) {
-    if (!known_.Get(known_base_[stream] + ((q - 1) >> kKnownBits))) {
+    if (!KnownPage(known_base_[stream] + ((q - 1) >> kKnownBits))) {
       // None of the places of q - 1's page is known: on below it.
       const uint32_t page_first = (q - 1) & ~(kKnownPage - 1);
       if (page_first == 0) break;

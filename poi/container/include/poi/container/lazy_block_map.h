@@ -136,28 +136,36 @@ class CLazyBlockMap {
   void AddAnchor(uint32_t stream, uint32_t place, uint32_t block);
   // Block + 1 at `place` of `stream`, 0 while not known.
   uint32_t Known(uint32_t stream, uint32_t place) const {
-    uint32_t* const* page = known_.Find(known_base_[stream] + (place >> kKnownBits));
-    return page && *page ? (*page)[place & (kKnownPage - 1)] : 0;
+    const uint32_t* page = KnownPage(known_base_[stream] + (place >> kKnownBits));
+    return page ? page[place & (kKnownPage - 1)] : 0;
+  }
+  // Page `index` of known places, or null while not made.
+  const uint32_t* KnownPage(uint32_t index) const {
+    uint32_t* const* group = known_groups_[index >> kKnownGroupBits];
+    return group ? group[index & (kKnownGroup - 1)] : nullptr;
   }
   uint32_t& KnownSlot(uint32_t stream, uint32_t place);
-  // A zeroed page of `size` known places.
-  uint32_t* NewKnownPage(uint32_t size);
+  // `bytes` of zeros from the arena, which is released as a whole.
+  void* Zeroed(size_t bytes);
 
   uint32_t block_count_;
   std::vector<uint32_t> stream_blocks_;
   ReadEntries read_;
   Damaged damaged_;
   // By page of places, the pages of each stream one after another from
-  // known_base_[stream]: block + 1 at each place, 0 where not known yet.
-  // The pages come from chunks, made and released a few at a time rather
-  // than one by one: a first query makes a page for every stream it meets.
-  CSparseTable<uint32_t*> known_;
+  // known_base_[stream], in groups made on first use: block + 1 at each
+  // place, 0 where not known yet. The groups and pages come from an arena,
+  // made and released a few chunks at a time rather than one by one: a first
+  // query makes a page for every stream it meets.
+  static constexpr uint32_t kKnownGroupBits = 6;
+  static constexpr uint32_t kKnownGroup = 1u << kKnownGroupBits;
+  std::vector<uint32_t**> known_groups_;
   std::vector<uint32_t> known_base_;
   uint32_t last_known_index_ = 0xFFFFFFFF;  // the page KnownSlot met last
   uint32_t* last_known_page_ = nullptr;
-  static constexpr uint32_t kKnownChunk = 4096;
-  std::vector<std::unique_ptr<uint32_t[]>> known_chunks_;
-  uint32_t known_chunk_used_ = kKnownChunk;
+  static constexpr size_t kArenaWords = 2048;
+  std::vector<std::unique_ptr<uint64_t[]>> arena_;
+  size_t arena_used_ = kArenaWords;
   std::vector<uint32_t> found_;  // per stream: places known
   // Per stream: the places found by searches, the bounds of later ones.
   struct Anchor {
