@@ -116,16 +116,41 @@ void CLazyBlockMap::Record(uint32_t k, uint32_t stream, uint32_t place) {
   known = k + 1;
 }
 
-std::unique_ptr<uint8_t[]>& CLazyBlockMap::Keep(uint32_t unit) {
-  // A long walk reads the whole map in time; only the latest loads stay.
-  if (kept_.size() == kKeptLoads) {
-    loads_[kept_[next_kept_]].reset();
-    kept_[next_kept_] = unit;
-    next_kept_ = (next_kept_ + 1) % kKeptLoads;
-  } else {
-    kept_.push_back(unit);
+uint8_t* CLazyBlockMap::SpareUnit() {
+  // A long walk reads the whole map in time; only the latest loads stay,
+  // and the oldest one's room takes the next.
+  if (free_units_.empty() && kept_.size() == kKeptLoads && kept_[next_kept_] != kNoStream) {
+    // Keep puts the next unit in the slot emptied here.
+    uint8_t*& oldest = loads_[kept_[next_kept_]];
+    free_units_.push_back(oldest);
+    oldest = nullptr;
+    kept_[next_kept_] = kNoStream;
   }
-  return loads_[unit];
+  if (free_units_.empty()) {
+    constexpr size_t kPerChunk = 16;
+    unit_chunks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(kPerChunk * kLoadEntries * 8));
+    for (size_t i = kPerChunk; i-- > 0;)
+      free_units_.push_back(&unit_chunks_.back()[i * kLoadEntries * 8]);
+  }
+  uint8_t* room = free_units_.back();
+  free_units_.pop_back();
+  return room;
+}
+
+void CLazyBlockMap::Keep(uint32_t unit, uint8_t* bytes) {
+  loads_[unit] = bytes;
+  if (kept_.size() < kKeptLoads) {
+    kept_.push_back(unit);
+    return;
+  }
+  // The slot SpareUnit emptied, or the oldest one.
+  if (kept_[next_kept_] != kNoStream) {
+    uint8_t*& oldest = loads_[kept_[next_kept_]];
+    free_units_.push_back(oldest);
+    oldest = nullptr;
+  }
+  kept_[next_kept_] = unit;
+  next_kept_ = (next_kept_ + 1) % kKeptLoads;
 }
 
 void CLazyBlockMap::Load(uint32_t first, uint32_t last) {
@@ -142,23 +167,27 @@ void CLazyBlockMap::Load(uint32_t first, uint32_t last) {
     const uint32_t from = u << kLoadBits;
     const auto to =
         static_cast<uint32_t>(std::min<uint64_t>(uint64_t{v} << kLoadBits, block_count_));
-    const uint8_t* bytes;
+    // A unit is held only once its entries are read: after a failed read
+    // nothing may look read.
     if (v - u == 1) {
-      std::unique_ptr<uint8_t[]>& load = Keep(u);
-      load = std::make_unique_for_overwrite<uint8_t[]>(size_t{to - from} * 8);
-      read_(from, to - from, load.get());
-      bytes = nullptr;
+      uint8_t* room = SpareUnit();
+      try {
+        read_(from, to - from, room);
+      } catch (...) {
+        free_units_.push_back(room);
+        throw;
+      }
+      Keep(u, room);
     } else {
       load_scratch_.resize(size_t{to - from} * 8);
       read_(from, to - from, load_scratch_.data());
-      bytes = load_scratch_.data();
-    }
-    for (uint32_t w = u; bytes && w < v; ++w) {
-      const uint32_t at = (w << kLoadBits) - from;
-      const uint32_t n = std::min(kLoadEntries, to - from - at);
-      std::unique_ptr<uint8_t[]>& load = Keep(w);
-      load = std::make_unique_for_overwrite<uint8_t[]>(size_t{n} * 8);
-      std::memcpy(load.get(), bytes + size_t{at} * 8, size_t{n} * 8);
+      for (uint32_t w = u; w < v; ++w) {
+        const uint32_t at = (w << kLoadBits) - from;
+        const uint32_t n = std::min(kLoadEntries, to - from - at);
+        uint8_t* room = SpareUnit();
+        std::memcpy(room, load_scratch_.data() + size_t{at} * 8, size_t{n} * 8);
+        Keep(w, room);
+      }
     }
     entries_read_ += to - from;
     u = v;
@@ -574,7 +603,8 @@ void CLazyBlockMap::ReadChunk(uint32_t most) {
     // Searches never look below the cursor again.
     for (; dropped_loads_ < (cursor_ >> kLoadBits); ++dropped_loads_) {
       if (const auto* load = loads_.Find(dropped_loads_); load && *load) {
-        loads_[dropped_loads_].reset();
+        free_units_.push_back(*load);
+        loads_[dropped_loads_] = nullptr;
         if (const auto it = std::find(kept_.begin(), kept_.end(), dropped_loads_);
             it != kept_.end())
           kept_.erase(it);

@@ -226,6 +226,44 @@ TEST(LazyBlockMap, AWalkOverEveryBlockHoldsABoundedPartOfTheTable) {
   EXPECT_LE(map->loads_held(), 256u);
 }
 
+// A read that fails leaves nothing behind that looks read: the same
+// lookups afterwards find the right blocks.
+TEST(LazyBlockMap, AFailedReadLeavesNothingThatLooksRead) {
+  const Table t = Table::Grown(4, {3, 1, 7}, 20000);
+  bool failing = false;
+  auto map = std::make_unique<CLazyBlockMap>(
+      static_cast<uint32_t>(t.owners.size()), t.stream_blocks,
+      [&](uint32_t first, uint32_t count, uint8_t* out) {
+        if (failing) {
+          // What a failed read leaves in the buffer: anything.
+          for (uint32_t j = 0; j < count; ++j) {
+            StoreU32(out + j * 8, 4);
+            StoreU32(out + j * 8 + 4, 7);
+          }
+          throw std::runtime_error("read failed");
+        }
+        for (uint32_t j = 0; j < count; ++j) {
+          StoreU32(out + j * 8, t.owners[first + j].stream);
+          StoreU32(out + j * 8 + 4, t.owners[first + j].place);
+        }
+      },
+      [](const std::string& what, int64_t entry) {
+        throw std::runtime_error(what + " at " + std::to_string(entry));
+      });
+  std::mt19937 rng(6);
+  for (int n = 0; n < 40; ++n) {
+    const uint32_t s = 4 + n % 3;
+    const uint32_t place = std::uniform_int_distribution<uint32_t>(0, t.stream_blocks[s] - 1)(rng);
+    failing = true;
+    try {
+      map->Block(s, place);
+    } catch (const std::runtime_error&) {
+    }
+    failing = false;
+    ASSERT_EQ(map->Block(s, place), t.Expected(s)[place]) << "stream " << s << " place " << place;
+  }
+}
+
 std::string ErrorOf(const std::function<void()>& f) {
   try {
     f();

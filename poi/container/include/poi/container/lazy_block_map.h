@@ -118,11 +118,15 @@ class CLazyBlockMap {
   // Loads the units holding entries first .. last - 1 that are not held.
   void Load(uint32_t first, uint32_t last);
   bool Loaded(uint32_t unit) const {
-    const std::unique_ptr<uint8_t[]>* load = loads_.Find(unit);
+    uint8_t* const* load = loads_.Find(unit);
     return load && *load;
   }
-  // The slot of a unit about to be loaded, made room for among the kept.
-  std::unique_ptr<uint8_t[]>& Keep(uint32_t unit);
+  // Room for a unit's entries: a unit no longer held, the oldest held one
+  // when all the kept ones are in use, or new.
+  uint8_t* SpareUnit();
+  // Holds `bytes` (from SpareUnit) as unit `unit`'s entries, letting the
+  // oldest one go when all are in use.
+  void Keep(uint32_t unit, uint8_t* bytes);
   // True, with *block, when `place` continues a run of the stream's blocks
   // that the known places around it bound.
   bool Predict(uint32_t stream, uint32_t place, uint32_t* block);
@@ -175,7 +179,9 @@ class CLazyBlockMap {
   // Per stream: blocks per place where a search last met it.
   std::vector<double> slopes_;
   // Entries read so far, in units of kLoadEntries.
-  CSparseTable<std::unique_ptr<uint8_t[]>> loads_;
+  CSparseTable<uint8_t*> loads_;
+  std::vector<std::unique_ptr<uint8_t[]>> unit_chunks_;  // the rooms of units
+  std::vector<uint8_t*> free_units_;
   // The units held, at most kKeptLoads, the oldest replaced first.
   static constexpr size_t kKeptLoads = 256;
   std::vector<uint32_t> kept_;
