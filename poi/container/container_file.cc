@@ -269,9 +269,9 @@ bool CContainerFile::Read(int64_t position, void* buffer, size_t count) {
     // The whole window comes from the file, so a write pending anywhere in
     // it must reach the file first, not only one meeting this read.
     if (PendingMeets(start, start + kWindowBytes) && !FlushPending()) return false;
-    window.bytes.resize(kWindowBytes);
+    if (!window.bytes) window.bytes = NewWindowBytes();
     window.start = -1;
-    if (!ReadDirect(start, window.bytes.data(), kWindowBytes)) return false;
+    if (!ReadDirect(start, window.bytes, kWindowBytes)) return false;
     window.start = start;
     windows_held_ = true;
   }
@@ -291,13 +291,23 @@ void CContainerFile::UpdateWindows(int64_t position, const uint8_t* bytes, size_
   }
 }
 
+uint8_t* CContainerFile::NewWindowBytes() {
+  constexpr size_t kPerChunk = 16;
+  constexpr auto kBytes = static_cast<size_t>(kWindowBytes);
+  if (window_chunk_used_ == kPerChunk || window_chunks_.empty()) {
+    window_chunks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(kPerChunk * kBytes));
+    window_chunk_used_ = 0;
+  }
+  return &window_chunks_.back()[window_chunk_used_++ * kBytes];
+}
+
 void CContainerFile::KeepWindows(int64_t position, const uint8_t* bytes, size_t count) {
   const int64_t end = position + static_cast<int64_t>(count);
   for (int64_t start = (position + kWindowBytes - 1) & ~(kWindowBytes - 1);
        start + kWindowBytes <= end; start += kWindowBytes) {
     Window& w = WindowAt(start);
-    w.bytes.resize(kWindowBytes);
-    std::memcpy(w.bytes.data(), bytes + (start - position), kWindowBytes);
+    if (!w.bytes) w.bytes = NewWindowBytes();
+    std::memcpy(w.bytes, bytes + (start - position), kWindowBytes);
     w.start = start;
     windows_held_ = true;
   }

@@ -144,7 +144,7 @@ class CContainerFile {
   // many block-sized reads of a stretch cost one system read.
   struct Window {
     int64_t start = -1;
-    std::vector<uint8_t> bytes;
+    uint8_t* bytes = nullptr;  // kWindowBytes, from window_chunks_
   };
   static constexpr int64_t kWindowBytes = 1024;
   static constexpr int kWindowCount = 1024;
@@ -167,6 +167,11 @@ class CContainerFile {
   platform::FsStatus open_status_ = platform::FsStatus::kOk;
   std::vector<Window> windows_ = std::vector<Window>(kWindowCount);
   bool windows_held_ = false;  // false: no window holds anything
+  // The windows' bytes, made a few windows at a time as windows are first
+  // used, and released with the file object.
+  std::vector<std::unique_ptr<uint8_t[]>> window_chunks_;
+  size_t window_chunk_used_ = 0;
+  uint8_t* NewWindowBytes();
   std::string path_;
   ContainerHeader header_;
   bool read_only_ = true;
