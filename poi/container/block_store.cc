@@ -15,6 +15,7 @@ namespace {
 // from the start of the file a reader reads at open.
 constexpr uint32_t kReaderFirstEntries = CLazyBlockMap::kOpenEntries;
 constexpr int64_t kReaderFirstData = 16 * 1024;
+constexpr int64_t kReaderTail = 2048;
 
 uint64_t BlocksFor(uint64_t length, uint32_t block_size) {
   return (length + block_size - 1) / block_size;
@@ -72,6 +73,12 @@ void CBlockStore::LoadMap() {
   const int64_t length = file_.Length();
   if (length < 8 + 12) Damaged("too short for a block map", 0);
   uint8_t word[8];
+  // The trailer, the stream lengths and the last owner entries, which a
+  // reader's lazy map looks at first, in one read.
+  if (file_.read_only()) {
+    const int64_t tail = std::min<int64_t>(length, kReaderTail);
+    file_.Prefetch(length - tail, static_cast<size_t>(tail));
+  }
   file_.Read(length - 8, word, 8);
   const uint64_t map = LoadU64(word);
   if (map > static_cast<uint64_t>(length - 8 - 12))

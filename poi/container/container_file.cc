@@ -272,6 +272,7 @@ bool CContainerFile::Read(int64_t position, void* buffer, size_t count) {
     window.start = -1;
     if (!ReadDirect(start, window.bytes.data(), kWindowBytes)) return false;
     window.start = start;
+    windows_held_ = true;
   }
   std::memcpy(buffer, &window.bytes[static_cast<size_t>(position - start)], count);
   return true;
@@ -297,10 +298,13 @@ void CContainerFile::KeepWindows(int64_t position, const uint8_t* bytes, size_t 
     w.bytes.resize(kWindowBytes);
     std::memcpy(w.bytes.data(), bytes + (start - position), kWindowBytes);
     w.start = start;
+    windows_held_ = true;
   }
 }
 
 void CContainerFile::DropWindowsFrom(int64_t position) {
+  if (!windows_held_) return;
+  if (position == 0) windows_held_ = false;
   for (Window& w : windows_) {
     if (w.start >= 0 && w.start + kWindowBytes > position) w.start = -1;
   }

@@ -27,6 +27,8 @@ constexpr int64_t kAhead = 128;
 // Entries a block found inside a run brings in with it when read alone: the
 // blocks of the page of an array that asked for it, as a rule.
 constexpr uint32_t kRunEntries = 16;
+// Runs at the end of the file whose ends are looked for at open.
+constexpr int kTailRuns = 2;
 // Ways a search may take to its next page (the last ones spread at random).
 constexpr uint32_t kWays = 40;
 // How far back a search looks for a known place to start from.
@@ -40,29 +42,46 @@ CLazyBlockMap::CLazyBlockMap(uint32_t block_count, std::vector<uint32_t> stream_
       stream_blocks_(std::move(stream_blocks)),
       read_(std::move(read)),
       damaged_(std::move(damaged)),
-      known_(stream_blocks_.size()),
+      known_base_(stream_blocks_.size()),
       found_(stream_blocks_.size()),
       anchors_(stream_blocks_.size()),
       slopes_(stream_blocks_.size()),
       met_by_stream_(stream_blocks_.size()),
       chunk_entries_(std::max<uint32_t>(chunk_entries, 1)) {
+  uint64_t pages = 0;
   for (size_t s = 0; s < stream_blocks_.size(); ++s) {
+    known_base_[s] = static_cast<uint32_t>(pages);
     if (stream_blocks_[s] != kNoStream)
-      known_[s].Resize(
-          static_cast<uint32_t>((uint64_t{stream_blocks_[s]} + kKnownPage - 1) >> kKnownBits));
+      pages += (uint64_t{stream_blocks_[s]} + kKnownPage - 1) >> kKnownBits;
+    if (pages > UINT32_MAX) {
+      damaged_("stream lengths need more blocks than the file has", -1 - int64_t(s));
+      std::abort();
+    }
   }
+  known_.Resize(static_cast<uint32_t>(pages));
   loads_.Resize(static_cast<uint32_t>((uint64_t{block_count} + kLoadEntries - 1) >> kLoadBits));
   // Enough for the tables of a file, and the whole map of a small one.
   ReadChunk(std::min(chunk_entries_, kOpenEntries));
+  if (!whole_) FollowTailRuns();
 }
 
 CLazyBlockMap::~CLazyBlockMap() = default;
 
+uint32_t* CLazyBlockMap::NewKnownPage(uint32_t size) {
+  if (kKnownChunk - known_chunk_used_ < size) {
+    known_chunks_.emplace_back(new uint32_t[kKnownChunk]());
+    known_chunk_used_ = 0;
+  }
+  uint32_t* page = &known_chunks_.back()[known_chunk_used_];
+  known_chunk_used_ += size;
+  return page;
+}
+
 uint32_t& CLazyBlockMap::KnownSlot(uint32_t stream, uint32_t place) {
-  std::unique_ptr<uint32_t[]>& page = known_[stream][place >> kKnownBits];
+  uint32_t*& page = known_[known_base_[stream] + (place >> kKnownBits)];
   if (!page) {
     const uint32_t first = place & ~(kKnownPage - 1);
-    page = std::make_unique<uint32_t[]>(std::min(kKnownPage, stream_blocks_[stream] - first));
+    page = NewKnownPage(std::min(kKnownPage, stream_blocks_[stream] - first));
   }
   return page[place & (kKnownPage - 1)];
 }
@@ -158,48 +177,95 @@ bool CLazyBlockMap::Predict(uint32_t stream, uint32_t place, uint32_t* block) {
   // are found from the runs' ends without a search: the block `place`
   // would have if the run through the known place below it went on, taken
   // when the known place above it (if any) continues that run too, or when
-  // the stream's last search met a run.
+  // the stream's last search met a run; else the block it would have if the
+  // run through the known place above it reached back to it, unless a
+  // search saw the stream spread out.
   const std::vector<Anchor>& anchors = anchors_[stream];
   const auto next = std::upper_bound(anchors.begin(), anchors.end(), place,
                                      [](uint32_t q, const Anchor& a) { return q < a.place; });
-  if (next == anchors.begin()) return false;
-  const Anchor& below = *std::prev(next);
-  const uint64_t k = uint64_t{below.block} + (place - below.place);
-  if (k >= block_count_) return false;
-  if (next != anchors.end()) {
-    if (next->block < k || next->block - k != next->place - place) return false;
-  } else if (slopes_[stream] != 1.0) {
-    return false;
+  const Anchor* below = next != anchors.begin() ? &*std::prev(next) : nullptr;
+  const Anchor* above = next != anchors.end() ? &*next : nullptr;
+  const double slope = slopes_[stream];
+  if (below) {
+    const uint64_t k = uint64_t{below->block} + (place - below->place);
+    const bool run =
+        above ? above->block >= k && above->block - k == above->place - place : slope == 1.0;
+    if (run && k < block_count_)
+      return Confirm(stream, place, static_cast<uint32_t>(k), above, block);
   }
+  if (above && (slope == 0 || slope == 1.0) && above->block >= above->place - place) {
+    const uint32_t k = above->block - (above->place - place);
+    if (!below || k > below->block) return Confirm(stream, place, k, above, block);
+  }
+  return false;
+}
+
+bool CLazyBlockMap::Confirm(uint32_t stream, uint32_t place, uint32_t k, const Anchor* above,
+                            uint32_t* block) {
   uint32_t s, p;
-  if (Loaded(static_cast<uint32_t>(k >> kLoadBits))) {
-    Entry(static_cast<uint32_t>(k), &s, &p);
+  if (Loaded(k >> kLoadBits)) {
+    Entry(k, &s, &p);
     if (s != stream || p != place) return false;
-    Record(static_cast<uint32_t>(k), s, p);
-    *block = static_cast<uint32_t>(k);
+    Record(k, s, p);
+    *block = k;
     return true;
   }
   // Only the entries of the run's next few blocks: a walk reads a page of
   // a few blocks here and there, and copying a whole unit for each costs
-  // more than the system read. A pass along the stream (the place before is
-  // known) takes a unit's worth at a time.
-  const bool passing = place > 0 && Known(stream, place - 1) != 0;
+  // more than the system read. A pass along the stream (the places before
+  // are known, more of them than a page of an array) takes a unit's worth
+  // at a time.
+  const bool passing = place >= kRunEntries && Known(stream, place - 1) != 0 &&
+                       Known(stream, place - kRunEntries) != 0;
   uint64_t n = passing ? kLoadEntries : kRunEntries;
   n = std::min<uint64_t>({n, block_count_ - k, uint64_t{stream_blocks_[stream]} - place});
-  if (next != anchors.end()) n = std::min<uint64_t>(n, next->place - place + 1);
+  if (above) n = std::min<uint64_t>(n, above->place - place + 1);
   run_scratch_.resize(static_cast<size_t>(n) * 8);
-  read_(static_cast<uint32_t>(k), static_cast<uint32_t>(n), run_scratch_.data());
+  read_(k, static_cast<uint32_t>(n), run_scratch_.data());
   entries_read_ += n;
   for (uint32_t i = 0; i < n; ++i) {
     s = LoadU32(&run_scratch_[size_t{i} * 8]);
     p = LoadU32(&run_scratch_[size_t{i} * 8 + 4]);
     if (s != stream || p != place + i) break;
-    Record(static_cast<uint32_t>(k) + i, s, p);
+    Record(k + i, s, p);
   }
-  const uint32_t known = Known(stream, place);
-  if (known != uint32_t(k) + 1) return false;
-  *block = static_cast<uint32_t>(k);
+  if (Known(stream, place) != k + 1) return false;
+  *block = k;
   return true;
+}
+
+void CLazyBlockMap::FollowTailRuns() {
+  // Arrays a session keeps in memory are written whole when it ends, one
+  // run after another at the end of the file: the last entry names the last
+  // place of the last run, and the block before that run the last place of
+  // the run before (the run may start at its stream's place 0 or 1: place 0
+  // was made with the array). Known, they let the first look into either
+  // run find its block from the run's end.
+  uint32_t k = block_count_ - 1;
+  uint8_t entries[16];
+  read_(k, 1, entries);
+  entries_read_ += 1;
+  uint32_t s = LoadU32(entries), p = LoadU32(entries + 4);
+  for (int runs = 0;; ++runs) {
+    if (s >= stream_blocks_.size() || stream_blocks_[s] == kNoStream ||
+        p + 1 != stream_blocks_[s] || uint64_t{stream_blocks_[s]} * kSparse < block_count_ ||
+        Known(s, p) != 0 || p > k)
+      return;
+    Record(k, s, p);
+    AddAnchor(s, p, k);
+    const uint32_t start = k - p;  // the run's first block if it holds place 0
+    if (runs + 1 == kTailRuns || start <= cursor_) return;
+    read_(start - 1, 2, entries);
+    entries_read_ += 2;
+    if (LoadU32(entries + 8) == s && LoadU32(entries + 12) == 0) {
+      k = start - 1;
+    } else {
+      k = start;
+      std::memcpy(entries, entries + 8, 8);
+    }
+    s = LoadU32(entries);
+    p = LoadU32(entries + 4);
+  }
 }
 
 uint32_t CLazyBlockMap::Find(uint32_t stream, uint32_t place) {

@@ -187,21 +187,29 @@ TEST(LazyBlockMap, LookupsInAFileOneSessionWroteReadAFewPagesEach) {
   EXPECT_LE(*t.reads - reads_at_open, uint64_t{lookups} * 5 / 4) << lookups << " lookups";
 }
 
-// Once both ends of a run are known, a block inside it costs the read of
-// its own entry at most, however far from the known places it lies.
-TEST(LazyBlockMap, ABlockInsideAKnownRunCostsOneReadAtMost) {
-  const Table t = InRuns(60, {400000, 150000});
-  auto map = t.Map();
-  const std::vector<uint32_t> expected = t.Expected(60);
-  ASSERT_EQ(map->Block(60, 1), expected[1]);
-  ASSERT_EQ(map->Block(60, 399999), expected[399999]);
-  std::mt19937 rng(4);
-  for (int n = 0; n < 50; ++n) {
-    const uint32_t place = std::uniform_int_distribution<uint32_t>(1, 399998)(rng);
-    const uint64_t reads = *t.reads, entries = map->entries_read();
-    ASSERT_EQ(map->Block(60, place), expected[place]) << "place " << place;
-    EXPECT_LE(*t.reads - reads, 1u) << "place " << place;
-    EXPECT_LE(map->entries_read() - entries, 128u) << "place " << place;
+// The runs that end a file (arrays written whole when a session ended)
+// are known from their ends at open, with or without their stream's first
+// block: a block inside one costs the read of a few entries from the first
+// look on, however far from the run's ends it lies.
+TEST(LazyBlockMap, ABlockInsideARunThatEndsTheFileCostsOneSmallRead) {
+  Table whole = InRuns(60, {400000});
+  for (uint32_t place = 0; place < 150000; ++place) whole.owners.push_back({61, place});
+  whole.stream_blocks.push_back(150000);
+  const Table layouts[] = {InRuns(60, {400000, 150000}), whole};
+  for (const Table& t : layouts) {
+    auto map = t.Map();
+    std::mt19937 rng(4);
+    for (uint32_t s : {60u, 61u}) {
+      const std::vector<uint32_t> expected = t.Expected(s);
+      for (int n = 0; n < 30; ++n) {
+        const uint32_t place =
+            std::uniform_int_distribution<uint32_t>(1, t.stream_blocks[s] - 1)(rng);
+        const uint64_t reads = *t.reads, entries = map->entries_read();
+        ASSERT_EQ(map->Block(s, place), expected[place]) << "stream " << s << " place " << place;
+        EXPECT_LE(*t.reads - reads, 1u) << "stream " << s << " place " << place;
+        EXPECT_LE(map->entries_read() - entries, 16u) << "stream " << s << " place " << place;
+      }
+    }
   }
 }
 

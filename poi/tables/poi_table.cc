@@ -11,6 +11,8 @@ constexpr uint32_t kNodeStoreSize = 28;
 constexpr uint32_t kRecordStoreSize = 52;
 constexpr uint32_t kNodeSize = 24;
 constexpr uint32_t kLeafCapacity = 4;
+// The first nodes of a tree, which hold its top levels.
+constexpr uint32_t kTopNodes = 128;
 // Unique coordinates inside the world box part after at most 33 levels; a
 // deeper path only comes from a damaged tree.
 constexpr int kDeepestLevel = 40;
@@ -103,6 +105,9 @@ std::unique_ptr<CPoiTable> CPoiTable::Open(CObjectStore* store, Address address)
   if (t->root_ == 0 || t->root_ > t->nodes_.Count()) {
     RaiseDataError(store->streams().path() + ": POI table without its root node");
   }
+  // Every walk passes the top levels of the tree, whose nodes were made
+  // first: their pages come in one read rather than one each.
+  t->nodes_.LoadPagesOf({0}, kTopNodes);
 
   uint8_t records[kRecordStoreSize];
   store->Read(Address::Load(header + 28), kRecordStoreSize, records);

@@ -67,7 +67,8 @@ std::unique_ptr<platform::File> OpenCheckedForReading(const std::string& path,
 class CContainerFile {
  public:
   CContainerFile() = default;
-  ~CContainerFile() { Abandon(); }
+  // Closes without writing anything still pending, as Abandon.
+  ~CContainerFile() { file_.reset(); }
   CContainerFile(const CContainerFile&) = delete;
   CContainerFile& operator=(const CContainerFile&) = delete;
 
@@ -165,6 +166,7 @@ class CContainerFile {
   std::unique_ptr<platform::File> file_;
   platform::FsStatus open_status_ = platform::FsStatus::kOk;
   std::vector<Window> windows_ = std::vector<Window>(kWindowCount);
+  bool windows_held_ = false;  // false: no window holds anything
   std::string path_;
   ContainerHeader header_;
   bool read_only_ = true;

@@ -124,20 +124,36 @@ class CLazyBlockMap {
   // True, with *block, when `place` continues a run of the stream's blocks
   // that the known places around it bound.
   bool Predict(uint32_t stream, uint32_t place, uint32_t* block);
+  struct Anchor;
+  // True, with *block = k, when block k holds `place` of `stream`; reads
+  // the entries of the places up to `above` (the next known one, if any)
+  // that follow when k's entries are not held.
+  bool Confirm(uint32_t stream, uint32_t place, uint32_t k, const Anchor* above, uint32_t* block);
+  // Finds the last places of the runs that end the file.
+  void FollowTailRuns();
   void AddAnchor(uint32_t stream, uint32_t place, uint32_t block);
   // Block + 1 at `place` of `stream`, 0 while not known.
   uint32_t Known(uint32_t stream, uint32_t place) const {
-    const std::unique_ptr<uint32_t[]>* page = known_[stream].Find(place >> kKnownBits);
+    uint32_t* const* page = known_.Find(known_base_[stream] + (place >> kKnownBits));
     return page && *page ? (*page)[place & (kKnownPage - 1)] : 0;
   }
   uint32_t& KnownSlot(uint32_t stream, uint32_t place);
+  // A zeroed page of `size` known places.
+  uint32_t* NewKnownPage(uint32_t size);
 
   uint32_t block_count_;
   std::vector<uint32_t> stream_blocks_;
   ReadEntries read_;
   Damaged damaged_;
-  // Per stream, by page: block + 1 at each place, 0 where not known yet.
-  std::vector<CSparseTable<std::unique_ptr<uint32_t[]>>> known_;
+  // By page of places, the pages of each stream one after another from
+  // known_base_[stream]: block + 1 at each place, 0 where not known yet.
+  // The pages come from chunks, made and released a few at a time rather
+  // than one by one: a first query makes a page for every stream it meets.
+  CSparseTable<uint32_t*> known_;
+  std::vector<uint32_t> known_base_;
+  static constexpr uint32_t kKnownChunk = 4096;
+  std::vector<std::unique_ptr<uint32_t[]>> known_chunks_;
+  uint32_t known_chunk_used_ = kKnownChunk;
   std::vector<uint32_t> found_;  // per stream: places known
   // Per stream: the places found by searches, the bounds of later ones.
   struct Anchor {

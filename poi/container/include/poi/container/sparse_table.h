@@ -53,7 +53,7 @@ class CSparseTable {
   }
 
  private:
-  static constexpr uint32_t kGroupBits = 9;
+  static constexpr uint32_t kGroupBits = 6;
   static constexpr uint32_t kGroup = 1u << kGroupBits;
   static constexpr uint32_t kNone = 0xFFFFFFFF;
   std::vector<std::unique_ptr<T[]>> groups_;
