@@ -244,9 +244,10 @@ bool CContainerFile::Prefetch(int64_t position, size_t count) {
     held = WindowAt(start).start == start;
   if (held) return true;
   if (PendingMeets(first, end) && !FlushPending()) return false;
-  std::vector<uint8_t> bytes(static_cast<size_t>(end - first));
-  if (!ReadDirect(first, bytes.data(), bytes.size())) return false;
-  KeepWindows(first, bytes.data(), bytes.size());
+  const auto size = static_cast<size_t>(end - first);
+  const std::unique_ptr<uint8_t[]> bytes = std::make_unique_for_overwrite<uint8_t[]>(size);
+  if (!ReadDirect(first, bytes.get(), size)) return false;
+  KeepWindows(first, bytes.get(), size);
   return true;
 }
 

@@ -58,7 +58,7 @@ CLazyBlockMap::CLazyBlockMap(uint32_t block_count, std::vector<uint32_t> stream_
       std::abort();
     }
   }
-  known_.Resize(static_cast<uint32_t>(pages));
+  known_groups_.resize(static_cast<size_t>((pages + kKnownGroup - 1) >> kKnownGroupBits));
   loads_.Resize(static_cast<uint32_t>((uint64_t{block_count} + kLoadEntries - 1) >> kLoadBits));
   // Enough for the tables of a file, and the whole map of a small one.
   ReadChunk(std::min(chunk_entries_, kOpenEntries));
@@ -67,23 +67,35 @@ CLazyBlockMap::CLazyBlockMap(uint32_t block_count, std::vector<uint32_t> stream_
 
 CLazyBlockMap::~CLazyBlockMap() = default;
 
-uint32_t* CLazyBlockMap::NewKnownPage(uint32_t size) {
-  if (kKnownChunk - known_chunk_used_ < size) {
-    known_chunks_.emplace_back(new uint32_t[kKnownChunk]());
-    known_chunk_used_ = 0;
+void* CLazyBlockMap::Zeroed(size_t bytes) {
+  const size_t words = (bytes + 7) / 8;
+  if (kArenaWords - arena_used_ < words) {
+    arena_.push_back(std::make_unique_for_overwrite<uint64_t[]>(kArenaWords));
+    arena_used_ = 0;
   }
-  uint32_t* page = &known_chunks_.back()[known_chunk_used_];
-  known_chunk_used_ += size;
-  return page;
+  uint64_t* at = &arena_.back()[arena_used_];
+  arena_used_ += words;
+  std::fill_n(at, words, uint64_t{0});
+  return at;
 }
 
 uint32_t& CLazyBlockMap::KnownSlot(uint32_t stream, uint32_t place) {
-  uint32_t*& page = known_[known_base_[stream] + (place >> kKnownBits)];
-  if (!page) {
-    const uint32_t first = place & ~(kKnownPage - 1);
-    page = NewKnownPage(std::min(kKnownPage, stream_blocks_[stream] - first));
+  // Records come in runs of places as a rule: the page of the last one is
+  // kept at hand.
+  const uint32_t index = known_base_[stream] + (place >> kKnownBits);
+  if (index != last_known_index_) {
+    uint32_t**& group = known_groups_[index >> kKnownGroupBits];
+    if (!group) group = static_cast<uint32_t**>(Zeroed(kKnownGroup * sizeof(uint32_t*)));
+    uint32_t*& page = group[index & (kKnownGroup - 1)];
+    if (!page) {
+      const uint32_t first = place & ~(kKnownPage - 1);
+      page = static_cast<uint32_t*>(
+          Zeroed(std::min(kKnownPage, stream_blocks_[stream] - first) * sizeof(uint32_t)));
+    }
+    last_known_index_ = index;
+    last_known_page_ = page;
   }
-  return page[place & (kKnownPage - 1)];
+  return last_known_page_[place & (kKnownPage - 1)];
 }
 
 void CLazyBlockMap::Record(uint32_t k, uint32_t stream, uint32_t place) {
@@ -322,6 +334,13 @@ bool CLazyBlockMap::Search(uint32_t stream, uint32_t place, uint32_t* block) {
     lo_p = std::prev(next)->place;
   }
   for (uint32_t q = place; q > 0 && place - q < kNeighbours; --q) {
+    if (!KnownPage(known_base_[stream] + ((q - 1) >> kKnownBits))) {
+      // None of the places of q - 1's page is known: on below it.
+      const uint32_t page_first = (q - 1) & ~(kKnownPage - 1);
+      if (page_first == 0) break;
+      q = page_first + 1;
+      continue;
+    }
     const uint32_t known = Known(stream, q - 1);
     if (known != 0) {
       if (int64_t{known} > lo_k) {
@@ -531,9 +550,12 @@ void CLazyBlockMap::Advance(uint32_t stream, uint32_t place) {
 void CLazyBlockMap::ReadChunk(uint32_t most) {
   if (cursor_ < block_count_) {
     const uint32_t n = std::min(most, block_count_ - cursor_);
-    chunk_.resize(size_t{n} * 8);
-    read_(cursor_, n, chunk_.data());
-    const uint8_t* chunk = chunk_.data();
+    if (chunk_size_ < n) {
+      chunk_ = std::make_unique_for_overwrite<uint8_t[]>(size_t{n} * 8);
+      chunk_size_ = n;
+    }
+    read_(cursor_, n, chunk_.get());
+    const uint8_t* chunk = chunk_.get();
     entries_read_ += n;
     // The last place of each stream the chunk holds bounds later searches.
     std::vector<uint32_t> last(stream_blocks_.size(), kNoStream);
@@ -563,7 +585,8 @@ void CLazyBlockMap::ReadChunk(uint32_t most) {
   if (cursor_ < block_count_ || whole_) return;
   // Every entry is read: each stream must have found all its blocks.
   whole_ = true;
-  chunk_ = std::vector<uint8_t>();
+  chunk_.reset();
+  chunk_size_ = 0;
   for (uint32_t s = 0; s < stream_blocks_.size(); ++s) {
     if (stream_blocks_[s] != kNoStream && found_[s] != stream_blocks_[s]) {
       damaged_("stream " + std::to_string(s) + " is missing a block", -1 - int64_t{s});

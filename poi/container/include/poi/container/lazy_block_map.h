@@ -36,9 +36,10 @@
 // Damage (an entry naming no stream, a place beyond its stream's length, two
 // blocks for one place, a stream short of blocks) is reported through the
 // `damaged` callback when the entry is read or the place is asked for; the
-// first 1024 entries are read at once, so the map of a small file (128 KiB
-// of blocks) is checked whole at open, as is any map the cursor reaches the
-// end of. The callback must not return. Single-threaded.
+// first 256 entries are read at once (the tables of a file lie there), so
+// the map of a small file (32 KiB of blocks) is checked whole at open, as is
+// any map the cursor reaches the end of. The callback must not return.
+// Single-threaded.
 #pragma once
 
 #include <cstdint>
@@ -63,8 +64,9 @@ class CLazyBlockMap {
   static constexpr uint32_t kNoStream = 0xFFFFFFFF;
   // The cursor reads this many entries at a time (64 KiB).
   static constexpr uint32_t kChunkEntries = 8192;
-  // Entries read when the map is made (or a chunk, when smaller).
-  static constexpr uint32_t kOpenEntries = 1024;
+  // Entries read when the map is made (or a chunk, when smaller): recording
+  // each costs, and every open pays for them.
+  static constexpr uint32_t kOpenEntries = 256;
 
   // `stream_blocks[s]` is the number of blocks stream s owns, kNoStream for
   // a free slot; `block_count` the number of owner entries. Reads the first
@@ -90,7 +92,7 @@ class CLazyBlockMap {
 
  private:
   // The places of a stream are known in pages of this many, made on first use.
-  static constexpr uint32_t kKnownBits = 7;
+  static constexpr uint32_t kKnownBits = 5;
   static constexpr uint32_t kKnownPage = 1u << kKnownBits;
   // Searches look at owner entries a page of this many at a time.
   static constexpr uint32_t kPageBits = 9;
@@ -134,26 +136,36 @@ class CLazyBlockMap {
   void AddAnchor(uint32_t stream, uint32_t place, uint32_t block);
   // Block + 1 at `place` of `stream`, 0 while not known.
   uint32_t Known(uint32_t stream, uint32_t place) const {
-    uint32_t* const* page = known_.Find(known_base_[stream] + (place >> kKnownBits));
-    return page && *page ? (*page)[place & (kKnownPage - 1)] : 0;
+    const uint32_t* page = KnownPage(known_base_[stream] + (place >> kKnownBits));
+    return page ? page[place & (kKnownPage - 1)] : 0;
+  }
+  // Page `index` of known places, or null while not made.
+  const uint32_t* KnownPage(uint32_t index) const {
+    uint32_t* const* group = known_groups_[index >> kKnownGroupBits];
+    return group ? group[index & (kKnownGroup - 1)] : nullptr;
   }
   uint32_t& KnownSlot(uint32_t stream, uint32_t place);
-  // A zeroed page of `size` known places.
-  uint32_t* NewKnownPage(uint32_t size);
+  // `bytes` of zeros from the arena, which is released as a whole.
+  void* Zeroed(size_t bytes);
 
   uint32_t block_count_;
   std::vector<uint32_t> stream_blocks_;
   ReadEntries read_;
   Damaged damaged_;
   // By page of places, the pages of each stream one after another from
-  // known_base_[stream]: block + 1 at each place, 0 where not known yet.
-  // The pages come from chunks, made and released a few at a time rather
-  // than one by one: a first query makes a page for every stream it meets.
-  CSparseTable<uint32_t*> known_;
+  // known_base_[stream], in groups made on first use: block + 1 at each
+  // place, 0 where not known yet. The groups and pages come from an arena,
+  // made and released a few chunks at a time rather than one by one: a first
+  // query makes a page for every stream it meets.
+  static constexpr uint32_t kKnownGroupBits = 6;
+  static constexpr uint32_t kKnownGroup = 1u << kKnownGroupBits;
+  std::vector<uint32_t**> known_groups_;
   std::vector<uint32_t> known_base_;
-  static constexpr uint32_t kKnownChunk = 4096;
-  std::vector<std::unique_ptr<uint32_t[]>> known_chunks_;
-  uint32_t known_chunk_used_ = kKnownChunk;
+  uint32_t last_known_index_ = 0xFFFFFFFF;  // the page KnownSlot met last
+  uint32_t* last_known_page_ = nullptr;
+  static constexpr size_t kArenaWords = 2048;
+  std::vector<std::unique_ptr<uint64_t[]>> arena_;
+  size_t arena_used_ = kArenaWords;
   std::vector<uint32_t> found_;  // per stream: places known
   // Per stream: the places found by searches, the bounds of later ones.
   struct Anchor {
@@ -176,7 +188,8 @@ class CLazyBlockMap {
   std::vector<Met> met_by_stream_;
   std::vector<uint32_t> met_;
   uint64_t stamp_ = 0;
-  std::vector<uint8_t> chunk_;
+  std::unique_ptr<uint8_t[]> chunk_;  // room for chunk_size_ entries
+  uint32_t chunk_size_ = 0;
   std::vector<uint8_t> load_scratch_;
   std::vector<uint8_t> run_scratch_;
   uint32_t chunk_entries_;
