@@ -37,13 +37,17 @@ HostEntry EntryFrom(const std::string& name, const struct stat& st) {
 HostFile::~HostFile() { Close(); }
 
 HostFile::HostFile(HostFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), error_(other.error_), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      error_(other.error_),
+      size_at_open_(std::exchange(other.size_at_open_, -1)),
+      path_(std::move(other.path_)) {}
 
 HostFile& HostFile::operator=(HostFile&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = std::exchange(other.fd_, -1);
     error_ = other.error_;
+    size_at_open_ = std::exchange(other.size_at_open_, -1);
     path_ = std::move(other.path_);
   }
   return *this;
@@ -81,12 +85,14 @@ Status HostFile::Open(const std::string& path, Access access, Disposition dispos
   } while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0) return Failed("cannot open");
   struct stat st;
-  if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool known = fstat(fd_, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
     ::close(fd_);
     fd_ = -1;
     errno = EISDIR;
     return Failed("cannot open");
   }
+  size_at_open_ = known ? static_cast<int64_t>(st.st_size) : -1;
   error_ = 0;
   return Status();
 }
@@ -94,6 +100,7 @@ Status HostFile::Open(const std::string& path, Access access, Disposition dispos
 void HostFile::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  size_at_open_ = -1;
 }
 
 int64_t HostFile::Read(void* buffer, size_t count) {

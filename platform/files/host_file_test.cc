@@ -42,6 +42,11 @@ TEST_F(HostFileTest, WritesReadsTruncatesAndReportsErrors) {
   EXPECT_STREQ(buf, "world");
   EXPECT_TRUE(f.Truncate(5).ok());
   EXPECT_EQ(f.Size(), 5);
+  EXPECT_EQ(f.SizeAtOpen(), 0) << "the size the open found, not the size now";
+  f.Close();
+  EXPECT_EQ(f.SizeAtOpen(), -1);
+  ASSERT_TRUE(f.Open(dir_ + "/a.bin", Access::kRead, Disposition::kOpenExisting).ok());
+  EXPECT_EQ(f.SizeAtOpen(), 5);
   f.Close();
   HostFile again;
   EXPECT_EQ(again.Open(dir_ + "/a.bin", Access::kReadWrite, Disposition::kCreateNew).code(),

@@ -470,7 +470,13 @@ Result<std::unique_ptr<File>> OpenHostFile(const std::string& host_path,
     if (truncate && !file.Truncate(0).ok())
       return OpenFailed(StatusFromErrno(file.error()), host_path);
   }
-  ::posix_fadvise(file.fd(), 0, 0, options.sequential ? POSIX_FADV_SEQUENTIAL : POSIX_FADV_RANDOM);
+  // The hint steers read-ahead, which takes a file of at most the system's
+  // usual window (128 KiB) whole at its first read: a reader's open of such a
+  // file skips the call. A writer's file may grow, so it keeps the hint.
+  constexpr int64_t kReadAheadWindow = 128 * 1024;
+  if (options.write || file.SizeAtOpen() < 0 || file.SizeAtOpen() > kReadAheadWindow)
+    ::posix_fadvise(file.fd(), 0, 0,
+                    options.sequential ? POSIX_FADV_SEQUENTIAL : POSIX_FADV_RANDOM);
   return std::unique_ptr<File>(std::make_unique<HostOpenedFile>(std::move(file)));
 }
 

@@ -53,6 +53,9 @@ class HostFile {
   Status Seek(int64_t position);
   int64_t Tell();  // -1 on failure
   int64_t Size();  // -1 on failure
+  // The size the open found (it asks anyway, to refuse folders); -1 when
+  // closed.
+  int64_t SizeAtOpen() const { return size_at_open_; }
   Status Truncate(int64_t size);
   Status Sync();
 
@@ -71,6 +74,7 @@ class HostFile {
   Status Failed(const char* what);
   int fd_ = -1;
   int error_ = 0;
+  int64_t size_at_open_ = -1;
   std::string path_;  // for messages
 };
 
