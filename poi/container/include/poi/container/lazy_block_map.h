@@ -9,8 +9,9 @@
 //
 //  - Inside a run of a stream's blocks whose ends are known (an array
 //    written whole at once), the block is where the run puts it, and only
-//    its own entry is read to confirm it.
-//
+//    its own entry (with the next few) is read to confirm it. The runs that
+//    end the file (the arrays a session wrote when it ended) are followed
+//    back from the last entry at open, a few entries each.
 //  - A scan cursor reads the entries in block order, a chunk at a time, and
 //    records every one it passes. Whatever lies below the cursor is known.
 //    Small streams (the tables of a file, written before its POIs) lie near
