@@ -58,6 +58,10 @@ constexpr size_t kPlain = alignof(std::max_align_t);
 
 }  // namespace
 
+// Named by the link of every program that takes these replacements, so that
+// they are linked even where another definition (a sanitizer's) is at hand.
+extern "C" const int klb_heap_budget_linked = 1;
+
 void* operator new(size_t n) { return Allocate(n, kPlain); }
 void* operator new[](size_t n) { return Allocate(n, kPlain); }
 void* operator new(size_t n, const std::nothrow_t&) noexcept { return AllocateOrNull(n, kPlain); }
