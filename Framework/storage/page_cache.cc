@@ -1,11 +1,12 @@
 #include "storage/page_cache.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "core/block_memory.h"
 #include "core/error.h"
+#include "platform/system_memory.h"
 #include "storage/block_stream.h"
 #include "storage/data_error.h"
 
@@ -57,7 +58,10 @@ CRef<CPageCache> CPageCache::Create(uint32_t page_size, uint64_t budget) {
 }
 
 CPageCache::~CPageCache() {
-  for (uint32_t i = 0; i < used_; ++i) ::operator delete(pages_[i].bytes);
+  for (uint32_t i = 0; i < used_; ++i) {
+    std::free(pages_[i].bytes);
+    platform::ReleaseHeapMemory(page_size_);
+  }
   MemoryRelease(pages_);
   MemoryRelease(buckets_);
 }
@@ -101,9 +105,15 @@ const uint8_t* CPageCache::FindOrLoad(CStream* stream, uint64_t page, uint32_t* 
     lru_.Remove(pages_, index);
   } else {
     // A page's memory is taken when its descriptor is first used: an open
-    // that reads a few blocks costs a few pages, not the whole budget.
-    auto* bytes = static_cast<uint8_t*>(::operator new(page_size_, std::nothrow));
-    if (!bytes) RaiseError(kErrorNotEnoughMemory);
+    // that reads a few blocks costs a few pages, not the whole budget. It
+    // is charged to the device's memory budget here, in every build, rather
+    // than through whatever allocation functions the program links.
+    if (!platform::ChargeHeapMemory(page_size_)) RaiseError(kErrorNotEnoughMemory);
+    auto* bytes = static_cast<uint8_t*>(std::malloc(page_size_));
+    if (!bytes) {
+      platform::ReleaseHeapMemory(page_size_);
+      RaiseError(kErrorNotEnoughMemory);
+    }
     index = static_cast<int32_t>(used_++);
     pages_[index] = {0, nullptr, -1, {}, 0, bytes};
   }

@@ -1,8 +1,9 @@
 // Fixed-size pages of decompressed content, one page per block.
 //
-// At most C pages of P bytes each. A page's memory is taken from the C++
-// heap (not from the block memory manager) the first time it is needed, so a
-// cache costs only the pages it has loaded, and goes back with the cache.
+// At most C pages of P bytes each. A page's memory is taken from the heap
+// (not from the block memory manager) the first time it is needed and is
+// charged to the system memory budget, so a cache costs only the pages it has
+// loaded, and goes back with the cache.
 // Pages are found by hashing (owning stream, page number) into 2^k buckets
 // and are recycled least recently used first. One cache may serve several streams of the same
 // block size; each page records its owner. Not thread-safe.
@@ -27,7 +28,7 @@ class CPageCache final : public CRefObject {
  public:
   // A cache of budget / page_size pages of `page_size` bytes (a power of two).
   // Null when that is no page at all. A page the heap refuses when it is
-  // first needed raises kErrorNotEnoughMemory.
+  // first needed (or the budget refuses) raises kErrorNotEnoughMemory.
   static CRef<CPageCache> Create(uint32_t page_size, uint64_t budget);
 
   // Copies `length` bytes at content position `position` of `stream`,
