@@ -211,12 +211,17 @@ bool CContainerFile::PendingMeets(int64_t from, int64_t to) const {
          to > pending_start_;
 }
 
+bool CContainerFile::WindowsHold(int64_t position, int64_t end) const {
+  for (int64_t start = position & ~(kWindowBytes - 1); start < end; start += kWindowBytes) {
+    if (WindowAt(start).start != start) return false;
+  }
+  return true;
+}
+
 bool CContainerFile::FromWindows(int64_t position, void* buffer, size_t count) const {
   const int64_t end = position + static_cast<int64_t>(count);
   const int64_t first = position & ~(kWindowBytes - 1);
-  for (int64_t start = first; start < end; start += kWindowBytes) {
-    if (WindowAt(start).start != start) return false;
-  }
+  if (!WindowsHold(position, end)) return false;
   auto* out = static_cast<uint8_t*>(buffer);
   for (int64_t start = first; start < end; start += kWindowBytes) {
     const int64_t from = std::max(position, start);
@@ -239,10 +244,7 @@ bool CContainerFile::Prefetch(int64_t position, size_t count) {
   const int64_t end =
       (position + static_cast<int64_t>(count) + kWindowBytes - 1) & ~(kWindowBytes - 1);
   if (count == 0 || end - first > static_cast<int64_t>(kKeptRead)) return true;
-  bool held = true;
-  for (int64_t start = first; start < end && held; start += kWindowBytes)
-    held = WindowAt(start).start == start;
-  if (held) return true;
+  if (WindowsHold(first, end)) return true;
   if (PendingMeets(first, end) && !FlushPending()) return false;
   const auto size = static_cast<size_t>(end - first);
   const std::unique_ptr<uint8_t[]> bytes = std::make_unique_for_overwrite<uint8_t[]>(size);

@@ -116,16 +116,19 @@ void CLazyBlockMap::Record(uint32_t k, uint32_t stream, uint32_t place) {
   known = k + 1;
 }
 
+void CLazyBlockMap::DropKept(size_t slot) {
+  uint8_t*& room = loads_[kept_[slot]];
+  free_units_.push_back(room);
+  room = nullptr;
+  kept_[slot] = kNoStream;
+}
+
 uint8_t* CLazyBlockMap::SpareUnit() {
   // A long walk reads the whole map in time; only the latest loads stay,
-  // and the oldest one's room takes the next.
-  if (free_units_.empty() && kept_.size() == kKeptLoads && kept_[next_kept_] != kNoStream) {
-    // Keep puts the next unit in the slot emptied here.
-    uint8_t*& oldest = loads_[kept_[next_kept_]];
-    free_units_.push_back(oldest);
-    oldest = nullptr;
-    kept_[next_kept_] = kNoStream;
-  }
+  // and the oldest one's room takes the next (Keep puts the next unit in
+  // the slot emptied here).
+  if (free_units_.empty() && kept_.size() == kKeptLoads && kept_[next_kept_] != kNoStream)
+    DropKept(next_kept_);
   if (free_units_.empty()) {
     constexpr size_t kPerChunk = 16;
     unit_chunks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(kPerChunk * kLoadEntries * 8));
@@ -144,11 +147,7 @@ void CLazyBlockMap::Keep(uint32_t unit, uint8_t* bytes) {
     return;
   }
   // The slot SpareUnit emptied, or the oldest one.
-  if (kept_[next_kept_] != kNoStream) {
-    uint8_t*& oldest = loads_[kept_[next_kept_]];
-    free_units_.push_back(oldest);
-    oldest = nullptr;
-  }
+  if (kept_[next_kept_] != kNoStream) DropKept(next_kept_);
   kept_[next_kept_] = unit;
   next_kept_ = (next_kept_ + 1) % kKeptLoads;
 }

@@ -156,6 +156,8 @@ class CContainerFile {
   const Window& WindowAt(int64_t start) const {
     return windows_[static_cast<size_t>(start / kWindowBytes) % kWindowCount];
   }
+  // Whether every window meeting [position, end) holds its stretch.
+  bool WindowsHold(int64_t position, int64_t end) const;
   // Copies a range that the windows hold whole; false when they do not.
   bool FromWindows(int64_t position, void* buffer, size_t count) const;
   void UpdateWindows(int64_t position, const uint8_t* bytes, size_t count);

@@ -125,6 +125,8 @@ class CLazyBlockMap {
   // Room for a unit's entries: a unit no longer held, the oldest held one
   // when all the kept ones are in use, or new.
   uint8_t* SpareUnit();
+  // Lets the unit in kept_ slot `slot` go, its room back to the spares.
+  void DropKept(size_t slot);
   // Holds `bytes` (from SpareUnit) as unit `unit`'s entries, letting the
   // oldest one go when all are in use.
   void Keep(uint32_t unit, uint8_t* bytes);
