@@ -230,6 +230,9 @@ uint32_t CPoiTable::Add(int32_t x, int32_t y, const std::vector<uint8_t>& fixed_
     Node n = GetNode(number);
     if (n.leaf != 1) {
       ++depth;
+      if (n.count == INT32_MAX)
+        RaiseDataError(store_->streams().path() +
+                       ": quadtree node counts more POIs than any valid one");
       ++n.count;
       const int q = DescendQuadrant(&box, x, y);
       if (n.entry[q] == 0) n.entry[q] = NewLeaf();
@@ -420,6 +423,8 @@ bool CPoiTable::Delete(int32_t x, int32_t y) {
   }
   for (const Step& s : path) {
     Node n = GetNode(s.number);
+    if (n.count == INT32_MIN)
+      RaiseDataError(store_->streams().path() + ": quadtree node counts fewer POIs than none");
     --n.count;
     PutNode(s.number, n);
   }

@@ -7,6 +7,7 @@
 
 #include "poi/container/block_store.h"
 #include "poi/container/bytes.h"
+#include "poi/container/storage_error.h"
 #include "poi/container/test_support.h"
 
 namespace poi {
@@ -58,6 +59,17 @@ class PoiTableTest : public testing::TempFolderTest {
     for (int i = 0; i < 6; ++i) out.push_back(LoadI32(bytes + 4 * i));
     return out;
   }
+  // Writes `count` into node `number` in the file, as damage would.
+  void SetCount(uint32_t number, int32_t count) {
+    table_->Flush();
+    uint8_t header[44], node_store[28], bytes[24];
+    store_->Read(table_->address(), 44, header);
+    store_->Read(Address::Load(header + 20), 28, node_store);
+    CFixedArray nodes = CFixedArray::Open(store_.get(), Address::Load(node_store + 20), 24);
+    nodes.Read(number - 1, 1, bytes);
+    StoreI32(bytes + 16, count);
+    nodes.Write(number - 1, 1, bytes);
+  }
   fw::CRef<CBlockStore> streams_;
   fw::CRef<CObjectStore> store_;
   std::unique_ptr<CPoiTable> table_;
@@ -88,6 +100,20 @@ TEST_F(PoiTableTest, DeletingFreesEmptyNodesAndReusesTheNumber) {
   EXPECT_EQ(Add(-5, -5), 2u);
   EXPECT_EQ(table_->ValueItem(0, 2), std::vector<uint8_t>{'n'});
   EXPECT_EQ(table_->PoiCount(), before);
+}
+
+// A damaged count at the end of its range is reported, never stepped past.
+TEST_F(PoiTableTest, ACountThatCannotMoveIsReportedAsDamage) {
+  for (int i = 0; i < 5; ++i) Add(100 * i + 1, 100 * i + 1);
+  for (const int32_t count : {INT32_MAX, INT32_MIN}) {
+    SetCount(1, count);
+    std::unique_ptr<CPoiTable> opened = CPoiTable::Open(store_.get(), table_->address());
+    if (count == INT32_MAX) {
+      EXPECT_THROW(opened->Add(7, 7, {}, {{'n'}}), CStorageError);
+    } else {
+      EXPECT_THROW(opened->Delete(201, 201), CStorageError);
+    }
+  }
 }
 
 // Walks, counts and deletes agree with a plain list of the points, in the
